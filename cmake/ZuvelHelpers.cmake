@@ -1,0 +1,61 @@
+# Settings every target of the project links.
+add_library(zuvel_settings INTERFACE)
+add_library(zuvel::settings ALIAS zuvel_settings)
+target_compile_features(zuvel_settings INTERFACE cxx_std_20)
+target_compile_options(zuvel_settings INTERFACE -Wall -Wextra -Wnon-virtual-dtor)
+target_compile_definitions(zuvel_settings INTERFACE
+    QT_USE_QSTRINGBUILDER
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+target_include_directories(zuvel_settings INTERFACE "${PROJECT_SOURCE_DIR}/src")
+
+# zuvel_add_layer(<name> [SOURCES ...] [LIBS ...])
+# One static library per layer: zuvel_<name>, alias zuvel::<name>.
+function(zuvel_add_layer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    qt_add_library(zuvel_${name} STATIC ${ARG_SOURCES})
+    add_library(zuvel::${name} ALIAS zuvel_${name})
+    target_link_libraries(zuvel_${name} PUBLIC zuvel::settings ${ARG_LIBS})
+endfunction()
+
+# zuvel_add_scene(<Scene> SOURCES ... [LIBS ...])
+# A scene is a static library zuvel_scene_<Scene>; scenes never link each other.
+function(zuvel_add_scene name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    qt_add_library(zuvel_scene_${name} STATIC ${ARG_SOURCES})
+    add_library(zuvel::scene::${name} ALIAS zuvel_scene_${name})
+    target_link_libraries(zuvel_scene_${name} PUBLIC zuvel::settings zuvel::kit zuvel::network zuvel::core ${ARG_LIBS})
+    set_property(GLOBAL APPEND PROPERTY ZUVEL_SCENES zuvel_scene_${name})
+endfunction()
+
+# zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [ENV ...] [LABELS ...])
+# Builds tests/<area>/tst_<Name>.cpp and registers "<area>.<Name>" with CTest.
+function(zuvel_add_test area name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES;ENV;LABELS" ${ARGN})
+    set(target tst_${area}_${name})
+    string(REPLACE "/" "_" target "${target}")
+    qt_add_executable(${target} tst_${name}.cpp ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE zuvel::settings Qt6::Test ${ARG_LIBS})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
+    string(REPLACE "/" "." testname "${area}.${name}")
+    add_test(NAME ${testname} COMMAND ${target})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${testname} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
+    if(ARG_LABELS)
+        set_tests_properties(${testname} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+endfunction()
+
+# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
+function(zuvel_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
