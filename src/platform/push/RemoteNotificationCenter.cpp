@@ -1,0 +1,103 @@
+#include "platform/push/RemoteNotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcPush, "zuvel.platform.push")
+
+RemoteNotificationCenter &RemoteNotificationCenter::current()
+{
+    static RemoteNotificationCenter center;
+    return center;
+}
+
+RemoteNotificationCenter::RemoteNotificationCenter() = default;
+
+void RemoteNotificationCenter::requestAuthorization(AuthorizationOptions options,
+                                                    std::function<void(bool, std::optional<QString>)> completion)
+{
+    m_granted = options;
+    QTimer::singleShot(0, this, [completion = std::move(completion)] {
+        if (completion)
+            completion(true, std::nullopt);
+    });
+}
+
+void RemoteNotificationCenter::getNotificationSettings(std::function<void(const QString &)> completion)
+{
+    const QString description = QStringLiteral("<NotificationSettings authorizationStatus: Authorized, alert: %1, badge: %2, sound: %3>")
+                                    .arg(m_granted.testFlag(Alert) ? u"Enabled" : u"NotSupported",
+                                         m_granted.testFlag(Badge) ? u"Enabled" : u"NotSupported",
+                                         m_granted.testFlag(Sound) ? u"Enabled" : u"NotSupported");
+    QTimer::singleShot(0, this, [completion = std::move(completion), description] {
+        if (completion)
+            completion(description);
+    });
+}
+
+void RemoteNotificationCenter::registerForRemoteNotifications()
+{
+    QTimer::singleShot(0, this, [this] {
+        QString error;
+        const QByteArray token = deviceToken(&error);
+        if (token.isEmpty())
+            emit didFailToRegisterForRemoteNotifications(error);
+        else
+            emit didRegisterForRemoteNotifications(token);
+    });
+}
+
+void RemoteNotificationCenter::deliver(const QVariantMap &payload)
+{
+    // The payload is the user's business: only its presence is logged.
+    qCDebug(lcPush) << "push payload delivered with" << payload.size() << "keys";
+    emit didReceiveRemoteNotification(payload);
+}
+
+void RemoteNotificationCenter::setTokenFilePath(const QString &path)
+{
+    m_tokenFilePath = path;
+}
+
+QString RemoteNotificationCenter::tokenFilePath() const
+{
+    if (!m_tokenFilePath.isEmpty())
+        return m_tokenFilePath;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/push-device-token");
+}
+
+QByteArray RemoteNotificationCenter::deviceToken(QString *error)
+{
+    const QString path = tokenFilePath();
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly)) {
+        const QByteArray token = existing.read(tokenLength + 1);
+        if (token.size() == tokenLength)
+            return token;
+        qCWarning(lcPush) << "stored push token has the wrong length; making a new one";
+    }
+
+    QByteArray token(tokenLength, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(token.data()),
+                                         reinterpret_cast<quint32 *>(token.data() + tokenLength));
+
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(token) == token.size() && file.commit();
+    if (!ok) {
+        const QString message = QStringLiteral("cannot keep the push token: ") + file.errorString();
+        qCWarning(lcPush) << message;
+        if (error)
+            *error = message;
+        return {};
+    }
+    return token;
+}
