@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+// One HTTP request as the client sends it: method, address, headers, body.
+// A value; adapters return a changed copy.
+class HttpRequest
+{
+public:
+    enum class ParameterEncoding {
+        UrlQuery,   // key=value pairs appended to the address, percent-escaped
+        JsonBody,   // one JSON object as the body
+    };
+
+    HttpRequest() = default;
+    HttpRequest(QByteArray method, const QString &urlString);
+
+    // Builds a request from an address text, parameters and headers. Query
+    // pairs are sorted by key; every value is percent-escaped, so "+" goes out
+    // as %2B and cannot turn into a blank on the server. Absent parameters
+    // leave the address unchanged and the body empty.
+    [[nodiscard]] static HttpRequest make(const QByteArray &method, const QString &urlString,
+                                          const std::optional<QJsonObject> &parameters,
+                                          ParameterEncoding encoding,
+                                          const QList<QPair<QByteArray, QByteArray>> &headers = {});
+
+    // The query text (no leading "?") for parameters, as make() writes it.
+    [[nodiscard]] static QByteArray percentEncodedQuery(const QJsonObject &parameters);
+
+    [[nodiscard]] const QByteArray &method() const { return m_method; }
+    void setMethod(const QByteArray &method) { m_method = method; }
+
+    // The address text as given; url() is the parsed form (invalid when unusable).
+    [[nodiscard]] const QString &urlString() const { return m_urlString; }
+    [[nodiscard]] QUrl url() const;
+    void setUrlString(const QString &urlString) { m_urlString = urlString; }
+
+    // Header names compare without regard to letter case.
+    [[nodiscard]] const QList<QPair<QByteArray, QByteArray>> &headers() const { return m_headers; }
+    [[nodiscard]] std::optional<QByteArray> header(const QByteArray &name) const;
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    void removeHeader(const QByteArray &name);
+
+    [[nodiscard]] const std::optional<QByteArray> &body() const { return m_body; }
+    void setBody(const std::optional<QByteArray> &body) { m_body = body; }
+
+private:
+    QByteArray m_method = QByteArrayLiteral("GET");
+    QString m_urlString;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    std::optional<QByteArray> m_body;
+};

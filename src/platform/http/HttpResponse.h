@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+
+#include "platform/http/HttpError.h"
+#include "platform/http/HttpRequest.h"
+
+// The outcome of one request handed to a JSON answer handler. On failure the
+// HTTP status and the raw body are still here when the server sent them.
+struct HttpResponse
+{
+    HttpRequest request;                        // the last request sent (adapted)
+    std::optional<int> statusCode;              // absent without an HTTP answer
+    QList<QPair<QByteArray, QByteArray>> headers;
+    std::optional<QByteArray> data;             // absent without an HTTP answer
+    std::optional<HttpError> error;             // absent on success
+    QJsonValue json;                            // the parsed body on success (null for an empty 204/205)
+
+    [[nodiscard]] bool isSuccess() const { return !error.has_value(); }
+};

@@ -1,0 +1,333 @@
+#include "platform/http/HttpSession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+
+#include "platform/http/HttpRequestAdapter.h"
+#include "platform/http/HttpRequestRetrier.h"
+#include "platform/http/NetworkAccess.h"
+
+Q_LOGGING_CATEGORY(lcHttp, "zuvel.platform.http", QtWarningMsg)
+
+struct HttpSession::Task
+{
+    quint64 id = 0;
+    HttpRequest original;
+    HttpRequest sent;
+    bool validateStatus = false;
+    ResponseHandler handler;
+    int retryCount = 0;
+    QPointer<QNetworkReply> reply;
+    bool timedOut = false;
+    bool finished = false;
+};
+
+namespace {
+
+QNetworkRequest::CacheLoadControl cacheControl(HttpClientConfiguration::CachePolicy policy)
+{
+    switch (policy) {
+    case HttpClientConfiguration::CachePolicy::ReloadIgnoringLocalCacheData:
+        return QNetworkRequest::AlwaysNetwork;
+    case HttpClientConfiguration::CachePolicy::ReturnCacheDataElseLoad:
+        return QNetworkRequest::PreferCache;
+    case HttpClientConfiguration::CachePolicy::UseProtocolCachePolicy:
+        break;
+    }
+    return QNetworkRequest::PreferNetwork;
+}
+
+int milliseconds(double seconds)
+{
+    if (seconds <= 0)
+        return 0;
+    const double ms = seconds * 1000.0;
+    return ms > 2.0e9 ? 2000000000 : static_cast<int>(ms);
+}
+
+HttpError transportError(QNetworkReply::NetworkError error, bool timedOut, const QString &qtText)
+{
+    HttpError e;
+    e.kind = HttpError::Kind::Transport;
+    if (timedOut) {
+        e.code = HttpError::TimedOut;
+        e.localizedDescription = QStringLiteral("The request timed out.");
+        return e;
+    }
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        e.code = HttpError::CannotConnectToHost;
+        e.localizedDescription = QStringLiteral("Could not connect to the server.");
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        e.code = HttpError::NetworkConnectionLost;
+        e.localizedDescription = QStringLiteral("The network connection was lost.");
+        break;
+    case QNetworkReply::HostNotFoundError:
+        e.code = HttpError::CannotFindHost;
+        e.localizedDescription = QStringLiteral("A server with the specified hostname could not be found.");
+        break;
+    case QNetworkReply::TimeoutError:
+        e.code = HttpError::TimedOut;
+        e.localizedDescription = QStringLiteral("The request timed out.");
+        break;
+    case QNetworkReply::OperationCanceledError:
+        e.code = HttpError::Cancelled;
+        e.localizedDescription = QStringLiteral("cancelled");
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        e.code = HttpError::SecureConnectionFailed;
+        e.localizedDescription = QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made.");
+        break;
+    case QNetworkReply::ProtocolUnknownError:
+        e.code = HttpError::UnsupportedUrl;
+        e.localizedDescription = QStringLiteral("unsupported URL");
+        e.kind = HttpError::Kind::InvalidUrl;
+        break;
+    default:
+        e.code = HttpError::Unknown;
+        e.localizedDescription = qtText;
+        break;
+    }
+    return e;
+}
+
+bool isTransportLevel(QNetworkReply::NetworkError error)
+{
+    // Qt numbers network-layer errors 1-99; 100+ are proxy, content and
+    // protocol errors that come with (or instead of) an HTTP answer.
+    return error != QNetworkReply::NoError && static_cast<int>(error) < 100;
+}
+
+} // namespace
+
+HttpSession::HttpSession(HttpClientConfiguration configuration, QObject *parent)
+    : QObject(parent)
+    , m_configuration(std::move(configuration))
+{
+}
+
+HttpSession::~HttpSession()
+{
+    const auto tasks = m_tasks;
+    m_tasks.clear();
+    for (const auto &task : tasks) {
+        task->finished = true;
+        if (task->reply) {
+            task->reply->disconnect(this);
+            task->reply->abort();
+            task->reply->deleteLater();
+        }
+    }
+}
+
+void HttpSession::responseJSON(const HttpRequest &request, bool validateStatus, ResponseHandler handler)
+{
+    auto task = std::make_shared<Task>();
+    task->id = m_nextTaskId++;
+    task->original = request;
+    task->validateStatus = validateStatus;
+    task->handler = std::move(handler);
+    m_tasks.insert(task->id, task);
+    start(task);
+}
+
+void HttpSession::start(const std::shared_ptr<Task> &task)
+{
+    task->timedOut = false;
+    task->sent = m_adapter ? m_adapter->adapt(task->original) : task->original;
+    const HttpRequest &request = task->sent;
+
+    const QUrl url = request.url();
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+        HttpResponse response;
+        response.request = request;
+        HttpError error;
+        error.kind = HttpError::Kind::InvalidUrl;
+        error.code = url.isValid() && !url.scheme().isEmpty() ? HttpError::UnsupportedUrl : HttpError::BadUrl;
+        error.localizedDescription = QStringLiteral("unsupported URL");
+        response.error = error;
+        // Failures are reported later, like any answer.
+        QTimer::singleShot(0, this, [this, task, response]() mutable { fail(task, std::move(response)); });
+        return;
+    }
+
+    QNetworkRequest qrequest(url);
+    for (const auto &[name, value] : m_configuration.httpAdditionalHeaders)
+        qrequest.setRawHeader(name, value);
+    for (const auto &[name, value] : request.headers())
+        qrequest.setRawHeader(name, value);
+    qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, cacheControl(m_configuration.requestCachePolicy));
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          request.header("Authorization") ? QNetworkRequest::SameOriginRedirectPolicy
+                                                          : QNetworkRequest::NoLessSafeRedirectPolicy);
+    qrequest.setTransferTimeout(0);  // our own timers below
+
+    QNetworkAccessManager *nam = NetworkAccess::shared();
+    QNetworkReply *reply = nullptr;
+    const QByteArray &method = request.method();
+    if (method == "GET" && !request.body())
+        reply = nam->get(qrequest);
+    else if (method == "HEAD")
+        reply = nam->head(qrequest);
+    else if (request.body())
+        reply = nam->sendCustomRequest(qrequest, method, *request.body());
+    else
+        reply = nam->sendCustomRequest(qrequest, method);
+    task->reply = reply;
+
+    // Request time-out: no data moved for that long. Resource time-out: the
+    // whole transfer took that long.
+    if (const int idleMs = milliseconds(m_configuration.timeoutIntervalForRequest); idleMs > 0) {
+        auto *idle = new QTimer(reply);
+        idle->setSingleShot(true);
+        idle->setInterval(idleMs);
+        auto restart = [idle](qint64, qint64) { idle->start(); };
+        connect(reply, &QNetworkReply::downloadProgress, idle, restart);
+        connect(reply, &QNetworkReply::uploadProgress, idle, restart);
+        connect(idle, &QTimer::timeout, reply, [task, reply] {
+            task->timedOut = true;
+            reply->abort();
+        });
+        idle->start();
+    }
+    if (const int totalMs = milliseconds(m_configuration.timeoutIntervalForResource); totalMs > 0) {
+        QTimer::singleShot(totalMs, reply, [task, reply] {
+            task->timedOut = true;
+            reply->abort();
+        });
+    }
+
+    connect(reply, &QNetworkReply::finished, this, [this, task] { finishReply(task); });
+}
+
+void HttpSession::finishReply(const std::shared_ptr<Task> &task)
+{
+    QNetworkReply *reply = task->reply;
+    if (!reply || task->finished)
+        return;
+    task->reply = nullptr;
+    reply->deleteLater();
+
+    HttpResponse response;
+    response.request = task->sent;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError qerror = reply->error();
+    if (status.isValid() && status.toInt() > 0) {
+        response.statusCode = status.toInt();
+        response.headers = reply->rawHeaderPairs();
+        response.data = reply->readAll();
+    }
+
+    if (task->timedOut || isTransportLevel(qerror) || !response.statusCode) {
+        response.error = transportError(qerror, task->timedOut, reply->errorString());
+    } else if (task->validateStatus && (*response.statusCode < 200 || *response.statusCode > 299)) {
+        HttpError error;
+        error.kind = HttpError::Kind::StatusValidation;
+        error.code = HttpError::BadServerResponse;
+        error.localizedDescription = QStringLiteral("Response status code was unacceptable: %1.").arg(*response.statusCode);
+        response.error = error;
+    }
+
+    if (response.error) {
+        qCDebug(lcHttp) << "request failed" << response.request.method() << response.statusCode.value_or(0)
+                        << response.error->code;
+        fail(task, std::move(response));
+    } else {
+        deliver(task, std::move(response));
+    }
+}
+
+void HttpSession::fail(const std::shared_ptr<Task> &task, HttpResponse response)
+{
+    if (task->finished)
+        return;
+    if (!m_retrier) {
+        deliver(task, std::move(response));
+        return;
+    }
+
+    HttpRequestRetrier::FailedRequest failed;
+    failed.request = response.request;
+    failed.error = *response.error;
+    failed.httpStatus = response.statusCode;
+    failed.retryCount = task->retryCount;
+
+    auto called = std::make_shared<std::atomic_bool>(false);
+    QPointer<HttpSession> self(this);
+    auto completion = [self, task, called, response](bool retry, double delaySeconds) {
+        if (called->exchange(true))
+            return;
+        // Re-send or finish later on the session's thread, never inside the
+        // retrier's own call.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, task, response, retry, delaySeconds]() {
+                if (!self || task->finished)
+                    return;
+                if (!retry) {
+                    self->deliver(task, response);
+                    return;
+                }
+                QTimer::singleShot(milliseconds(delaySeconds), self.data(), [self, task] {
+                    if (!self || task->finished)
+                        return;
+                    ++task->retryCount;
+                    self->start(task);
+                });
+            },
+            Qt::QueuedConnection);
+    };
+    m_retrier->should(*this, failed, completion);
+}
+
+void HttpSession::deliver(const std::shared_ptr<Task> &task, HttpResponse response)
+{
+    if (task->finished)
+        return;
+    task->finished = true;
+    m_tasks.remove(task->id);
+
+    if (response.isSuccess()) {
+        const QByteArray body = response.data.value_or(QByteArray());
+        const int status = response.statusCode.value_or(0);
+        if (body.trimmed().isEmpty()) {
+            if (status == 204 || status == 205) {
+                response.json = QJsonValue(QJsonValue::Null);
+            } else {
+                HttpError error;
+                error.kind = HttpError::Kind::JsonSerialization;
+                error.code = HttpError::JsonReadCorrupt;
+                error.localizedDescription = QStringLiteral("The data couldn't be read because it is missing.");
+                response.error = error;
+            }
+        } else {
+            QJsonParseError parseError{};
+            const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+            if (parseError.error != QJsonParseError::NoError) {
+                HttpError error;
+                error.kind = HttpError::Kind::JsonSerialization;
+                error.code = HttpError::JsonReadCorrupt;
+                error.localizedDescription = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+                response.error = error;
+            } else if (document.isObject()) {
+                response.json = document.object();
+            } else if (document.isArray()) {
+                response.json = document.array();
+            }
+        }
+    }
+
+    if (task->handler)
+        task->handler(response);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QHash>
+#include <QObject>
+
+#include "platform/http/HttpClientConfiguration.h"
+#include "platform/http/HttpResponse.h"
+
+class HttpRequestAdapter;
+class HttpRequestRetrier;
+class QNetworkAccessManager;
+
+// A client object: sends requests on the shared network access manager with
+// its configuration (time-outs, cache policy, extra headers), passes each one
+// through the installed adapter before every send, asks the installed
+// retrier about every failure, and hands each outcome to a JSON answer
+// handler on the main thread, exactly once.
+//
+// Redirects: a request that carries "Authorization" follows redirects only
+// within the same origin, so the header never travels to another host.
+class HttpSession : public QObject
+{
+    Q_OBJECT
+public:
+    using ResponseHandler = std::function<void(const HttpResponse &)>;
+
+    explicit HttpSession(HttpClientConfiguration configuration = HttpClientConfiguration::defaultConfiguration(),
+                         QObject *parent = nullptr);
+    ~HttpSession() override;
+    Q_DISABLE_COPY_MOVE(HttpSession)
+
+    [[nodiscard]] const HttpClientConfiguration &configuration() const { return m_configuration; }
+
+    // Not owned; each must outlive the session (or be unset first).
+    void setAdapter(HttpRequestAdapter *adapter) { m_adapter = adapter; }
+    void setRetrier(HttpRequestRetrier *retrier) { m_retrier = retrier; }
+    [[nodiscard]] HttpRequestAdapter *adapter() const { return m_adapter; }
+    [[nodiscard]] HttpRequestRetrier *retrier() const { return m_retrier; }
+
+    // Sends request. With validateStatus, an answer outside 200-299 is a
+    // failure (and reaches the retrier). The body is read as JSON: an empty
+    // 204/205 answer gives null. The handler always runs later, never inside
+    // this call. Requests still open when the session is destroyed are
+    // cancelled without calling their handlers.
+    void responseJSON(const HttpRequest &request, bool validateStatus, ResponseHandler handler);
+
+    [[nodiscard]] int pendingRequestCount() const { return static_cast<int>(m_tasks.size()); }
+
+private:
+    struct Task;
+    void start(const std::shared_ptr<Task> &task);
+    void finishReply(const std::shared_ptr<Task> &task);
+    void fail(const std::shared_ptr<Task> &task, HttpResponse response);
+    void deliver(const std::shared_ptr<Task> &task, HttpResponse response);
+
+    HttpClientConfiguration m_configuration;
+    HttpRequestAdapter *m_adapter = nullptr;
+    HttpRequestRetrier *m_retrier = nullptr;
+    QHash<quint64, std::shared_ptr<Task>> m_tasks;
+    quint64 m_nextTaskId = 1;
+};

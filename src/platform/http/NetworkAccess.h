@@ -1,0 +1,14 @@
+#pragma once
+
+class QNetworkAccessManager;
+
+// The process's one network access manager, shared by every HTTP client
+// object and the web view. Made on first use on the calling (main) thread;
+// the application or a test may install another one before that.
+class NetworkAccess
+{
+public:
+    [[nodiscard]] static QNetworkAccessManager *shared();
+    // Not owned; must outlive every user. nullptr restores the built-in one.
+    static void setShared(QNetworkAccessManager *manager);
+};

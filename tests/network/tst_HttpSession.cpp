@@ -1,0 +1,282 @@
+#include "platform/http/HttpRequestAdapter.h"
+#include "platform/http/HttpRequestRetrier.h"
+#include "platform/http/HttpSession.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+struct Outcome
+{
+    bool called = false;
+    int calls = 0;
+    HttpResponse response;
+};
+
+HttpSession::ResponseHandler record(Outcome &outcome)
+{
+    return [&outcome](const HttpResponse &response) {
+        outcome.called = true;
+        ++outcome.calls;
+        outcome.response = response;
+    };
+}
+
+class CountingAdapter final : public HttpRequestAdapter
+{
+public:
+    HttpRequest adapt(const HttpRequest &request) override
+    {
+        ++calls;
+        HttpRequest copy = request;
+        copy.setHeader("X-Adapted", QByteArray::number(calls));
+        return copy;
+    }
+    int calls = 0;
+};
+
+class ScriptedRetrier final : public HttpRequestRetrier
+{
+public:
+    void should(HttpSession &, const FailedRequest &failed, RetryCompletion completion) override
+    {
+        seen.append(failed);
+        const bool retry = failed.retryCount < retries;
+        completion(retry, 0.0);
+        completion(!retry, 0.0);  // extra calls must be ignored
+    }
+    int retries = 0;
+    QList<FailedRequest> seen;
+};
+
+} // namespace
+
+// The platform's HTTP client object against a real loopback server.
+class tst_HttpSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(m_server.listen()); }
+    void cleanup()
+    {
+        const QStringList unexpected = m_server.unexpectedRequests();
+        m_server.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    void addressAndQueryArriveAsWritten_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QJsonObject>("parameters");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("query");
+
+        QTest::newRow("empty-segment-kept") << u"track//status/"_qs << QJsonObject() << QByteArray("/track//status/") << QByteArray();
+        QTest::newRow("plus-is-escaped") << u"order/"_qs << QJsonObject{{"sonumber", "A+B 1"}}
+                                         << QByteArray("/order/") << QByteArray("sonumber=A%2BB%201");
+        QTest::newRow("sorted-and-escaped") << u"appupdate/"_qs
+                                            << QJsonObject{{"z", "&="}, {"a", ""}, {"n", 2}, {"b", true}, {"u", QJsonValue::Null}}
+                                            << QByteArray("/appupdate/") << QByteArray("a=&b=1&n=2&u=&z=%26%3D");
+        QTest::newRow("unicode") << u"x/"_qs << QJsonObject{{"q", u"مسقط"_qs}} << QByteArray("/x/")
+                                 << QByteArray("q=%D9%85%D8%B3%D9%82%D8%B7");
+    }
+    void addressAndQueryArriveAsWritten()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QJsonObject, parameters);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, query);
+        m_server.on("GET", path, ScriptedAnswer::json(200, QByteArray("{}")));
+
+        HttpSession session;
+        Outcome outcome;
+        const auto params = parameters.isEmpty() ? std::nullopt : std::optional<QJsonObject>(parameters);
+        session.responseJSON(HttpRequest::make("GET", m_server.baseUrl() + suffix, params, HttpRequest::ParameterEncoding::UrlQuery),
+                             true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        QVERIFY(outcome.response.isSuccess());
+        QCOMPARE(m_server.requests().size(), 1);
+        QCOMPARE(m_server.requests().first().path, path);
+        QCOMPARE(m_server.requests().first().query, query);
+        QVERIFY(m_server.requests().first().body.isEmpty());
+    }
+
+    void jsonBodyAndHeaders()
+    {
+        m_server.on("POST", "/p/", ScriptedAnswer::json(200, QByteArray(R"({"a":[1]})")));
+        HttpClientConfiguration configuration;
+        configuration.httpAdditionalHeaders = {{"X-Client", "c"}, {"Accept", "text/plain"}};
+        HttpSession session(configuration);
+        Outcome outcome;
+        session.responseJSON(HttpRequest::make("POST", m_server.baseUrl() + u"p/"_qs, QJsonObject{{"k", "v"}},
+                                               HttpRequest::ParameterEncoding::JsonBody, {{"Accept", "application/json"}}),
+                             true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        const RecordedRequest r = m_server.requests().first();
+        QCOMPARE(r.jsonBody(), (QJsonObject{{"k", "v"}}));
+        QCOMPARE(r.header("X-Client"), std::optional<QByteArray>("c"));
+        QCOMPARE(r.header("Accept"), std::optional<QByteArray>("application/json"));
+        QCOMPARE(r.header("Content-Type"), std::optional<QByteArray>("application/json"));
+        QCOMPARE(outcome.response.json.toObject().value("a").toArray().size(), 1);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("validate");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<int>("errorKind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("data");
+
+        const int none = -1;
+        const auto kind = [](HttpError::Kind k) { return static_cast<int>(k); };
+        QTest::newRow("200-object") << ScriptedAnswer::json(200, QByteArray(R"({"x":1})")) << true << true << none << 200 << QByteArray(R"({"x":1})");
+        QTest::newRow("200-array") << ScriptedAnswer::json(200, QByteArray("[1,2]")) << true << true << none << 200 << QByteArray("[1,2]");
+        QTest::newRow("204-empty") << ScriptedAnswer::empty(204) << true << true << none << 204 << QByteArray();
+        QTest::newRow("200-html") << ScriptedAnswer::raw(200, "<html></html>", "text/html") << true << false
+                                  << kind(HttpError::Kind::JsonSerialization) << 200 << QByteArray("<html></html>");
+        QTest::newRow("500-validated") << ScriptedAnswer::json(500, QByteArray(R"({"status":"error"})")) << true << false
+                                       << kind(HttpError::Kind::StatusValidation) << 500 << QByteArray(R"({"status":"error"})");
+        QTest::newRow("401-not-validated") << ScriptedAnswer::json(401, QByteArray(R"({"d":1})")) << false << true << none << 401
+                                           << QByteArray(R"({"d":1})");
+        QTest::newRow("dropped") << ScriptedAnswer::drop() << true << false << kind(HttpError::Kind::Transport) << 0 << QByteArray();
+    }
+    void answers()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, validate);
+        QFETCH(bool, success);
+        QFETCH(int, errorKind);
+        QFETCH(int, status);
+        QFETCH(QByteArray, data);
+        m_server.on("GET", "/a", answer);
+
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"a"_qs), validate, record(outcome));
+        QVERIFY(!outcome.called);  // never inside the call
+        QTRY_VERIFY(outcome.called);
+        QCOMPARE(outcome.calls, 1);
+        QCOMPARE(outcome.response.isSuccess(), success);
+        if (!success)
+            QCOMPARE(static_cast<int>(outcome.response.error->kind), errorKind);
+        QCOMPARE(outcome.response.statusCode.value_or(0), status);
+        QCOMPARE(outcome.response.data.value_or(QByteArray()), data);
+        if (status == 0)
+            QCOMPARE(outcome.response.error->code, HttpError::NetworkConnectionLost);
+    }
+
+    void timeOuts_data()
+    {
+        QTest::addColumn<double>("requestTimeout");
+        QTest::addColumn<double>("resourceTimeout");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::newRow("no-data-for-too-long") << 0.2 << 60.0 << ScriptedAnswer::silence();
+        QTest::newRow("whole-transfer-too-long") << 30.0 << 0.2 << ScriptedAnswer::json(200, QByteArray("{}")).after(3000);
+    }
+    void timeOuts()
+    {
+        QFETCH(double, requestTimeout);
+        QFETCH(double, resourceTimeout);
+        QFETCH(ScriptedAnswer, answer);
+        m_server.on("GET", "/slow", answer);
+        HttpClientConfiguration configuration;
+        configuration.timeoutIntervalForRequest = requestTimeout;
+        configuration.timeoutIntervalForResource = resourceTimeout;
+        HttpSession session(configuration);
+        Outcome outcome;
+        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"slow"_qs), true, record(outcome));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 2500);
+        QVERIFY(!outcome.response.isSuccess());
+        QCOMPARE(outcome.response.error->code, HttpError::TimedOut);
+        QCOMPARE(outcome.response.error->localizedDescription, u"The request timed out."_qs);
+        QVERIFY(!outcome.response.statusCode);
+    }
+
+    void adapterRunsOnEverySendAndRetrierDecides()
+    {
+        m_server.on("GET", "/r", ScriptedAnswer::empty(401), 2);
+        m_server.on("GET", "/r", ScriptedAnswer::json(200, QByteArray("{}")));
+        CountingAdapter adapter;
+        ScriptedRetrier retrier;
+        retrier.retries = 5;
+        HttpSession session;
+        session.setAdapter(&adapter);
+        session.setRetrier(&retrier);
+        Outcome outcome;
+        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"r"_qs), true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        QVERIFY(outcome.response.isSuccess());
+        QCOMPARE(adapter.calls, 3);
+        QCOMPARE(retrier.seen.size(), 2);
+        QCOMPARE(retrier.seen.at(0).httpStatus, std::optional<int>(401));
+        QCOMPARE(retrier.seen.at(0).retryCount, 0);
+        QCOMPARE(retrier.seen.at(1).retryCount, 1);
+        QCOMPARE(m_server.requests().at(2).header("X-Adapted"), std::optional<QByteArray>("3"));
+        QCOMPARE(outcome.calls, 1);
+    }
+
+    void retrierSayingNoEndsWithTheFailure()
+    {
+        m_server.on("GET", "/n", ScriptedAnswer::json(403, QByteArray(R"({"status":"error"})")));
+        ScriptedRetrier retrier;
+        HttpSession session;
+        session.setRetrier(&retrier);
+        Outcome outcome;
+        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"n"_qs), true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(outcome.response.statusCode, std::optional<int>(403));
+        QCOMPARE(outcome.response.data, std::optional<QByteArray>(R"({"status":"error"})"));
+    }
+
+    void authorizationNeverFollowsARedirectToAnotherOrigin_data()
+    {
+        QTest::addColumn<bool>("withAuthorization");
+        QTest::newRow("with-authorization") << true;
+        QTest::newRow("without-authorization") << false;
+    }
+    void authorizationNeverFollowsARedirectToAnotherOrigin()
+    {
+        QFETCH(bool, withAuthorization);
+        LoopbackHttpServer other;
+        QVERIFY(other.listen());
+        other.on("GET", "/landing", ScriptedAnswer::json(200, QByteArray("{}")));
+        ScriptedAnswer redirect = ScriptedAnswer::empty(302);
+        redirect.headers.append({"Location", (other.baseUrl() + u"landing"_qs).toLatin1()});
+        m_server.on("GET", "/go", redirect);
+
+        HttpRequest request("GET", m_server.baseUrl() + u"go"_qs);
+        if (withAuthorization)
+            request.setHeader("Authorization", "QVX secret");
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(request, true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        for (const RecordedRequest &r : other.requests())
+            QVERIFY(!r.hasHeader("Authorization"));
+        QCOMPARE(other.requestCount(), withAuthorization ? 0 : 1);
+        QCOMPARE(outcome.response.isSuccess(), !withAuthorization);
+    }
+
+    void unusableAddressFailsLater()
+    {
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(HttpRequest("GET", u"not an address"_qs), true, record(outcome));
+        QVERIFY(!outcome.called);
+        QTRY_VERIFY(outcome.called);
+        QCOMPARE(outcome.response.error->kind, HttpError::Kind::InvalidUrl);
+        QVERIFY(!outcome.response.statusCode);
+    }
+
+private:
+    LoopbackHttpServer m_server;
+};
+
+QTEST_GUILESS_MAIN(tst_HttpSession)
+#include "tst_HttpSession.moc"

@@ -1,0 +1,355 @@
+#include "support/LoopbackHttpServer.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QJsonParseError>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+QMap<QString, QString> RecordedRequest::queryItems() const
+{
+    QMap<QString, QString> items;
+    if (query.isEmpty())
+        return items;
+    for (const QByteArray &pair : query.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArray key = eq < 0 ? pair : pair.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        items.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+                     QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    }
+    return items;
+}
+
+QJsonObject RecordedRequest::jsonBody() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+bool RecordedRequest::bodyIsJsonObject() const
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    return error.error == QJsonParseError::NoError && document.isObject();
+}
+
+ScriptedAnswer ScriptedAnswer::json(int status, const QJsonDocument &document)
+{
+    return json(status, document.toJson(QJsonDocument::Compact));
+}
+
+ScriptedAnswer ScriptedAnswer::json(int status, const QByteArray &rawJson)
+{
+    return raw(status, rawJson, "application/json");
+}
+
+ScriptedAnswer ScriptedAnswer::raw(int status, const QByteArray &body, const QByteArray &contentType)
+{
+    ScriptedAnswer answer;
+    answer.status = status;
+    answer.body = body;
+    answer.headers.append({"Content-Type", contentType});
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::empty(int status)
+{
+    ScriptedAnswer answer;
+    answer.status = status;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::drop()
+{
+    ScriptedAnswer answer;
+    answer.dropConnection = true;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::silence()
+{
+    ScriptedAnswer answer;
+    answer.neverAnswer = true;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::after(int milliseconds) const
+{
+    ScriptedAnswer copy = *this;
+    copy.delayMs = milliseconds;
+    return copy;
+}
+
+LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    const auto sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+}
+
+bool LoopbackHttpServer::listen()
+{
+    if (m_server->isListening())
+        return true;
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 LoopbackHttpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString LoopbackHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+}
+
+void LoopbackHttpServer::on(const QByteArray &method, const QByteArray &path, const ScriptedAnswer &answer, int times)
+{
+    on(method, path, Responder([answer](const RecordedRequest &) { return answer; }), times);
+}
+
+void LoopbackHttpServer::on(const QByteArray &method, const QByteArray &path, Responder responder, int times)
+{
+    m_routes.append(Route{method, path, std::move(responder), times});
+}
+
+void LoopbackHttpServer::reset()
+{
+    m_routes.clear();
+    m_requests.clear();
+    m_unexpected.clear();
+    const auto sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_connections.clear();
+}
+
+QList<RecordedRequest> LoopbackHttpServer::requests(const QByteArray &method, const QByteArray &path) const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &r : m_requests) {
+        if (r.method == method && r.path == path)
+            out.append(r);
+    }
+    return out;
+}
+
+bool LoopbackHttpServer::waitForRequests(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (requestCount() < count && !deadline.hasExpired())
+        QTest::qWait(5);
+    return requestCount() >= count;
+}
+
+void LoopbackHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        m_connections.insert(socket, Connection{m_nextConnection++, {}, false});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_connections.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->buffer += socket->readAll();
+    processBuffer(socket);
+}
+
+void LoopbackHttpServer::processBuffer(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end() || it->busy)
+        return;
+    QByteArray &buffer = it->buffer;
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    RecordedRequest request;
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    const qsizetype q = request.target.indexOf('?');
+    request.path = q < 0 ? request.target : request.target.left(q);
+    request.hasQuery = q >= 0;
+    request.query = q < 0 ? QByteArray() : request.target.mid(q + 1);
+    qsizetype contentLength = 0;
+    bool chunked = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            contentLength = value.toLongLong();
+        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 && value.toLower().contains("chunked"))
+            chunked = true;
+    }
+
+    qsizetype consumed = headerEnd + 4;
+    if (chunked) {
+        // Decode "size CRLF data CRLF ... 0 CRLF CRLF".
+        QByteArray body;
+        qsizetype pos = consumed;
+        for (;;) {
+            const qsizetype lineEnd = buffer.indexOf("\r\n", pos);
+            if (lineEnd < 0)
+                return;  // wait for more
+            bool ok = false;
+            const qsizetype size = buffer.mid(pos, lineEnd - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok)
+                return;
+            pos = lineEnd + 2;
+            if (size == 0) {
+                const qsizetype end = buffer.indexOf("\r\n", pos);
+                if (end < 0)
+                    return;
+                pos = end + 2;
+                break;
+            }
+            if (buffer.size() < pos + size + 2)
+                return;
+            body += buffer.mid(pos, size);
+            pos += size + 2;
+        }
+        request.body = body;
+        consumed = pos;
+    } else {
+        if (buffer.size() < consumed + contentLength)
+            return;  // wait for the rest of the body
+        request.body = buffer.mid(consumed, contentLength);
+        consumed += contentLength;
+    }
+    buffer.remove(0, consumed);
+
+    request.connection = it->id;
+    request.sequence = static_cast<int>(m_requests.size());
+    m_requests.append(request);
+    it->busy = true;
+    emit requestReceived(request);
+    answer(socket, request);
+}
+
+void LoopbackHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
+{
+    std::optional<ScriptedAnswer> scripted;
+    for (Route &route : m_routes) {
+        if (route.method != request.method || route.path != request.path || route.remaining == 0)
+            continue;
+        if (route.remaining > 0)
+            --route.remaining;
+        scripted = route.responder(request);
+        break;
+    }
+    if (!scripted) {
+        const QString line = QStringLiteral("unexpected request: %1 %2")
+                                 .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.target));
+        m_unexpected.append(line);
+        qCritical("LoopbackHttpServer: %s", qPrintable(line));
+        scripted = ScriptedAnswer::raw(599, "unexpected request");
+    }
+
+    if (scripted->delayMs > 0) {
+        QPointer<QTcpSocket> guarded(socket);
+        const ScriptedAnswer delayed = *scripted;
+        QTimer::singleShot(delayed.delayMs, this, [this, guarded, delayed] {
+            if (guarded)
+                write(guarded, delayed);
+        });
+    } else {
+        write(socket, *scripted);
+    }
+}
+
+void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
+{
+    if (answer.neverAnswer)
+        return;
+    if (answer.dropConnection) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    bool hasLength = false;
+    for (const auto &[name, value] : answer.headers) {
+        out += name + ": " + value + "\r\n";
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            hasLength = true;
+    }
+    if (!hasLength && answer.status != 204 && answer.status != 304)
+        out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    if (answer.status != 204 && answer.status != 304)
+        out += answer.body;
+    socket->write(out);
+
+    auto it = m_connections.find(socket);
+    if (it != m_connections.end()) {
+        it->busy = false;
+        if (!it->buffer.isEmpty())
+            QTimer::singleShot(0, this, [this, guarded = QPointer<QTcpSocket>(socket)] {
+                if (guarded)
+                    processBuffer(guarded);
+            });
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+class QTcpServer;
+class QTcpSocket;
+
+// One request as it arrived on the wire.
+struct RecordedRequest
+{
+    QByteArray method;
+    QByteArray target;     // request target as sent: raw path + "?" + raw query
+    QByteArray path;       // raw path, percent-escapes and double slashes kept
+    QByteArray query;      // raw query without "?", empty when none
+    bool hasQuery = false;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int connection = 0;    // which TCP connection carried it
+    int sequence = 0;      // arrival order over the server's life, from 0
+
+    [[nodiscard]] std::optional<QByteArray> header(const QByteArray &name) const;
+    [[nodiscard]] bool hasHeader(const QByteArray &name) const { return header(name).has_value(); }
+    // Query pairs with their values percent-decoded ("+" stays "+").
+    [[nodiscard]] QMap<QString, QString> queryItems() const;
+    [[nodiscard]] QJsonObject jsonBody() const;
+    [[nodiscard]] bool bodyIsJsonObject() const;
+};
+
+// What the server sends back for one request.
+struct ScriptedAnswer
+{
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int delayMs = 0;              // wait this long before answering (or dropping)
+    bool dropConnection = false;  // close the connection instead of answering
+    bool neverAnswer = false;     // keep the connection open and silent
+
+    [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
+    [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
+    [[nodiscard]] static ScriptedAnswer json(int status, const QByteArray &rawJson);
+    [[nodiscard]] static ScriptedAnswer raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+    [[nodiscard]] static ScriptedAnswer empty(int status);
+    [[nodiscard]] static ScriptedAnswer drop();
+    [[nodiscard]] static ScriptedAnswer silence();
+    [[nodiscard]] ScriptedAnswer after(int milliseconds) const;
+};
+
+// An HTTP/1.1 server on 127.0.0.1 at a random port for tests. It records every
+// request and answers from a per-test script of routes (method + raw path);
+// a route may answer a limited number of times, after which later routes for
+// the same request apply. A request no route takes is answered 599, recorded
+// as unexpected and reported with qCritical; check unexpectedRequests() in
+// cleanup() (LOOPBACK_VERIFY_NO_UNEXPECTED) so the test fails loudly.
+// Runs on the test's own event loop.
+class LoopbackHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Responder = std::function<ScriptedAnswer(const RecordedRequest &)>;
+    static constexpr int Unlimited = -1;
+
+    explicit LoopbackHttpServer(QObject *parent = nullptr);
+    ~LoopbackHttpServer() override;
+    Q_DISABLE_COPY_MOVE(LoopbackHttpServer)
+
+    // Starts listening on 127.0.0.1 at a free port; true when listening.
+    [[nodiscard]] bool listen();
+    [[nodiscard]] quint16 port() const;
+    // "http://127.0.0.1:<port>/"
+    [[nodiscard]] QString baseUrl() const;
+
+    void on(const QByteArray &method, const QByteArray &path, const ScriptedAnswer &answer, int times = Unlimited);
+    void on(const QByteArray &method, const QByteArray &path, Responder responder, int times = Unlimited);
+    // Drops routes, records and unexpected requests, and closes open connections.
+    void reset();
+
+    [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
+    [[nodiscard]] QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
+    [[nodiscard]] int requestCount() const { return static_cast<int>(m_requests.size()); }
+    // Waits (running the event loop) until at least count requests arrived.
+    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000);
+    [[nodiscard]] const QStringList &unexpectedRequests() const { return m_unexpected; }
+
+signals:
+    void requestReceived(const RecordedRequest &request);
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QByteArray path;
+        Responder responder;
+        int remaining = Unlimited;
+    };
+    struct Connection
+    {
+        int id = 0;
+        QByteArray buffer;
+        bool busy = false;  // an answer is pending; later bytes wait
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void processBuffer(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const RecordedRequest &request);
+    void write(QTcpSocket *socket, const ScriptedAnswer &answer);
+
+    QTcpServer *m_server = nullptr;
+    QList<Route> m_routes;
+    QList<RecordedRequest> m_requests;
+    QStringList m_unexpected;
+    QHash<QTcpSocket *, Connection> m_connections;
+    int m_nextConnection = 1;
+};
+
+#define LOOPBACK_VERIFY_NO_UNEXPECTED(server) \
+    QVERIFY2((server).unexpectedRequests().isEmpty(), qPrintable((server).unexpectedRequests().join(u'\n')))

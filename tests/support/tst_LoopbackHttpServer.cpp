@@ -1,0 +1,92 @@
+#include "support/LoopbackHttpServer.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+// The server is what every network test trusts; check it records what the
+// wire carried and answers as scripted.
+class tst_LoopbackHttpServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen());
+    }
+
+    void cleanup()
+    {
+        m_server.reset();
+    }
+
+    void recordsRawRequest()
+    {
+        m_server.on("POST", "//a%2Fb/c/", ScriptedAnswer::json(201, QByteArray(R"({"ok":true})")));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write("POST //a%2Fb/c/?x=1%2B2&y= HTTP/1.1\r\nHost: h\r\nX-Thing: One\r\nContent-Length: 4\r\n\r\nbody");
+        QVERIFY(m_server.waitForRequests(1));
+        const RecordedRequest r = m_server.requests().first();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.path, QByteArray("//a%2Fb/c/"));
+        QCOMPARE(r.query, QByteArray("x=1%2B2&y="));
+        QCOMPARE(r.queryItems().value(QStringLiteral("x")), QStringLiteral("1+2"));
+        QCOMPARE(r.header("x-thing"), std::optional<QByteArray>("One"));
+        QCOMPARE(r.body, QByteArray("body"));
+        QTRY_VERIFY(socket.bytesAvailable() > 0 || socket.waitForReadyRead(50));
+        const QByteArray answer = socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 201 "), answer.constData());
+        QVERIFY(answer.endsWith(R"({"ok":true})"));
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    void routesAnswerLimitedTimesThenFallThrough()
+    {
+        m_server.on("GET", "/x", ScriptedAnswer::empty(401), 1);
+        m_server.on("GET", "/x", ScriptedAnswer::json(200, QByteArray("{}")));
+        QNetworkAccessManager nam;
+        QList<int> statuses;
+        for (int i = 0; i < 3; ++i) {
+            QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + QStringLiteral("x"))));
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            QVERIFY(done.wait(3000));
+            statuses << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->deleteLater();
+        }
+        QCOMPARE(statuses, (QList<int>{401, 200, 200}));
+    }
+
+    void unexpectedRequestIsRecorded()
+    {
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + QStringLiteral("nothing"))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QTest::ignoreMessage(QtCriticalMsg, "LoopbackHttpServer: unexpected request: GET /nothing");
+        QVERIFY(done.wait(3000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 599);
+        QCOMPARE(m_server.unexpectedRequests().size(), 1);
+        reply->deleteLater();
+    }
+
+    void droppedConnectionGivesNoAnswer()
+    {
+        m_server.on("GET", "/drop", ScriptedAnswer::drop());
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + QStringLiteral("drop"))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        QVERIFY(!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+        QCOMPARE(reply->error(), QNetworkReply::RemoteHostClosedError);
+        reply->deleteLater();
+    }
+
+private:
+    LoopbackHttpServer m_server;
+};
+
+QTEST_GUILESS_MAIN(tst_LoopbackHttpServer)
+#include "tst_LoopbackHttpServer.moc"
