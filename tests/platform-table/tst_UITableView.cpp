@@ -1,0 +1,392 @@
+#include "platform/table/UINib.h"
+#include "platform/table/UIRefreshControl.h"
+#include "platform/table/UITableView.h"
+#include "platform/table/UITableViewCell.h"
+#include "platform/table/UITableViewDataSource.h"
+#include "platform/table/UITableViewDelegate.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+// A cell whose height follows its number of text lines.
+class LinesCell : public UITableViewCell
+{
+    Q_OBJECT
+public:
+    LinesCell()
+    {
+        m_label = new QLabel(contentView());
+        m_label->setObjectName(QStringLiteral("lines"));
+        m_label->setContentsMargins(0, 0, 0, 0);
+        contentView()->layout()->addWidget(m_label);
+        ++made;
+    }
+    void awakeFromNib() override { ++awoken; }
+    void prepareForReuse() override { ++reused; }
+    void setLines(int lines, const QString &text)
+    {
+        QStringList all;
+        for (int i = 0; i < lines; ++i)
+            all << text;
+        m_label->setText(all.join(u'\n'));
+    }
+    void setText(const QString &text) { m_label->setText(text); }
+    [[nodiscard]] QString text() const { return m_label->text(); }
+
+    int awoken = 0;
+    int reused = 0;
+    static inline int made = 0;
+
+private:
+    QLabel *m_label = nullptr;
+};
+
+const QString kA = QStringLiteral("kindA");
+const QString kB = QStringLiteral("kindB");
+
+class Source : public UITableViewDataSource, public UITableViewDelegate
+{
+public:
+    QList<int> rowsPerSection{20};
+    std::function<int(const IndexPath &)> lines = [](const IndexPath &) { return 1; };
+    std::function<QString(const IndexPath &)> identifier = [](const IndexPath &) { return kA; };
+    QList<IndexPath> asked;
+    QList<IndexPath> selected;
+    QList<IndexPath> deselected;
+    QStringList headerTitles;
+    bool headerViews = false;
+    QString longText;
+    qreal fixedHeight = UITableView::automaticDimension;
+
+    int numberOfSections(UITableView *) override { return int(rowsPerSection.size()); }
+    int numberOfRowsInSection(UITableView *, int section) override { return rowsPerSection.value(section); }
+    UITableViewCell *cellForRowAt(UITableView *table, const IndexPath &path) override
+    {
+        asked << path;
+        auto *cell = qobject_cast<LinesCell *>(table->dequeueReusableCell(identifier(path), path));
+        if (cell)
+            cell->setLines(lines(path), QStringLiteral("%1/%2").arg(path.section).arg(path.row));
+        if (cell && !longText.isEmpty())
+            cell->setText(longText);
+        return cell;
+    }
+    QString titleForHeaderInSection(UITableView *, int section) override { return headerTitles.value(section); }
+    QWidget *viewForHeaderInSection(UITableView *, int section) override
+    {
+        if (!headerViews)
+            return nullptr;
+        auto *view = new QWidget;
+        view->setObjectName(QStringLiteral("header%1").arg(section));
+        view->setFixedHeight(30);
+        return view;
+    }
+    qreal heightForRowAt(UITableView *, const IndexPath &) override { return fixedHeight; }
+    void didSelectRowAt(UITableView *, const IndexPath &path) override { selected << path; }
+    void didDeselectRowAt(UITableView *, const IndexPath &path) override { deselected << path; }
+};
+
+} // namespace
+
+class tst_UITableView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<UITableView> makeTable(Source &source, int height = 300)
+    {
+        auto table = std::make_unique<UITableView>();
+        table->resize(320, height);
+        table->registerClass<LinesCell>(kA);
+        table->registerClass<LinesCell>(kB);
+        table->setDataSource(&source);
+        table->setDelegate(&source);
+        table->show();
+        table->reloadData();
+        return table;
+    }
+
+    static int lineHeight()
+    {
+        QLabel probe(QStringLiteral("x"));
+        probe.setContentsMargins(0, 0, 0, 0);
+        return probe.sizeHint().height();
+    }
+
+private slots:
+    void onlyRowsInViewHaveCells()
+    {
+        Source source;
+        source.rowsPerSection = {1000};
+        auto table = makeTable(source);
+        const int rowHeight = lineHeight();
+        const int inView = 300 / rowHeight + 1;
+        QVERIFY(table->visibleCells().size() <= inView);
+        QVERIFY(!table->visibleCells().isEmpty());
+        QVERIFY(QSet<IndexPath>(source.asked.cbegin(), source.asked.cend()).size() <= inView);
+
+        table->scrollToRowAt({0, 999}, UITableView::ScrollPosition::Bottom);
+        QVERIFY(table->cellForRowAt({0, 999}));
+        QVERIFY(!table->cellForRowAt({0, 0}));
+        QVERIFY(table->visibleCells().size() <= inView + 1);
+        // Reuse keeps the made cells near the rows in view.
+        QVERIFY2(table->createdCellCount() <= 2 * (inView + 1), qPrintable(QString::number(table->createdCellCount())));
+        const auto *last = qobject_cast<LinesCell *>(table->cellForRowAt({0, 999}));
+        QCOMPARE(last->text(), QStringLiteral("0/999"));
+        QCOMPARE(table->indexPathForCell(last), IndexPath({0, 999}));
+    }
+
+    void cellsComeOnlyFromTheirOwnPool()
+    {
+        Source source;
+        source.rowsPerSection = {200};
+        source.identifier = [](const IndexPath &p) { return p.row % 2 ? kB : kA; };
+        auto table = makeTable(source);
+        for (int offset = 0; offset < 2000; offset += 97)
+            table->setContentOffset(offset);
+        const QList<IndexPath> paths = table->indexPathsForVisibleRows();
+        QVERIFY(!paths.isEmpty());
+        for (const IndexPath &path : paths)
+            QCOMPARE(table->cellForRowAt(path)->reuseIdentifier(), path.row % 2 ? kB : kA);
+        int reused = 0;
+        for (UITableViewCell *cell : table->visibleCells())
+            reused += static_cast<LinesCell *>(cell)->reused;
+        QVERIFY(reused > 0);
+    }
+
+    void automaticHeightsFollowTheCell_data()
+    {
+        QTest::addColumn<qreal>("fixedHeight");
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("automatic") << UITableView::automaticDimension << true;
+        QTest::newRow("delegate-fixed") << qreal(57) << false;
+    }
+    void automaticHeightsFollowTheCell()
+    {
+        QFETCH(qreal, fixedHeight);
+        QFETCH(bool, automatic);
+        Source source;
+        source.rowsPerSection = {3};
+        source.fixedHeight = fixedHeight;
+        source.lines = [](const IndexPath &p) { return p.row + 1; };
+        auto table = makeTable(source, 600);
+        const int h0 = table->cellForRowAt({0, 0})->height();
+        const int h2 = table->cellForRowAt({0, 2})->height();
+        if (automatic) {
+            QVERIFY2(h2 > h0 * 2, qPrintable(QStringLiteral("%1 %2").arg(h0).arg(h2)));
+        } else {
+            QCOMPARE(h0, 57);
+            QCOMPARE(h2, 57);
+        }
+        // Rows sit one under the other.
+        QCOMPARE(table->cellForRowAt({0, 1})->y(), table->cellForRowAt({0, 0})->geometry().bottom() + 1);
+        QCOMPARE(table->rectForRowAt({0, 2}).top(), table->cellForRowAt({0, 2})->y());
+    }
+
+    void nibCellsAwakeOnceAndUnknownIdentifiersGiveNothing()
+    {
+        UINib::registerNib(QStringLiteral("LinesCellNib"), [] { return new LinesCell; });
+        Source source;
+        source.rowsPerSection = {3};
+        UITableView table;
+        table.resize(320, 600);
+        table.registerNib(UINib(QStringLiteral("LinesCellNib")), kA);
+        table.setDataSource(&source);
+        table.show();
+        table.reloadData();
+        QCOMPARE(table.visibleCells().size(), 3);
+        for (UITableViewCell *cell : table.visibleCells())
+            QCOMPARE(static_cast<LinesCell *>(cell)->awoken, 1);
+        table.reloadData();
+        for (UITableViewCell *cell : table.visibleCells())
+            QCOMPARE(static_cast<LinesCell *>(cell)->awoken, 1);
+        QCOMPARE(table.createdCellCount(), 3);
+        QVERIFY(!table.dequeueReusableCell(QStringLiteral("neverRegistered")));
+        QVERIFY(!UINib(QStringLiteral("noSuchNib")).isValid());
+    }
+
+    void reloadReadsCountsAgainAndClearsSelection()
+    {
+        Source source;
+        source.rowsPerSection = {2, 3};
+        auto table = makeTable(source, 800);
+        QCOMPARE(table->numberOfSections(), 2);
+        QCOMPARE(table->numberOfRowsInSection(1), 3);
+        table->tapRowAt({1, 1});
+        QCOMPARE(table->indexPathForSelectedRow(), IndexPath({1, 1}));
+        QVERIFY(table->cellForRowAt({1, 1})->isSelected());
+        source.rowsPerSection = {0};
+        table->reloadData();
+        QCOMPARE(table->numberOfSections(), 1);
+        QCOMPARE(table->numberOfRowsInSection(0), 0);
+        QVERIFY(table->visibleCells().isEmpty());
+        QVERIFY(!table->indexPathForSelectedRow());
+        QCOMPARE(table->pooledCellCount(), 5);
+        for (UITableViewCell *cell : table->findChildren<UITableViewCell *>())
+            QVERIFY(!cell->isVisible() && !cell->isSelected());
+    }
+
+    void clickSelectsAndTellsTheDelegate()
+    {
+        Source source;
+        source.rowsPerSection = {5};
+        auto table = makeTable(source);
+        UITableViewCell *second = table->cellForRowAt({0, 1});
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(10, 2));
+        QCOMPARE(source.selected, QList<IndexPath>{IndexPath({0, 1})});
+        QTest::mouseClick(table->cellForRowAt({0, 3}), Qt::LeftButton, {}, QPoint(10, 2));
+        QCOMPARE(source.deselected, QList<IndexPath>{IndexPath({0, 1})});
+        QCOMPARE(table->indexPathForSelectedRow(), IndexPath({0, 3}));
+        QVERIFY(!second->isSelected());
+        table->setAllowsSelection(false);
+        QTest::mouseClick(table->cellForRowAt({0, 0}), Qt::LeftButton, {}, QPoint(10, 2));
+        QCOMPARE(source.selected.size(), 2);
+    }
+
+    void sectionHeaders()
+    {
+        Source source;
+        source.rowsPerSection = {1, 1};
+        source.headerTitles = {QStringLiteral("First"), QString()};
+        auto table = makeTable(source, 600);
+        auto *title = qobject_cast<QLabel *>(table->headerViewForSection(0));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("First"));
+        QVERIFY(!table->headerViewForSection(1));
+        QCOMPARE(table->cellForRowAt({0, 0})->y(), title->geometry().bottom() + 1);
+
+        source.headerViews = true;
+        table->reloadData();
+        QWidget *header = table->headerViewForSection(1);
+        QVERIFY(header);
+        QCOMPARE(header->objectName(), QStringLiteral("header1"));
+        QCOMPARE(header->height(), 30);
+        QCOMPARE(table->cellForRowAt({0, 0})->y(), 30);
+    }
+
+    void pullingDownAtTheTopRefreshes_data()
+    {
+        QTest::addColumn<int>("startOffset");
+        QTest::addColumn<int>("drag");
+        QTest::addColumn<int>("emitted");
+        QTest::newRow("far-enough") << 0 << 120 << 1;
+        QTest::newRow("too-short") << 0 << 30 << 0;
+        QTest::newRow("upwards") << 0 << -120 << 0;
+        QTest::newRow("scrolled-down-first") << 400 << 120 << 0;
+    }
+    void pullingDownAtTheTopRefreshes()
+    {
+        QFETCH(int, startOffset);
+        QFETCH(int, drag);
+        QFETCH(int, emitted);
+        Source source;
+        source.rowsPerSection = {100};
+        auto table = makeTable(source);
+        auto *control = new UIRefreshControl;
+        control->setAttributedTitle(QStringLiteral("Pull to refresh"));
+        table->setRefreshControl(control);
+        table->setContentOffset(startOffset);
+        QSignalSpy spy(control, &UIRefreshControl::valueChanged);
+
+        QWidget *viewport = table->viewport();
+        const QPoint start(160, 150);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(viewport, start + QPoint(0, drag * step / 6));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, drag));
+
+        QCOMPARE(spy.size(), emitted);
+        QCOMPARE(control->isRefreshing(), emitted == 1);
+        QVERIFY(source.selected.isEmpty()); // a drag is no tap
+        if (emitted) {
+            QVERIFY(control->isVisible());
+            QCOMPARE(control->attributedTitle(), QStringLiteral("Pull to refresh"));
+            // Rows make room for the control while it spins.
+            QCOMPARE(table->cellForRowAt({0, 0})->y(), int(UIRefreshControl::refreshHeight));
+            control->endRefreshing();
+            QVERIFY(!control->isVisible());
+            QCOMPARE(table->cellForRowAt({0, 0})->y(), 0);
+        } else if (drag < 0) {
+            QVERIFY(table->contentOffset() > startOffset);
+        }
+    }
+
+    void refreshOnlyOnceWhileRefreshing()
+    {
+        Source source;
+        auto table = makeTable(source);
+        auto *control = new UIRefreshControl;
+        table->setRefreshControl(control);
+        QSignalSpy spy(control, &UIRefreshControl::valueChanged);
+        control->sendValueChanged();
+        control->sendValueChanged();
+        QTest::keyClick(table.get(), Qt::Key_F5);
+        QCOMPARE(spy.size(), 1);
+        control->endRefreshing();
+        QTest::keyClick(table.get(), Qt::Key_F5);
+        QCOMPARE(spy.size(), 2);
+        control->endRefreshing();
+        control->setEnabled(false);
+        control->sendValueChanged();
+        QCOMPARE(spy.size(), 2);
+    }
+
+    void wheelUpAtTheTopRefreshes()
+    {
+        Source source;
+        auto table = makeTable(source);
+        auto *control = new UIRefreshControl;
+        table->setRefreshControl(control);
+        QSignalSpy spy(control, &UIRefreshControl::valueChanged);
+        const QPointF at(100, 100);
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(table->viewport(), &wheel);
+        }
+        QCOMPARE(spy.size(), 1);
+    }
+
+    void aDestroyedDataSourceIsForgotten()
+    {
+        auto source = std::make_unique<Source>();
+        auto table = makeTable(*source);
+        QVERIFY(!table->visibleCells().isEmpty());
+        source.reset();
+        QVERIFY(!table->dataSource());
+        QVERIFY(!table->delegate());
+        table->resize(320, 500);
+        table->reloadData();
+        QCOMPARE(table->numberOfSections(), 0);
+        QVERIFY(table->visibleCells().isEmpty());
+    }
+
+    void resizingMeasuresAgainForTheNewWidth()
+    {
+        Source source;
+        source.rowsPerSection = {1};
+        source.longText = QStringLiteral("word ").repeated(40);
+        UITableView table;
+        table.registerCellFactory(kA, [] {
+            auto *cell = new LinesCell;
+            cell->findChild<QLabel *>()->setWordWrap(true);
+            return cell;
+        });
+        table.setDataSource(&source);
+        table.resize(600, 400);
+        table.show();
+        table.reloadData();
+        const int wide = table.cellForRowAt({0, 0})->height();
+        table.resize(150, 400);
+        QVERIFY2(table.cellForRowAt({0, 0})->height() > wide,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(wide).arg(table.cellForRowAt({0, 0})->height())));
+    }
+};
+
+QTEST_MAIN(tst_UITableView)
+#include "tst_UITableView.moc"
