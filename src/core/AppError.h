@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// The failure value every API callback receives next to its optional answer.
+// Shared by reference: the callback, the screen and any closure may hold the
+// same object (AppErrorPtr) and see each other's changes.
+class AppError
+{
+public:
+    AppError(int pCode, const QString &pMessage) : m_code(pCode), m_msg(pMessage) {}
+    explicit AppError(const QString &pMessage) : m_msg(pMessage) {}
+
+    [[nodiscard]] static std::shared_ptr<AppError> make(int pCode, const QString &pMessage)
+    {
+        return std::make_shared<AppError>(pCode, pMessage);
+    }
+
+    [[nodiscard]] int code() const { return m_code; }
+    void setCode(int code) { m_code = code; }
+    [[nodiscard]] QString msg() const { return m_msg; }
+    void setMsg(const QString &msg) { m_msg = msg; }
+
+private:
+    int m_code = 0;
+    QString m_msg;
+};
+
+using AppErrorPtr = std::shared_ptr<AppError>;

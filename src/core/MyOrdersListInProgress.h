@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/Orders.h"
+#include "platform/foundation/JsonMapper.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace MyOrdersListInProgress {
+
+// The "data" object of the list answer: "orders", absent when the key is.
+struct Response
+{
+    std::optional<QList<Orders>> orders;
+
+    void mapping(JsonMap &map) { map.bind("orders", orders); }
+};
+
+} // namespace MyOrdersListInProgress

@@ -1,0 +1,4 @@
+#pragma once
+
+// True unless the network is unreachable at this moment.
+[[nodiscard]] bool isConnectedToInternet();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/Repository.h"
+#include "core/StorageRepositoryBase.h"
+
+// Typed access to the user store. An invalid QVariant means "absent":
+// saving it changes nothing, and objectForKey gives it for a missing key.
+// Callers convert the value to the type they expect; a value of another
+// type counts as missing.
+class UserRepository final : public StorageRepositoryBase
+{
+public:
+    explicit UserRepository(std::shared_ptr<StorageManagerProtocol> storageManager)
+        : StorageRepositoryBase(std::move(storageManager), true)
+    {
+    }
+
+    void saveObject(const QVariant &value, Repository::UserSpecific forKey)
+    {
+        storageManager().saveObject(value, forKey.rawValue());
+    }
+    [[nodiscard]] QVariant objectForKey(Repository::UserSpecific key) { return storageManager().loadObjectForKey(key.rawValue()); }
+    void removeObjectForKey(Repository::UserSpecific key) { storageManager().removeObjectForKey(key.rawValue()); }
+    void clearUserData() { storageManager().clearUserData(); }
+};

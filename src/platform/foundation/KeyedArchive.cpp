@@ -1,0 +1,261 @@
+#include "platform/foundation/KeyedArchive.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include <cstring>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcArchive, "zuvel.platform.archive")
+
+namespace {
+
+constexpr char kMagic[4] = {'Z', 'K', 'A', 'R'};
+constexpr quint8 kVersion = 1;
+constexpr int kMaxDepth = 64;
+
+enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
+
+// Texts are UTF-8 with a 32-bit length; a length beyond the remaining bytes
+// fails before anything is allocated.
+void writeText(QDataStream &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out << quint32(utf8.size());
+    out.writeRawData(utf8.constData(), int(utf8.size()));
+}
+
+bool readText(QDataStream &in, QString &text)
+{
+    quint32 size = 0;
+    in >> size;
+    if (in.status() != QDataStream::Ok || qint64(size) > in.device()->bytesAvailable())
+        return false;
+    QByteArray utf8(qsizetype(size), Qt::Uninitialized);
+    if (in.readRawData(utf8.data(), int(size)) != int(size))
+        return false;
+    text = QString::fromUtf8(utf8);
+    return true;
+}
+
+bool writeValue(QDataStream &out, const QVariant &value, int depth);
+
+bool writeMap(QDataStream &out, const QVariantMap &map, int depth)
+{
+    out << quint8(Map) << quint32(map.size());
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        writeText(out, it.key());
+        if (!writeValue(out, it.value(), depth + 1))
+            return false;
+    }
+    return true;
+}
+
+bool writeList(QDataStream &out, const QVariantList &list, int depth)
+{
+    out << quint8(List) << quint32(list.size());
+    for (const QVariant &element : list) {
+        if (!writeValue(out, element, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+bool writeValue(QDataStream &out, const QVariant &value, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Nullptr:
+        out << quint8(Null);
+        return true;
+    case QMetaType::Bool:
+        out << quint8(Bool) << value.toBool();
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        out << quint8(Integer) << value.toLongLong();
+        return true;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qint64 v = value.toLongLong(&ok);
+        if (!ok || value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        out << quint8(Integer) << v;
+        return true;
+    }
+    case QMetaType::Float:
+    case QMetaType::Double:
+        out << quint8(Double) << value.toDouble();
+        return true;
+    case QMetaType::QString:
+        out << quint8(Text);
+        writeText(out, value.toString());
+        return true;
+    case QMetaType::QVariantMap:
+        return writeMap(out, value.toMap(), depth);
+    case QMetaType::QVariantList:
+        return writeList(out, value.toList(), depth);
+    case QMetaType::QStringList:
+        return writeList(out, QVariant(value.toStringList()).toList(), depth);
+    case QMetaType::QJsonObject:
+        return writeMap(out, value.toJsonObject().toVariantMap(), depth);
+    case QMetaType::QJsonArray:
+        return writeList(out, value.toJsonArray().toVariantList(), depth);
+    case QMetaType::QJsonValue: {
+        const QJsonValue json = value.toJsonValue();
+        if (json.isUndefined())
+            return false;
+        return writeValue(out, json.toVariant(), depth);
+    }
+    default:
+        return false;
+    }
+}
+
+bool readValue(QDataStream &in, QVariant &value, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    quint8 tag = 0;
+    in >> tag;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    switch (tag) {
+    case Null:
+        value = QVariant::fromValue(nullptr);
+        return true;
+    case Bool: {
+        bool b = false;
+        in >> b;
+        value = b;
+        break;
+    }
+    case Integer: {
+        qint64 i = 0;
+        in >> i;
+        value = i;
+        break;
+    }
+    case Double: {
+        double d = 0;
+        in >> d;
+        value = d;
+        break;
+    }
+    case Text: {
+        QString s;
+        if (!readText(in, s))
+            return false;
+        value = s;
+        break;
+    }
+    case List: {
+        quint32 count = 0;
+        in >> count;
+        QVariantList list;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            QVariant element;
+            if (!readValue(in, element, depth + 1))
+                return false;
+            list.append(element);
+        }
+        value = list;
+        break;
+    }
+    case Map: {
+        quint32 count = 0;
+        in >> count;
+        QVariantMap map;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            QString key;
+            QVariant element;
+            if (!readText(in, key) || !readValue(in, element, depth + 1))
+                return false;
+            map.insert(key, element);
+        }
+        value = map;
+        break;
+    }
+    default:
+        return false;
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+} // namespace
+
+bool KeyedArchive::isArchivable(const QVariant &value)
+{
+    QByteArray scratch;
+    QDataStream out(&scratch, QIODevice::WriteOnly);
+    return writeValue(out, value, 0);
+}
+
+QByteArray KeyedArchive::archivedData(const QVariantMap &root)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out.writeRawData(kMagic, sizeof kMagic);
+    out << kVersion;
+    if (!writeMap(out, root, 0)) {
+        qCWarning(lcArchive) << "dictionary holds a value that cannot be archived";
+        return {};
+    }
+    return data;
+}
+
+std::optional<QVariantMap> KeyedArchive::unarchive(const QByteArray &data)
+{
+    QDataStream in(data);
+    in.setVersion(QDataStream::Qt_6_4);
+    char magic[4] = {};
+    if (in.readRawData(magic, sizeof magic) != sizeof magic || memcmp(magic, kMagic, sizeof magic) != 0)
+        return std::nullopt;
+    quint8 version = 0;
+    in >> version;
+    if (version != kVersion)
+        return std::nullopt;
+    QVariant root;
+    if (!readValue(in, root, 0) || root.typeId() != QMetaType::QVariantMap || !in.atEnd())
+        return std::nullopt;
+    return root.toMap();
+}
+
+bool KeyedArchive::archiveRootObject(const QVariantMap &root, const QString &path)
+{
+    const QByteArray data = archivedData(root);
+    if (data.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcArchive) << "cannot write" << path << file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(data) != data.size() || !file.commit()) {
+        qCWarning(lcArchive) << "cannot write" << path << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariantMap> KeyedArchive::unarchiveObjectWithFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return unarchive(file.readAll());
+}
