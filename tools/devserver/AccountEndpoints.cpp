@@ -1,0 +1,283 @@
+#include "AccountEndpoints.h"
+
+#include <QRegularExpression>
+
+#include "Console.h"
+#include "DevStore.h"
+#include "JsonFields.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int CodeLifetimeSeconds = 10 * 60;
+
+bool isEmail(const QString &text)
+{
+    static const QRegularExpression pattern(u"\\A[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}\\z"_s);
+    return pattern.match(text).hasMatch();
+}
+
+ApiResult badRequest(const QString &message)
+{
+    return ApiResult::failure(400, ErrorCode::BadRequest, message);
+}
+
+ApiResult wrongCode()
+{
+    return ApiResult::failure(400, ErrorCode::WrongCode, u"The code is not correct or has expired. Ask for a new one."_s);
+}
+
+ApiResult weakPassword()
+{
+    return ApiResult::failure(400, ErrorCode::WeakPassword,
+                              u"The password needs at least 8 characters with an upper-case and a lower-case letter, a digit and one of $@!%*?&#."_s);
+}
+
+OneTimeCode freshCode()
+{
+    return OneTimeCode{Passwords::randomDigits(6), DevStore::now().addSecs(CodeLifetimeSeconds), 5};
+}
+
+// Checks a code; a wrong guess uses up one of its attempts. True when it matched,
+// and the code is then used up.
+bool consumeCode(QHash<QString, OneTimeCode> &codes, const QString &email, const QString &given)
+{
+    const QString key = email.trimmed().toLower();
+    auto it = codes.find(key);
+    if (it == codes.end())
+        return false;
+    if (it->expires <= DevStore::now()) {
+        codes.erase(it);
+        return false;
+    }
+    if (it->code != given.trimmed()) {
+        if (--it->attemptsLeft <= 0)
+            codes.erase(it);
+        return false;
+    }
+    codes.erase(it);
+    return true;
+}
+
+QJsonObject tokenData(const TokenPair &pair)
+{
+    return QJsonObject{{u"token"_s, pair.access}, {u"access_token"_s, pair.access}, {u"id_token"_s, pair.id}, {u"refresh_token"_s, pair.refresh}};
+}
+
+} // namespace
+
+AccountEndpoints::AccountEndpoints(DevStore &store)
+    : m_store(store)
+{
+}
+
+ApiResult AccountEndpoints::signUp(ApiCall &call)
+{
+    JsonFields in(call.body);
+    const QString firstName = in.text(u"first_name"_s).trimmed();
+    const QString lastName = in.text(u"last_name"_s).trimmed();
+    const QString email = in.text(u"email"_s).trimmed();
+    const QString phone = in.text(u"phone_number"_s).trimmed();
+    const QString countryCode = in.text(u"country_code"_s, true).trimmed();
+    const QString password = in.text(u"password"_s);
+    if (call.body.contains(u"device_info"_s))
+        in.object(u"device_info"_s);
+    if (!in.ok())
+        return badRequest(in.error());
+    if (!isEmail(email))
+        return badRequest(u"Enter a valid e-mail address"_s);
+    QString digits = phone;
+    if (digits.startsWith(u'+'))
+        digits.remove(0, 1);
+    static const QRegularExpression phonePattern(u"\\A[0-9]{7,18}\\z"_s);
+    if (!phonePattern.match(digits).hasMatch())
+        return badRequest(u"Enter a valid phone number"_s);
+    if (!Passwords::meetsRule(password))
+        return weakPassword();
+
+    if (const Account *existing = m_store.account(email)) {
+        if (existing->verified)
+            return ApiResult::failure(409, ErrorCode::EmailTaken, u"An account with this e-mail already exists. Sign in instead."_s);
+        m_store.removeAccount(email); // an unverified sign-up may start over
+    }
+
+    Account account;
+    account.email = email;
+    account.firstName = firstName;
+    account.lastName = lastName;
+    account.countryCode = countryCode.toUpper();
+    account.nationalNumber = digits;
+    for (const QString &dialCode : m_store.dialCodes()) {
+        if (digits.startsWith(dialCode) && digits.size() > dialCode.size()) {
+            account.dialCode = dialCode;
+            account.nationalNumber = digits.mid(dialCode.size());
+            break;
+        }
+    }
+    account.password = Passwords::make(password);
+    m_store.addAccount(account);
+
+    const OneTimeCode code = freshCode();
+    m_store.signUpCodes().insert(email.toLower(), code);
+    Console::line(u"[code] sign-up code for %1: %2 (valid 10 minutes)"_s.arg(email, code.code));
+
+    const TokenPair pair = m_store.issueTokens(email);
+    return ApiResult::success(QJsonObject{
+        {u"message"_s, u"Your account has been created. Enter the code sent to your phone to verify it."_s},
+        {u"is_otp_verified"_s, false},
+        {u"token"_s, pair.access},
+    });
+}
+
+ApiResult AccountEndpoints::signIn(ApiCall &call)
+{
+    JsonFields in(call.body);
+    const QString email = in.text(u"username"_s, true).trimmed();
+    const QString password = in.text(u"password"_s, true);
+    if (!in.ok())
+        return badRequest(in.error());
+
+    Account *account = m_store.account(email);
+    // Hash even for an unknown e-mail, so both answers take the same time.
+    const bool matches = Passwords::verify(password, account ? account->password : Passwords::Hash{QByteArray(16, 'x'), QByteArray(32, 'x')});
+    if (!account || !matches)
+        return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The e-mail or the password is not correct."_s);
+    if (!account->verified)
+        return ApiResult::failure(400, ErrorCode::NotVerified, u"Your phone number is not verified yet. Enter the code we send you."_s);
+    return ApiResult::success(tokenData(m_store.issueTokens(account->email)));
+}
+
+ApiResult AccountEndpoints::refresh(ApiCall &call)
+{
+    JsonFields in(call.body);
+    const QString refreshToken = in.text(u"refresh_token"_s, true);
+    in.optionalText(u"email"_s); // sent by the app, possibly null; the token alone decides
+    if (!in.ok())
+        return badRequest(in.error());
+    const std::optional<TokenPair> pair = m_store.rotate(refreshToken);
+    if (!pair)
+        return ApiResult::failure(400, ErrorCode::RefreshRefused, u"Your session has ended. Please sign in again."_s);
+    return ApiResult::success(QJsonObject{{u"access_token"_s, pair->access}, {u"refresh_token"_s, pair->refresh}, {u"id_token"_s, pair->id}});
+}
+
+ApiResult AccountEndpoints::requestSignUpCode(ApiCall &call)
+{
+    const QString email = call.queryValue(u"email"_s).trimmed();
+    if (email.isEmpty())
+        return badRequest(u"\"email\" is required"_s);
+    const Account *account = m_store.account(email);
+    if (!account)
+        return ApiResult::failure(404, ErrorCode::NotFound, u"There is no account with this e-mail."_s);
+    if (account->verified)
+        return ApiResult::failure(400, ErrorCode::AlreadyVerified, u"This account is already verified. Sign in instead."_s);
+    const OneTimeCode code = freshCode();
+    m_store.signUpCodes().insert(email.toLower(), code);
+    Console::line(u"[code] sign-up code for %1: %2 (valid 10 minutes)"_s.arg(account->email, code.code));
+    return ApiResult::success(QJsonObject{{u"message"_s, u"A new verification code has been sent to your phone."_s}});
+}
+
+ApiResult AccountEndpoints::verifySignUpCode(ApiCall &call)
+{
+    JsonFields in(call.body);
+    const QString email = in.text(u"email"_s).trimmed();
+    const QString otp = in.text(u"otp"_s);
+    if (!in.ok())
+        return badRequest(in.error());
+    Account *account = m_store.account(email);
+    if (!account)
+        return wrongCode();
+    if (account->verified)
+        return ApiResult::failure(400, ErrorCode::AlreadyVerified, u"This account is already verified. Sign in instead."_s);
+    if (!consumeCode(m_store.signUpCodes(), email, otp))
+        return wrongCode();
+    account->verified = true;
+    m_store.giveDemoOrders(account->email);
+    return ApiResult::success(QJsonObject{{u"message"_s, u"Your phone number has been verified. You can sign in now."_s}});
+}
+
+ApiResult AccountEndpoints::requestResetCode(ApiCall &call)
+{
+    JsonFields in(call.body);
+    const QString email = in.text(u"email"_s).trimmed();
+    if (!in.ok())
+        return badRequest(in.error());
+    if (!isEmail(email))
+        return badRequest(u"Enter a valid e-mail address"_s);
+    // The same answer whether or not the account exists.
+    if (const Account *account = m_store.account(email)) {
+        const OneTimeCode code = freshCode();
+        m_store.resetCodes().insert(email.toLower(), code);
+        Console::line(u"[code] password reset code for %1: %2 (valid 10 minutes)"_s.arg(account->email, code.code));
+    }
+    return ApiResult::success(QJsonObject{{u"message"_s, u"If an account exists for this e-mail, a reset code has been sent to it."_s}});
+}
+
+ApiResult AccountEndpoints::resetPassword(ApiCall &call)
+{
+    JsonFields in(call.body);
+    const QString password = in.text(u"password"_s, true);
+    const QString code = in.text(u"code"_s, true);
+    const QString email = in.text(u"email"_s, true).trimmed();
+    if (!in.ok())
+        return badRequest(in.error());
+    // The rule first, so a weak password does not use up the code.
+    if (!Passwords::meetsRule(password))
+        return weakPassword();
+    Account *account = m_store.account(email);
+    if (!account || !consumeCode(m_store.resetCodes(), email, code))
+        return wrongCode();
+    account->password = Passwords::make(password);
+    m_store.revokeTokens(account->email);
+    return ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been reset. Sign in with the new password."_s}});
+}
+
+ApiResult AccountEndpoints::changePassword(ApiCall &call)
+{
+    JsonFields in(call.body);
+    const QString current = in.text(u"current_password"_s, true);
+    const QString next = in.text(u"new_password"_s, true);
+    if (!in.ok())
+        return badRequest(in.error());
+    Account *account = m_store.account(call.email);
+    if (!Passwords::verify(current, account->password))
+        return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The current password is not correct."_s);
+    if (!Passwords::meetsRule(next))
+        return weakPassword();
+    account->password = Passwords::make(next);
+    return ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been changed."_s}});
+}
+
+ApiResult AccountEndpoints::profile(ApiCall &call)
+{
+    const Account *account = m_store.account(call.email);
+    return ApiResult::success(QJsonObject{
+        {u"first_name"_s, account->firstName},
+        {u"last_name"_s, account->lastName},
+        {u"email"_s, account->email},
+        {u"is_email_verified"_s, true},
+        {u"mobile"_s, QJsonObject{{u"country_code"_s, account->dialCode}, {u"national_number"_s, account->nationalNumber}}},
+        {u"is_mobile_verified"_s, account->verified},
+        {u"mobile_config"_s, QJsonObject{{u"sound"_s, account->sound}, {u"notfication"_s, account->notfication}}},
+    });
+}
+
+ApiResult AccountEndpoints::saveSettings(ApiCall &call)
+{
+    JsonFields in(call.body);
+    JsonFields settings(in.object(u"data"_s));
+    if (!in.ok())
+        return badRequest(in.error());
+    const bool sound = settings.boolean(u"sound"_s);
+    const bool notfication = settings.boolean(u"notfication"_s);
+    if (!settings.ok())
+        return badRequest(settings.error());
+    Account *account = m_store.account(call.email);
+    account->sound = sound;
+    account->notfication = notfication;
+    return ApiResult::success(QJsonObject{
+        {u"message"_s, u"Your settings have been saved."_s},
+        {u"sound"_s, sound},
+        {u"notfication"_s, notfication},
+    });
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "ApiResult.h"
+#include "HttpTypes.h"
+
+class DevStore;
+class AccountEndpoints;
+class OrderEndpoints;
+class SupportEndpoints;
+class GeoEndpoints;
+
+// Turns a request into an answer: finds the endpoint by method and path,
+// checks the access token where one is needed, parses the JSON body, and
+// writes the endpoint's result into the answer envelope. Paths are matched
+// after any leading slashes, so "//login/refresh/" reaches "login/refresh/".
+class ApiRouter
+{
+    Q_DISABLE_COPY_MOVE(ApiRouter)
+
+public:
+    explicit ApiRouter(DevStore &store);
+    ~ApiRouter();
+
+    [[nodiscard]] HttpResponse handle(const HttpRequest &request);
+
+    // The failure envelope for a request refused before routing.
+    [[nodiscard]] static HttpResponse refusal(int status, const QString &reason);
+    [[nodiscard]] static HttpResponse envelope(const ApiResult &result);
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QStringList pattern; // "{}" matches one segment
+        bool needsAccess;
+        std::function<ApiResult(ApiCall &)> handler;
+    };
+
+    void add(const QByteArray &method, const QString &path, bool needsAccess, std::function<ApiResult(ApiCall &)> handler);
+    [[nodiscard]] HttpResponse staticPage(const QStringList &segments) const;
+
+    DevStore &m_store;
+    std::unique_ptr<AccountEndpoints> m_account;
+    std::unique_ptr<OrderEndpoints> m_orders;
+    std::unique_ptr<SupportEndpoints> m_support;
+    std::unique_ptr<GeoEndpoints> m_geo;
+    QList<Route> m_routes;
+};

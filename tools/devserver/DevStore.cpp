@@ -1,0 +1,399 @@
+#include "DevStore.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString key(const QString &email)
+{
+    return email.trimmed().toLower();
+}
+
+QList<QPointF> polygonFrom(const QJsonArray &points)
+{
+    QList<QPointF> polygon;
+    for (const QJsonValue &point : points) {
+        const QJsonArray pair = point.toArray();
+        if (pair.size() == 2 && pair.at(0).isDouble() && pair.at(1).isDouble())
+            polygon.append(QPointF(pair.at(0).toDouble(), pair.at(1).toDouble()));
+    }
+    return polygon;
+}
+
+const QStringList &orderTextKeys()
+{
+    static const QStringList keys = {
+        u"tracking_number"_s, u"so_number"_s, u"live_status"_s, u"delivery_driver_name"_s,
+        u"status_name"_s, u"client_id"_s, u"client_name"_s, u"business_type"_s, u"order_type"_s,
+        u"delivery_scheduledate"_s, u"delivery_lat"_s, u"delivery_lng"_s, u"delivery_address_line"_s,
+        u"status_code"_s, u"delivery_timeslot"_s, u"live_status_code"_s,
+    };
+    return keys;
+}
+
+} // namespace
+
+bool Order::isCompleted() const
+{
+    static const QStringList endedLive = {u"CXL"_s, u"RTC"_s, u"RTS"_s, u"LST"_s, u"RETD"_s};
+    static const QStringList endedTransit = {u"DLV"_s, u"ABT"_s, u"RETD"_s, u"RTC"_s, u"RTS"_s, u"LST"_s, u"CXL"_s};
+    return endedLive.contains(fields.value(u"live_status_code").toString())
+        || endedTransit.contains(fields.value(u"status_code").toString());
+}
+
+QJsonObject Order::tracking() const
+{
+    // A scheduling entry is news in the transit history but not a transit
+    // stage, so the transit "latest" stays the last physical status.
+    auto block = [](const QJsonArray &history, bool skipScheduling) {
+        QJsonObject status{{u"history"_s, history}};
+        for (qsizetype i = history.size() - 1; i >= 0; --i) {
+            const QJsonObject entry = history.at(i).toObject();
+            if (!skipScheduling || entry.value(u"status_code").toString() != u"CNF" || i == 0) {
+                status.insert(u"latest"_s, entry);
+                break;
+            }
+        }
+        return status;
+    };
+    return QJsonObject{{u"trans_status"_s, block(transHistory, true)}, {u"live_status"_s, block(liveHistory, false)}};
+}
+
+DevStore::DevStore(Options options)
+    : m_options(std::move(options))
+    , m_zone(QTimeZone("Asia/Muscat"))
+{
+    if (!m_zone.isValid())
+        m_zone = QTimeZone(4 * 3600);
+}
+
+QDateTime DevStore::now()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+QString DevStore::timestamp(const QDateTime &moment) const
+{
+    const QDateTime local = moment.toTimeZone(m_zone);
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(u"yyyy-MM-dd'T'HH:mm:ss"_s)
+        + (offset < 0 ? u'-' : u'+')
+        + QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool DevStore::load(const QByteArray &seed, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(seed, &parseError);
+    if (!document.isObject()) {
+        *error = QStringLiteral("the seed is not a JSON object: %1").arg(parseError.errorString());
+        return false;
+    }
+    const QJsonObject root = document.object();
+    m_templateOwner = key(root.value(u"template_owner").toString());
+
+    for (const QJsonValue &value : root.value(u"accounts").toArray()) {
+        const QJsonObject seedAccount = value.toObject();
+        Account account;
+        account.email = seedAccount.value(u"email").toString();
+        account.firstName = seedAccount.value(u"first_name").toString();
+        account.lastName = seedAccount.value(u"last_name").toString();
+        account.dialCode = seedAccount.value(u"dial_code").toString();
+        account.nationalNumber = seedAccount.value(u"national_number").toString();
+        account.countryCode = seedAccount.value(u"country_code").toString();
+        account.verified = seedAccount.value(u"verified").toBool();
+        account.sound = seedAccount.value(u"sound").toBool(true);
+        account.notfication = seedAccount.value(u"notfication").toBool(true);
+        account.password.salt = QByteArray::fromHex(seedAccount.value(u"password_salt").toString().toLatin1());
+        account.password.key = QByteArray::fromHex(seedAccount.value(u"password_pbkdf2_sha256").toString().toLatin1());
+        if (account.email.isEmpty() || account.password.key.size() != 32) {
+            *error = QStringLiteral("an account of the seed lacks its e-mail or password hash");
+            return false;
+        }
+        addAccount(account);
+    }
+
+    for (const QJsonValue &value : root.value(u"dial_codes").toArray())
+        m_dialCodes.append(value.toString());
+    // Longest first, so "9665" would win over "966".
+    std::sort(m_dialCodes.begin(), m_dialCodes.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+
+    m_countries = root.value(u"countries").toArray();
+
+    for (const QJsonValue &value : root.value(u"zones").toArray()) {
+        const QJsonObject seedZone = value.toObject();
+        Zone zone{seedZone.value(u"id").toString(), seedZone.value(u"code").toString(),
+                  seedZone.value(u"name").toString(), polygonFrom(seedZone.value(u"polygon").toArray())};
+        if (zone.polygon.size() < 3) {
+            *error = QStringLiteral("zone %1 has fewer than three points").arg(zone.code);
+            return false;
+        }
+        m_zones.append(zone);
+    }
+
+    for (const QJsonValue &value : root.value(u"regions").toArray()) {
+        const QJsonObject seedRegion = value.toObject();
+        m_regions.append(Region{seedRegion.value(u"country").toString(), seedRegion.value(u"country_code").toString(),
+                                polygonFrom(seedRegion.value(u"polygon").toArray())});
+    }
+
+    qint64 placeId = 910001;
+    for (const QJsonValue &value : root.value(u"places").toArray()) {
+        const QJsonObject seedPlace = value.toObject();
+        Place place;
+        place.lat = seedPlace.value(u"lat").toDouble();
+        place.lon = seedPlace.value(u"lon").toDouble();
+        const QJsonObject address = seedPlace.value(u"address").toObject();
+        QStringList parts{seedPlace.value(u"name").toString()};
+        for (const QString &part : {u"road"_s, u"suburb"_s, u"city"_s, u"state"_s, u"postcode"_s, u"country"_s}) {
+            if (address.contains(part))
+                parts.append(address.value(part).toString());
+        }
+        parts.removeAll(QString());
+        const QString lat = QString::number(place.lat, 'f', 7);
+        const QString lon = QString::number(place.lon, 'f', 7);
+        place.result = QJsonObject{
+            {u"place_id"_s, placeId},
+            {u"licence"_s, u"Demo data of the development server"_s},
+            {u"osm_type"_s, u"node"_s},
+            {u"osm_id"_s, placeId * 10},
+            {u"lat"_s, lat},
+            {u"lon"_s, lon},
+            {u"category"_s, seedPlace.value(u"category").toString(u"amenity"_s)},
+            {u"type"_s, seedPlace.value(u"type").toString(u"yes"_s)},
+            {u"place_rank"_s, 30},
+            {u"importance"_s, 0.5},
+            {u"addresstype"_s, seedPlace.value(u"type").toString(u"yes"_s)},
+            {u"name"_s, seedPlace.value(u"name").toString()},
+            {u"display_name"_s, parts.join(u", ")},
+            {u"address"_s, address},
+            {u"boundingbox"_s, QJsonArray{QString::number(place.lat - 0.0005, 'f', 7), QString::number(place.lat + 0.0005, 'f', 7),
+                                           QString::number(place.lon - 0.0005, 'f', 7), QString::number(place.lon + 0.0005, 'f', 7)}},
+        };
+        m_places.append(place);
+        ++placeId;
+    }
+
+    return loadOrders(root.value(u"orders").toArray(), error);
+}
+
+QJsonArray DevStore::historyFromSeed(const QJsonArray &entries) const
+{
+    const QDateTime start = now();
+    QJsonArray history;
+    for (const QJsonValue &value : entries) {
+        const QJsonObject entry = value.toObject();
+        const qint64 minutesAgo = qint64(entry.value(u"hours_ago").toDouble() * 60);
+        history.append(QJsonObject{
+            {u"created_at"_s, timestamp(start.addSecs(-minutesAgo * 60))},
+            {u"status_code"_s, entry.value(u"status_code").toString()},
+            {u"status_name"_s, entry.value(u"status_name").toString()},
+            {u"comments"_s, entry.value(u"comments").toArray()},
+        });
+    }
+    return history;
+}
+
+bool DevStore::loadOrders(const QJsonArray &orders, QString *error)
+{
+    const QDate today = now().toTimeZone(m_zone).date();
+    for (const QJsonValue &value : orders) {
+        const QJsonObject seedOrder = value.toObject();
+        Order order;
+        order.owner = key(seedOrder.value(u"owner").toString());
+        if (!m_accounts.contains(order.owner)) {
+            *error = QStringLiteral("order %1 belongs to no account").arg(seedOrder.value(u"tracking_number").toString());
+            return false;
+        }
+        for (const QString &textKey : orderTextKeys())
+            order.fields.insert(textKey, seedOrder.value(textKey).toString());
+        order.fields.insert(u"is_schedulable"_s, seedOrder.value(u"is_schedulable").toBool());
+        order.fields.insert(u"delivery_isscheduled"_s, false);
+        if (seedOrder.contains(u"schedule")) {
+            const QJsonObject schedule = seedOrder.value(u"schedule").toObject();
+            order.fields.insert(u"delivery_isscheduled"_s, true);
+            order.fields.insert(u"delivery_scheduledate"_s,
+                                today.addDays(schedule.value(u"day_offset").toInt()).toString(Qt::ISODate));
+            order.fields.insert(u"delivery_timeslot"_s, schedule.value(u"timeslot").toString());
+        }
+        order.transHistory = historyFromSeed(seedOrder.value(u"trans").toArray());
+        order.liveHistory = historyFromSeed(seedOrder.value(u"live").toArray());
+        if (!order.transHistory.isEmpty()) {
+            const QJsonObject latest = order.transHistory.last().toObject();
+            order.fields.insert(u"status_code"_s, latest.value(u"status_code"));
+            order.fields.insert(u"status_name"_s, latest.value(u"status_name"));
+        }
+        if (!order.liveHistory.isEmpty()) {
+            const QJsonObject latest = order.liveHistory.last().toObject();
+            order.fields.insert(u"live_status_code"_s, latest.value(u"status_code"));
+            order.fields.insert(u"live_status"_s, latest.value(u"status_name"));
+        }
+        if (order.trackingNumber().isEmpty()) {
+            *error = QStringLiteral("an order of the seed has no tracking number");
+            return false;
+        }
+        m_orders.push_back(order);
+    }
+    return true;
+}
+
+Account *DevStore::account(const QString &email)
+{
+    auto it = m_accounts.find(key(email));
+    return it == m_accounts.end() ? nullptr : &it.value();
+}
+
+Account &DevStore::addAccount(Account account)
+{
+    const QString accountKey = key(account.email);
+    return *m_accounts.insert(accountKey, std::move(account));
+}
+
+void DevStore::removeAccount(const QString &email)
+{
+    const QString accountKey = key(email);
+    m_accounts.remove(accountKey);
+    m_signUpCodes.remove(accountKey);
+    m_resetCodes.remove(accountKey);
+    revokeTokens(accountKey);
+    std::erase_if(m_orders, [&](const Order &order) { return order.owner == accountKey; });
+}
+
+TokenPair DevStore::issueTokens(const QString &email)
+{
+    const QDateTime moment = now();
+    TokenPair pair{Passwords::randomToken(), Passwords::randomToken(), Passwords::randomToken(16)};
+    m_access.insert(pair.access, AccessGrant{key(email), moment.addSecs(m_options.accessTtlSeconds)});
+    m_refresh.insert(pair.refresh, RefreshGrant{key(email), moment.addSecs(m_options.refreshTtlSeconds), {}, {}});
+    return pair;
+}
+
+std::optional<QString> DevStore::accessOwner(const QString &accessToken) const
+{
+    const auto it = m_access.constFind(accessToken);
+    if (it == m_access.constEnd() || it->expires <= now())
+        return std::nullopt;
+    return it->email;
+}
+
+std::optional<TokenPair> DevStore::rotate(const QString &refreshToken)
+{
+    auto it = m_refresh.find(refreshToken);
+    if (it == m_refresh.end() || it->expires <= now())
+        return std::nullopt;
+    if (it->rotatedAt.isValid()) {
+        if (it->rotatedAt.secsTo(now()) > m_options.refreshReuseSeconds || !m_refresh.contains(it->rotatedInto.refresh))
+            return std::nullopt;
+        return it->rotatedInto;
+    }
+    const QString email = it->email;
+    const TokenPair pair = issueTokens(email);
+    it = m_refresh.find(refreshToken); // issueTokens may have rehashed
+    it->rotatedAt = now();
+    it->rotatedInto = pair;
+    return pair;
+}
+
+void DevStore::revokeTokens(const QString &email, const QString &keepAccessToken)
+{
+    const QString accountKey = key(email);
+    for (auto it = m_access.begin(); it != m_access.end();) {
+        if (it->email == accountKey && it.key() != keepAccessToken)
+            it = m_access.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = m_refresh.begin(); it != m_refresh.end();) {
+        if (it->email == accountKey && keepAccessToken.isEmpty())
+            it = m_refresh.erase(it);
+        else
+            ++it;
+    }
+}
+
+QList<Order *> DevStore::ordersOf(const QString &email)
+{
+    QList<Order *> result;
+    const QString accountKey = key(email);
+    for (Order &order : m_orders) {
+        if (order.owner == accountKey)
+            result.append(&order);
+    }
+    return result;
+}
+
+Order *DevStore::order(const QString &email, const QString &trackingOrSoNumber)
+{
+    if (trackingOrSoNumber.isEmpty())
+        return nullptr;
+    for (Order *order : ordersOf(email)) {
+        if (order->trackingNumber() == trackingOrSoNumber || order->fields.value(u"so_number").toString() == trackingOrSoNumber)
+            return order;
+    }
+    return nullptr;
+}
+
+void DevStore::giveDemoOrders(const QString &email)
+{
+    const QString accountKey = key(email);
+    std::vector<Order> copies;
+    for (const Order &order : m_orders) {
+        if (order.owner != m_templateOwner)
+            continue;
+        Order copy = order;
+        copy.owner = accountKey;
+        const int number = m_nextOrderNumber++;
+        copy.fields.insert(u"tracking_number"_s, QStringLiteral("ZV%1").arg(number));
+        copy.fields.insert(u"so_number"_s, QStringLiteral("SO-%1").arg(number));
+        copies.push_back(copy);
+    }
+    for (Order &copy : copies)
+        m_orders.push_back(std::move(copy));
+}
+
+bool DevStore::contains(const QList<QPointF> &polygon, double lat, double lng)
+{
+    // Even-odd ray casting; good enough for small zones away from the poles.
+    bool inside = false;
+    for (qsizetype i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const QPointF &a = polygon.at(i);
+        const QPointF &b = polygon.at(j);
+        if ((a.y() > lng) != (b.y() > lng)) {
+            const double crossLat = a.x() + (lng - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            if (lat < crossLat)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+const Zone *DevStore::zoneAt(double lat, double lng) const
+{
+    for (const Zone &zone : m_zones) {
+        if (contains(zone.polygon, lat, lng))
+            return &zone;
+    }
+    return nullptr;
+}
+
+const Zone *DevStore::zoneByCode(const QString &code) const
+{
+    for (const Zone &zone : m_zones) {
+        if (zone.code == code)
+            return &zone;
+    }
+    return nullptr;
+}
+
+const Region *DevStore::regionAt(double lat, double lng) const
+{
+    for (const Region &region : m_regions) {
+        if (contains(region.polygon, lat, lng))
+            return &region;
+    }
+    return nullptr;
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <deque>
+#include <QPointF>
+#include <QString>
+#include <QTimeZone>
+#include <optional>
+
+#include "Passwords.h"
+
+// A receiver's account.
+struct Account
+{
+    QString email;           // as registered; looked up case-insensitively
+    QString firstName;
+    QString lastName;
+    QString dialCode;        // e.g. "968"
+    QString nationalNumber;
+    QString countryCode;     // ISO code of the device's country at sign-up
+    Passwords::Hash password;
+    bool verified = false;
+    bool sound = true;
+    bool notfication = true;
+    QString deviceToken;
+};
+
+struct OneTimeCode
+{
+    QString code;
+    QDateTime expires;
+    int attemptsLeft = 5;
+};
+
+struct TokenPair
+{
+    QString access;
+    QString refresh;
+    QString id;
+};
+
+// A service zone: a polygon of (latitude, longitude) points.
+struct Zone
+{
+    QString id;
+    QString code;
+    QString name;
+    QList<QPointF> polygon; // x = latitude, y = longitude
+};
+
+// A country outline used by the reverse geocoder when no demo place is near.
+struct Region
+{
+    QString country;
+    QString countryCode; // lower case, as Nominatim writes it
+    QList<QPointF> polygon;
+};
+
+struct Place
+{
+    double lat = 0;
+    double lon = 0;
+    QJsonObject result; // the Nominatim jsonv2 object
+};
+
+// An order with its tracking history.
+struct Order
+{
+    QString owner;          // account e-mail, lower case
+    QJsonObject fields;     // the eighteen keys the order lists carry
+    QJsonArray transHistory;
+    QJsonArray liveHistory;
+
+    [[nodiscard]] QString trackingNumber() const { return fields.value(u"tracking_number").toString(); }
+    [[nodiscard]] bool isCompleted() const;
+    [[nodiscard]] QJsonObject tracking() const;
+};
+
+// All state of the server, in memory, seeded from a JSON file at start.
+// Nothing is written back: a restart gives the seed again.
+class DevStore
+{
+    Q_DISABLE_COPY_MOVE(DevStore)
+
+public:
+    struct Options
+    {
+        int accessTtlSeconds = 3600;
+        int refreshTtlSeconds = 30 * 24 * 3600;
+        int refreshReuseSeconds = 10;
+        int updateFlag = 1;
+        QString updateMessage;
+    };
+
+    explicit DevStore(Options options);
+
+    // Reads the seed; false with a reason when it is unusable.
+    [[nodiscard]] bool load(const QByteArray &seed, QString *error);
+
+    [[nodiscard]] const Options &options() const { return m_options; }
+    [[nodiscard]] static QDateTime now();
+    // Dates and times of the service area.
+    [[nodiscard]] QTimeZone serviceTimeZone() const { return m_zone; }
+    [[nodiscard]] QString timestamp(const QDateTime &moment) const;
+
+    // Accounts
+    [[nodiscard]] Account *account(const QString &email);
+    Account &addAccount(Account account);
+    void removeAccount(const QString &email);
+    [[nodiscard]] QStringList dialCodes() const { return m_dialCodes; }
+    QHash<QString, OneTimeCode> &signUpCodes() { return m_signUpCodes; }
+    QHash<QString, OneTimeCode> &resetCodes() { return m_resetCodes; }
+
+    // Tokens
+    [[nodiscard]] TokenPair issueTokens(const QString &email);
+    // The account an unexpired access token belongs to.
+    [[nodiscard]] std::optional<QString> accessOwner(const QString &accessToken) const;
+    // Rotates a refresh token into a new pair. A token used again within a few
+    // seconds of its rotation gets the same new pair, so two refreshes sent
+    // close together do not sign the receiver out.
+    [[nodiscard]] std::optional<TokenPair> rotate(const QString &refreshToken);
+    void revokeTokens(const QString &email, const QString &keepAccessToken = {});
+
+    // Orders
+    [[nodiscard]] QList<Order *> ordersOf(const QString &email);
+    [[nodiscard]] Order *order(const QString &email, const QString &trackingOrSoNumber);
+    // Gives a new account its own copies of the demo orders.
+    void giveDemoOrders(const QString &email);
+
+    // Zones, countries, places, devices
+    [[nodiscard]] const Zone *zoneAt(double lat, double lng) const;
+    [[nodiscard]] const Zone *zoneByCode(const QString &code) const;
+    [[nodiscard]] QJsonArray countries() const { return m_countries; }
+    [[nodiscard]] const QList<Place> &places() const { return m_places; }
+    [[nodiscard]] const Region *regionAt(double lat, double lng) const;
+    QHash<QString, QJsonObject> &devices() { return m_devices; }
+
+    [[nodiscard]] static bool contains(const QList<QPointF> &polygon, double lat, double lng);
+
+private:
+    struct AccessGrant
+    {
+        QString email;
+        QDateTime expires;
+    };
+    struct RefreshGrant
+    {
+        QString email;
+        QDateTime expires;
+        QDateTime rotatedAt;     // null until used
+        TokenPair rotatedInto;
+    };
+
+    bool loadOrders(const QJsonArray &orders, QString *error);
+    [[nodiscard]] QJsonArray historyFromSeed(const QJsonArray &entries) const;
+
+    Options m_options;
+    QTimeZone m_zone;
+    QString m_templateOwner;
+    QHash<QString, Account> m_accounts; // key: lower-case e-mail
+    QHash<QString, OneTimeCode> m_signUpCodes;
+    QHash<QString, OneTimeCode> m_resetCodes;
+    QHash<QString, AccessGrant> m_access;
+    QHash<QString, RefreshGrant> m_refresh;
+    std::deque<Order> m_orders; // stable addresses for handlers
+    QList<Zone> m_zones;
+    QList<Region> m_regions;
+    QList<Place> m_places;
+    QJsonArray m_countries;
+    QStringList m_dialCodes;
+    QHash<QString, QJsonObject> m_devices;
+    int m_nextOrderNumber = 20000001;
+};

@@ -1,0 +1,84 @@
+// The development-stage API server: a stateful stand-in for the company's REST
+// API on 127.0.0.1, seeded with a demo account and its orders.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include "ApiRouter.h"
+#include "Console.h"
+#include "DevStore.h"
+#include "HttpServer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Request paths come from the network: keep the log line printable.
+QString printable(const QByteArray &bytes)
+{
+    QString text;
+    for (char c : bytes.left(200))
+        text += (c >= 0x20 && c < 0x7f) ? QChar::fromLatin1(c) : QChar(u'?');
+    return text;
+}
+
+int fail(const QString &message)
+{
+    std::fputs(qPrintable(u"devserver: "_s + message + u'\n'), stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"devserver"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Development-stage API server for the Zuvel app, on 127.0.0.1."_s);
+    parser.addHelpOption();
+    const QCommandLineOption portOption(u"port"_s, u"Port to listen on (0 picks a free one)."_s, u"PORT"_s, QString::number(ZUVEL_API_PORT));
+    const QCommandLineOption ttlOption(u"access-ttl"_s, u"Lifetime of an access token in seconds."_s, u"SECONDS"_s, u"3600"_s);
+    const QCommandLineOption flagOption(u"update-flag"_s, u"App update answer: 1 none, 2 mandatory, 3 optional, 4 maintenance."_s, u"FLAG"_s, u"1"_s);
+    const QCommandLineOption messageOption(u"update-message"_s, u"Message of the app update answer."_s, u"TEXT"_s);
+    const QCommandLineOption dataOption(u"data"_s, u"Seed data file (default: the built-in one)."_s, u"FILE"_s);
+    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption});
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535)
+        return fail(u"--port must be a number from 0 to 65535"_s);
+    DevStore::Options options;
+    options.accessTtlSeconds = parser.value(ttlOption).toInt(&ok);
+    if (!ok || options.accessTtlSeconds < 1)
+        return fail(u"--access-ttl must be a positive number of seconds"_s);
+    options.updateFlag = parser.value(flagOption).toInt(&ok);
+    if (!ok || options.updateFlag < 1 || options.updateFlag > 4)
+        return fail(u"--update-flag must be 1, 2, 3 or 4"_s);
+    options.updateMessage = parser.value(messageOption);
+
+    const QString seedPath = parser.isSet(dataOption) ? parser.value(dataOption) : u":/devserver/seed.json"_s;
+    QFile seedFile(seedPath);
+    if (!seedFile.open(QIODevice::ReadOnly))
+        return fail(u"cannot read the seed data %1: %2"_s.arg(seedPath, seedFile.errorString()));
+    DevStore store(options);
+    QString error;
+    if (!store.load(seedFile.readAll(), &error))
+        return fail(u"unusable seed data %1: %2"_s.arg(seedPath, error));
+
+    ApiRouter router(store);
+    HttpServer server([&router](const HttpRequest &request) { return router.handle(request); }, &ApiRouter::refusal);
+    QObject::connect(&server, &HttpServer::answered, [](const QByteArray &method, const QByteArray &path, int status) {
+        // Method, path and status only: bodies, queries and headers may carry secrets.
+        Console::line(u"%1 %2 %3"_s.arg(printable(method), printable(path)).arg(status));
+    });
+    if (!server.listen(QHostAddress::LocalHost, quint16(port)))
+        return fail(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(server.errorString()));
+
+    Console::line(u"devserver listening on http://127.0.0.1:%1/"_s.arg(server.port()));
+    Console::line(u"demo account: demo@zuvel.test; one-time codes are printed here as \"[code] ...\" lines"_s);
+    return QCoreApplication::exec();
+}
