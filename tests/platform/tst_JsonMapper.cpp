@@ -1,0 +1,168 @@
+#include "platform/foundation/JsonMapper.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Item
+{
+    QString name = u"unnamed"_s;
+    void mapping(JsonMap &map) { map.bind("name", name); }
+};
+
+struct Sample
+{
+    QString text = u"default"_s;
+    bool flag = true;
+    int count = 7;
+    qint64 big = 0;
+    double ratio = 0.5;
+    std::optional<QString> maybeText;
+    std::optional<bool> maybeFlag;
+    std::optional<int> maybeCount;
+    std::optional<Item> item;
+    std::optional<QList<Item>> items;
+    QList<double> numbers;
+    QJsonObject dictionary;
+
+    void mapping(JsonMap &map)
+    {
+        map.bind("text", text);
+        map.bind("flag", flag);
+        map.bind("count", count);
+        map.bind("big", big);
+        map.bind("ratio", ratio);
+        map.bind("maybeText", maybeText);
+        map.bind("maybeFlag", maybeFlag);
+        map.bind("maybeCount", maybeCount);
+        map.bind("item", item);
+        map.bind("items", items);
+        map.bind("numbers", numbers);
+        map.bind("dictionary", dictionary);
+    }
+};
+
+} // namespace
+
+class tst_JsonMapper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyObjectKeepsEveryDefault()
+    {
+        const Sample s = JsonMapper::fromJsonObject<Sample>({});
+        QCOMPARE(s.text, u"default"_s);
+        QCOMPARE(s.flag, true);
+        QCOMPARE(s.count, 7);
+        QCOMPARE(s.ratio, 0.5);
+        QVERIFY(!s.maybeText && !s.maybeFlag && !s.maybeCount && !s.item && !s.items);
+    }
+
+    void valuesOfTheRightKindSet()
+    {
+        const auto s = JsonMapper::fromJsonText<Sample>(QByteArrayLiteral(
+            R"({"text":"t","flag":false,"count":-3,"big":9007199254740993,"ratio":2.25,"maybeText":"",)"
+            R"("maybeFlag":false,"maybeCount":0,"item":{"name":"x"},"items":[{"name":"a"},{},{"name":"c"}],)"
+            R"("numbers":[1,2.5],"dictionary":{"k":[1,null]},"unbound":1})"));
+        QVERIFY(s);
+        QCOMPARE(s->text, u"t"_s);
+        QCOMPARE(s->flag, false);
+        QCOMPARE(s->count, -3);
+        QCOMPARE(s->big, Q_INT64_C(9007199254740993));
+        QCOMPARE(s->ratio, 2.25);
+        QCOMPARE(s->maybeText, std::optional<QString>(QString()));
+        QCOMPARE(s->maybeFlag, std::optional<bool>(false));
+        QCOMPARE(s->maybeCount, std::optional<int>(0));
+        QCOMPARE(s->item->name, u"x"_s);
+        QCOMPARE(s->items->size(), 3);
+        QCOMPARE(s->items->at(1).name, u"unnamed"_s); // nested creation defaults
+        QCOMPARE(s->items->at(2).name, u"c"_s);
+        QCOMPARE(s->numbers, (QList<double>{1, 2.5}));
+        QCOMPARE(s->dictionary.value(u"k"_s).toArray().size(), 2);
+    }
+
+    void otherKindsAndNullKeepDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("nulls") << QByteArrayLiteral(
+            R"({"text":null,"flag":null,"count":null,"maybeText":null,"item":null,"items":null})");
+        QTest::newRow("number-for-text") << QByteArrayLiteral(R"({"text":5,"maybeText":5})");
+        QTest::newRow("text-for-bool") << QByteArrayLiteral(R"({"flag":"false","maybeFlag":"true"})");
+        QTest::newRow("number-for-bool") << QByteArrayLiteral(R"({"flag":0,"maybeFlag":1})");
+        QTest::newRow("fraction-for-int") << QByteArrayLiteral(R"({"count":1.5,"maybeCount":2.5})");
+        QTest::newRow("too-big-for-int") << QByteArrayLiteral(R"({"count":3000000000})");
+        QTest::newRow("text-for-nested") << QByteArrayLiteral(R"({"item":"x","items":"y"})");
+        QTest::newRow("object-for-list") << QByteArrayLiteral(R"({"items":{"name":"a"}})");
+        QTest::newRow("bool-for-number") << QByteArrayLiteral(R"({"ratio":true,"count":true})");
+        QTest::newRow("case-differs") << QByteArrayLiteral(R"({"Text":"x","FLAG":false})");
+    }
+
+    void otherKindsAndNullKeepDefaults()
+    {
+        QFETCH(QByteArray, json);
+        const auto s = JsonMapper::fromJsonText<Sample>(json);
+        QVERIFY(s);
+        QCOMPARE(s->text, u"default"_s);
+        QCOMPARE(s->flag, true);
+        QCOMPARE(s->count, 7);
+        QCOMPARE(s->ratio, 0.5);
+        QVERIFY(!s->maybeText && !s->maybeFlag && !s->maybeCount && !s->item && !s->items);
+    }
+
+    void listsSkipElementsOfAnotherKind()
+    {
+        const auto s = JsonMapper::fromJsonText<Sample>(QByteArrayLiteral(R"({"items":[1,{"name":"a"},"b"],"numbers":[1,"2",3]})"));
+        QCOMPARE(s->items->size(), 1);
+        QCOMPARE(s->numbers, (QList<double>{1, 3}));
+    }
+
+    void emptyArrayGivesAPresentEmptyList()
+    {
+        const auto s = JsonMapper::fromJsonText<Sample>(QByteArrayLiteral(R"({"items":[]})"));
+        QVERIFY(s->items);
+        QVERIFY(s->items->isEmpty());
+    }
+
+    void textThatIsNotAnObjectGivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("array") << QByteArrayLiteral("[]");
+        QTest::newRow("garbage") << QByteArrayLiteral("{\"text\":");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("scalar") << QByteArrayLiteral("1");
+    }
+
+    void textThatIsNotAnObjectGivesNothing()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY(!JsonMapper::fromJsonText<Sample>(json));
+    }
+
+    void writesBackWithTheSameBindings()
+    {
+        Sample s;
+        s.text = u"ü"_s;
+        s.maybeFlag = false;
+        s.items = QList<Item>{Item{u"a"_s}};
+        s.numbers = {0.25};
+        const QJsonObject o = JsonMapper::toJsonObject(s);
+        QCOMPARE(o.value(u"text"_s).toString(), u"ü"_s);
+        QCOMPARE(o.value(u"flag"_s), QJsonValue(true));
+        QCOMPARE(o.value(u"count"_s), QJsonValue(7));
+        QCOMPARE(o.value(u"maybeFlag"_s), QJsonValue(false));
+        QVERIFY(!o.contains(u"maybeText"_s)); // absent stays absent
+        QVERIFY(!o.contains(u"item"_s));
+        QCOMPARE(o.value(u"items"_s).toArray().at(0).toObject().value(u"name"_s).toString(), u"a"_s);
+
+        const auto back = JsonMapper::fromJsonText<Sample>(JsonMapper::toJsonText(s));
+        QCOMPARE(back->text, s.text);
+        QCOMPARE(back->maybeFlag, s.maybeFlag);
+        QCOMPARE(back->items->at(0).name, u"a"_s);
+        QCOMPARE(back->numbers, s.numbers);
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_JsonMapper)
+#include "tst_JsonMapper.moc"

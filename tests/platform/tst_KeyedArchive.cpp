@@ -1,0 +1,111 @@
+#include "platform/foundation/KeyedArchive.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+class tst_KeyedArchive : public QObject
+{
+    Q_OBJECT
+
+    static QVariantMap sample()
+    {
+        return QVariantMap{
+            {u"text"_s, u"héllo \u0661"_s},
+            {u"empty"_s, QString()},
+            {u"true"_s, true},
+            {u"false"_s, false},
+            {u"int"_s, std::numeric_limits<qint64>::min()},
+            {u"double"_s, 0.1},
+            {u"null"_s, QVariant::fromValue(nullptr)},
+            {u"list"_s, QVariantList{1, u"a"_s, QVariantList{}, QVariantMap{{u"x"_s, 2.5}}}},
+            {u"dict"_s, QVariantMap{{u""_s, u""_s}, {u"nested"_s, QVariantMap{{u"b"_s, false}}}}},
+        };
+    }
+
+private slots:
+    void roundTripIsExact()
+    {
+        const QVariantMap in = sample();
+        const std::optional<QVariantMap> out = KeyedArchive::unarchive(KeyedArchive::archivedData(in));
+        QVERIFY(out);
+        QCOMPARE(*out, in);
+        // Types survive, not just values.
+        QCOMPARE(out->value(u"true"_s).typeId(), QMetaType::Bool);
+        QCOMPARE(out->value(u"int"_s).typeId(), QMetaType::LongLong);
+        QCOMPARE(out->value(u"double"_s).typeId(), QMetaType::Double);
+        QCOMPARE(out->value(u"null"_s).typeId(), QMetaType::Nullptr);
+        QCOMPARE(out->value(u"list"_s).toList().at(3).toMap().value(u"x"_s).typeId(), QMetaType::Double);
+    }
+
+    void jsonAnswersArchiveAsTheirValues()
+    {
+        const QJsonObject answer = QJsonDocument::fromJson(
+            R"({"orders":[{"a":"x","b":true,"n":3,"f":1.5,"z":null}],"count":1})").object();
+        const QVariantMap in{{u"answer"_s, QVariant(answer)}};
+        const std::optional<QVariantMap> out = KeyedArchive::unarchive(KeyedArchive::archivedData(in));
+        QVERIFY(out);
+        QCOMPARE(QJsonObject::fromVariantMap(out->value(u"answer"_s).toMap()), answer);
+        const QVariantMap order = out->value(u"answer"_s).toMap().value(u"orders"_s).toList().at(0).toMap();
+        QCOMPARE(order.value(u"b"_s).typeId(), QMetaType::Bool);
+    }
+
+    void unsupportedValueWritesNothing()
+    {
+        QVERIFY(!KeyedArchive::isArchivable(QVariant(QDate(2020, 1, 1))));
+        QVERIFY(KeyedArchive::archivedData({{u"d"_s, QDate(2020, 1, 1)}}).isEmpty());
+    }
+
+    void damagedDataDoesNotDecode_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray good = KeyedArchive::archivedData(sample());
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("magic-only") << good.left(4);
+        QTest::newRow("truncated-half") << good.left(good.size() / 2);
+        QTest::newRow("truncated-one-byte") << good.left(good.size() - 1);
+        QTest::newRow("trailing-byte") << good + '\0';
+        QTest::newRow("garbage") << QByteArrayLiteral("not an archive at all");
+        QTest::newRow("other-version") << QByteArray(good).replace(4, 1, "\x09");
+        QByteArray huge = QByteArrayLiteral("ZKAR\x01\x06") + QByteArray("\x00\x00\x00\x01", 4)
+                          + QByteArray("\xff\xff\xff\xf0", 4);
+        QTest::newRow("huge-key-length") << huge;
+        QTest::newRow("root-not-dictionary") << QByteArray("ZKAR\x01\x04\x00\x00\x00\x00", 10);
+    }
+
+    void damagedDataDoesNotDecode()
+    {
+        QFETCH(QByteArray, data);
+        QVERIFY(!KeyedArchive::unarchive(data));
+    }
+
+    void fileIsReplacedWholeWithOwnerOnlyMode()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"StorageFile"_s);
+        QVERIFY(!KeyedArchive::unarchiveObjectWithFile(path));
+        QVERIFY(KeyedArchive::archiveRootObject(sample(), path));
+        QVERIFY(KeyedArchive::archiveRootObject({{u"only"_s, 1}}, path));
+        QCOMPARE(*KeyedArchive::unarchiveObjectWithFile(path), (QVariantMap{{u"only"_s, qint64(1)}}));
+        const QFileDevice::Permissions perms = QFile::permissions(path);
+        QVERIFY(perms.testFlag(QFileDevice::ReadOwner) && perms.testFlag(QFileDevice::WriteOwner));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                | QFileDevice::ExeOther | QFileDevice::ExeOwner;
+        QCOMPARE(perms & others, QFileDevice::Permissions());
+    }
+
+    void unwritableFolderReportsFailure()
+    {
+        QVERIFY(!KeyedArchive::archiveRootObject({{u"a"_s, 1}}, u"/nonexistent-folder/x/StorageFile"_s));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_KeyedArchive)
+#include "tst_KeyedArchive.moc"
