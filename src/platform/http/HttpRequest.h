@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 // One HTTP request as the client sends it: method, address, headers, body.
 // A value; adapters return a changed copy.
@@ -51,9 +52,14 @@ public:
     [[nodiscard]] const std::optional<QByteArray> &body() const { return m_body; }
     void setBody(const std::optional<QByteArray> &body) { m_body = body; }
 
+    // Marks for the adapter and the retrier; never sent.
+    [[nodiscard]] QVariant userInfo(const QString &key) const { return m_userInfo.value(key); }
+    void setUserInfo(const QString &key, const QVariant &value) { m_userInfo.insert(key, value); }
+
 private:
     QByteArray m_method = QByteArrayLiteral("GET");
     QString m_urlString;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     std::optional<QByteArray> m_body;
+    QVariantMap m_userInfo;
 };

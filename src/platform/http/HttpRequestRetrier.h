@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/http/HttpError.h"
@@ -8,14 +9,32 @@
 
 class HttpSession;
 
+// The answer to one retry question: call it once, now or later, from any
+// thread, with whether to send the request again and after how many seconds;
+// or end the request with another error (failWith), as if no HTTP answer had
+// come. Only the first call counts. Whatever is decided happens later on the
+// session's thread, never inside the call.
+class RetryCompletion
+{
+public:
+    using Decide = std::function<void(bool retry, double delaySeconds, std::optional<HttpError> replacement)>;
+    explicit RetryCompletion(Decide decide);
+
+    void operator()(bool retry, double delaySeconds) const;
+    void failWith(const HttpError &error) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
 // Installed on an HttpSession: asked about every request that ended in an
 // error (a failed status validation included). It must call the completion
-// exactly once, now or later, with whether to send the request again and
-// after how many seconds. Extra calls are ignored.
+// exactly once.
 class HttpRequestRetrier
 {
 public:
-    using RetryCompletion = std::function<void(bool retry, double delaySeconds)>;
+    using RetryCompletion = ::RetryCompletion;
 
     struct FailedRequest
     {

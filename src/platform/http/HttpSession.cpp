@@ -110,6 +110,30 @@ bool isTransportLevel(QNetworkReply::NetworkError error)
 
 } // namespace
 
+struct RetryCompletion::State
+{
+    std::atomic_bool called{false};
+    Decide decide;
+};
+
+RetryCompletion::RetryCompletion(Decide decide)
+    : m_state(std::make_shared<State>())
+{
+    m_state->decide = std::move(decide);
+}
+
+void RetryCompletion::operator()(bool retry, double delaySeconds) const
+{
+    if (!m_state->called.exchange(true))
+        m_state->decide(retry, delaySeconds, std::nullopt);
+}
+
+void RetryCompletion::failWith(const HttpError &error) const
+{
+    if (!m_state->called.exchange(true))
+        m_state->decide(false, 0.0, error);
+}
+
 HttpSession::HttpSession(HttpClientConfiguration configuration, QObject *parent)
     : QObject(parent)
     , m_configuration(std::move(configuration))
@@ -263,18 +287,22 @@ void HttpSession::fail(const std::shared_ptr<Task> &task, HttpResponse response)
     failed.httpStatus = response.statusCode;
     failed.retryCount = task->retryCount;
 
-    auto called = std::make_shared<std::atomic_bool>(false);
     QPointer<HttpSession> self(this);
-    auto completion = [self, task, called, response](bool retry, double delaySeconds) {
-        if (called->exchange(true))
-            return;
+    RetryCompletion completion([self, task, response](bool retry, double delaySeconds, std::optional<HttpError> replacement) {
         // Re-send or finish later on the session's thread, never inside the
         // retrier's own call.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, task, response, retry, delaySeconds]() {
+            [self, task, response, retry, delaySeconds, replacement]() {
                 if (!self || task->finished)
                     return;
+                if (replacement) {
+                    HttpResponse failedResponse;
+                    failedResponse.request = response.request;
+                    failedResponse.error = replacement;
+                    self->deliver(task, failedResponse);
+                    return;
+                }
                 if (!retry) {
                     self->deliver(task, response);
                     return;
@@ -287,7 +315,7 @@ void HttpSession::fail(const std::shared_ptr<Task> &task, HttpResponse response)
                 });
             },
             Qt::QueuedConnection);
-    };
+    });
     m_retrier->should(*this, failed, completion);
 }
 

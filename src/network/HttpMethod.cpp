@@ -1,0 +1,25 @@
+#include "network/HttpMethod.h"
+
+#include "network/ParameterEncoding.h"
+
+QByteArray toClientMethod(HttpMethod method)
+{
+    switch (method) {
+    case HttpMethod::OPTIONS: return QByteArrayLiteral("OPTIONS");
+    case HttpMethod::GET: return QByteArrayLiteral("GET");
+    case HttpMethod::HEAD: return QByteArrayLiteral("HEAD");
+    case HttpMethod::POST: return QByteArrayLiteral("POST");
+    case HttpMethod::PUT: return QByteArrayLiteral("PUT");
+    case HttpMethod::PATCH: return QByteArrayLiteral("PATCH");
+    case HttpMethod::DELETE: return QByteArrayLiteral("DELETE");
+    case HttpMethod::TRACE: return QByteArrayLiteral("TRACE");
+    case HttpMethod::CONNECT: return QByteArrayLiteral("CONNECT");
+    }
+    return QByteArrayLiteral("GET");
+}
+
+HttpRequest::ParameterEncoding toClientEncoding(ParameterEncoding encoding)
+{
+    return encoding == ParameterEncoding::JSON ? HttpRequest::ParameterEncoding::JsonBody
+                                               : HttpRequest::ParameterEncoding::UrlQuery;
+}

@@ -1,0 +1,13 @@
+#include "network/NetworkRequestConstants.h"
+
+#include "platform/foundation/Bundle.h"
+
+QString NetworkRequestConstants::WrongMSG() const
+{
+    return localized(QStringLiteral("SOMETHING_WENT_WRONG_MSG"));
+}
+
+QString NetworkRequestConstants::NotInternetConnectionMSG() const
+{
+    return localized(QStringLiteral("NO_INTERNET_CONNECTION"));
+}

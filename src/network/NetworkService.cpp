@@ -1,0 +1,206 @@
+#include "network/NetworkService.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include <memory>
+
+#include "core/AppErrorType.h"
+#include "core/LogPrinter.h"
+#include "core/MVDataHandler.h"
+#include "core/NetworkReachability.h"
+#include "core/Zuvel_Keys.h"
+#include "network/LogRedaction.h"
+#include "network/MVNetworkHeaders.h"
+#include "network/RequestManager.h"
+#include "network/SessionExpiryHandler.h"
+#include "network/TokenAdapter.h"
+#include "platform/http/HttpSession.h"
+
+Q_LOGGING_CATEGORY(lcNetwork, "zuvel.network")
+
+namespace {
+
+constexpr int kClientErrorWithoutMeaning = 38040;
+
+QString describeStatus(std::optional<int> status)
+{
+    return status ? QString::number(*status) : QStringLiteral("nil");
+}
+
+QString describeResponse(const HttpResponse &response)
+{
+    if (!response.statusCode)
+        return QStringLiteral("nil");
+    QStringList headers;
+    for (const auto &[name, value] : response.headers)
+        headers << QString::fromLatin1(name) + QStringLiteral(": ") +
+                       (LogRedaction::isSecretKey(QString::fromLatin1(name)) ? QStringLiteral("<redacted>")
+                                                                             : QString::fromUtf8(value));
+    return QStringLiteral("<HTTPResponse: %1 { status code: %2, headers { %3 } }>")
+        .arg(LogRedaction::describeUrl(response.request.urlString()))
+        .arg(*response.statusCode)
+        .arg(headers.join(QStringLiteral("; ")));
+}
+
+} // namespace
+
+NetworkService::NetworkService()
+    : m_movrelServer(mvApiBaseUrl())
+{
+}
+
+void NetworkService::execute(const ServiceRequestModel &request)
+{
+    const auto signature = request.signature();
+    initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
+                               signature->apiMethodType(), request.apiParams(), signature->encoding(),
+                               request.apiCallback());
+}
+
+void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
+                                                HttpMethod requestMethod, const std::optional<QJsonObject> &params,
+                                                ParameterEncoding encoding, const ApiCallback &completionHandler)
+{
+    if (!isConnectedToInternet()) {
+        if (completionHandler)
+            completionHandler(std::nullopt, AppError::make(0, m_constants.NotInternetConnectionMSG()));
+        return;
+    }
+
+    const QString urlString = m_movrelServer + module + method;
+    QMap<QString, QString> headers = MVNetworkHeaders(friendlyName).headers();
+    // Sign-in, sign-up and the code request are made without a session.
+    const bool withoutAuthorization = friendlyName == u"Login" || friendlyName == u"Sign Up" || friendlyName == u"Get OTP";
+    if (withoutAuthorization)
+        headers.remove(QStringLiteral("Authorization"));
+
+    LogPrinter::printLog(QStringLiteral("responseJSON is calling urlString value ====> ") + LogRedaction::describeUrl(urlString));
+    LogPrinter::printLog(QStringLiteral("responseJSON is calling headers value ====> ") + LogRedaction::describeHeaders(headers));
+
+    QList<QPair<QByteArray, QByteArray>> headerList;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        headerList.append({it.key().toLatin1(), it.value().toUtf8()});
+    HttpRequest request = HttpRequest::make(toClientMethod(requestMethod), urlString, params, toClientEncoding(encoding),
+                                            headerList);
+    if (withoutAuthorization)
+        request.setUserInfo(TokenAdapter::withoutAuthorizationKey, true);
+
+    // The handler keeps a copy of this service, the parameters and the callback.
+    const auto self = std::make_shared<NetworkService>(*this);
+    RequestManager::sharedInstance().manager().responseJSON(
+        request, true, [self, params, completionHandler](const HttpResponse &response) {
+            self->handleAnswer(response, params, completionHandler);
+        });
+}
+
+void NetworkService::handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
+                                  const ApiCallback &completionHandler) const
+{
+    LogPrinter::printLog(QStringLiteral("calling request with params ====> ") +
+                         (params ? LogRedaction::describe(*params) : QStringLiteral("nil")));
+    LogPrinter::printLog(QStringLiteral("response ") + describeStatus(response.statusCode) + QStringLiteral(" \n") +
+                         describeResponse(response));
+
+    if (response.isSuccess()) {
+        if (response.json.isObject()) {
+            const QJsonObject object = response.json.toObject();
+            LogPrinter::printLog(QStringLiteral("initiateBaseApiRequestCall success ") + LogRedaction::describe(object));
+            validateServerResponse(object, response.statusCode, completionHandler);
+        } else {
+            // An array, a bare value or an empty answer: no envelope.
+            HttpError error;
+            error.code = 0;
+            handleFailureCase(error, completionHandler, response.statusCode);
+        }
+        return;
+    }
+
+    // Error envelopes come with non-2xx statuses; read them when the body is a JSON object.
+    if (response.data && !response.data->isEmpty() && response.statusCode) {
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(*response.data, &parseError);
+        if (parseError.error == QJsonParseError::NoError && document.isObject()) {
+            validateServerResponse(document.object(), response.statusCode, completionHandler);
+            return;
+        }
+    }
+    handleFailureCase(*response.error, completionHandler, response.statusCode);
+}
+
+void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback &completionHandler,
+                                       std::optional<int> statusCode) const
+{
+    if (!completionHandler)
+        return;
+    if (error.code == kClientErrorWithoutMeaning) {
+        completionHandler(std::nullopt, AppError::make(0, m_constants.WrongMSG()));
+    } else if (statusCode) {
+        completionHandler(std::nullopt, AppError::make(*statusCode, AppErrorType::typeForHTTPCode(*statusCode).message()));
+    } else {
+        completionHandler(std::nullopt, AppError::make(error.code, error.localizedDescription));
+    }
+}
+
+void NetworkService::validateServerResponse(const QJsonObject &json, std::optional<int> statusCode,
+                                            const ApiCallback &completionHandler) const
+{
+    const QJsonValue status = json.value(m_constants.Status());
+    if (!status.isString()) {
+        if (completionHandler)
+            completionHandler(std::nullopt, AppError::make(0, m_constants.WrongMSG()));
+        return;
+    }
+    if (status.toString() == m_constants.Success())
+        handleSuccesCase(json, completionHandler);
+    else
+        handleErrorCase(json, statusCode, completionHandler);
+}
+
+void NetworkService::handleSuccesCase(const QJsonObject &json, const ApiCallback &completionHandler) const
+{
+    if (!completionHandler)
+        return;
+    const QJsonValue data = json.value(m_constants.Data());
+    if (data.isObject())
+        completionHandler(data.toObject(), AppError::make(0, QString()));
+    else
+        completionHandler(std::nullopt, AppError::make(0, m_constants.NoDataMSG()));
+}
+
+void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int> statusCode,
+                                     const ApiCallback &completionHandler) const
+{
+    const QJsonValue data = json.value(m_constants.Data());
+    const QJsonValue errorText = data.toObject().value(m_constants.Error());
+    if (!data.isObject() || !errorText.isString()) {
+        if (completionHandler)
+            completionHandler(std::nullopt, AppError::make(0, m_constants.WrongMSG()));
+        return;
+    }
+    const QString message = errorText.toString();
+    const QJsonValue codeValue = data.toObject().value(m_constants.Code());
+    if (!codeValue.isString()) {
+        if (completionHandler)
+            completionHandler(std::nullopt, AppError::make(0, message));
+        return;
+    }
+    bool isNumber = false;
+    const int code = codeValue.toString().toInt(&isNumber, 10);
+
+    if (isNumber && code == accessTokenExpiredCodeConstant && statusCode == 401) {
+        MVDataHandler::shared().logOutClearAccessToken();
+        const auto countries = MVDataHandler::shared().appServiceCountry();
+        if (countries && countries->results && !countries->results->isEmpty()) {
+            SessionExpiryHandler::sessionExpired(QStringLiteral("Session expired"));
+            return;
+        }
+        if (completionHandler)
+            completionHandler(std::nullopt, AppError::make(accessTokenExpiredCodeConstant, message));
+        return;
+    }
+    if (completionHandler)
+        completionHandler(std::nullopt, AppError::make(isNumber ? code : 0, message));
+}

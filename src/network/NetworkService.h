@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+
+#include <QJsonObject>
+#include <QString>
+
+#include "network/NetworkRequestConstants.h"
+#include "network/ServiceRequestModel.h"
+
+struct HttpError;
+struct HttpResponse;
+
+// Runs one API call: checks the network, forms the address (base + module +
+// method), sends it with the standard headers on the shared client object,
+// and turns the answer's {"status", "data"} envelope into the "data" object
+// or an AppError. The callback runs exactly once on the main thread (before
+// execute returns when offline), except when the server reports an expired
+// access while the service countries are known: then the app is signed out
+// through SessionExpiryHandler and the callback is not called.
+// Make one per request; the pending answer keeps what it needs alive.
+class NetworkService
+{
+public:
+    NetworkService();
+    NetworkService(const NetworkService &) = default;
+    NetworkService &operator=(const NetworkService &) = default;
+    virtual ~NetworkService() = default;
+
+    virtual void execute(const ServiceRequestModel &request);
+
+    [[nodiscard]] const QString &movrelServer() const { return m_movrelServer; }
+
+private:
+    void initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
+                                    HttpMethod requestMethod, const std::optional<QJsonObject> &params,
+                                    ParameterEncoding encoding, const ApiCallback &completionHandler);
+    void handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
+                      const ApiCallback &completionHandler) const;
+    void handleFailureCase(const HttpError &error, const ApiCallback &completionHandler,
+                           std::optional<int> statusCode) const;
+    void validateServerResponse(const QJsonObject &json, std::optional<int> statusCode,
+                                const ApiCallback &completionHandler) const;
+    void handleSuccesCase(const QJsonObject &json, const ApiCallback &completionHandler) const;
+    void handleErrorCase(const QJsonObject &json, std::optional<int> statusCode,
+                         const ApiCallback &completionHandler) const;
+
+    QString m_movrelServer;
+    NetworkRequestConstants m_constants;
+};

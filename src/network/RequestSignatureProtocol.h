@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include "network/HttpMethod.h"
+#include "network/ParameterEncoding.h"
+
+// One endpoint of the API: its name, where it lives below the base address,
+// its method and how its parameters travel. The address is the base address,
+// then apiModule (ending in "/"), then apiMethod (may be empty).
+class RequestSignatureProtocol
+{
+public:
+    virtual ~RequestSignatureProtocol() = default;
+    [[nodiscard]] virtual QString friendlyName() const = 0;
+    [[nodiscard]] virtual QString apiModule() const = 0;
+    [[nodiscard]] virtual QString apiMethod() const = 0;
+    [[nodiscard]] virtual HttpMethod apiMethodType() const = 0;
+    [[nodiscard]] virtual ParameterEncoding encoding() const = 0;
+};

@@ -1,0 +1,148 @@
+#include "network/TokenAdapter.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+#include "core/DeviceRepository.h"
+#include "core/Repository.h"
+#include "core/TokenManager.h"
+#include "core/Zuvel_Keys.h"
+#include "network/MVNetworkHeaders.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/http/HttpSession.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
+
+namespace {
+
+HttpClientConfiguration refreshConfiguration()
+{
+    // The refresh holds every waiting request: give up on a silent server
+    // as the shared client object would.
+    HttpClientConfiguration configuration;
+    configuration.timeoutIntervalForRequest = 30;
+    configuration.timeoutIntervalForResource = 60;
+    return configuration;
+}
+
+QJsonValue storedEmail()
+{
+    const QVariant email = Repository::device().objectForKey(Repository::DeviceSpecific::email);
+    return email.isValid() ? QJsonValue::fromVariant(email) : QJsonValue(QJsonValue::Null);
+}
+
+bool isMarkedWithoutAuthorization(const HttpRequest &request)
+{
+    return request.userInfo(TokenAdapter::withoutAuthorizationKey).toBool();
+}
+
+} // namespace
+
+TokenAdapter::TokenAdapter()
+    : m_sessionManager(std::make_unique<HttpSession>(refreshConfiguration()))
+    , m_baseURLString(mvApiBaseUrl())
+{
+}
+
+TokenAdapter::~TokenAdapter() = default;
+
+bool TokenAdapter::isRefreshing() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_isRefreshing;
+}
+
+HttpRequest TokenAdapter::adapt(const HttpRequest &request)
+{
+    if (request.urlString().isEmpty() || !request.urlString().startsWith(m_baseURLString))
+        return request;
+
+    QMap<QString, QString> headers = MVNetworkHeaders(QString()).headers();
+    const bool withoutAuthorization = isMarkedWithoutAuthorization(request);
+    if (!TokenManager::token(TokenKey::authToken) || withoutAuthorization)
+        headers.remove(QStringLiteral("Authorization"));
+
+    HttpRequest adapted = request;
+    if (withoutAuthorization)
+        adapted.removeHeader("Authorization");
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        adapted.setHeader(it.key().toLatin1(), it.value().toUtf8());
+    return adapted;
+}
+
+void TokenAdapter::should(HttpSession &, const FailedRequest &failed, RetryCompletion completion)
+{
+    QMutexLocker locker(&m_lock);
+    const bool unauthorised = failed.httpStatus && (*failed.httpStatus == 401 || *failed.httpStatus == 403);
+    // Requests sent without a token cannot be helped by a new one; and a
+    // request refused again right after a refresh is not re-sent forever.
+    if (!unauthorised || isMarkedWithoutAuthorization(failed.request) || failed.retryCount > 0) {
+        completion(false, 0.0);
+        return;
+    }
+    m_requestsToRetry.append(completion);
+    if (!m_isRefreshing)
+        refreshTokens([this](const RefreshOutcome &outcome) { finishRefresh(outcome); });
+}
+
+void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> completion)
+{
+    // Called with m_lock held.
+    if (m_isRefreshing)
+        return;
+    m_isRefreshing = true;
+
+    // The keychain's token of this moment: a sign-in since launch has
+    // replaced the one there was then.
+    const QJsonObject body{
+        {QStringLiteral("refresh_token"), TokenManager::token(TokenKey::refreshToken).value_or(QString())},
+        {QStringLiteral("email"), storedEmail()},
+    };
+    const HttpRequest request = HttpRequest::make("POST", m_baseURLString + QStringLiteral("/login/refresh/"), body,
+                                                  HttpRequest::ParameterEncoding::JsonBody);
+    m_sessionManager->responseJSON(request, false, [completion](const HttpResponse &response) {
+        RefreshOutcome outcome;
+        if (response.isSuccess() && response.json.isObject()) {
+            const QJsonValue data = response.json.toObject().value(QStringLiteral("data"));
+            const QJsonValue access = data.toObject().value(QStringLiteral("access_token"));
+            const QJsonValue refresh = data.toObject().value(QStringLiteral("refresh_token"));
+            if (data.isObject() && access.isString() && refresh.isString()) {
+                outcome.succeeded = true;
+                outcome.accessToken = access.toString();
+                outcome.refreshToken = refresh.toString();
+            }
+        }
+        if (!outcome.succeeded && !response.statusCode && response.error)
+            outcome.noAnswer = response.error;
+
+        if (!outcome.succeeded && !outcome.noAnswer) {
+            qCInfo(lcNetwork) << "token refresh refused; signing out";
+            NotificationCenter::defaultCenter().post(QStringLiteral("LogoutRequired"));
+            TokenManager::removeToken(TokenKey::authToken);
+            TokenManager::removeToken(TokenKey::refreshToken);
+        } else if (outcome.noAnswer) {
+            qCInfo(lcNetwork) << "token refresh got no answer; tokens kept";
+        }
+        completion(outcome);
+    });
+}
+
+void TokenAdapter::finishRefresh(const RefreshOutcome &outcome)
+{
+    QMutexLocker locker(&m_lock);
+    if (outcome.succeeded) {
+        TokenManager::storeToken(*outcome.accessToken, TokenKey::authToken);
+        TokenManager::storeToken(*outcome.refreshToken, TokenKey::refreshToken);
+    }
+    const QList<RetryCompletion> held = std::exchange(m_requestsToRetry, {});
+    for (const RetryCompletion &completion : held) {
+        if (outcome.noAnswer)
+            completion.failWith(*outcome.noAnswer);
+        else
+            completion(outcome.succeeded, 0.0);
+    }
+    // Cleared under the same lock: a 401 arriving now starts a new refresh
+    // instead of waiting for one that has already ended.
+    m_isRefreshing = false;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include "platform/http/HttpRequestAdapter.h"
+#include "platform/http/HttpRequestRetrier.h"
+
+class HttpSession;
+
+// Installed on the shared client object as adapter and retrier.
+//
+// Adapt: every request under the API base address gets the standard headers,
+// "Authorization" whenever an access token is stored, except requests marked
+// withoutAuthorization (sign-in, sign-up, one-time code), which never carry it.
+//
+// Retry: a request answered 401 or 403 is held while one refresh of the token
+// pair runs (POST base + "/login/refresh/" with the refresh token read from
+// the keychain at that moment); then every held request is re-sent, in the
+// order it was held, with the new token, or fails. Each request is re-sent at
+// most once; marked requests and other failures are never retried.
+// A refresh answered without a new pair posts "LogoutRequired" and deletes
+// the access and refresh tokens; a refresh that got no answer at all changes
+// nothing and the held requests end with its transport error.
+class TokenAdapter final : public HttpRequestAdapter, public HttpRequestRetrier
+{
+public:
+    // HttpRequest user-info key of requests that must go without "Authorization".
+    static inline const QString withoutAuthorizationKey = QStringLiteral("withoutAuthorization");
+
+    TokenAdapter();
+    ~TokenAdapter() override;
+    Q_DISABLE_COPY_MOVE(TokenAdapter)
+
+    [[nodiscard]] HttpRequest adapt(const HttpRequest &request) override;
+    void should(HttpSession &session, const FailedRequest &failed, RetryCompletion completion) override;
+
+    [[nodiscard]] bool isRefreshing() const;
+
+private:
+    struct RefreshOutcome
+    {
+        bool succeeded = false;
+        std::optional<QString> accessToken;
+        std::optional<QString> refreshToken;
+        std::optional<HttpError> noAnswer;  // the transport error when the server never answered
+    };
+    void refreshTokens(std::function<void(const RefreshOutcome &)> completion);
+    void finishRefresh(const RefreshOutcome &outcome);
+
+    std::unique_ptr<HttpSession> m_sessionManager;
+    mutable QMutex m_lock;
+    QString m_baseURLString;
+    bool m_isRefreshing = false;
+    QList<RetryCompletion> m_requestsToRetry;
+};
