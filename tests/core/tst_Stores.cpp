@@ -1,0 +1,188 @@
+#include "StdoutCapture.h"
+
+#include "core/DocumentDirectoryController.h"
+#include "core/DocumentDirectoryManager.h"
+#include "core/Repository.h"
+#include "core/UserDefaultsManager.h"
+#include "platform/foundation/DocumentsFolder.h"
+#include "platform/foundation/KeyedArchive.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using User = Repository::UserSpecific;
+using Device = Repository::DeviceSpecific;
+
+class tst_Stores : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString deviceFile() const { return m_dir->filePath(u"StorageFile"_s); }
+    QString userFile() const { return m_dir->filePath(u"StorageFile-userID"_s); }
+    static std::optional<QVariantMap> contents(const QString &path) { return KeyedArchive::unarchiveObjectWithFile(path); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        DocumentsFolder::setOverridePath(m_dir->path());
+    }
+
+    void cleanup() { DocumentsFolder::setOverridePath(QString()); }
+
+    void documentsFolderIsUnderAppData()
+    {
+        DocumentsFolder::setOverridePath(QString());
+        QStandardPaths::setTestModeEnabled(true);
+        QCOMPARE(DocumentsFolder::path(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Documents"_s);
+        QStandardPaths::setTestModeEnabled(false);
+    }
+
+    void firstSaveCreatesAOneEntryFile()
+    {
+        QVERIFY(!QFile::exists(deviceFile()));
+        QVERIFY(!Repository::device().objectForKey(Device::deviceId).isValid());
+        Repository::device().saveObject(u"dev-1"_s, Device::deviceId);
+        QCOMPARE(*contents(deviceFile()), (QVariantMap{{u"deviceId"_s, u"dev-1"_s}}));
+        QVERIFY(!QFile::exists(userFile()));
+    }
+
+    void savesKeepOtherEntries()
+    {
+        const QVariantMap completed{{u"orders"_s, QVariantList{QVariantMap{{u"tracking_number"_s, u"T1"_s}}}}};
+        Repository::user().saveObject(u"a@b.co"_s, User::email);
+        Repository::user().saveObject(completed, User::completedOrders);
+        Repository::user().saveObject(QVariantMap{{u"orders"_s, QVariantList{}}}, User::inProgressOrders);
+        Repository::user().saveObject(true, User::refreshInprogressOrder);
+        Repository::user().saveObject(false, User::refreshInprogressOrder);
+        QCOMPARE(*contents(userFile()), (QVariantMap{
+                                            {u"email"_s, u"a@b.co"_s},
+                                            {u"completedOrders"_s, completed},
+                                            {u"inProgressOrders"_s, QVariantMap{{u"orders"_s, QVariantList{}}}},
+                                            {u"refreshInprogressOrder"_s, false},
+                                        }));
+        QCOMPARE(Repository::user().objectForKey(User::refreshInprogressOrder).typeId(), QMetaType::Bool);
+    }
+
+    void absentValueChangesNothing()
+    {
+        Repository::device().saveObject(u"a@b.co"_s, Device::email);
+        Repository::device().saveObject(QVariant(), Device::email);
+        QCOMPARE(Repository::device().objectForKey(Device::email).toString(), u"a@b.co"_s);
+    }
+
+    void removing()
+    {
+        Repository::user().removeObjectForKey(User::profile);
+        QVERIFY(!QFile::exists(userFile())); // nothing to remove from: no file made
+
+        Repository::user().saveObject(u"x"_s, User::email);
+        Repository::user().removeObjectForKey(User::profile); // not stored: same entries written back
+        QCOMPARE(*contents(userFile()), (QVariantMap{{u"email"_s, u"x"_s}}));
+        Repository::user().removeObjectForKey(User::email);
+        QCOMPARE(*contents(userFile()), QVariantMap());
+    }
+
+    void clearingTheUserStoreLeavesOneEmptyEntry()
+    {
+        Repository::device().saveObject(u"dev"_s, Device::deviceId);
+        const QByteArray deviceBefore = [&] { QFile f(deviceFile()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        Repository::user().saveObject(true, User::isVarified);
+
+        Repository::user().clearUserData();
+        Repository::device().clearUserData(); // does nothing on the device store
+
+        QCOMPARE(*contents(userFile()), (QVariantMap{{QString(), QString()}}));
+        QVERIFY(!Repository::user().objectForKey(User::isVarified).isValid());
+        QFile device(deviceFile());
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QCOMPARE(device.readAll(), deviceBefore);
+    }
+
+    void clearingWithoutAFileCreatesIt()
+    {
+        Repository::user().clearUserData();
+        QCOMPARE(*contents(userFile()), (QVariantMap{{QString(), QString()}}));
+    }
+
+    void damagedFileReadsEmptyAndNextWriteReplacesIt_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty-file") << QByteArray();
+        QTest::newRow("garbage") << QByteArrayLiteral("bplist00 not ours");
+        QTest::newRow("truncated") << KeyedArchive::archivedData({{u"deviceId"_s, u"dev"_s}, {u"email"_s, u"e"_s}}).chopped(3);
+    }
+
+    void damagedFileReadsEmptyAndNextWriteReplacesIt()
+    {
+        QFETCH(QByteArray, bytes);
+        Repository::user().saveObject(u"kept"_s, User::email);
+        {
+            QFile f(deviceFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QVERIFY(!Repository::device().objectForKey(Device::deviceId).isValid());
+        Repository::device().removeObjectForKey(Device::deviceId); // no decodable file: nothing written
+        QFile unchanged(deviceFile());
+        QVERIFY(unchanged.open(QIODevice::ReadOnly));
+        QCOMPARE(unchanged.readAll(), bytes);
+
+        Repository::device().saveObject(u"new"_s, Device::deviceId);
+        QCOMPARE(*contents(deviceFile()), (QVariantMap{{u"deviceId"_s, u"new"_s}}));
+        QCOMPARE(Repository::user().objectForKey(User::email).toString(), u"kept"_s); // other store untouched
+    }
+
+    void noDocumentsFolderLogsAndDoesNothing()
+    {
+        QFile blocker(m_dir->filePath(u"file"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        DocumentsFolder::setOverridePath(m_dir->filePath(u"file/Documents"_s));
+        StdoutCapture capture;
+        Repository::device().saveObject(u"x"_s, Device::deviceId);
+        const QVariant loaded = Repository::device().objectForKey(Device::deviceId);
+        const QByteArray out = capture.text();
+        QVERIFY(!loaded.isValid());
+        QVERIFY2(out.contains("LogPrinter printLog ===> Cannot get path\n"), out.constData());
+    }
+
+    void keyTexts()
+    {
+        QCOMPARE(Repository::UserSpecific(User::isVarified).rawValue(), u"isVarified"_s);
+        QCOMPARE(Repository::UserSpecific(User::refreshInprogressOrder).rawValue(), u"refreshInprogressOrder"_s);
+        QCOMPARE(Repository::DeviceSpecific(Device::isRegisteredForRemoteNotification).rawValue(),
+                 u"isRegisteredForRemoteNotification"_s);
+        QCOMPARE(Repository::DeviceSpecific(Device::servicedCountry).rawValue(), u"servicedCountry"_s);
+        QCOMPARE(Repository::DeviceSpecific(Device::appUsedOnce).rawValue(), u"appUsedOnce"_s);
+    }
+
+    void managersAreTold()
+    {
+        QVERIFY(Repository::user().storageManager().isUserRelated());
+        QVERIFY(!Repository::device().storageManager().isUserRelated());
+        QVERIFY(&Repository::user() == &Repository::user());
+    }
+
+    void userDefaultsVariant()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        UserDefaultsManager defaults;
+        defaults.saveObject(u"v"_s, u"deviceId"_s);
+        QCOMPARE(defaults.loadObjectForKey(u"deviceId"_s).toString(), u"v"_s);
+        defaults.clearUserData();
+        QCOMPARE(defaults.loadObjectForKey(u"deviceId"_s).toString(), u"v"_s);
+        defaults.removeObjectForKey(u"deviceId"_s);
+        QVERIFY(!defaults.loadObjectForKey(u"deviceId"_s).isValid());
+        QStandardPaths::setTestModeEnabled(false);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Stores)
+#include "tst_Stores.moc"
