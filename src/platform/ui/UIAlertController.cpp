@@ -1,0 +1,147 @@
+#include "platform/ui/UIAlertController.h"
+
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+UIAlertController::UIAlertController(const QString &title, const QString &message, Style style, QWidget *parent)
+    : UIViewController(parent), m_title(title), m_message(message), m_style(style)
+{
+    setObjectName(QStringLiteral("alertController"));
+    setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void UIAlertController::addAction(const UIAlertAction &action)
+{
+    m_actions.append(action);
+}
+
+void UIAlertController::viewDidLoad()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+
+    auto *card = new QWidget(this);
+    card->setObjectName(QStringLiteral("alertCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#alertCard { background: #F2F2F2; border-radius: 12px; }"
+                                       "QLabel { color: black; }"
+                                       "QPushButton { border: none; border-top: 1px solid #C8C8C8;"
+                                       " color: #007AFF; padding: 10px; font-size: 17px; background: transparent; }"
+                                       "QPushButton:pressed { background: #E0E0E0; }"));
+    card->setMaximumWidth(270);
+    card->setMinimumWidth(270);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 16, 0, 0);
+    cardLayout->setSpacing(4);
+
+    if (!m_title.isNull()) {
+        auto *titleLabel = new QLabel(m_title, card);
+        titleLabel->setObjectName(QStringLiteral("alertTitleLabel"));
+        titleLabel->setAlignment(Qt::AlignCenter);
+        titleLabel->setWordWrap(true);
+        QFont font = titleLabel->font();
+        font.setBold(true);
+        titleLabel->setFont(font);
+        titleLabel->setContentsMargins(16, 0, 16, 0);
+        titleLabel->setVisible(!m_title.isEmpty());
+        cardLayout->addWidget(titleLabel);
+    }
+    auto *messageLabel = new QLabel(m_message, card);
+    messageLabel->setObjectName(QStringLiteral("alertMessageLabel"));
+    messageLabel->setAlignment(Qt::AlignCenter);
+    messageLabel->setWordWrap(true);
+    messageLabel->setContentsMargins(16, 0, 16, 16);
+    cardLayout->addWidget(messageLabel);
+
+    // Two buttons side by side with the cancel one first; otherwise one
+    // column with the cancel button last.
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        if (m_actions.at(i).style != UIAlertAction::Style::Cancel)
+            order.append(i);
+    }
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        if (m_actions.at(i).style == UIAlertAction::Style::Cancel) {
+            if (m_actions.size() == 2)
+                order.prepend(i);
+            else
+                order.append(i);
+        }
+    }
+    QBoxLayout *buttons = m_actions.size() == 2 ? static_cast<QBoxLayout *>(new QHBoxLayout)
+                                                : static_cast<QBoxLayout *>(new QVBoxLayout);
+    buttons->setSpacing(0);
+    for (qsizetype index : std::as_const(order)) {
+        const UIAlertAction &action = m_actions.at(index);
+        auto *button = new QPushButton(action.title, card);
+        button->setObjectName(QStringLiteral("alertAction_%1").arg(index));
+        QFont font = button->font();
+        font.setBold(action.style == UIAlertAction::Style::Cancel);
+        button->setFont(font);
+        if (action.style == UIAlertAction::Style::Destructive)
+            button->setStyleSheet(QStringLiteral("color: #FF3B30;"));
+        connect(button, &QPushButton::clicked, this, [this, index] { runAction(index); });
+        buttons->addWidget(button);
+        m_buttons.append(button);
+    }
+    cardLayout->addLayout(buttons);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+}
+
+bool UIAlertController::triggerAction(const QString &title)
+{
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        if (m_actions.at(i).title == title) {
+            runAction(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void UIAlertController::runAction(qsizetype index)
+{
+    if (m_handled || index < 0 || index >= m_actions.size())
+        return;
+    m_handled = true;
+    const UIAlertAction action = m_actions.at(index);
+    dismiss(true, [action] {
+        if (action.handler)
+            action.handler(action);
+    });
+}
+
+QList<UIAlertController *> UIAlertController::presentedAlerts(UIWindow *window)
+{
+    if (!window)
+        window = UIApplication::shared()->keyWindow();
+    QList<UIAlertController *> alerts;
+    if (!window)
+        return alerts;
+    for (UIViewController *vc : window->presentedViewControllers()) {
+        if (auto *alert = qobject_cast<UIAlertController *>(vc))
+            alerts.append(alert);
+    }
+    return alerts;
+}
+
+void UIAlertController::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 100));
+}

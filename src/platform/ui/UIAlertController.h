@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/ui/UIViewController.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+class UIWindow;
+
+// One button of an alert.
+struct UIAlertAction
+{
+    enum class Style { Default, Cancel, Destructive };
+
+    QString title;
+    Style style = Style::Default;
+    std::function<void(const UIAlertAction &)> handler;
+};
+
+// A short message with ordered buttons, presented over the whole window.
+// Non-blocking: presenting returns at once; a tap (or triggerAction) first
+// dismisses the alert and then runs the action's handler. An alert without
+// actions stays until the process ends.
+class UIAlertController : public UIViewController
+{
+    Q_OBJECT
+public:
+    enum class Style { Alert, ActionSheet };
+
+    // A null title shows no title; an empty one shows an empty title line.
+    explicit UIAlertController(const QString &title, const QString &message,
+                               Style style = Style::Alert, QWidget *parent = nullptr);
+
+    [[nodiscard]] QString alertTitle() const { return m_title; }
+    [[nodiscard]] QString message() const { return m_message; }
+    [[nodiscard]] Style preferredStyle() const { return m_style; }
+
+    void addAction(const UIAlertAction &action);
+    [[nodiscard]] const QList<UIAlertAction> &actions() const { return m_actions; }
+    // The buttons as shown, in display order.
+    [[nodiscard]] QList<QPushButton *> buttons() const { return m_buttons; }
+
+    // Acts as a tap on the first action with this title; false when none.
+    bool triggerAction(const QString &title);
+
+    // Alerts presented in window (the key window when null), bottom first.
+    [[nodiscard]] static QList<UIAlertController *> presentedAlerts(UIWindow *window = nullptr);
+
+protected:
+    void viewDidLoad() override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Q_DISABLE_COPY_MOVE(UIAlertController)
+
+    void runAction(qsizetype index);
+
+    QString m_title;
+    QString m_message;
+    Style m_style;
+    QList<UIAlertAction> m_actions;
+    QList<QPushButton *> m_buttons;
+    bool m_handled = false;
+};

@@ -1,0 +1,71 @@
+#include "platform/ui/UIApplication.h"
+
+#include "platform/ui/UIWindow.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+
+UIApplication::UIApplication() = default;
+
+UIApplication *UIApplication::shared()
+{
+    static UIApplication *instance = [] {
+        auto *app = new UIApplication;
+        if (QCoreApplication::instance()) {
+            app->setParent(QCoreApplication::instance());
+            connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, app,
+                    &UIApplication::willTerminate);
+        }
+        return app;
+    }();
+    return instance;
+}
+
+void UIApplication::setKeyWindow(UIWindow *window)
+{
+    m_keyWindow = window;
+}
+
+void UIApplication::dispatchMain(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(shared(), std::move(work), Qt::QueuedConnection);
+}
+
+void UIApplication::finishLaunching(const QVariantMap &launchOptions)
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    emit didFinishLaunching(launchOptions);
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { onApplicationStateChanged(int(state)); });
+        onApplicationStateChanged(int(gui->applicationState()));
+    }
+}
+
+void UIApplication::onApplicationStateChanged(int value)
+{
+    const auto state = Qt::ApplicationState(value);
+    State next = State::Inactive;
+    if (state == Qt::ApplicationActive)
+        next = State::Active;
+    else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+        next = State::Background;
+    if (next == m_state)
+        return;
+    const State previous = m_state;
+    if (previous == State::Active)
+        emit willResignActive();
+    if (next == State::Background) {
+        m_state = next;
+        emit didEnterBackground();
+        return;
+    }
+    if (previous == State::Background)
+        emit willEnterForeground();
+    m_state = next;
+    if (next == State::Active)
+        emit didBecomeActive();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <functional>
+
+class UIApplicationDelegate;
+class UIWindow;
+
+// The process's application object: the delegate, the key window, the
+// life-cycle signals and a few process-wide settings.
+class UIApplication : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Active, Inactive, Background };
+    enum class StatusBarStyle { Default, LightContent };
+
+    static UIApplication *shared();
+
+    [[nodiscard]] UIApplicationDelegate *delegate() const { return m_delegate; }
+    // Not owned.
+    void setDelegate(UIApplicationDelegate *delegate) { m_delegate = delegate; }
+
+    [[nodiscard]] UIWindow *keyWindow() const { return m_keyWindow; }
+    void setKeyWindow(UIWindow *window);
+
+    [[nodiscard]] State applicationState() const { return m_state; }
+    [[nodiscard]] StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(StatusBarStyle style) { m_statusBarStyle = style; }
+    [[nodiscard]] int applicationIconBadgeNumber() const { return m_badge; }
+    void setApplicationIconBadgeNumber(int number) { m_badge = number; }
+    [[nodiscard]] bool isBatteryMonitoringEnabled() const { return m_batteryMonitoring; }
+    void setBatteryMonitoringEnabled(bool enabled) { m_batteryMonitoring = enabled; }
+
+    // Runs work on the main thread's event loop, after the current event.
+    static void dispatchMain(std::function<void()> work);
+
+    // Launch: emits didFinishLaunching once, then follows the desktop
+    // application state (active, inactive, hidden) with the life-cycle signals.
+    void finishLaunching(const QVariantMap &launchOptions = {});
+
+signals:
+    void didFinishLaunching(const QVariantMap &launchOptions);
+    void willResignActive();
+    void didEnterBackground();
+    void willEnterForeground();
+    void didBecomeActive();
+    void willTerminate();
+
+private:
+    UIApplication();
+    Q_DISABLE_COPY_MOVE(UIApplication)
+
+    void onApplicationStateChanged(int state);
+
+    UIApplicationDelegate *m_delegate = nullptr;
+    QPointer<UIWindow> m_keyWindow;
+    State m_state = State::Inactive;
+    StatusBarStyle m_statusBarStyle = StatusBarStyle::Default;
+    int m_badge = 0;
+    bool m_batteryMonitoring = false;
+    bool m_launched = false;
+};

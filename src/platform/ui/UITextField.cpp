@@ -1,0 +1,214 @@
+#include "platform/ui/UITextField.h"
+
+#include "platform/ui/UITextFieldDelegate.h"
+
+#include <QFocusEvent>
+
+UITextField::UITextField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, &UITextField::onTextEdited);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_reverting)
+            m_lastText = text;
+    });
+    connect(this, &QLineEdit::returnPressed, this, &UITextField::onReturn);
+}
+
+UITextField::~UITextField() = default;
+
+void UITextField::setDelegate(UITextFieldDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject *>(delegate);
+    m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+UITextFieldDelegate *UITextField::delegate() const
+{
+    if (m_delegateIsObject && !m_delegateObject)
+        return nullptr;
+    return m_delegate;
+}
+
+void UITextField::setPlaceholder(const QString &text, const QColor &color)
+{
+    setPlaceholderText(text);
+    if (color.isValid()) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::PlaceholderText, color);
+        setPalette(pal);
+    }
+}
+
+void UITextField::setLeftView(QWidget *view)
+{
+    if (m_leftView && m_leftView != view)
+        m_leftView->deleteLater();
+    m_leftView = view;
+    if (view)
+        view->setParent(this);
+    layoutSideViews();
+}
+
+void UITextField::setLeftViewMode(ViewMode mode)
+{
+    m_leftMode = mode;
+    layoutSideViews();
+}
+
+void UITextField::setRightView(QWidget *view)
+{
+    if (m_rightView && m_rightView != view)
+        m_rightView->deleteLater();
+    m_rightView = view;
+    if (view)
+        view->setParent(this);
+    layoutSideViews();
+}
+
+void UITextField::setRightViewMode(ViewMode mode)
+{
+    m_rightMode = mode;
+    layoutSideViews();
+}
+
+void UITextField::setSecureTextEntry(bool secure)
+{
+    setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool UITextField::becomeFirstResponder()
+{
+    if (UITextFieldDelegate *d = delegate(); d && !d->textFieldShouldBeginEditing(this))
+        return false;
+    setFocus(Qt::OtherFocusReason);
+    beginEditing();
+    return true;
+}
+
+bool UITextField::resignFirstResponder()
+{
+    if (hasFocus())
+        clearFocus();
+    endEditing();
+    return true;
+}
+
+void UITextField::setTextColor(const QColor &color)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, color);
+    setPalette(pal);
+}
+
+void UITextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    beginEditing();
+}
+
+void UITextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A popup (context menu) taking focus does not end editing.
+    if (event->reason() != Qt::PopupFocusReason)
+        endEditing();
+}
+
+void UITextField::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    layoutSideViews();
+}
+
+void UITextField::beginEditing()
+{
+    if (m_firstResponder)
+        return;
+    m_firstResponder = true;
+    layoutSideViews();
+    if (UITextFieldDelegate *d = delegate())
+        d->textFieldDidBeginEditing(this);
+    emit editingDidBegin();
+}
+
+void UITextField::endEditing()
+{
+    if (!m_firstResponder)
+        return;
+    m_firstResponder = false;
+    layoutSideViews();
+    if (UITextFieldDelegate *d = delegate())
+        d->textFieldDidEndEditing(this);
+    emit editingDidEnd();
+}
+
+void UITextField::onTextEdited(const QString &text)
+{
+    if (m_reverting)
+        return;
+    const QString before = m_lastText;
+    if (UITextFieldDelegate *d = delegate()) {
+        // The edit as one replaced range: common prefix and suffix stay.
+        int prefix = 0;
+        const int maxPrefix = int(std::min(before.size(), text.size()));
+        while (prefix < maxPrefix && before.at(prefix) == text.at(prefix))
+            ++prefix;
+        int suffix = 0;
+        while (suffix < int(before.size()) - prefix && suffix < int(text.size()) - prefix
+               && before.at(before.size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
+            ++suffix;
+        const int length = int(before.size()) - prefix - suffix;
+        const QString replacement = text.mid(prefix, text.size() - prefix - suffix);
+        if (!d->textFieldShouldChangeCharacters(this, prefix, length, replacement)) {
+            m_reverting = true;
+            setText(before);
+            setCursorPosition(prefix + length);
+            m_reverting = false;
+            return;
+        }
+    }
+    m_lastText = text;
+    emit editingChanged();
+}
+
+void UITextField::onReturn()
+{
+    if (UITextFieldDelegate *d = delegate())
+        d->textFieldShouldReturn(this);
+}
+
+void UITextField::layoutSideViews()
+{
+    auto visible = [this](ViewMode mode) {
+        switch (mode) {
+        case ViewMode::Never: return false;
+        case ViewMode::Always: return true;
+        case ViewMode::WhileEditing: return m_firstResponder;
+        case ViewMode::UnlessEditing: return !m_firstResponder;
+        }
+        return false;
+    };
+    int left = 0;
+    int right = 0;
+    if (m_leftView) {
+        const bool show = visible(m_leftMode);
+        m_leftView->setVisible(show);
+        if (show) {
+            const QSize size = m_leftView->size();
+            m_leftView->move(0, (height() - size.height()) / 2);
+            left = size.width();
+        }
+    }
+    if (m_rightView) {
+        const bool show = visible(m_rightMode);
+        m_rightView->setVisible(show);
+        if (show) {
+            const QSize size = m_rightView->size();
+            m_rightView->move(width() - size.width(), (height() - size.height()) / 2);
+            right = size.width();
+        }
+    }
+    setTextMargins(left, 0, right, 0);
+}

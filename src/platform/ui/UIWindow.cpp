@@ -1,0 +1,215 @@
+#include "platform/ui/UIWindow.h"
+
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIViewController.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+
+namespace {
+constexpr const char *kFillsWindow = "zuvelFillsWindow";
+}
+
+UIWindow::UIWindow(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("window"));
+    resize(375, 667);
+    setMinimumSize(240, 320);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+UIWindow::~UIWindow()
+{
+    if (UIApplication::shared()->keyWindow() == this)
+        UIApplication::shared()->setKeyWindow(nullptr);
+}
+
+void UIWindow::setRootViewController(UIViewController *vc, RootTransition transition)
+{
+    UIViewController *old = m_root;
+    if (old == vc)
+        return;
+
+    QLabel *snapshot = nullptr;
+    if (transition == RootTransition::CrossDissolve && old && m_visible && isVisible()) {
+        snapshot = new QLabel(this);
+        snapshot->setObjectName(QStringLiteral("__crossDissolve"));
+        snapshot->setPixmap(grab());
+        snapshot->setGeometry(rect());
+        snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    // Screens presented over the old root leave with it.
+    if (old && old->presentedViewController())
+        old->dismiss(false);
+
+    const bool onScreen = m_visible;
+    if (vc) {
+        vc->removeFromParentViewController();
+        vc->loadViewIfNeeded();
+    }
+    if (onScreen) {
+        if (old)
+            old->beginAppearanceTransition(false, transition != RootTransition::None);
+        if (vc)
+            vc->beginAppearanceTransition(true, transition != RootTransition::None);
+    }
+    m_root = vc;
+    if (vc) {
+        vc->setParent(this);
+        vc->setGeometry(rect());
+        vc->show();
+    }
+    if (old)
+        old->hide();
+    restack();
+    if (snapshot) {
+        snapshot->show();
+        snapshot->raise();
+        for (const auto &p : std::as_const(m_presented)) {
+            if (p)
+                p->raise();
+        }
+        for (const auto &s : std::as_const(m_subviews)) {
+            if (s)
+                s->raise();
+        }
+        auto *effect = new QGraphicsOpacityEffect(snapshot);
+        snapshot->setGraphicsEffect(effect);
+        auto *fade = new QPropertyAnimation(effect, "opacity", snapshot);
+        fade->setDuration(crossDissolveMs);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+        fade->start();
+    }
+    if (onScreen) {
+        if (old)
+            old->endAppearanceTransition();
+        if (vc)
+            vc->endAppearanceTransition();
+    }
+    if (old) {
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    emit rootViewControllerChanged(vc);
+}
+
+void UIWindow::makeKeyAndVisible()
+{
+    UIApplication::shared()->setKeyWindow(this);
+    show();
+    if (!m_visible) {
+        m_visible = true;
+        if (m_root) {
+            m_root->beginAppearanceTransition(true, false);
+            m_root->endAppearanceTransition();
+        }
+    }
+}
+
+bool UIWindow::isKeyWindow() const
+{
+    return UIApplication::shared()->keyWindow() == this;
+}
+
+void UIWindow::addSubview(QWidget *view)
+{
+    if (!view)
+        return;
+    view->setProperty(kFillsWindow, view->geometry() == rect());
+    m_subviews.removeAll(view);
+    m_subviews.append(view);
+    if (view->parentWidget() != this)
+        view->setParent(this);
+    view->show();
+    view->raise();
+}
+
+QList<QWidget *> UIWindow::subviews() const
+{
+    QList<QWidget *> list;
+    for (const auto &view : m_subviews) {
+        if (view && view->parentWidget() == this)
+            list.append(view);
+    }
+    return list;
+}
+
+void UIWindow::addPresentedViewController(UIViewController *vc)
+{
+    if (!vc)
+        return;
+    m_presented.removeAll(vc);
+    m_presented.append(vc);
+    vc->setParent(this);
+    vc->setGeometry(rect());
+    vc->show();
+    restack();
+}
+
+void UIWindow::removePresentedViewController(UIViewController *vc)
+{
+    m_presented.removeAll(vc);
+    if (vc && vc->parentWidget() == this)
+        vc->hide();
+    restack();
+}
+
+QList<UIViewController *> UIWindow::presentedViewControllers() const
+{
+    QList<UIViewController *> list;
+    for (const auto &vc : m_presented) {
+        if (vc)
+            list.append(vc);
+    }
+    return list;
+}
+
+void UIWindow::restack()
+{
+    if (m_root)
+        m_root->lower();
+    for (const auto &vc : std::as_const(m_presented)) {
+        if (vc)
+            vc->raise();
+    }
+    for (const auto &view : std::as_const(m_subviews)) {
+        if (view && view->parentWidget() == this)
+            view->raise();
+    }
+}
+
+void UIWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QRect bounds = rect();
+    if (m_root)
+        m_root->setGeometry(bounds);
+    for (const auto &vc : std::as_const(m_presented)) {
+        if (vc)
+            vc->setGeometry(bounds);
+    }
+    for (const auto &view : std::as_const(m_subviews)) {
+        if (view && view->parentWidget() == this && view->property(kFillsWindow).toBool())
+            view->setGeometry(bounds);
+    }
+}
+
+bool UIWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ChildRemoved) {
+        // Views taken out of the window stop being subviews.
+        auto *removed = static_cast<QChildEvent *>(event)->child();
+        for (qsizetype i = m_subviews.size() - 1; i >= 0; --i) {
+            if (!m_subviews.at(i) || m_subviews.at(i).data() == removed)
+                m_subviews.removeAt(i);
+        }
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/ui/UIViewController.h"
+
+// The application window: one root screen, the screens presented over it,
+// and full-window overlays above everything (activity indicator, input
+// overlays). Phone-sized by default (375 × 667) and resizable; the root and
+// the presented screens always fill it.
+class UIWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class RootTransition { None, CrossDissolve };
+    static constexpr int crossDissolveMs = 500;
+
+    explicit UIWindow(QWidget *parent = nullptr);
+    ~UIWindow() override;
+
+    [[nodiscard]] UIViewController *rootViewController() const { return m_root; }
+    // Replaces the root screen; the previous one (with whatever it presents)
+    // leaves the window and is released. With CrossDissolve the old content
+    // fades out over 0.5 s above the new one.
+    void setRootViewController(UIViewController *vc, RootTransition transition = RootTransition::None);
+
+    // Shows the window and makes it the application's key window.
+    void makeKeyAndVisible();
+    [[nodiscard]] bool isKeyWindow() const;
+    // True once the window has been made visible; screens appear only then.
+    [[nodiscard]] bool isWindowVisible() const { return m_visible; }
+
+    // Adds view above everything else. A view added with the window's bounds
+    // keeps filling the window when it is resized.
+    void addSubview(QWidget *view);
+    [[nodiscard]] QList<QWidget *> subviews() const;
+
+    // Presentation hosting, used by UIViewController::present/dismiss.
+    void addPresentedViewController(UIViewController *vc);
+    void removePresentedViewController(UIViewController *vc);
+    [[nodiscard]] QList<UIViewController *> presentedViewControllers() const;
+
+signals:
+    void rootViewControllerChanged(UIViewController *root);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    Q_DISABLE_COPY_MOVE(UIWindow)
+
+    void restack();
+
+    QPointer<UIViewController> m_root;
+    QList<QPointer<UIViewController>> m_presented;
+    QList<QPointer<QWidget>> m_subviews;
+    bool m_visible = false;
+};

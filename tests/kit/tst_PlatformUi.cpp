@@ -1,0 +1,363 @@
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationControllerDelegate.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UITextFieldDelegate.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/ViewTags.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+// A screen that records its life cycle as "<name>:<event>".
+class Screen : public UIViewController
+{
+    Q_OBJECT
+public:
+    Screen(QString name, QStringList *log) : m_name(std::move(name)), m_log(log) {}
+    void awakeFromNib() override { m_log->append(m_name + u":awake"); }
+    void viewDidLoad() override { m_log->append(m_name + u":load"); }
+    void viewWillAppear(bool) override { m_log->append(m_name + u":willAppear"); }
+    void viewDidAppear(bool) override { m_log->append(m_name + u":didAppear"); }
+    void viewWillDisappear(bool) override { m_log->append(m_name + u":willDisappear"); }
+    void viewDidDisappear(bool) override { m_log->append(m_name + u":didDisappear"); }
+
+private:
+    QString m_name;
+    QStringList *m_log;
+};
+
+class RecordingNavDelegate : public UINavigationControllerDelegate
+{
+public:
+    QStringList shown;
+    void navigationControllerWillShow(UINavigationController *, UIViewController *vc, bool) override
+    {
+        shown.append(vc->objectName());
+    }
+};
+
+class TestPlatformUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_log.clear();
+        m_window = std::make_unique<UIWindow>();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void windowIsPhoneSizedAndResizable()
+    {
+        QCOMPARE(m_window->size(), QSize(375, 667));
+        auto *root = new Screen(u"root"_qs, &m_log);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        m_window->resize(414, 736);
+        QCOMPARE(root->size(), QSize(414, 736));
+        QVERIFY(m_window->isKeyWindow());
+    }
+
+    void viewLoadsOnceLazily()
+    {
+        Screen screen(u"a"_qs, &m_log);
+        QVERIFY(m_log.isEmpty());
+        screen.view();
+        screen.loadViewIfNeeded();
+        QCOMPARE(m_log, QStringList{u"a:load"_qs});
+    }
+
+    void rootAppearsWhenWindowBecomesVisible()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        m_window->setRootViewController(root);
+        QCOMPARE(m_log, QStringList{u"root:load"_qs});
+        m_window->makeKeyAndVisible();
+        QCOMPARE(m_log, (QStringList{u"root:load"_qs, u"root:willAppear"_qs, u"root:didAppear"_qs}));
+    }
+
+    void rootSwapRunsDisappearAndReleasesOldRoot()
+    {
+        QPointer<Screen> first = new Screen(u"first"_qs, &m_log);
+        m_window->setRootViewController(first);
+        m_window->makeKeyAndVisible();
+        m_log.clear();
+        auto *second = new Screen(u"second"_qs, &m_log);
+        m_window->setRootViewController(second, UIWindow::RootTransition::CrossDissolve);
+        QCOMPARE(m_log, (QStringList{u"second:load"_qs, u"first:willDisappear"_qs, u"second:willAppear"_qs,
+                                     u"first:didDisappear"_qs, u"second:didAppear"_qs}));
+        QCOMPARE(m_window->rootViewController(), second);
+        QTRY_VERIFY(first.isNull());
+        // The cross-dissolve snapshot goes away after its 0.5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<QLabel *>(u"__crossDissolve"_qs), 3000);
+    }
+
+    void pushAndPopDriveAppearance()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        root->setObjectName(u"root"_qs);
+        auto *nav = new UINavigationController(root);
+        RecordingNavDelegate delegate;
+        nav->setDelegate(&delegate);
+        m_window->setRootViewController(nav);
+        m_window->makeKeyAndVisible();
+        QCOMPARE(delegate.shown, QStringList{u"root"_qs});
+        m_log.clear();
+
+        QPointer<Screen> detail = new Screen(u"detail"_qs, &m_log);
+        detail->setObjectName(u"detail"_qs);
+        nav->pushViewController(detail, true);
+        QCOMPARE(m_log, (QStringList{u"detail:load"_qs, u"root:willDisappear"_qs, u"detail:willAppear"_qs,
+                                     u"root:didDisappear"_qs, u"detail:didAppear"_qs}));
+        QCOMPARE(detail->navigationController(), nav);
+        QCOMPARE(nav->viewControllers().size(), 2);
+        QCOMPARE(delegate.shown, (QStringList{u"root"_qs, u"detail"_qs}));
+
+        m_log.clear();
+        QCOMPARE(nav->popViewController(true), detail.data());
+        QCOMPARE(m_log, (QStringList{u"detail:willDisappear"_qs, u"root:willAppear"_qs,
+                                     u"detail:didDisappear"_qs, u"root:didAppear"_qs}));
+        QCOMPARE(delegate.shown.last(), u"root"_qs);
+        QTRY_VERIFY(detail.isNull());
+        QVERIFY(!nav->popViewController(true));
+    }
+
+    void popToRootAndPopToScreen()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        auto *nav = new UINavigationController(root);
+        m_window->setRootViewController(nav);
+        m_window->makeKeyAndVisible();
+        auto *b = new Screen(u"b"_qs, &m_log);
+        auto *c = new Screen(u"c"_qs, &m_log);
+        auto *d = new Screen(u"d"_qs, &m_log);
+        nav->pushViewController(b, false);
+        nav->pushViewController(c, false);
+        nav->pushViewController(d, false);
+        QCOMPARE(nav->popToViewController(b, false), (QList<UIViewController *>{c, d}));
+        QCOMPARE(nav->topViewController(), b);
+        QCOMPARE(nav->popToRootViewController(false).size(), 1);
+        QCOMPARE(nav->topViewController(), root);
+    }
+
+    void backButtonShownOnDeeperScreensUnlessHidden()
+    {
+        auto *nav = new UINavigationController(new Screen(u"root"_qs, &m_log));
+        m_window->setRootViewController(nav);
+        m_window->makeKeyAndVisible();
+        auto *detail = new Screen(u"detail"_qs, &m_log);
+        nav->pushViewController(detail, false);
+        auto *back = nav->findChild<QWidget *>(u"backBarButton"_qs);
+        QVERIFY(back);
+        detail->navigationItem()->setHidesBackButton(true);
+        QVERIFY(!nav->findChild<QWidget *>(u"backBarButton"_qs));
+    }
+
+    void presentAndDismissWithCompletion()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        auto *nav = new UINavigationController(root);
+        m_window->setRootViewController(nav);
+        m_window->makeKeyAndVisible();
+        m_log.clear();
+
+        QPointer<Screen> modal = new Screen(u"modal"_qs, &m_log);
+        bool presented = false;
+        root->present(modal, true, [&] { presented = true; });
+        QVERIFY(presented);
+        QCOMPARE(modal->presentingViewController(), nav);
+        QCOMPARE(root->presentedViewController(), modal.data());
+        QCOMPARE(nav->visibleViewController(), modal.data());
+        QCOMPARE(m_log, (QStringList{u"modal:load"_qs, u"root:willDisappear"_qs, u"modal:willAppear"_qs,
+                                     u"root:didDisappear"_qs, u"modal:didAppear"_qs}));
+
+        // A second presentation from the same context is refused.
+        auto *other = new Screen(u"other"_qs, &m_log);
+        root->present(other, false);
+        QVERIFY(!other->presentingViewController());
+        delete other;
+
+        m_log.clear();
+        bool dismissed = false;
+        modal->dismiss(true, [&] { dismissed = true; });
+        QVERIFY(dismissed);
+        QCOMPARE(m_log, (QStringList{u"modal:willDisappear"_qs, u"root:willAppear"_qs,
+                                     u"modal:didDisappear"_qs, u"root:didAppear"_qs}));
+        QVERIFY(!root->presentedViewController());
+        QTRY_VERIFY(modal.isNull());
+    }
+
+    void alertIsNonBlockingAndRunsActionAfterDismissal()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        m_log.clear();
+
+        auto *alert = new UIAlertController(u"Title"_qs, u"Message"_qs);
+        QStringList taps;
+        alert->addAction({u"Cancel"_qs, UIAlertAction::Style::Cancel, [&](const UIAlertAction &a) {
+                              taps << a.title;
+                              QVERIFY(!root->presentedViewController());
+                          }});
+        alert->addAction({u"Go"_qs, UIAlertAction::Style::Default, [&](const UIAlertAction &a) { taps << a.title; }});
+        root->present(alert, true);
+        // Over full screen: the presenting screen stays on screen.
+        QVERIFY(m_log.isEmpty() || !m_log.contains(u"root:willDisappear"_qs));
+        QCOMPARE(UIAlertController::presentedAlerts(m_window.get()).size(), 1);
+        QCOMPARE(alert->buttons().size(), 2);
+        QCOMPARE(alert->buttons().first()->text(), u"Cancel"_qs); // two buttons: cancel first
+
+        QVERIFY(!alert->triggerAction(u"Missing"_qs));
+        QVERIFY(alert->triggerAction(u"Cancel"_qs));
+        QCOMPARE(taps, QStringList{u"Cancel"_qs});
+        QVERIFY(UIAlertController::presentedAlerts(m_window.get()).isEmpty());
+    }
+
+    void alertButtonClickTriggersAction()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        auto *alert = new UIAlertController(QString(), u"Message"_qs);
+        int count = 0;
+        alert->addAction({u"Okay"_qs, UIAlertAction::Style::Cancel, [&](const UIAlertAction &) { ++count; }});
+        root->present(alert, false);
+        QTest::mouseClick(alert->buttons().first(), Qt::LeftButton);
+        QCOMPARE(count, 1);
+        QVERIFY(!root->presentedViewController());
+    }
+
+    void overlaysStayAboveLaterPresentations()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        auto *overlay = new QWidget;
+        overlay->setGeometry(m_window->rect());
+        m_window->addSubview(overlay);
+        root->present(new Screen(u"modal"_qs, &m_log), false);
+        const auto children = m_window->children();
+        QVERIFY(children.indexOf(overlay) > children.indexOf(root->presentedViewController()));
+        m_window->resize(400, 700);
+        QCOMPARE(overlay->size(), QSize(400, 700));
+    }
+
+    void tagsFindViews()
+    {
+        QWidget root;
+        auto *a = new QWidget(&root);
+        auto *b = new QWidget(a);
+        ViewTags::setTag(b, 2003);
+        QCOMPARE(ViewTags::viewWithTag(&root, 2003), b);
+        QCOMPARE(ViewTags::viewWithTag(&root, 2004), nullptr);
+        ViewTags::setTag(&root, 7);
+        QCOMPARE(ViewTags::viewWithTag(&root, 7), &root);
+    }
+
+    void sideMenuOpensClosesAndReplacesMain()
+    {
+        SideMenuController::setLeftViewWidth(237.5);
+        SideMenuController::setContentViewScale(1.0);
+        auto *mainNav = new UINavigationController(new Screen(u"main"_qs, &m_log));
+        auto *left = new Screen(u"left"_qs, &m_log);
+        auto *container = new SideMenuController(mainNav, left);
+        QCOMPARE(container->leftViewWidth(), 237.5);
+        QCOMPARE(container->contentViewScale(), 1.0);
+        m_window->setRootViewController(container);
+        m_window->makeKeyAndVisible();
+        QVERIFY(m_log.contains(u"left:load"_qs)); // loaded with the container
+        QVERIFY(!m_log.contains(u"left:willAppear"_qs));
+        QCOMPARE(SideMenuController::containerOf(mainNav->topViewController()), container);
+        QCOMPARE(SideMenuController::containerOf(container), container);
+
+        auto *top = mainNav->topViewController();
+        SideMenuController::addLeftBarButtonWithImage(top, u"ic_menu_white"_qs);
+        top->navigationItem()->leftBarButtonItem()->trigger();
+        QVERIFY(container->isLeftOpen());
+        QVERIFY(m_log.contains(u"left:didAppear"_qs));
+        container->closeLeft();
+        QVERIFY(!container->isLeftOpen());
+        QVERIFY(m_log.contains(u"left:didDisappear"_qs));
+
+        container->removeLeftGestures();
+        container->removeRightGestures();
+        QVERIFY(!container->leftGesturesEnabled());
+        QVERIFY(!container->rightGesturesEnabled());
+        container->addLeftGestures();
+        QVERIFY(container->leftGesturesEnabled());
+
+        QPointer<UINavigationController> oldMain = mainNav;
+        auto *profile = new UINavigationController(new Screen(u"profile"_qs, &m_log));
+        container->openLeft();
+        m_log.clear();
+        container->changeMainViewController(profile, true);
+        QCOMPARE(container->mainViewController(), profile);
+        QVERIFY(!container->isLeftOpen());
+        QVERIFY(m_log.contains(u"main:didDisappear"_qs));
+        QVERIFY(m_log.contains(u"profile:didAppear"_qs));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(oldMain); // kept for whoever brings it back
+        container->changeMainViewController(oldMain, true);
+        QCOMPARE(container->mainViewController(), oldMain.data());
+    }
+
+    void textFieldHooks()
+    {
+        struct Delegate : UITextFieldDelegate
+        {
+            int returns = 0;
+            bool allowDigitsOnly = false;
+            bool textFieldShouldReturn(UITextField *) override { ++returns; return true; }
+            bool textFieldShouldChangeCharacters(UITextField *, int, int, const QString &replacement) override
+            {
+                if (!allowDigitsOnly)
+                    return true;
+                for (QChar c : replacement) {
+                    if (!c.isDigit())
+                        return false;
+                }
+                return true;
+            }
+        } delegate;
+        UITextField field;
+        field.setDelegate(&delegate);
+        QSignalSpy changed(&field, &UITextField::editingChanged);
+        QTest::keyClicks(&field, u"ab"_qs);
+        QCOMPARE(changed.count(), 2);
+        field.setText(u"x"_qs); // programmatic: no editing-changed
+        QCOMPARE(changed.count(), 2);
+        delegate.allowDigitsOnly = true;
+        field.clear();
+        QTest::keyClicks(&field, u"1a2"_qs);
+        QCOMPARE(field.text(), u"12"_qs);
+        QTest::keyClick(&field, Qt::Key_Return);
+        QCOMPARE(delegate.returns, 1);
+
+        auto *left = new QWidget;
+        left->resize(30, 24);
+        field.setLeftView(left);
+        field.setLeftViewMode(UITextField::ViewMode::Always);
+        QCOMPARE(field.textMargins().left(), 30);
+        field.setLeftViewMode(UITextField::ViewMode::Never);
+        QCOMPARE(field.textMargins().left(), 0);
+    }
+
+private:
+    QStringList m_log;
+    std::unique_ptr<UIWindow> m_window;
+};
+
+QTEST_MAIN(TestPlatformUi)
+#include "tst_PlatformUi.moc"
