@@ -40,9 +40,8 @@ QString describeResponse(const HttpResponse &response)
                        (LogRedaction::isSecretKey(QString::fromLatin1(name)) ? QStringLiteral("<redacted>")
                                                                              : QString::fromUtf8(value));
     return QStringLiteral("<HTTPResponse: %1 { status code: %2, headers { %3 } }>")
-        .arg(LogRedaction::describeUrl(response.request.urlString()))
-        .arg(*response.statusCode)
-        .arg(headers.join(QStringLiteral("; ")));
+        .arg(LogRedaction::describeUrl(response.request.urlString()), QString::number(*response.statusCode),
+             headers.join(QStringLiteral("; ")));
 }
 
 } // namespace

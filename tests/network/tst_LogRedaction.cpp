@@ -1,0 +1,112 @@
+#include "NetworkTestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "network/AuthApiRequestBuilder.h"
+#include "network/LogRedaction.h"
+
+using namespace NetworkTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Collects what the process writes to standard output meanwhile.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { stop(); }
+    QString stop()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stdout);
+            ::dup2(m_saved, STDOUT_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+            QFile read(m_file.fileName());
+            read.open(QIODevice::ReadOnly);
+            m_text = QString::fromUtf8(read.readAll());
+        }
+        return m_text;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QString m_text;
+};
+
+} // namespace
+
+// The request log keeps its lines but never shows a secret.
+class tst_LogRedaction : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(startApi(m_server, m_documents)); }
+    void init() { resetState(); }
+    void cleanup() { NETWORK_VERIFY_SERVER_CLEAN(m_server); }
+
+    void describe_data()
+    {
+        QTest::addColumn<QJsonObject>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("flat") << QJsonObject{{"username", "u"}, {"password", "p"}} << uR"({"password":"<redacted>","username":"u"})"_s;
+        QTest::newRow("nested") << QJsonObject{{"data", QJsonObject{{"access_token", "a"}, {"id_token", "i"}, {"n", 1}}}}
+                                << uR"({"data":{"access_token":"<redacted>","id_token":"<redacted>","n":1}})"_s;
+        QTest::newRow("in-list") << QJsonObject{{"l", QJsonArray{QJsonObject{{"otp", "1"}}}}} << uR"({"l":[{"otp":"<redacted>"}]})"_s;
+        QTest::newRow("all-keys") << QJsonObject{{"current_password", 1}, {"new_password", 1}, {"code", 1}, {"refresh_token", 1},
+                                                 {"token", 1}, {"device_token", 1}}
+                                  << uR"({"code":"<redacted>","current_password":"<redacted>","device_token":"<redacted>","new_password":"<redacted>","refresh_token":"<redacted>","token":"<redacted>"})"_s;
+    }
+    void describe()
+    {
+        QFETCH(QJsonObject, value);
+        QFETCH(QString, text);
+        QCOMPARE(LogRedaction::describe(value), text);
+    }
+
+    void urlAndHeaders()
+    {
+        QCOMPARE(LogRedaction::describeUrl(u"http://h/x/?email=a%40b&otp=12&code=9"_s), u"http://h/x/?email=a%40b&otp=<redacted>&code=<redacted>"_s);
+        const QString headers = LogRedaction::describeHeaders({{u"Authorization"_s, u"QVX secret"_s}, {u"Accept"_s, u"application/json"_s}});
+        QVERIFY(!headers.contains(u"secret"_s));
+        QVERIFY(headers.contains(u"application/json"_s));
+    }
+
+    void requestLogShowsNoSecret()
+    {
+        TokenManager::storeToken(u"ACCESS-SECRET"_s, TokenKey::authToken);
+        m_server.on("POST", "/login/", ScriptedAnswer::json(200, envelope("success", QJsonObject{
+            {"access_token", "NEW-ACCESS-SECRET"}, {"refresh_token", "REFRESH-SECRET"}, {"id_token", "ID-SECRET"}})));
+        StdoutCapture capture;
+        const auto outcome = run([](ApiCallback cb) { return AuthApiRequestBuilder::signin({u"e@x.co"_s, u"PASSWORD-SECRET"_s}, cb); });
+        const QString log = capture.stop();
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY(outcome->data);
+        QVERIFY(log.contains(u"LogPrinter printLog ===> responseJSON is calling urlString value ====> "_s + mvApiBaseUrl() + u"login/"_s));
+        QVERIFY(log.contains(u"LogPrinter printLog ===> responseJSON is calling headers value ====> "_s));
+        QVERIFY(log.contains(u"LogPrinter printLog ===> calling request with params ====> "_s));
+        QVERIFY(log.contains(u"LogPrinter printLog ===> initiateBaseApiRequestCall success "_s));
+        QVERIFY(log.contains(u"e@x.co"_s));
+        QVERIFY2(!log.contains(u"SECRET"_s), qPrintable(log));
+    }
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+};
+
+QTEST_GUILESS_MAIN(tst_LogRedaction)
+#include "tst_LogRedaction.moc"

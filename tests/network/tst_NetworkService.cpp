@@ -1,0 +1,231 @@
+#include "NetworkTestSupport.h"
+
+#include <QJsonArray>
+
+#include "core/ServiceCountryList.h"
+#include "network/ApiRequest.h"
+#include "network/AuthApiRequestBuilder.h"
+#include "network/OrderApiRequestBuilder.h"
+#include "network/SupportApiRequestBuilder.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/http/HttpError.h"
+
+using namespace NetworkTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ServiceRequestModel countries(ApiCallback cb)
+{
+    return SupportApiRequestBuilder::getServiceCountryList(std::move(cb));
+}
+
+void knowServiceCountries(bool known)
+{
+    ServiceCountryList::Response list;
+    if (known)
+        list.results = QList<ServiceCountry>{ServiceCountry{}};
+    else
+        list.results = QList<ServiceCountry>{};
+    MVDataHandler::shared().setAppServiceCountry(list);
+}
+
+} // namespace
+
+// Request execution: headers, the answer envelope, offline and expired access.
+class tst_NetworkService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(startApi(m_server, m_documents)); }
+    void init() { resetState(); }
+    void cleanup() { NETWORK_VERIFY_SERVER_CLEAN(m_server); }
+
+    void headers_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("deviceId");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QByteArray>("authorization");  // empty = absent
+        QTest::addColumn<QByteArray>("deviceHeader");   // empty = absent
+
+        QTest::newRow("nothing-stored") << QString() << QString() << u"profile"_s << QByteArray() << QByteArray();
+        QTest::newRow("token-only") << u"tok en"_s << QString() << u"profile"_s << QByteArray("QVX tok en") << QByteArray();
+        QTest::newRow("device-only") << QString() << u"dev-1"_s << u"profile"_s << QByteArray() << QByteArray("dev-1");
+        QTest::newRow("both") << u"t1"_s << u"dev-1"_s << u"profile"_s << QByteArray("QVX t1") << QByteArray("dev-1");
+        QTest::newRow("empty-token-is-none") << u""_s << u"dev-1"_s << u"profile"_s << QByteArray() << QByteArray("dev-1");
+        QTest::newRow("login-never-carries-it") << u"t1"_s << u"dev-1"_s << u"login"_s << QByteArray() << QByteArray("dev-1");
+        QTest::newRow("signup-never-carries-it") << u"t1"_s << QString() << u"signup"_s << QByteArray() << QByteArray();
+        QTest::newRow("otp-never-carries-it") << u"t1"_s << QString() << u"otp"_s << QByteArray() << QByteArray();
+    }
+    void headers()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, deviceId);
+        QFETCH(QString, endpoint);
+        QFETCH(QByteArray, authorization);
+        QFETCH(QByteArray, deviceHeader);
+        if (!token.isNull())
+            TokenManager::storeToken(token, TokenKey::authToken);
+        if (!deviceId.isNull())
+            MVDataHandler::shared().setDeviceId(deviceId);
+
+        const ScriptedAnswer ok = ScriptedAnswer::json(200, envelope("success", QJsonObject{}));
+        std::function<ServiceRequestModel(ApiCallback)> build;
+        if (endpoint == u"profile") {
+            m_server.on("GET", "/profile/", ok);
+            build = [](ApiCallback cb) { return AuthApiRequestBuilder::getUserProfile(cb); };
+        } else if (endpoint == u"login") {
+            m_server.on("POST", "/login/", ok);
+            build = [](ApiCallback cb) { return AuthApiRequestBuilder::signin({u"e"_s, u"p"_s}, cb); };
+        } else if (endpoint == u"signup") {
+            m_server.on("POST", "/user/", ok);
+            build = [](ApiCallback cb) { return AuthApiRequestBuilder::signUp({u"f"_s, u"l"_s, u"e"_s, u"+1"_s, u"2"_s, u"p"_s}, cb); };
+        } else {
+            m_server.on("GET", "/register/otp/", ok);
+            build = [](ApiCallback cb) { return AuthApiRequestBuilder::getOTP(cb); };
+        }
+        const auto outcome = run(build);
+        QCOMPARE(outcome->calls, 1);
+        const RecordedRequest r = m_server.requests().first();
+        QCOMPARE(r.header("Content-Type"), std::optional<QByteArray>("application/json"));
+        QCOMPARE(r.header("Accept"), std::optional<QByteArray>("application/json"));
+        QCOMPARE(r.header("Authorization").value_or(QByteArray()), authorization);
+        QCOMPARE(r.hasHeader("Authorization"), !authorization.isEmpty());
+        QCOMPARE(r.header("X-Device-Id").value_or(QByteArray()), deviceHeader);
+        QCOMPARE(r.hasHeader("X-Device-Id"), !deviceHeader.isEmpty());
+    }
+
+    void answerEnvelope_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("hasData");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+
+        const QString wrong = localized(u"SOMETHING_WENT_WRONG_MSG"_s);
+        const QString missing = u"Information you seek, does not exist"_s;
+        const auto error = [](const QJsonObject &data) { return envelope("error", data); };
+
+        QTest::newRow("success-with-data") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"x", 1}})) << true << 0 << QString();
+        QTest::newRow("success-without-data") << ScriptedAnswer::json(200, envelope("success", QJsonValue(QJsonValue::Undefined))) << false << 0 << u"No Data"_s;
+        QTest::newRow("success-data-array") << ScriptedAnswer::json(200, envelope("success", QJsonArray{})) << false << 0 << u"No Data"_s;
+        QTest::newRow("status-upper-case-is-error") << ScriptedAnswer::json(200, envelope("SUCCESS", QJsonObject{{"x", 1}})) << false << 0 << wrong;
+        QTest::newRow("no-status") << ScriptedAnswer::json(200, QByteArray(R"({"data":{}})")) << false << 0 << wrong;
+        QTest::newRow("error-text-code") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", "4001"}})) << false << 4001 << u"Bad"_s;
+        QTest::newRow("error-numeric-code") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", 4001}})) << false << 0 << u"Bad"_s;
+        QTest::newRow("error-code-not-a-number") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", "x1"}})) << false << 0 << u"Bad"_s;
+        QTest::newRow("error-without-text") << ScriptedAnswer::json(400, error({{"code", "1"}})) << false << 0 << wrong;
+        QTest::newRow("error-in-200") << ScriptedAnswer::json(200, error({{"error", "Nope"}, {"code", "7"}})) << false << 7 << u"Nope"_s;
+        QTest::newRow("1005-with-400-is-ordinary") << ScriptedAnswer::json(400, error({{"error", "Exp"}, {"code", "1005"}})) << false << 1005 << u"Exp"_s;
+        QTest::newRow("500-html") << ScriptedAnswer::raw(500, "<html>oops</html>", "text/html") << false << 500 << missing;
+        QTest::newRow("500-object-without-status") << ScriptedAnswer::json(500, QByteArray(R"({"detail":"x"})")) << false << 0 << wrong;
+        QTest::newRow("204-empty") << ScriptedAnswer::empty(204) << false << 204 << missing;
+        QTest::newRow("200-not-json") << ScriptedAnswer::raw(200, "hello") << false << 200 << missing;
+        QTest::newRow("200-json-array") << ScriptedAnswer::json(200, QByteArray("[1,2]")) << false << 200 << missing;
+        QTest::newRow("404-empty") << ScriptedAnswer::empty(404) << false << 404 << missing;
+    }
+    void answerEnvelope()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, hasData);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        m_server.on("GET", "/countries/", answer);
+
+        const auto outcome = run(countries);
+        QCOMPARE(outcome->calls, 1);
+        QCOMPARE(outcome->data.has_value(), hasData);
+        if (hasData)
+            QCOMPARE(*outcome->data, (QJsonObject{{"x", 1}}));
+        QVERIFY(outcome->error);
+        QCOMPARE(outcome->error->code(), code);
+        QCOMPARE(outcome->error->msg(), message);
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void droppedConnectionGivesTheTransportError()
+    {
+        m_server.on("GET", "/countries/", ScriptedAnswer::drop());
+        const auto outcome = run(countries);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY(!outcome->data);
+        QCOMPARE(outcome->error->code(), HttpError::NetworkConnectionLost);
+        QCOMPARE(outcome->error->msg(), u"The network connection was lost."_s);
+    }
+
+    void offlineCallsBackAtOnceAndSendsNothing()
+    {
+        Reachability::setStatusProvider([] { return Reachability::Status::NotReachable; });
+        auto outcome = std::make_shared<Outcome>();
+        NetworkService().execute(countries(recordInto(outcome)));
+        QCOMPARE(outcome->calls, 1);  // before execute returned
+        QVERIFY(!outcome->data);
+        QCOMPARE(outcome->error->code(), 0);
+        QCOMPARE(outcome->error->msg(), localized(u"NO_INTERNET_CONNECTION"_s));
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    void expiredAccess_data()
+    {
+        QTest::addColumn<bool>("countriesKnown");
+        QTest::newRow("service-countries-known") << true;
+        QTest::newRow("no-service-countries") << false;
+    }
+    void expiredAccess()
+    {
+        QFETCH(bool, countriesKnown);
+        signIn(u"old"_s, u"r1"_s);
+        Repository::user().saveObject(true, Repository::UserSpecific::isVarified);
+        MVDataHandler::shared().setDeviceId(u"dev-1"_s);
+        knowServiceCountries(countriesKnown);
+        QStringList shown;
+        SessionExpiryHandler::setHandler([&shown](const QString &message) { shown << message; });
+        // The session is over: the 401 carries the expired-access code and
+        // the refresh is refused too.
+        m_server.on("GET", "/countries/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
+        m_server.on("POST", "//login/refresh/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "no"}})));
+        m_server.on("POST", "/login/refresh/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "no"}})));
+
+        auto outcome = std::make_shared<Outcome>();
+        NetworkService().execute(countries(recordInto(outcome)));
+        QTRY_COMPARE(m_server.requestCount(), 2);
+        if (countriesKnown) {
+            QTRY_COMPARE(shown, QStringList{u"Session expired"_s});
+            QTest::qWait(50);
+            QCOMPARE(outcome->calls, 0);
+        } else {
+            QTRY_COMPARE(outcome->calls, 1);
+            QCOMPARE(outcome->error->code(), 1005);
+            QCOMPARE(outcome->error->msg(), u"Expired"_s);
+            QVERIFY(shown.isEmpty());
+        }
+        QVERIFY(!TokenManager::token(TokenKey::authToken));
+        QVERIFY(!TokenManager::token(TokenKey::refreshToken));
+        QVERIFY(!MVDataHandler::shared().isUserVerfied());
+        QCOMPARE(MVDataHandler::shared().getDeviceId(), u"dev-1"_s);
+    }
+
+    void callbackKeepsWhatItCapturesUntilTheAnswer()
+    {
+        m_server.on("GET", "/countries/", ScriptedAnswer::json(200, envelope("success", QJsonObject{})).after(100));
+        auto keeper = std::make_shared<int>(42);
+        std::weak_ptr<int> watch = keeper;
+        int seen = 0;
+        {
+            NetworkService service;
+            service.execute(countries([keeper, &seen](const std::optional<QJsonObject> &, const AppErrorPtr &) { seen = *keeper; }));
+        }
+        keeper.reset();
+        QVERIFY(!watch.expired());
+        QTRY_COMPARE(seen, 42);
+    }
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+};
+
+QTEST_GUILESS_MAIN(tst_NetworkService)
+#include "tst_NetworkService.moc"

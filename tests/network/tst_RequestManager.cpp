@@ -1,0 +1,100 @@
+#include "NetworkTestSupport.h"
+
+#include "network/RequestManager.h"
+#include "platform/foundation/NotificationCenter.h"
+
+using namespace NetworkTest;
+using namespace Qt::StringLiterals;
+
+// The launch and foreground refresh of the token pair.
+class tst_RequestManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(startApi(m_server, m_documents)); }
+    void init()
+    {
+        resetState();
+        m_logouts = 0;
+        NotificationCenter::defaultCenter().addObserver(u"LogoutRequired"_s, this, [this](const Notification &) { ++m_logouts; });
+    }
+    void cleanup()
+    {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        NETWORK_VERIFY_SERVER_CLEAN(m_server);
+    }
+
+    void withoutRefreshTokenNothingHappens()
+    {
+        bool called = false;
+        RequestManager::sharedInstance().refreshAccessToken([&called](bool) { called = true; });
+        QTest::qWait(100);
+        QVERIFY(!called);
+        QCOMPARE(m_server.requestCount(), 0);
+        QCOMPARE(m_logouts, 0);
+    }
+
+    void refresh_data()
+    {
+        QTest::addColumn<QVariant>("storedEmail");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<int>("logouts");
+        QTest::addColumn<QString>("accessAfter");
+        QTest::addColumn<QString>("refreshAfter");
+
+        const auto pair = [](int status) {
+            return ScriptedAnswer::json(status, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}}));
+        };
+        QTest::newRow("new-pair-null-email") << QVariant() << pair(200) << true << 0 << u"A2"_s << u"R2"_s;
+        QTest::newRow("new-pair-with-email") << QVariant(u"a@b.co"_s) << pair(200) << true << 0 << u"A2"_s << u"R2"_s;
+        QTest::newRow("401-with-pair-is-success") << QVariant() << pair(401) << true << 0 << u"A2"_s << u"R2"_s;
+        QTest::newRow("pair-without-refresh-token")
+            << QVariant() << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}}))
+            << false << 1 << u"A1"_s << u"R1"_s;
+        QTest::newRow("refused") << QVariant() << ScriptedAnswer::json(400, envelope("error", QJsonObject{{"error", "x"}}))
+                                 << false << 1 << u"A1"_s << u"R1"_s;
+        QTest::newRow("no-answer-keeps-all") << QVariant() << ScriptedAnswer::drop() << false << 0 << u"A1"_s << u"R1"_s;
+    }
+    void refresh()
+    {
+        QFETCH(QVariant, storedEmail);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, succeeded);
+        QFETCH(int, logouts);
+        QFETCH(QString, accessAfter);
+        QFETCH(QString, refreshAfter);
+
+        signIn(u"A1"_s, u"R1"_s);
+        TokenManager::storeToken(u"ID1"_s, TokenKey::authTokenId);
+        MVDataHandler::shared().setDeviceId(u"dev-9"_s);
+        if (storedEmail.isValid())
+            Repository::device().saveObject(storedEmail, Repository::DeviceSpecific::email);
+        m_server.on("POST", "/login/refresh/", answer);
+
+        std::optional<bool> result;
+        RequestManager::sharedInstance().refreshAccessToken([&result](bool ok) { result = ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QCOMPARE(*result, succeeded);
+        QCOMPARE(m_logouts, logouts);
+        QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(accessAfter));
+        QCOMPARE(TokenManager::token(TokenKey::refreshToken), std::optional<QString>(refreshAfter));
+        QCOMPARE(TokenManager::token(TokenKey::authTokenId), std::optional<QString>(u"ID1"_s));
+
+        const RecordedRequest r = m_server.requests().first();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.path, QByteArray("/login/refresh/"));
+        const QJsonValue email = storedEmail.isValid() ? QJsonValue(storedEmail.toString()) : QJsonValue(QJsonValue::Null);
+        QCOMPARE(r.jsonBody(), (QJsonObject{{"refresh_token", "R1"}, {"email", email}}));
+        QCOMPARE(r.header("Authorization"), std::optional<QByteArray>("QVX A1"));
+        QCOMPARE(r.header("X-Device-Id"), std::optional<QByteArray>("dev-9"));
+    }
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    int m_logouts = 0;
+};
+
+QTEST_GUILESS_MAIN(tst_RequestManager)
+#include "tst_RequestManager.moc"
