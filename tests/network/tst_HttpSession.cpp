@@ -74,6 +74,8 @@ private slots:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QByteArray>("query");
 
+        QTest::newRow("leading-double-slash-kept") << u"/login/refresh/"_qs << QJsonObject() << QByteArray("//login/refresh/") << QByteArray();
+        QTest::newRow("leading-double-slash-with-query") << u"/x/"_qs << QJsonObject{{"a", "b"}} << QByteArray("//x/") << QByteArray("a=b");
         QTest::newRow("empty-segment-kept") << u"track//status/"_qs << QJsonObject() << QByteArray("/track//status/") << QByteArray();
         QTest::newRow("plus-is-escaped") << u"order/"_qs << QJsonObject{{"sonumber", "A+B 1"}}
                                          << QByteArray("/order/") << QByteArray("sonumber=A%2BB%201");

@@ -186,7 +186,6 @@ private slots:
         // the refresh is refused too.
         m_server.on("GET", "/countries/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
         m_server.on("POST", "//login/refresh/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "no"}})));
-        m_server.on("POST", "/login/refresh/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "no"}})));
 
         auto outcome = std::make_shared<Outcome>();
         NetworkService().execute(countries(recordInto(outcome)));

@@ -91,7 +91,7 @@ private slots:
     {
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ordersFor("new"));
-        m_server.on("POST", "/login/refresh/", tokenPair("new", "r2").after(200), 1);
+        m_server.on("POST", "//login/refresh/", tokenPair("new", "r2").after(200), 1);
 
         HttpSession &session = RequestManager::sharedInstance().manager();
         OrderRecorder recorder(RequestManager::sharedInstance().tokenAdapter());
@@ -112,7 +112,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->calls > 0; }), 10000);
         QTest::qWait(50);
 
-        const auto refreshes = m_server.requests("POST", "/login/refresh/");
+        const auto refreshes = m_server.requests("POST", "//login/refresh/");
         QCOMPARE(refreshes.size(), 1);
         QCOMPARE(refreshes.first().jsonBody(), (QJsonObject{{"refresh_token", "r1"}, {"email", QJsonValue::Null}}));
         QVERIFY(!refreshes.first().hasHeader("Authorization"));
@@ -156,7 +156,7 @@ private slots:
         QFETCH(ScriptedAnswer, refreshAnswer);
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::empty(403));
-        m_server.on("POST", "/login/refresh/", refreshAnswer.after(100));
+        m_server.on("POST", "//login/refresh/", refreshAnswer.after(100));
 
         QList<std::shared_ptr<Outcome>> outcomes;
         for (int i = 0; i < 3; ++i) {
@@ -167,7 +167,7 @@ private slots:
         QTRY_VERIFY(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->calls > 0; }));
         QTest::qWait(50);
         QCOMPARE(m_logouts, 1);
-        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
+        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
         QCOMPARE(m_server.requests("GET", "/order/").size(), 3);
         for (const auto &o : outcomes) {
             QCOMPARE(o->calls, 1);
@@ -182,7 +182,7 @@ private slots:
     {
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
-        m_server.on("POST", "/login/refresh/", ScriptedAnswer::drop());
+        m_server.on("POST", "//login/refresh/", ScriptedAnswer::drop());
         const auto outcome = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"1"_s, cb); }, 10000);
         QCOMPARE(outcome->calls, 1);
         QCOMPARE(outcome->error->code(), HttpError::NetworkConnectionLost);
@@ -195,21 +195,21 @@ private slots:
     {
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::empty(403));
-        m_server.on("POST", "/login/refresh/", tokenPair("new", "r2"));
+        m_server.on("POST", "//login/refresh/", tokenPair("new", "r2"));
         const auto outcome = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"1"_s, cb); });
         QTest::qWait(100);
         QCOMPARE(outcome->calls, 1);
         QCOMPARE(outcome->error->code(), 403);
         QCOMPARE(m_server.requests("GET", "/order/").size(), 2);
-        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
+        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
     }
 
     void eachRefreshReadsTheKeychain()
     {
         signIn(u"a"_s, u"r1"_s);
         m_server.on("GET", "/order/", ordersFor("fresh"));
-        m_server.on("POST", "/login/refresh/", tokenPair("b", "r2"), 1);
-        m_server.on("POST", "/login/refresh/", tokenPair("fresh", "r4"), 1);
+        m_server.on("POST", "//login/refresh/", tokenPair("b", "r2"), 1);
+        m_server.on("POST", "//login/refresh/", tokenPair("fresh", "r4"), 1);
 
         auto first = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"1"_s, cb); });
         QCOMPARE(first->calls, 1);
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(second->calls, 1);
         QVERIFY(second->data);
 
-        const auto refreshes = m_server.requests("POST", "/login/refresh/");
+        const auto refreshes = m_server.requests("POST", "//login/refresh/");
         QCOMPARE(refreshes.size(), 2);
         QCOMPARE(refreshes.at(0).jsonBody().value("refresh_token").toString(), u"r1"_s);
         QCOMPARE(refreshes.at(1).jsonBody().value("refresh_token").toString(), u"r3"_s);

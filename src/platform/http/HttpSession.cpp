@@ -186,7 +186,15 @@ void HttpSession::start(const std::shared_ptr<Task> &task)
         return;
     }
 
-    QNetworkRequest qrequest(url);
+    QUrl wireUrl = url;
+    const QString rawPath = url.path(QUrl::FullyEncoded);
+    if (rawPath.startsWith(QLatin1String("//"))) {
+        // Qt's HTTP stack normalises the request target and would merge a
+        // leading "//" into "/"; "/." in front normalises back to the path
+        // exactly as written.
+        wireUrl.setPath(QStringLiteral("/.") + rawPath, QUrl::TolerantMode);
+    }
+    QNetworkRequest qrequest(wireUrl);
     for (const auto &[name, value] : m_configuration.httpAdditionalHeaders)
         qrequest.setRawHeader(name, value);
     for (const auto &[name, value] : request.headers())
