@@ -1,0 +1,785 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QUrlQuery>
+#include <memory>
+
+
+namespace {
+
+constexpr auto DemoEmail = "demo@zuvel.test";
+constexpr auto DemoPassword = "Demo@1234";
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QJsonDocument json;
+
+    [[nodiscard]] QJsonObject data() const { return json.object().value(u"data").toObject(); }
+    [[nodiscard]] QString code() const { return data().value(u"code").toString(); }
+    [[nodiscard]] bool isSuccess() const { return json.object().value(u"status").toString() == u"success"; }
+};
+
+// The server as a child process on a free port.
+class Server
+{
+public:
+    explicit Server(const QStringList &extraArgs = {})
+    {
+        m_process.setProgram(QStringLiteral(DEVSERVER_BINARY));
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
+        m_process.start();
+    }
+    ~Server()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+
+    // Waits for the "listening" line; false when the server did not come up.
+    bool waitUntilListening()
+    {
+        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
+        (void)QTest::qWaitFor([&] { return listening.match(m_output).hasMatch() || m_process.state() == QProcess::NotRunning; }, 10000);
+        const QRegularExpressionMatch match = listening.match(m_output);
+        if (!match.hasMatch())
+            return false;
+        m_port = match.captured(1).toInt();
+        return true;
+    }
+
+    [[nodiscard]] QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port) + path); }
+    [[nodiscard]] QString output() const { return m_output; }
+    QProcess &process() { return m_process; }
+
+    // The newest code the server printed for this e-mail ("sign-up" or "password reset").
+    QString waitForCode(const QString &kind, const QString &email, int count = 1)
+    {
+        const QRegularExpression line(QStringLiteral("\\[code\\] %1 code for %2: (\\d{6})").arg(QRegularExpression::escape(kind), QRegularExpression::escape(email)));
+        auto matches = [&] {
+            QStringList codes;
+            auto it = line.globalMatch(m_output);
+            while (it.hasNext())
+                codes.append(it.next().captured(1));
+            return codes;
+        };
+        (void)QTest::qWaitFor([&] { return matches().size() >= count; }, 5000);
+        const QStringList codes = matches();
+        return codes.isEmpty() ? QString() : codes.last();
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+    int m_port = 0;
+};
+
+Answer send(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url, const QByteArray &body = {},
+            const QByteArray &authorization = {})
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("Accept", "application/json");
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+    std::unique_ptr<QNetworkReply> reply(body.isNull() && method == "GET" ? network.get(request)
+                                                                          : network.sendCustomRequest(request, method, body));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(15000);
+    Answer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = reply->readAll();
+    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    answer.json = QJsonDocument::fromJson(answer.body);
+    return answer;
+}
+
+QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Sends bytes as they are (QNetworkAccessManager tidies paths such as "//login/")
+// and returns what came back until the server closed the connection.
+QByteArray sendRaw(const QUrl &server, const QByteArray &bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(bytes);
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 10000) {
+        socket.waitForReadyRead(200);
+        answer += socket.readAll();
+    }
+    return answer + socket.readAll();
+}
+
+int statusOf(const QByteArray &rawAnswer)
+{
+    return rawAnswer.startsWith("HTTP/1.1 ") ? rawAnswer.mid(9, 3).toInt() : 0;
+}
+
+QJsonObject bodyOf(const QByteArray &rawAnswer)
+{
+    return QJsonDocument::fromJson(rawAnswer.mid(rawAnswer.indexOf("\r\n\r\n") + 4)).object();
+}
+
+QByteArray bearer(const QString &token)
+{
+    return "QVX " + token.toUtf8();
+}
+
+QJsonObject findOrder(const Answer &list, const QString &trackingNumber)
+{
+    for (const QJsonValue &order : list.data().value(u"orders").toArray()) {
+        if (order.toObject().value(u"tracking_number").toString() == trackingNumber)
+            return order.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_DevServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Server> m_server; // shared by the tests that leave no trace
+    QNetworkAccessManager m_network;
+    QString m_demoToken;
+
+    Answer call(const QByteArray &method, const QString &path, const QByteArray &body = {}, const QByteArray &authorization = {})
+    {
+        return send(m_network, method, m_server->url(path), body, authorization);
+    }
+
+    QString signIn(Server &server, const QString &email, const QString &password, QString *refreshToken = nullptr)
+    {
+        const Answer answer = send(m_network, "POST", server.url(QStringLiteral("login/")),
+                                   json({{QStringLiteral("username"), email}, {QStringLiteral("password"), password}}));
+        if (refreshToken)
+            *refreshToken = answer.data().value(u"refresh_token").toString();
+        return answer.data().value(u"access_token").toString();
+    }
+
+    // Everything a refused request must not have changed.
+    QByteArray snapshot()
+    {
+        QByteArray state;
+        for (const QString &path : {QStringLiteral("orders/inprogress/"), QStringLiteral("orders/completed/"), QStringLiteral("profile/"), QStringLiteral("track/ZV10000001/status/")})
+            state += call("GET", path, {}, bearer(m_demoToken)).body + '\n';
+        state += QByteArray::number(signIn(*m_server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword)).isEmpty());
+        return state;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<Server>();
+        QVERIFY(m_server->waitUntilListening());
+        m_demoToken = signIn(*m_server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword));
+        QVERIFY(!m_demoToken.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+    }
+
+    // sign-up → code → sign-in → orders → slots → schedule → tracking → cancel → completed
+    void wholeReceiverRoad()
+    {
+        Server server;
+        QVERIFY(server.waitUntilListening());
+        const QString email = QStringLiteral("amal.e2e@zuvel.test");
+        const QString password = QStringLiteral("Road@2026x");
+
+        Answer answer = send(m_network, "POST", server.url(QStringLiteral("user/")), json({
+            {QStringLiteral("first_name"), QStringLiteral("Amal")}, {QStringLiteral("last_name"), QStringLiteral("Rashdi")}, {QStringLiteral("email"), email},
+            {QStringLiteral("phone_number"), QStringLiteral("+96899887766")}, {QStringLiteral("country_code"), QStringLiteral("OM")}, {QStringLiteral("password"), password},
+            {QStringLiteral("device_info"), QJsonObject{{QStringLiteral("id"), QStringLiteral("1234567")}, {QStringLiteral("os"), QStringLiteral("ios")}, {QStringLiteral("os_version"), QStringLiteral("simulator")}, {QStringLiteral("info"), QStringLiteral("device_info")}}},
+        }));
+        QCOMPARE(answer.status, 200);
+        QVERIFY(answer.isSuccess());
+        QCOMPARE(answer.data().value(u"is_otp_verified").toBool(true), false);
+        QVERIFY(!answer.data().value(u"token").toString().isEmpty());
+        const QString firstCode = server.waitForCode(QStringLiteral("sign-up"), email);
+        QVERIFY(!firstCode.isEmpty());
+
+        // Not verified yet: sign-in answers 4001, and a new code can be asked for.
+        answer = send(m_network, "POST", server.url(QStringLiteral("login/")), json({{QStringLiteral("username"), email}, {QStringLiteral("password"), password}}));
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(answer.code(), QStringLiteral("4001"));
+        answer = send(m_network, "GET", server.url(QStringLiteral("register/otp/?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email))));
+        QCOMPARE(answer.status, 200);
+        const QString code = server.waitForCode(QStringLiteral("sign-up"), email, 2);
+
+        answer = send(m_network, "POST", server.url(QStringLiteral("register/otp/")), json({{QStringLiteral("email"), email}, {QStringLiteral("otp"), QStringLiteral("000000")}}));
+        QCOMPARE(answer.code(), QStringLiteral("4003"));
+        answer = send(m_network, "POST", server.url(QStringLiteral("register/otp/")), json({{QStringLiteral("email"), email}, {QStringLiteral("otp"), code}}));
+        QCOMPARE(answer.status, 200);
+        QVERIFY(!answer.data().value(u"message").toString().isEmpty());
+
+        QString refreshToken;
+        const QString token = signIn(server, email, password, &refreshToken);
+        QVERIFY(!token.isEmpty());
+        QVERIFY(!refreshToken.isEmpty());
+
+        // The new account has its own demo orders; pick one not yet scheduled.
+        answer = send(m_network, "GET", server.url(QStringLiteral("orders/inprogress/")), {}, bearer(token));
+        QCOMPARE(answer.status, 200);
+        QJsonObject order;
+        for (const QJsonValue &value : answer.data().value(u"orders").toArray()) {
+            if (!value.toObject().value(u"delivery_isscheduled").toBool() && value.toObject().value(u"is_schedulable").toBool()) {
+                order = value.toObject();
+                break;
+            }
+        }
+        QVERIFY(!order.isEmpty());
+        const QString tracking = order.value(u"tracking_number").toString();
+        QVERIFY(!tracking.startsWith(u"ZV1000000")); // a copy, not the demo account's order
+        const QString soNumber = order.value(u"so_number").toString();
+
+        answer = send(m_network, "GET", server.url(QStringLiteral("geofence/?latitude=23.6144&longitude=58.471&country_code=OM")), {}, bearer(token));
+        QCOMPARE(answer.status, 200);
+        const QString zone = answer.data().value(u"code").toString();
+        QCOMPARE(zone, QStringLiteral("MCT-02"));
+
+        QUrlQuery slotQuery;
+        slotQuery.addQueryItem(QStringLiteral("business_type"), order.value(u"business_type").toString());
+        slotQuery.addQueryItem(QStringLiteral("client_id"), order.value(u"client_id").toString());
+        slotQuery.addQueryItem(QStringLiteral("client_name"), order.value(u"client_name").toString());
+        slotQuery.addQueryItem(QStringLiteral("so_number"), soNumber);
+        slotQuery.addQueryItem(QStringLiteral("lat"), QStringLiteral("23.6144"));
+        slotQuery.addQueryItem(QStringLiteral("lng"), QStringLiteral("58.471"));
+        slotQuery.addQueryItem(QStringLiteral("geofence_code"), zone);
+        answer = send(m_network, "GET", server.url(QStringLiteral("timeslot/?") + slotQuery.toString(QUrl::FullyEncoded)), {}, bearer(token));
+        QCOMPARE(answer.status, 200);
+        const QJsonArray days = answer.data().value(u"timeslots").toArray();
+        QCOMPARE(days.size(), 5);
+        const QJsonObject day = days.at(1).toObject();
+        const QJsonObject slot = day.value(u"slots").toArray().at(0).toObject();
+        QVERIFY(QDate::fromString(day.value(u"date").toString(), Qt::ISODate).isValid());
+        QCOMPARE(slot.value(u"timeslot").toString().split(u'_').size(), 2);
+
+        answer = send(m_network, "POST", server.url(QStringLiteral("schedule/")), json({
+            {QStringLiteral("tracking_number"), tracking}, {QStringLiteral("transit_type"), QStringLiteral("delivery")}, {QStringLiteral("client_id"), order.value(u"client_id")},
+            {QStringLiteral("address_line"), QStringLiteral("Royal Opera House Muscat")}, {QStringLiteral("address_lat"), QStringLiteral("23.6144")}, {QStringLiteral("address_lng"), QStringLiteral("58.471")},
+            {QStringLiteral("address_geofence_code"), zone}, {QStringLiteral("time_slot_id"), slot.value(u"timeslot_id")},
+            {QStringLiteral("resource_ids"), slot.value(u"resource_ids")}, {QStringLiteral("scheduled_date"), day.value(u"date")},
+            {QStringLiteral("comments"), QStringLiteral("Leave it at the reception")}, {QStringLiteral("so_number"), soNumber},
+        }), bearer(token));
+        QCOMPARE(answer.status, 200);
+        QVERIFY(!answer.data().value(u"message").toString().isEmpty());
+
+        answer = send(m_network, "GET", server.url(QStringLiteral("orders/inprogress/")), {}, bearer(token));
+        const QJsonObject scheduled = findOrder(answer, tracking);
+        QCOMPARE(scheduled.value(u"delivery_isscheduled").toBool(), true);
+        QCOMPARE(scheduled.value(u"delivery_scheduledate").toString(), day.value(u"date").toString());
+        QCOMPARE(scheduled.value(u"delivery_timeslot").toString(), slot.value(u"timeslot").toString().replace(u'_', u'-'));
+        QCOMPARE(scheduled.value(u"delivery_address_line").toString(), QStringLiteral("Royal Opera House Muscat"));
+
+        // Tracking shows the scheduling; the transit stage stays where it was.
+        answer = send(m_network, "GET", server.url(QStringLiteral("track/%1/status/").arg(tracking)), {}, bearer(token));
+        QCOMPARE(answer.status, 200);
+        const QJsonObject trans = answer.data().value(u"trans_status").toObject();
+        const QJsonArray history = trans.value(u"history").toArray();
+        QCOMPARE(history.last().toObject().value(u"status_name").toString(), QStringLiteral("Delivery Scheduled"));
+        QCOMPARE(trans.value(u"latest").toObject().value(u"status_code").toString(), order.value(u"status_code").toString());
+        static const QRegularExpression timestamp(QStringLiteral("\\A\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d{4}\\z"));
+        QVERIFY(timestamp.match(history.last().toObject().value(u"created_at").toString()).hasMatch());
+
+        answer = send(m_network, "POST", server.url(QStringLiteral("cancel/%1/").arg(tracking)), json({{QStringLiteral("comments"), QStringLiteral("Bought it in a shop")}}), bearer(token));
+        QCOMPARE(answer.status, 200);
+        QVERIFY(!answer.data().value(u"message").toString().isEmpty());
+
+        answer = send(m_network, "GET", server.url(QStringLiteral("orders/inprogress/")), {}, bearer(token));
+        QVERIFY(findOrder(answer, tracking).isEmpty());
+        answer = send(m_network, "GET", server.url(QStringLiteral("orders/completed/")), {}, bearer(token));
+        QCOMPARE(findOrder(answer, tracking).value(u"live_status_code").toString(), QStringLiteral("CXL"));
+        answer = send(m_network, "GET", server.url(QStringLiteral("track/%1/status/").arg(tracking)), {}, bearer(token));
+        const QJsonObject live = answer.data().value(u"live_status").toObject().value(u"latest").toObject();
+        QCOMPARE(live.value(u"status_code").toString(), QStringLiteral("CXL"));
+        QVERIFY(live.value(u"comments").toArray().at(0).toString().contains(QStringLiteral("Bought it in a shop")));
+
+        // A closed order cannot be scheduled or cancelled again.
+        answer = send(m_network, "POST", server.url(QStringLiteral("cancel/%1/").arg(tracking)), json({{QStringLiteral("comments"), QStringLiteral("again")}}), bearer(token));
+        QCOMPARE(answer.code(), QStringLiteral("4012"));
+
+        // The other receiver's orders stay out of reach.
+        answer = send(m_network, "GET", server.url(QStringLiteral("track/ZV10000001/status/")), {}, bearer(token));
+        QCOMPARE(answer.status, 404);
+
+        // The request log holds method, path and status only: no password, token or code.
+        const QString output = server.output();
+        for (const QString &secret : {password, token, refreshToken, code, firstCode})
+            QVERIFY2(!output.split(u'\n').filter(QRegularExpression(QStringLiteral("^(GET|POST) "))).join(u'\n').contains(secret), qPrintable(secret));
+        QVERIFY(!output.contains(password));
+        QVERIFY(!output.contains(token));
+        QVERIFY(output.contains(QStringLiteral("POST /schedule/ 200")));
+    }
+
+    void refreshAfterExpiry()
+    {
+        Server server({QStringLiteral("--access-ttl"), QStringLiteral("2")});
+        QVERIFY(server.waitUntilListening());
+        QString refreshToken;
+        const QString token = signIn(server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword), &refreshToken);
+        QVERIFY(!token.isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(send(m_network, "GET", server.url(QStringLiteral("orders/inprogress/")), {}, bearer(token)).status, 401, 10000);
+        QCOMPARE(send(m_network, "GET", server.url(QStringLiteral("profile/")), {}, bearer(token)).code(), QStringLiteral("1005"));
+
+        // The token adapter's address has a double slash after the base address.
+        const QByteArray refreshBody = json({{QStringLiteral("refresh_token"), refreshToken}, {QStringLiteral("email"), QJsonValue::Null}});
+        const QByteArray raw = sendRaw(server.url(QString()),
+                                       "POST //login/refresh/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                       "Content-Length: " + QByteArray::number(refreshBody.size()) + "\r\n\r\n" + refreshBody);
+        QCOMPARE(statusOf(raw), 200);
+        const QJsonObject refreshedData = bodyOf(raw).value(QStringLiteral("data")).toObject();
+        const QString access = refreshedData.value(QStringLiteral("access_token")).toString();
+        const QString refreshed = refreshedData.value(QStringLiteral("refresh_token")).toString();
+        QVERIFY(!access.isEmpty());
+        QVERIFY(!refreshed.isEmpty());
+        QVERIFY(refreshed != refreshToken);
+        QCOMPARE(send(m_network, "GET", server.url(QStringLiteral("orders/inprogress/")), {}, bearer(access)).status, 200);
+        QTRY_VERIFY(server.output().contains(QStringLiteral("POST //login/refresh/ 200")));
+        Answer answer;
+
+        // Two refreshes sent close together with one token get the same pair.
+        answer = send(m_network, "POST", server.url(QStringLiteral("login/refresh/")), json({{QStringLiteral("refresh_token"), refreshToken}, {QStringLiteral("email"), QString::fromLatin1(DemoEmail)}}));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.data().value(u"refresh_token").toString(), refreshed);
+
+        // The rotated pair refreshes on; an unknown token is refused without 401.
+        answer = send(m_network, "POST", server.url(QStringLiteral("login/refresh/")), json({{QStringLiteral("refresh_token"), refreshed}, {QStringLiteral("email"), QJsonValue::Null}}));
+        QCOMPARE(answer.status, 200);
+        answer = send(m_network, "POST", server.url(QStringLiteral("login/refresh/")), json({{QStringLiteral("refresh_token"), QStringLiteral("made-up")}, {QStringLiteral("email"), QJsonValue::Null}}));
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(answer.code(), QStringLiteral("1006"));
+        QVERIFY(!answer.isSuccess());
+    }
+
+    void staleOrMissingTokenIs1005_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray settings = R"({"data":{"sound":false,"notfication":false}})";
+        QTest::newRow("orders-inprogress") << QByteArray("GET") << QStringLiteral("orders/inprogress/") << QByteArray();
+        QTest::newRow("orders-completed") << QByteArray("GET") << QStringLiteral("orders/completed/") << QByteArray();
+        QTest::newRow("order-detail") << QByteArray("GET") << QStringLiteral("order/?sonumber=SO-50001") << QByteArray();
+        QTest::newRow("geofence") << QByteArray("GET") << QStringLiteral("geofence/?latitude=23.6&longitude=58.5&country_code=OM") << QByteArray();
+        QTest::newRow("timeslot") << QByteArray("GET") << QStringLiteral("timeslot/?so_number=SO-50001&lat=23.6144&lng=58.471") << QByteArray();
+        QTest::newRow("schedule") << QByteArray("POST") << QStringLiteral("schedule/") << QByteArray("{}");
+        QTest::newRow("track") << QByteArray("GET") << QStringLiteral("track/ZV10000001/status/") << QByteArray();
+        QTest::newRow("cancel") << QByteArray("POST") << QStringLiteral("cancel/ZV10000001/") << QByteArray(R"({"comments":"x"})");
+        QTest::newRow("profile") << QByteArray("GET") << QStringLiteral("profile/") << QByteArray();
+        QTest::newRow("profile-settings") << QByteArray("POST") << QStringLiteral("profile/") << settings;
+        QTest::newRow("change-password") << QByteArray("POST") << QStringLiteral("profile/password/") << QByteArray(R"({"current_password":"Demo@1234","new_password":"Other@1234"})");
+        QTest::newRow("device-token") << QByteArray("POST") << QStringLiteral("devicetoken/") << QByteArray(R"({"device_token":"0AFF00"})");
+    }
+
+    void staleOrMissingTokenIs1005()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        const QByteArray before = snapshot();
+        for (const QByteArray &authorization : {QByteArray(), QByteArray("QVX not-a-token"), QByteArray("Bearer " + m_demoToken.toUtf8()), QByteArray("QVX ")}) {
+            const Answer answer = call(method, path, body, authorization);
+            QCOMPARE(answer.status, 401);
+            QCOMPARE(answer.code(), QStringLiteral("1005"));
+            QVERIFY(!answer.data().value(u"error").toString().isEmpty());
+        }
+        QCOMPARE(snapshot(), before);
+    }
+
+    void badInputIsRefusedAndChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+
+        auto row = [](const char *tag, const char *method, const QString &path, const QByteArray &body, bool signedIn, int status, const char *code) {
+            QTest::newRow(tag) << QByteArray(method) << path << body << signedIn << status << QString::fromLatin1(code);
+        };
+        const QByteArray signUp = R"({"first_name":"Ali","last_name":"Hinai","email":"ali@zuvel.test","phone_number":"+96891112222","country_code":"OM","password":"%1","device_info":{}})";
+        auto schedule = [](const char *tracking, const char *lat, const char *slot, bool textResources = false) -> QByteArray {
+            QJsonObject body{{QStringLiteral("tracking_number"), tracking}, {QStringLiteral("transit_type"), "delivery"},
+                             {QStringLiteral("client_id"), "C-101"}, {QStringLiteral("address_line"), "x"},
+                             {QStringLiteral("address_lat"), lat}, {QStringLiteral("address_lng"), "58.471"},
+                             {QStringLiteral("address_geofence_code"), ""}, {QStringLiteral("time_slot_id"), slot},
+                             {QStringLiteral("resource_ids"), QJsonArray{11, 12}}, {QStringLiteral("scheduled_date"), "1999-01-01"},
+                             {QStringLiteral("comments"), ""}, {QStringLiteral("so_number"), ""}};
+            if (textResources)
+                body.insert(QStringLiteral("resource_ids"), QJsonArray{QStringLiteral("a")});
+            return json(body);
+        };
+
+        row("login-malformed-json", "POST", QStringLiteral("login/"), "{\"username\":", false, 400, "4000");
+        row("login-body-is-array", "POST", QStringLiteral("login/"), "[1,2]", false, 400, "4000");
+        row("login-empty-body", "POST", QStringLiteral("login/"), "", false, 400, "4000");
+        row("login-missing-password", "POST", QStringLiteral("login/"), R"({"username":"demo@zuvel.test"})", false, 400, "4000");
+        row("login-password-is-number", "POST", QStringLiteral("login/"), R"({"username":"demo@zuvel.test","password":1234})", false, 400, "4000");
+        row("login-wrong-password", "POST", QStringLiteral("login/"), R"({"username":"demo@zuvel.test","password":"Wrong@1234"})", false, 400, "4002");
+        row("login-huge-body", "POST", QStringLiteral("login/"), QByteArray(200 * 1024, 'x'), false, 413, "4013");
+        row("signup-weak-password", "POST", QStringLiteral("user/"), QString::fromLatin1(signUp).arg(QStringLiteral("weakpass")).toUtf8(), false, 400, "4006");
+        row("signup-taken-email", "POST", QStringLiteral("user/"), QString::fromLatin1(signUp).arg(QStringLiteral("Good@1234")).replace(QStringLiteral("ali@"), QStringLiteral("demo@")).toUtf8(), false, 409, "4009");
+        row("signup-bad-email", "POST", QStringLiteral("user/"), QString::fromLatin1(signUp).arg(QStringLiteral("Good@1234")).replace(QStringLiteral("ali@zuvel.test"), QStringLiteral("ali-at-zuvel")).toUtf8(), false, 400, "4000");
+        row("signup-missing-phone", "POST", QStringLiteral("user/"), QString::fromLatin1(signUp).arg(QStringLiteral("Good@1234")).replace(QStringLiteral("phone_number"), QStringLiteral("phone")).toUtf8(), false, 400, "4000");
+        row("verify-code-of-verified-account", "POST", QStringLiteral("register/otp/"), R"({"email":"demo@zuvel.test","otp":"123456"})", false, 400, "4007");
+        row("verify-without-code-asked", "POST", QStringLiteral("register/otp/"), R"({"email":"pending@zuvel.test","otp":"123456"})", false, 400, "4003");
+        row("code-request-without-email", "GET", QStringLiteral("register/otp/"), {}, false, 400, "4000");
+        row("password-update-wrong-code", "POST", QStringLiteral("password/"), R"({"password":"Fresh@1234","code":"123456","email":"demo@zuvel.test"})", false, 400, "4003");
+        row("reset-code-bad-email", "POST", QStringLiteral("password/otp/"), R"({"email":"not an e-mail"})", false, 400, "4000");
+        row("change-password-wrong-current", "POST", QStringLiteral("profile/password/"), R"({"current_password":"Nope@1234","new_password":"Fresh@1234"})", true, 400, "4002");
+        row("change-password-weak", "POST", QStringLiteral("profile/password/"), R"({"current_password":"Demo@1234","new_password":"short"})", true, 400, "4006");
+        row("settings-text-for-bool", "POST", QStringLiteral("profile/"), R"({"data":{"sound":"yes","notfication":true}})", true, 400, "4000");
+        row("settings-without-data", "POST", QStringLiteral("profile/"), "{}", true, 400, "4000");
+        row("geofence-latitude-not-number", "GET", QStringLiteral("geofence/?latitude=abc&longitude=58.4"), {}, true, 400, "4000");
+        row("geofence-outside-zones", "GET", QStringLiteral("geofence/?latitude=22.9333&longitude=57.53&country_code=OM"), {}, true, 400, "4010");
+        row("geofence-not-served-country", "GET", QStringLiteral("geofence/?latitude=25.1972&longitude=55.2797&country_code=AE"), {}, true, 400, "4010");
+        row("timeslot-without-so-number", "GET", QStringLiteral("timeslot/?lat=23.6144&lng=58.471"), {}, true, 400, "4000");
+        row("timeslot-unknown-order", "GET", QStringLiteral("timeslot/?so_number=SO-99999&lat=23.6144&lng=58.471"), {}, true, 404, "4004");
+        row("timeslot-delivered-order", "GET", QStringLiteral("timeslot/?so_number=SO-50006&lat=23.6144&lng=58.471"), {}, true, 400, "4011");
+        row("order-detail-without-number", "GET", QStringLiteral("order/"), {}, true, 400, "4000");
+        row("schedule-missing-tracking", "POST", QStringLiteral("schedule/"), R"({"time_slot_id":"x","scheduled_date":"2030-01-01","address_lat":"23.6","address_lng":"58.4"})", true, 400, "4000");
+        row("schedule-slot-not-offered", "POST", QStringLiteral("schedule/"), schedule("ZV10000001", "23.6144", "19990101-1"), true, 400, "4011");
+        row("schedule-outside-zones", "POST", QStringLiteral("schedule/"), schedule("ZV10000001", "22.9333", "19990101-1"), true, 400, "4010");
+        row("schedule-delivered-order", "POST", QStringLiteral("schedule/"), schedule("ZV10000006", "23.6144", "19990101-1"), true, 400, "4011");
+        row("schedule-resource-ids-text", "POST", QStringLiteral("schedule/"), schedule("ZV10000001", "23.6144", "19990101-1", true), true, 400, "4000");
+        row("schedule-unknown-order", "POST", QStringLiteral("schedule/"), schedule("ZV99999999", "23.6144", "19990101-1"), true, 404, "4004");
+        row("cancel-blank-reason", "POST", QStringLiteral("cancel/ZV10000001/"), R"({"comments":"   "})", true, 400, "4000");
+        row("cancel-reason-not-text", "POST", QStringLiteral("cancel/ZV10000001/"), R"({"comments":["a"]})", true, 400, "4000");
+        row("cancel-unknown-order", "POST", QStringLiteral("cancel/ZV99999999/"), R"({"comments":"x"})", true, 404, "4004");
+        row("cancel-empty-number", "POST", QStringLiteral("cancel//"), R"({"comments":"x"})", true, 404, "4004");
+        row("cancel-closed-order", "POST", QStringLiteral("cancel/ZV10000006/"), R"({"comments":"x"})", true, 409, "4012");
+        row("track-unknown-order", "GET", QStringLiteral("track/ZV99999999/status/"), {}, true, 404, "4004");
+        row("device-token-not-hex", "POST", QStringLiteral("devicetoken/"), R"({"device_token":"zz-top"})", true, 400, "4000");
+        row("device-without-fields", "POST", QStringLiteral("device/"), "{}", false, 400, "4000");
+        row("refresh-unknown-token", "POST", QStringLiteral("login/refresh/"), R"({"refresh_token":"nope","email":null})", false, 400, "1006");
+        row("refresh-email-is-number", "POST", QStringLiteral("login/refresh/"), R"({"refresh_token":"nope","email":5})", false, 400, "4000");
+        row("unknown-path", "GET", QStringLiteral("nothing/here/"), {}, false, 404, "4004");
+        row("wrong-method", "DELETE", QStringLiteral("orders/inprogress/"), {}, true, 405, "4005");
+        row("get-on-schedule", "GET", QStringLiteral("schedule/"), {}, true, 405, "4005");
+        row("static-outside-folder", "GET", QStringLiteral("static/..%2Fseed.json"), {}, false, 404, "4004");
+        row("static-unknown-page", "GET", QStringLiteral("static/secret.html"), {}, false, 404, "4004");
+    }
+
+    void badInputIsRefusedAndChangesNothing()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signedIn);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+
+        const QByteArray before = snapshot();
+        const Answer answer = call(method, path, body, signedIn ? bearer(m_demoToken) : QByteArray());
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.json.object().value(u"status").toString(), QStringLiteral("error"));
+        QCOMPARE(answer.code(), code);
+        QVERIFY(!answer.data().value(u"error").toString().isEmpty());
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(m_server->process().state(), QProcess::Running);
+    }
+
+    void malformedHttpIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("garbage-request-line") << QByteArray("HELLO\r\n\r\n") << 400;
+        QTest::newRow("relative-target") << QByteArray("GET login/ HTTP/1.1\r\nHost: x\r\n\r\n") << 400;
+        QTest::newRow("chunked-body") << QByteArray("POST /login/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n") << 411;
+        QTest::newRow("negative-length") << QByteArray("POST /login/ HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n") << 400;
+        QTest::newRow("length-not-number") << QByteArray("POST /login/ HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n") << 400;
+        QTest::newRow("huge-announced-body") << QByteArray("POST /login/ HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n") << 413;
+        QTest::newRow("header-without-colon") << QByteArray("GET /countries/ HTTP/1.1\r\nHost x\r\n\r\n") << 400;
+        QTest::newRow("huge-head") << (QByteArray("GET /countries/ HTTP/1.1\r\nX-Long: ") + QByteArray(40 * 1024, 'a') + "\r\n\r\n") << 431;
+    }
+
+    void malformedHttpIsRefused()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        const QByteArray before = snapshot();
+        const QByteArray answer = sendRaw(m_server->url(QString()), request);
+        QCOMPARE(statusOf(answer), status);
+        QCOMPARE(bodyOf(answer).value(QStringLiteral("status")).toString(), QStringLiteral("error"));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(m_server->process().state(), QProcess::Running);
+    }
+
+    void keepAliveServesSeveralRequests()
+    {
+        const QByteArray request = "GET /countries/ HTTP/1.1\r\nHost: x\r\n\r\n";
+        const QByteArray answer = sendRaw(m_server->url(QString()), request + request + "GET /countries/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(answer.count("HTTP/1.1 200 OK"), 3);
+    }
+
+    void staticPages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("about") << QStringLiteral("about.html");
+        QTest::newRow("support") << QStringLiteral("en_support.html");
+        QTest::newRow("privacy") << QStringLiteral("privacy.html");
+        QTest::newRow("terms") << QStringLiteral("terms.html");
+    }
+
+    void staticPages()
+    {
+        QFETCH(QString, page);
+        const Answer answer = call("GET", QStringLiteral("static/") + page);
+        QCOMPARE(answer.status, 200);
+        QVERIFY(answer.contentType.startsWith("text/html"));
+        QVERIFY(answer.body.contains("<html"));
+    }
+
+    void supportEndpointsWithoutToken()
+    {
+        Answer answer = call("POST", QStringLiteral("device/"), R"({"device_os":"linux 12","device_language":"en","device_region":"OM","device_memory":"1000","phone_model":"x86_64","device_model":"Apple"})");
+        QCOMPARE(answer.status, 200);
+        QVERIFY(!answer.data().value(u"device_id").toString().isEmpty());
+
+        answer = call("GET", QStringLiteral("countries/"));
+        QCOMPARE(answer.status, 200);
+        const QJsonArray results = answer.data().value(u"results").toArray();
+        QCOMPARE(answer.data().value(u"count").toInt(), results.size());
+        bool served = false;
+        bool notServed = false;
+        for (const QJsonValue &country : results) {
+            served = served || country.toObject().value(u"is_serviceable").toBool();
+            notServed = notServed || !country.toObject().value(u"is_serviceable").toBool(true);
+        }
+        QVERIFY(served && notServed);
+
+        answer = call("GET", QStringLiteral("appupdate/?country_code=OM&app_version=1.0.0"));
+        QCOMPARE(answer.data().value(u"update").toObject().value(u"update_flag").toInt(), 1);
+    }
+
+    void updateFlagFromCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mandatory") << QStringList{QStringLiteral("--update-flag"), QStringLiteral("2")} << 2 << QString();
+        QTest::newRow("maintenance-with-message") << QStringList{QStringLiteral("--update-flag"), QStringLiteral("4"), QStringLiteral("--update-message"), QStringLiteral("Back at six")} << 4 << QStringLiteral("Back at six");
+    }
+
+    void updateFlagFromCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, flag);
+        QFETCH(QString, message);
+        Server server(arguments);
+        QVERIFY(server.waitUntilListening());
+        const Answer answer = send(m_network, "GET", server.url(QStringLiteral("appupdate/?country_code=&app_version=")));
+        const QJsonObject update = answer.data().value(u"update").toObject();
+        QCOMPARE(update.value(u"update_flag").toInt(), flag);
+        QVERIFY(!update.value(u"update_msg").toString().isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(update.value(u"update_msg").toString(), message);
+    }
+
+    void refusesBadOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("flag-out-of-range") << QStringList{QStringLiteral("--update-flag"), QStringLiteral("5")};
+        QTest::newRow("ttl-not-number") << QStringList{QStringLiteral("--access-ttl"), QStringLiteral("soon")};
+        QTest::newRow("missing-seed") << QStringList{QStringLiteral("--data"), QStringLiteral("/nonexistent/seed.json")};
+    }
+
+    void refusesBadOptions()
+    {
+        QFETCH(QStringList, arguments);
+        Server server(arguments);
+        QVERIFY(!server.waitUntilListening());
+        server.process().waitForFinished(5000);
+        QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.process().exitCode(), 2);
+    }
+
+    void geofenceZones_data()
+    {
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<QString>("longitude");
+        QTest::addColumn<QString>("zone");
+        QTest::newRow("muttrah") << QStringLiteral("23.617") << QStringLiteral("58.564") << QStringLiteral("MCT-01");
+        QTest::newRow("qurum") << QStringLiteral("23.6144") << QStringLiteral("58.471") << QStringLiteral("MCT-02");
+        QTest::newRow("bawshar") << QStringLiteral("23.584") << QStringLiteral("58.388") << QStringLiteral("MCT-03");
+        QTest::newRow("seeb") << QStringLiteral("23.686") << QStringLiteral("58.188") << QStringLiteral("MCT-04");
+    }
+
+    void geofenceZones()
+    {
+        QFETCH(QString, latitude);
+        QFETCH(QString, longitude);
+        QFETCH(QString, zone);
+        const Answer answer = call("GET", QStringLiteral("geofence/?latitude=%1&longitude=%2&country_code=OM").arg(latitude, longitude), {}, bearer(m_demoToken));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.data().value(u"code").toString(), zone);
+        QVERIFY(!answer.data().value(u"name").toString().isEmpty());
+        QVERIFY(!answer.data().value(u"id").toString().isEmpty());
+    }
+
+    void reverseGeocoding_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("countryCode");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("near-the-opera") << QStringLiteral("lat=23.6146&lon=58.4712&format=jsonv2") << 200 << QStringLiteral("om") << QStringLiteral("Royal Opera House Muscat");
+        QTest::newRow("oman-away-from-places") << QStringLiteral("lat=21.0&lon=57.0&format=jsonv2") << 200 << QStringLiteral("om") << QStringLiteral("Oman");
+        QTest::newRow("dubai") << QStringLiteral("lat=25.1972&lon=55.2797") << 200 << QStringLiteral("ae") << QStringLiteral("The Dubai Mall");
+        QTest::newRow("open-sea") << QStringLiteral("lat=15.0&lon=65.0") << 200 << QString() << QString();
+        QTest::newRow("latitude-out-of-range") << QStringLiteral("lat=95&lon=58") << 400 << QString() << QString();
+        QTest::newRow("longitude-missing") << QStringLiteral("lat=23.6") << 400 << QString() << QString();
+    }
+
+    void reverseGeocoding()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QFETCH(QString, countryCode);
+        QFETCH(QString, name);
+        const Answer answer = call("GET", QStringLiteral("geo/reverse?") + query);
+        QCOMPARE(answer.status, status);
+        const QJsonObject result = answer.json.object();
+        if (status != 200) {
+            QVERIFY(result.value(u"error").isObject());
+            return;
+        }
+        if (countryCode.isEmpty()) {
+            QCOMPARE(result.value(u"error").toString(), QStringLiteral("Unable to geocode"));
+            return;
+        }
+        QCOMPARE(result.value(u"address").toObject().value(u"country_code").toString(), countryCode);
+        QCOMPARE(result.value(u"name").toString(), name);
+        QVERIFY(!result.value(u"display_name").toString().isEmpty());
+        QVERIFY(result.value(u"lat").isString());
+        QVERIFY(result.value(u"lon").isString());
+    }
+
+    void placeSearch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("count");
+        QTest::newRow("opera") << QStringLiteral("q=opera&format=jsonv2") << 1;
+        QTest::newRow("two-words-any-case") << QStringLiteral("q=GRAND%20mosque") << 1;
+        QTest::newRow("city") << QStringLiteral("q=muscat") << 5;
+        QTest::newRow("limited") << QStringLiteral("q=muscat&limit=2") << 2;
+        QTest::newRow("other-country-filtered-out") << QStringLiteral("q=mall&countrycodes=om") << 0;
+        QTest::newRow("nothing-matches") << QStringLiteral("q=zzzz") << 0;
+        QTest::newRow("empty-query") << QStringLiteral("q=") << -1;
+    }
+
+    void placeSearch()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, count);
+        const Answer answer = call("GET", QStringLiteral("geo/search?") + query);
+        if (count < 0) {
+            QCOMPARE(answer.status, 400);
+            return;
+        }
+        QCOMPARE(answer.status, 200);
+        QVERIFY(answer.json.isArray());
+        QCOMPARE(answer.json.array().size(), count);
+        for (const QJsonValue &place : answer.json.array())
+            QVERIFY(!place.toObject().value(u"display_name").toString().isEmpty());
+    }
+
+    void profileSettingsAndPasswordChange()
+    {
+        Server server;
+        QVERIFY(server.waitUntilListening());
+        const QString token = signIn(server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword));
+        Answer answer = send(m_network, "GET", server.url(QStringLiteral("profile/")), {}, bearer(token));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.data().value(u"email").toString(), QString::fromLatin1(DemoEmail));
+        QCOMPARE(answer.data().value(u"mobile").toObject().value(u"country_code").toString(), QStringLiteral("968"));
+        QCOMPARE(answer.data().value(u"mobile_config").toObject().value(u"notfication").toBool(), true);
+
+        answer = send(m_network, "POST", server.url(QStringLiteral("profile/")), R"({"data":{"sound":false,"notfication":false}})", bearer(token));
+        QCOMPARE(answer.status, 200);
+        answer = send(m_network, "GET", server.url(QStringLiteral("profile/")), {}, bearer(token));
+        QCOMPARE(answer.data().value(u"mobile_config").toObject().value(u"sound").toBool(true), false);
+        QCOMPARE(answer.data().value(u"mobile_config").toObject().value(u"notfication").toBool(true), false);
+
+        answer = send(m_network, "POST", server.url(QStringLiteral("profile/password/")), R"({"current_password":"Demo@1234","new_password":"Newer@5678"})", bearer(token));
+        QCOMPARE(answer.status, 200);
+        QVERIFY(signIn(server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword)).isEmpty());
+        QVERIFY(!signIn(server, QString::fromLatin1(DemoEmail), QStringLiteral("Newer@5678")).isEmpty());
+    }
+
+    void passwordResetWithPrintedCode()
+    {
+        Server server;
+        QVERIFY(server.waitUntilListening());
+        QString refreshToken;
+        const QString oldToken = signIn(server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword), &refreshToken);
+
+        // Unknown e-mails get the same answer, and no code.
+        Answer answer = send(m_network, "POST", server.url(QStringLiteral("password/reset/")), R"({"email":"nobody@zuvel.test"})");
+        QCOMPARE(answer.status, 200);
+        answer = send(m_network, "POST", server.url(QStringLiteral("password/reset/")), R"({"email":"demo@zuvel.test"})");
+        QCOMPARE(answer.status, 200);
+        QVERIFY(!answer.data().value(u"message").toString().isEmpty());
+        const QString code = server.waitForCode(QStringLiteral("password reset"), QString::fromLatin1(DemoEmail));
+        QVERIFY(!server.output().contains(QStringLiteral("code for nobody@zuvel.test")));
+
+        // A weak password is refused before the code is used up.
+        answer = send(m_network, "POST", server.url(QStringLiteral("password/")), json({{QStringLiteral("password"), QStringLiteral("weak")}, {QStringLiteral("code"), code}, {QStringLiteral("email"), QString::fromLatin1(DemoEmail)}}));
+        QCOMPARE(answer.code(), QStringLiteral("4006"));
+        answer = send(m_network, "POST", server.url(QStringLiteral("password/")), json({{QStringLiteral("password"), QStringLiteral("Reset@2468")}, {QStringLiteral("code"), code}, {QStringLiteral("email"), QString::fromLatin1(DemoEmail)}}));
+        QCOMPARE(answer.status, 200);
+
+        // The code is used up, old sessions end, the new password works.
+        answer = send(m_network, "POST", server.url(QStringLiteral("password/")), json({{QStringLiteral("password"), QStringLiteral("Again@2468")}, {QStringLiteral("code"), code}, {QStringLiteral("email"), QString::fromLatin1(DemoEmail)}}));
+        QCOMPARE(answer.code(), QStringLiteral("4003"));
+        QCOMPARE(send(m_network, "GET", server.url(QStringLiteral("profile/")), {}, bearer(oldToken)).code(), QStringLiteral("1005"));
+        QCOMPARE(send(m_network, "POST", server.url(QStringLiteral("login/refresh/")), json({{QStringLiteral("refresh_token"), refreshToken}})).code(), QStringLiteral("1006"));
+        QVERIFY(!signIn(server, QString::fromLatin1(DemoEmail), QStringLiteral("Reset@2468")).isEmpty());
+    }
+
+    void wrongCodesRunOut()
+    {
+        Server server;
+        QVERIFY(server.waitUntilListening());
+        QCOMPARE(send(m_network, "GET", server.url(QStringLiteral("register/otp/?email=pending%40zuvel.test"))).status, 200);
+        const QString code = server.waitForCode(QStringLiteral("sign-up"), QStringLiteral("pending@zuvel.test"));
+        const QString wrong = code == u"111111" ? QStringLiteral("222222") : QStringLiteral("111111");
+        for (int attempt = 0; attempt < 5; ++attempt)
+            QCOMPARE(send(m_network, "POST", server.url(QStringLiteral("register/otp/")), json({{QStringLiteral("email"), QStringLiteral("pending@zuvel.test")}, {QStringLiteral("otp"), wrong}})).code(), QStringLiteral("4003"));
+        // After five wrong guesses even the right code is refused; a new one must be asked for.
+        QCOMPARE(send(m_network, "POST", server.url(QStringLiteral("register/otp/")), json({{QStringLiteral("email"), QStringLiteral("pending@zuvel.test")}, {QStringLiteral("otp"), code}})).code(), QStringLiteral("4003"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DevServer)
+#include "tst_DevServer.moc"
