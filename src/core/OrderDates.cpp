@@ -2,15 +2,31 @@
 
 #include "platform/foundation/DateFormatter.h"
 
+#include <QHash>
+
+#include <optional>
+
 QDateTime OrderDates::dateFromString(const QString &dateString)
 {
     // One formatter, made on first use; it follows the device defaults, which
     // tests may pin after it was made.
     static DateFormatter formatter;
-    const QTimeZone zone = DateFormatter::defaultTimeZone();
-    if (formatter.timeZone() != zone)
-        formatter.setTimeZone(zone);
-    formatter.setLocale(DateFormatter::defaultLocale());
+    static quint64 generation = DateFormatter::defaultsGeneration();
+    // A list answer repeats the same few days; parsing is a pure function of
+    // the text while the defaults stay, so results are remembered.
+    static QHash<QString, std::optional<QDateTime>> parsed;
+    if (const quint64 now = DateFormatter::defaultsGeneration(); now != generation) {
+        generation = now;
+        formatter.setTimeZone(DateFormatter::defaultTimeZone());
+        formatter.setLocale(DateFormatter::defaultLocale());
+        parsed.clear();
+    }
     formatter.setDateFormat(QStringLiteral("yyyy-MM-dd"));
-    return formatter.date(dateString).value_or(QDateTime::currentDateTime());
+    auto it = parsed.constFind(dateString);
+    if (it == parsed.constEnd()) {
+        if (parsed.size() >= 4096)
+            parsed.clear();
+        it = parsed.insert(dateString, formatter.date(dateString));
+    }
+    return it->value_or(QDateTime::currentDateTimeUtc());
 }

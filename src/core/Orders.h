@@ -28,7 +28,7 @@ struct Orders
     QString delivery_timeslot;
     QString live_status_code;
     bool is_schedulable = false;
-    QDateTime deliveryDate = QDateTime::currentDateTime();
+    QDateTime deliveryDate = QDateTime::currentDateTimeUtc();
 
     void mapping(JsonMap &map);
 };

@@ -29,11 +29,16 @@ QString systemIcuLocale()
     return system.name();
 }
 
+// The system's locale and zone are read once: asking the system zone touches
+// the file system every time.
 struct Defaults
 {
     QMutex mutex;
     std::optional<QString> locale;
     std::optional<QTimeZone> zone;
+    std::optional<QString> systemLocale;
+    std::optional<QTimeZone> systemZone;
+    quint64 generation = 0;
 };
 
 Defaults &defaults()
@@ -178,22 +183,40 @@ void DateFormatter::setDefaultLocale(const QString &icuLocaleId)
 {
     QMutexLocker lock(&defaults().mutex);
     defaults().locale = icuLocaleId;
+    ++defaults().generation;
 }
 
 QString DateFormatter::defaultLocale()
 {
     QMutexLocker lock(&defaults().mutex);
-    return defaults().locale ? *defaults().locale : systemIcuLocale();
+    Defaults &d = defaults();
+    if (d.locale)
+        return *d.locale;
+    if (!d.systemLocale)
+        d.systemLocale = systemIcuLocale();
+    return *d.systemLocale;
 }
 
 void DateFormatter::setDefaultTimeZone(const QTimeZone &zone)
 {
     QMutexLocker lock(&defaults().mutex);
     defaults().zone = zone;
+    ++defaults().generation;
 }
 
 QTimeZone DateFormatter::defaultTimeZone()
 {
     QMutexLocker lock(&defaults().mutex);
-    return defaults().zone ? *defaults().zone : QTimeZone::systemTimeZone();
+    Defaults &d = defaults();
+    if (d.zone)
+        return *d.zone;
+    if (!d.systemZone)
+        d.systemZone = QTimeZone::systemTimeZone();
+    return *d.systemZone;
+}
+
+quint64 DateFormatter::defaultsGeneration()
+{
+    QMutexLocker lock(&defaults().mutex);
+    return defaults().generation;
 }

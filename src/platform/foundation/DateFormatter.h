@@ -39,6 +39,9 @@ public:
     [[nodiscard]] static QString defaultLocale();
     static void setDefaultTimeZone(const QTimeZone &zone);
     [[nodiscard]] static QTimeZone defaultTimeZone();
+    // Changes whenever a default is set, so holders of a long-lived formatter
+    // know when to take the defaults again.
+    [[nodiscard]] static quint64 defaultsGeneration();
 
 private:
     struct Private;

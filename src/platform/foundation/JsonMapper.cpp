@@ -1,5 +1,6 @@
 #include "platform/foundation/JsonMapper.h"
 
+#include <algorithm>
 #include <limits>
 
 bool JsonMap::decode(const QJsonValue &v, QString &out)
@@ -97,4 +98,52 @@ QJsonValue JsonMap::encode(const QList<double> &v)
 QJsonValue JsonMap::encode(const QStringList &v)
 {
     return QJsonArray::fromStringList(v);
+}
+
+const JsonMap::Entry *JsonMap::find(JsonKey key) const
+{
+    if (!m_indexed) {
+        m_indexed = true;
+        m_entries.reserve(size_t(m_object.size()));
+        qsizetype index = 0;
+        for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it, ++index)
+            m_entries.push_back(Entry{it.key(), index});
+        const auto byKey = [](const Entry &a, const Entry &b) { return a.key < b.key; };
+        if (!std::is_sorted(m_entries.begin(), m_entries.end(), byKey))
+            std::sort(m_entries.begin(), m_entries.end(), byKey);
+    }
+    auto first = m_entries.cbegin();
+    auto count = std::distance(first, m_entries.cend());
+    while (count > 0) {
+        const auto step = count / 2;
+        const auto middle = first + step;
+        const int order = key.compareWith(middle->key);
+        if (order == 0)
+            return &*middle;
+        if (order < 0) {
+            first = middle + 1;
+            count -= step + 1;
+        } else {
+            count = step;
+        }
+    }
+    return nullptr;
+}
+
+QJsonValue JsonMap::lookup(JsonKey key) const
+{
+    const Entry *entry = find(key);
+    if (!entry)
+        return QJsonValue(QJsonValue::Undefined);
+    return (m_object.constBegin() + entry->index).value();
+}
+
+void JsonMap::readText(JsonKey key, QString &field) const
+{
+    const Entry *entry = find(key);
+    if (!entry)
+        return;
+    const QJsonValueConstRef value = (m_object.constBegin() + entry->index).value();
+    if (value.isString())
+        field = value.toString();
 }

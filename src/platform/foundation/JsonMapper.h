@@ -13,6 +13,7 @@
 #include <concepts>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class JsonMap;
 
@@ -57,9 +58,10 @@ public:
     constexpr JsonKey(const char *latin1) : m_latin1(latin1) {}
     JsonKey(const QString &text) : m_text(&text) {}
 
-    [[nodiscard]] QJsonValue lookup(const QJsonObject &object) const
+    // key.compare(this key): negative when key sorts before it.
+    [[nodiscard]] int compareWith(const QString &key) const
     {
-        return m_text ? object.value(*m_text) : object.value(m_latin1);
+        return m_text ? key.compare(*m_text) : key.compare(m_latin1);
     }
     [[nodiscard]] QString toString() const { return m_text ? *m_text : QString(m_latin1); }
 
@@ -101,7 +103,13 @@ public:
     [[nodiscard]] bool isReading() const { return m_direction == Direction::FromJson; }
     [[nodiscard]] const QJsonObject &object() const { return m_object; }
 
-    void bind(JsonKey key, QString &field) { scalar(key, field); }
+    void bind(JsonKey key, QString &field)
+    {
+        if (isReading())
+            readText(key, field);
+        else
+            m_object.insert(key.toString(), field);
+    }
     void bind(JsonKey key, bool &field) { scalar(key, field); }
     void bind(JsonKey key, int &field) { scalar(key, field); }
     void bind(JsonKey key, qint64 &field) { scalar(key, field); }
@@ -116,7 +124,7 @@ public:
     {
         if (isReading()) {
             V value{};
-            if (decode(key.lookup(m_object), value))
+            if (decode(lookup(key), value))
                 field = std::move(value);
         } else if (field) {
             m_object.insert(key.toString(), encode(*field));
@@ -127,7 +135,7 @@ public:
     void bind(JsonKey key, M &field)
     {
         if (isReading()) {
-            const QJsonValue value = key.lookup(m_object);
+            const QJsonValue value = lookup(key);
             if (value.isObject())
                 field = readModel<M>(value.toObject());
         } else {
@@ -139,7 +147,7 @@ public:
     void bind(JsonKey key, std::optional<M> &field)
     {
         if (isReading()) {
-            const QJsonValue value = key.lookup(m_object);
+            const QJsonValue value = lookup(key);
             if (value.isObject())
                 field = readModel<M>(value.toObject());
         } else if (field) {
@@ -151,7 +159,7 @@ public:
     void bind(JsonKey key, QList<M> &field)
     {
         if (isReading()) {
-            const QJsonValue value = key.lookup(m_object);
+            const QJsonValue value = lookup(key);
             if (value.isArray())
                 field = readModels<M>(value.toArray());
         } else {
@@ -163,7 +171,7 @@ public:
     void bind(JsonKey key, std::optional<QList<M>> &field)
     {
         if (isReading()) {
-            const QJsonValue value = key.lookup(m_object);
+            const QJsonValue value = lookup(key);
             if (value.isArray())
                 field = readModels<M>(value.toArray());
         } else if (field) {
@@ -189,12 +197,27 @@ public:
         return std::move(map.m_object);
     }
 
+    // The value under key; undefined when absent.
+    [[nodiscard]] QJsonValue lookup(JsonKey key) const;
+
+private:
+    struct Entry
+    {
+        QString key;
+        qsizetype index; // position in m_object
+    };
+
+    [[nodiscard]] const Entry *find(JsonKey key) const;
+    // Text read straight from the object, without an intermediate QJsonValue.
+    void readText(JsonKey key, QString &field) const;
+
+public:
 private:
     template<typename V>
     void scalar(JsonKey key, V &field)
     {
         if (isReading())
-            decode(key.lookup(m_object), field);
+            decode(lookup(key), field);
         else
             m_object.insert(key.toString(), encode(field));
     }
@@ -222,6 +245,11 @@ private:
 
     QJsonObject m_object;
     Direction m_direction;
+    // Reading: the object's members sorted by key, made on the first lookup.
+    // One pass over the object and a binary search per binding is several
+    // times faster than a QJsonObject::value() per binding.
+    mutable std::vector<Entry> m_entries;
+    mutable bool m_indexed = false;
 };
 
 namespace JsonMapper {
