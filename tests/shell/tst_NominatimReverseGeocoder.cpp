@@ -98,6 +98,44 @@ private slots:
                  (QStringList{u"Way 3"_qs, u"Al Khuwair"_qs, u"Muscat"_qs, u"Oman"_qs}));
     }
 
+    void completionMayReleaseTheGeocoder_data()
+    {
+        QTest::addColumn<bool>("validCoordinate");
+        QTest::newRow("answered") << true;
+        QTest::newRow("refused-at-once") << false;
+    }
+    void completionMayReleaseTheGeocoder()
+    {
+        QFETCH(bool, validCoordinate);
+        m_server.on("GET", "/geo/reverse", ScriptedAnswer::json(200, QByteArray("{\"address\":{\"country_code\":\"ae\"}}")));
+        // As the location service does: the geocoder lives in its own completion.
+        auto geocoder = std::make_shared<NominatimReverseGeocoder>(&m_manager, QUrl(m_server.baseUrl() + u"geo/"_qs));
+        QPointer<NominatimReverseGeocoder> watch(geocoder.get());
+        int calls = 0;
+        geocoder->reverseGeocode(validCoordinate ? QGeoCoordinate(25.2, 55.27) : QGeoCoordinate(),
+                                 [geocoder, &calls](const QList<Placemark> &, const std::optional<PlatformError> &) mutable {
+                                     ++calls;
+                                     geocoder.reset();
+                                 });
+        geocoder.reset();
+        QTRY_COMPARE(calls, 1);
+        QTRY_VERIFY(watch.isNull());
+    }
+
+    void releasedGeocoderNeverAnswers()
+    {
+        m_server.on("GET", "/geo/reverse", ScriptedAnswer::silence());
+        int calls = 0;
+        {
+            NominatimReverseGeocoder geocoder(&m_manager, QUrl(m_server.baseUrl() + u"geo/"_qs));
+            geocoder.reverseGeocode(QGeoCoordinate(25.2, 55.27),
+                                    [&calls](const QList<Placemark> &, const std::optional<PlatformError> &) { ++calls; });
+            QVERIFY(m_server.waitForRequests(1));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 0);
+    }
+
     void invalidCoordinateFailsWithoutARequest()
     {
         NominatimReverseGeocoder geocoder(&m_manager, QUrl(m_server.baseUrl() + u"geo/"_qs));

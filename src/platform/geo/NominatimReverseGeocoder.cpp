@@ -36,14 +36,26 @@ NominatimReverseGeocoder::NominatimReverseGeocoder(QNetworkAccessManager *manage
 {
 }
 
-NominatimReverseGeocoder::~NominatimReverseGeocoder() = default;
+NominatimReverseGeocoder::~NominatimReverseGeocoder()
+{
+    // A geocoder released before its answer stops the request; its
+    // completion is not called.
+    for (const QPointer<QNetworkReply> &reply : std::as_const(m_pending)) {
+        if (!reply)
+            continue;
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
 
 void NominatimReverseGeocoder::reverseGeocode(const QGeoCoordinate &coordinate, Completion completion)
 {
     if (!coordinate.isValid() || !m_manager) {
         const PlatformError error = failure(coordinate.isValid() ? QStringLiteral("no network access")
                                                                  : QStringLiteral("invalid coordinate"));
-        QTimer::singleShot(0, this, [completion = std::move(completion), error] { completion({}, error); });
+        // No context object: the completion may release this geocoder.
+        QTimer::singleShot(0, [completion = std::move(completion), error] { completion({}, error); });
         return;
     }
 
@@ -63,10 +75,15 @@ void NominatimReverseGeocoder::reverseGeocode(const QGeoCoordinate &coordinate, 
     request.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = m_manager->get(request);
-    // Owned here: a geocoder released before its answer aborts the request.
-    reply->setParent(this);
-    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
+    m_pending.append(reply);
+    // The reply, not the geocoder, carries the connection: the completion
+    // may release the geocoder while it runs.
+    QPointer<NominatimReverseGeocoder> self(this);
+    connect(reply, &QNetworkReply::finished, reply, [self, reply, completion = std::move(completion)] {
         reply->deleteLater();
+        if (!self)
+            return;
+        self->m_pending.removeAll(reply);
         if (reply->error() != QNetworkReply::NoError) {
             qCDebug(lcGeo) << "reverse geocoding failed:" << reply->errorString();
             completion({}, failure(reply->errorString()));

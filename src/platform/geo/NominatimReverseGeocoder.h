@@ -3,10 +3,12 @@
 #include "platform/foundation/ReverseGeocoder.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <QUrl>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // Reverse geocoding through a Nominatim-compatible HTTP service:
 // GET <base>reverse?format=jsonv2&lat=…&lon=…&addressdetails=1.
@@ -32,4 +34,5 @@ public:
 private:
     QPointer<QNetworkAccessManager> m_manager;
     QUrl m_baseUrl;
+    QList<QPointer<QNetworkReply>> m_pending;
 };
