@@ -22,6 +22,11 @@ UIApplication *UIApplication::shared()
     return instance;
 }
 
+UIWindow *UIApplication::keyWindow() const
+{
+    return m_keyWindow;
+}
+
 void UIApplication::setKeyWindow(UIWindow *window)
 {
     m_keyWindow = window;

@@ -24,7 +24,7 @@ public:
     // Not owned.
     void setDelegate(UIApplicationDelegate *delegate) { m_delegate = delegate; }
 
-    [[nodiscard]] UIWindow *keyWindow() const { return m_keyWindow; }
+    [[nodiscard]] UIWindow *keyWindow() const;
     void setKeyWindow(UIWindow *window);
 
     [[nodiscard]] State applicationState() const { return m_state; }

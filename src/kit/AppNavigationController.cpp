@@ -1,0 +1,150 @@
+#include "kit/AppNavigationController.h"
+
+#include "kit/AppColors.h"
+#include "kit/StringHelpers.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/UIAppearance.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationItem.h"
+
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcNavigation, "zuvel.kit.navigation")
+
+namespace {
+// Marks the close item of a configured module, which the left-item rule keeps.
+constexpr const char *kModuleCloseItem = "zuvelModuleCloseItem";
+}
+
+QString NavigationModule::pageTitle() const
+{
+    return StringHelpers::localized(QStringLiteral("Search Address"));
+}
+
+void setNavigationTitle(UIViewController *vc, const QString &title)
+{
+    if (!vc)
+        return;
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("navigationTitleView"));
+    label->setGeometry(0, 0, int(vc->width() * 0.6), 44);
+    label->setFixedSize(int(vc->width() * 0.6), 44);
+    QFont font = label->font();
+    font.setPixelSize(int(navigationTitleFontSize));
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    label->setText(title);
+    vc->navigationItem()->setTitleView(label);
+}
+
+AppNavigationController::AppNavigationController(UIViewController *rootViewController, QWidget *parent)
+    : UINavigationController(rootViewController, parent)
+{
+    setObjectName(QStringLiteral("appNavigationController"));
+}
+
+void AppNavigationController::viewDidLoad()
+{
+    UINavigationController::viewDidLoad();
+    UIApplication::shared()->setStatusBarStyle(UIApplication::StatusBarStyle::LightContent);
+    UIApplication::shared()->setBatteryMonitoringEnabled(true);
+    UIAppearance *appearance = UIAppearance::instance();
+    appearance->setNavigationBarTintColor(AppColors::appThemeColor());
+    appearance->setNavigationBarTitleColor(Qt::white);
+    appearance->setBarButtonItemTintColor(Qt::white);
+    appearance->setNavigationBarItemTintColor(Qt::white);
+    appearance->setNavigationBarTranslucent(false);
+    setDelegate(this);
+}
+
+void AppNavigationController::navigationControllerWillShow(UINavigationController *navigationController,
+                                                           UIViewController *viewController, bool animated)
+{
+    Q_UNUSED(navigationController)
+    Q_UNUSED(animated)
+    setupLeftNavigationItems(viewController);
+}
+
+void AppNavigationController::setupLeftNavigationItems(UIViewController *viewController)
+{
+    if (!viewController)
+        return;
+    const QList<UIViewController *> stack = viewControllers();
+    if (!stack.isEmpty() && stack.first() == viewController) {
+        // A configured module keeps its close item whatever the kind.
+        UIBarButtonItem *current = viewController->navigationItem()->leftBarButtonItem();
+        if (current && current->property(kModuleCloseItem).toBool())
+            return;
+        switch (m_leftNavigation) {
+        case LeftNavigation::menu:
+            SideMenuController::addLeftBarButtonWithImage(viewController, QStringLiteral("ic_menu_white"));
+            if (SideMenuController *container = SideMenuController::containerOf(viewController))
+                container->removeLeftGestures();
+            if (SideMenuController *container = SideMenuController::containerOf(viewController))
+                container->removeRightGestures();
+            if (SideMenuController *container = SideMenuController::containerOf(viewController))
+                container->addLeftGestures();
+            break;
+        case LeftNavigation::done: {
+            QPointer<AppNavigationController> self(this);
+            auto *item = UIBarButtonItem::withSystemItem(UIBarButtonItem::SystemItem::Done, [self] {
+                if (self)
+                    self->crossButtonPressed();
+            });
+            viewController->navigationItem()->setLeftBarButtonItem(item);
+            break;
+        }
+        case LeftNavigation::back:
+            qCCritical(lcNavigation, "Logical Error");
+            Q_ASSERT_X(false, "AppNavigationController", "Logical Error");
+            break;
+        }
+        return;
+    }
+    QPointer<AppNavigationController> self(this);
+    auto *back = UIBarButtonItem::withImage(QStringLiteral("ic_back"), UIBarButtonItem::Style::Plain, [self] {
+        if (self)
+            self->backButtonPressed();
+    });
+    back->setObjectName(QStringLiteral("backBarButtonItem"));
+    viewController->navigationItem()->setLeftBarButtonItem(back);
+}
+
+void AppNavigationController::configureForModule(NavigationModule module)
+{
+    UIViewController *visible = visibleViewController();
+    if (visible)
+        setNavigationTitle(visible, StringHelpers::localized(module.pageTitle()));
+    QPointer<AppNavigationController> self(this);
+    auto *close = UIBarButtonItem::withSystemItem(UIBarButtonItem::SystemItem::Stop, [self] {
+        if (self)
+            self->dismissPage();
+    });
+    close->setStyle(UIBarButtonItem::Style::Done);
+    close->setTintColor(Qt::white);
+    close->setProperty(kModuleCloseItem, true);
+    close->setObjectName(QStringLiteral("closeBarButtonItem"));
+    if (visible)
+        visible->navigationItem()->setLeftBarButtonItems({close});
+    else
+        close->deleteLater();
+}
+
+void AppNavigationController::backButtonPressed()
+{
+    popViewController(true);
+}
+
+void AppNavigationController::crossButtonPressed()
+{
+    dismiss(true);
+}
+
+void AppNavigationController::dismissPage()
+{
+    dismiss(true);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class UIViewController;
+
+// The one way the app shows a short message: an alert with an empty title,
+// the message, and an "Okay" cancel button (or no button at all for the
+// maintenance message). The alert goes over the top-most screen presented
+// from the chosen one, so it is never dropped because that screen already
+// presents something.
+class CustomAlertView
+{
+public:
+    static CustomAlertView &sharedInstance();
+
+    // On the screen vc (or what it presents).
+    void showAppAlertView(UIViewController *vc, const QString &message);
+    // On the key window's root screen: the first screen of its stack when it
+    // is an AppNavigationController.
+    void showAlertView(const QString &message);
+    // Like showAlertView, with no button: it stays until the process ends.
+    void showMaintainenceMessage(const QString &message);
+
+    // Where an alert for base goes: base, or the last screen of the chain of
+    // screens presented from it.
+    [[nodiscard]] static UIViewController *presentationTarget(UIViewController *base);
+    // The screen showAlertView starts from, or nullptr.
+    [[nodiscard]] static UIViewController *rootPresenter();
+
+private:
+    CustomAlertView() = default;
+    Q_DISABLE_COPY_MOVE(CustomAlertView)
+
+    void present(UIViewController *base, const QString &message, bool withOkay);
+};
