@@ -13,6 +13,8 @@
 #include <QUrlQuery>
 #include <memory>
 
+#include "DevServerProcess.h"
+
 
 namespace {
 
@@ -29,63 +31,6 @@ struct Answer
     [[nodiscard]] QJsonObject data() const { return json.object().value(u"data").toObject(); }
     [[nodiscard]] QString code() const { return data().value(u"code").toString(); }
     [[nodiscard]] bool isSuccess() const { return json.object().value(u"status").toString() == u"success"; }
-};
-
-// The server as a child process on a free port.
-class Server
-{
-public:
-    explicit Server(const QStringList &extraArgs = {})
-    {
-        m_process.setProgram(QStringLiteral(DEVSERVER_BINARY));
-        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
-        m_process.start();
-    }
-    ~Server()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-
-    // Waits for the "listening" line; false when the server did not come up.
-    bool waitUntilListening()
-    {
-        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-        (void)QTest::qWaitFor([&] { return listening.match(m_output).hasMatch() || m_process.state() == QProcess::NotRunning; }, 10000);
-        const QRegularExpressionMatch match = listening.match(m_output);
-        if (!match.hasMatch())
-            return false;
-        m_port = match.captured(1).toInt();
-        return true;
-    }
-
-    [[nodiscard]] QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port) + path); }
-    [[nodiscard]] QString output() const { return m_output; }
-    QProcess &process() { return m_process; }
-
-    // The newest code the server printed for this e-mail ("sign-up" or "password reset").
-    QString waitForCode(const QString &kind, const QString &email, int count = 1)
-    {
-        const QRegularExpression line(QStringLiteral("\\[code\\] %1 code for %2: (\\d{6})").arg(QRegularExpression::escape(kind), QRegularExpression::escape(email)));
-        auto matches = [&] {
-            QStringList codes;
-            auto it = line.globalMatch(m_output);
-            while (it.hasNext())
-                codes.append(it.next().captured(1));
-            return codes;
-        };
-        (void)QTest::qWaitFor([&] { return matches().size() >= count; }, 5000);
-        const QStringList codes = matches();
-        return codes.isEmpty() ? QString() : codes.last();
-    }
-
-private:
-    QProcess m_process;
-    QString m_output;
-    int m_port = 0;
 };
 
 Answer send(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url, const QByteArray &body = {},
@@ -164,7 +109,7 @@ class tst_DevServer : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Server> m_server; // shared by the tests that leave no trace
+    std::unique_ptr<DevServerProcess> m_server; // shared by the tests that leave no trace
     QNetworkAccessManager m_network;
     QString m_demoToken;
 
@@ -173,7 +118,7 @@ private:
         return send(m_network, method, m_server->url(path), body, authorization);
     }
 
-    QString signIn(Server &server, const QString &email, const QString &password, QString *refreshToken = nullptr)
+    QString signIn(DevServerProcess &server, const QString &email, const QString &password, QString *refreshToken = nullptr)
     {
         const Answer answer = send(m_network, "POST", server.url(QStringLiteral("login/")),
                                    json({{QStringLiteral("username"), email}, {QStringLiteral("password"), password}}));
@@ -195,7 +140,7 @@ private:
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<Server>();
+        m_server = std::make_unique<DevServerProcess>();
         QVERIFY(m_server->waitUntilListening());
         m_demoToken = signIn(*m_server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword));
         QVERIFY(!m_demoToken.isEmpty());
@@ -209,7 +154,7 @@ private slots:
     // sign-up → code → sign-in → orders → slots → schedule → tracking → cancel → completed
     void wholeReceiverRoad()
     {
-        Server server;
+        DevServerProcess server;
         QVERIFY(server.waitUntilListening());
         const QString email = QStringLiteral("amal.e2e@zuvel.test");
         const QString password = QStringLiteral("Road@2026x");
@@ -341,7 +286,7 @@ private slots:
 
     void refreshAfterExpiry()
     {
-        Server server({QStringLiteral("--access-ttl"), QStringLiteral("2")});
+        DevServerProcess server({QStringLiteral("--access-ttl"), QStringLiteral("2")});
         QVERIFY(server.waitUntilListening());
         QString refreshToken;
         const QString token = signIn(server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword), &refreshToken);
@@ -596,7 +541,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, flag);
         QFETCH(QString, message);
-        Server server(arguments);
+        DevServerProcess server(arguments);
         QVERIFY(server.waitUntilListening());
         const Answer answer = send(m_network, "GET", server.url(QStringLiteral("appupdate/?country_code=&app_version=")));
         const QJsonObject update = answer.data().value(u"update").toObject();
@@ -617,7 +562,7 @@ private slots:
     void refusesBadOptions()
     {
         QFETCH(QStringList, arguments);
-        Server server(arguments);
+        DevServerProcess server(arguments);
         QVERIFY(!server.waitUntilListening());
         server.process().waitForFinished(5000);
         QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
@@ -716,7 +661,7 @@ private slots:
 
     void profileSettingsAndPasswordChange()
     {
-        Server server;
+        DevServerProcess server;
         QVERIFY(server.waitUntilListening());
         const QString token = signIn(server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword));
         Answer answer = send(m_network, "GET", server.url(QStringLiteral("profile/")), {}, bearer(token));
@@ -739,7 +684,7 @@ private slots:
 
     void passwordResetWithPrintedCode()
     {
-        Server server;
+        DevServerProcess server;
         QVERIFY(server.waitUntilListening());
         QString refreshToken;
         const QString oldToken = signIn(server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword), &refreshToken);
@@ -769,7 +714,7 @@ private slots:
 
     void wrongCodesRunOut()
     {
-        Server server;
+        DevServerProcess server;
         QVERIFY(server.waitUntilListening());
         QCOMPARE(send(m_network, "GET", server.url(QStringLiteral("register/otp/?email=pending%40zuvel.test"))).status, 200);
         const QString code = server.waitForCode(QStringLiteral("sign-up"), QStringLiteral("pending@zuvel.test"));

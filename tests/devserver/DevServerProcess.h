@@ -1,0 +1,68 @@
+#pragma once
+
+// The development API server as a child process on a free port, for the
+// end-to-end tests: its console output is collected so tests can read the
+// one-time codes it prints and its request log.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+
+// The server as a child process on a free port.
+class DevServerProcess
+{
+public:
+    explicit DevServerProcess(const QStringList &extraArgs = {})
+    {
+        m_process.setProgram(QStringLiteral(DEVSERVER_BINARY));
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
+        m_process.start();
+    }
+    ~DevServerProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+
+    // Waits for the "listening" line; false when the server did not come up.
+    bool waitUntilListening()
+    {
+        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
+        (void)QTest::qWaitFor([&] { return listening.match(m_output).hasMatch() || m_process.state() == QProcess::NotRunning; }, 10000);
+        const QRegularExpressionMatch match = listening.match(m_output);
+        if (!match.hasMatch())
+            return false;
+        m_port = match.captured(1).toInt();
+        return true;
+    }
+
+    [[nodiscard]] QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port) + path); }
+    [[nodiscard]] QString output() const { return m_output; }
+    QProcess &process() { return m_process; }
+
+    // The newest code the server printed for this e-mail ("sign-up" or "password reset").
+    QString waitForCode(const QString &kind, const QString &email, int count = 1)
+    {
+        const QRegularExpression line(QStringLiteral("\\[code\\] %1 code for %2: (\\d{6})").arg(QRegularExpression::escape(kind), QRegularExpression::escape(email)));
+        auto matches = [&] {
+            QStringList codes;
+            auto it = line.globalMatch(m_output);
+            while (it.hasNext())
+                codes.append(it.next().captured(1));
+            return codes;
+        };
+        (void)QTest::qWaitFor([&] { return matches().size() >= count; }, 5000);
+        const QStringList codes = matches();
+        return codes.isEmpty() ? QString() : codes.last();
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+    int m_port = 0;
+};
