@@ -599,6 +599,7 @@ private slots:
         QTest::addColumn<QString>("countryCode");
         QTest::addColumn<QString>("name");
         QTest::newRow("near-the-opera") << QStringLiteral("lat=23.6146&lon=58.4712&format=jsonv2") << 200 << QStringLiteral("om") << QStringLiteral("Royal Opera House Muscat");
+        QTest::newRow("inside-a-zone-away-from-places") << QStringLiteral("lat=23.575&lon=58.45") << 200 << QStringLiteral("om") << QStringLiteral("Qurum and Al Khuwair");
         QTest::newRow("oman-away-from-places") << QStringLiteral("lat=21.0&lon=57.0&format=jsonv2") << 200 << QStringLiteral("om") << QStringLiteral("Oman");
         QTest::newRow("dubai") << QStringLiteral("lat=25.1972&lon=55.2797") << 200 << QStringLiteral("ae") << QStringLiteral("The Dubai Mall");
         QTest::newRow("open-sea") << QStringLiteral("lat=15.0&lon=65.0") << 200 << QString() << QString();

@@ -82,6 +82,27 @@ HttpResponse GeoEndpoints::reverse(const HttpRequest &request) const
     if (const Region *region = m_store.regionAt(*lat, *lon)) {
         const QString latText = QString::number(*lat, 'f', 7);
         const QString lonText = QString::number(*lon, 'f', 7);
+        // Inside a service zone but away from the demo places: the zone's area
+        // stands in for the neighbourhood, so the map still shows an address.
+        if (const Zone *zone = m_store.zoneAt(*lat, *lon)) {
+            return json(200, QJsonDocument(QJsonObject{
+                {u"place_id"_s, 900100 + zone->id.toInt()},
+                {u"licence"_s, u"Demo data of the development server"_s},
+                {u"osm_type"_s, u"way"_s},
+                {u"osm_id"_s, 9001000 + zone->id.toInt()},
+                {u"lat"_s, latText},
+                {u"lon"_s, lonText},
+                {u"category"_s, u"place"_s},
+                {u"type"_s, u"suburb"_s},
+                {u"place_rank"_s, 19},
+                {u"importance"_s, 0.3},
+                {u"addresstype"_s, u"suburb"_s},
+                {u"name"_s, zone->name},
+                {u"display_name"_s, QString(zone->name + u", " + region->country)},
+                {u"address"_s, QJsonObject{{u"suburb"_s, zone->name}, {u"country"_s, region->country}, {u"country_code"_s, region->countryCode}}},
+                {u"boundingbox"_s, QJsonArray{latText, latText, lonText, lonText}},
+            }));
+        }
         return json(200, QJsonDocument(QJsonObject{
             {u"place_id"_s, 900000},
             {u"licence"_s, u"Demo data of the development server"_s},

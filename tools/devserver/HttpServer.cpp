@@ -108,6 +108,10 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             socket->setProperty(BufferProperty, buffer);
+            if (buffer.size() > MaxHeadBytes) {
+                socket->setProperty("zuvelMethod", QByteArray("-"));
+                socket->setProperty("zuvelPath", QByteArray("-"));
+            }
             if (buffer.size() > MaxHeadBytes)
                 refuse(socket, 431, QStringLiteral("The request head is too large"));
             return;
@@ -117,6 +121,8 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
             return;
         }
 
+        socket->setProperty("zuvelMethod", QByteArray("-"));
+        socket->setProperty("zuvelPath", QByteArray("-"));
         const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
         if (requestLine.size() != 3 || !isToken(requestLine.at(0)) || !requestLine.at(2).startsWith("HTTP/1.")) {
@@ -139,6 +145,9 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         }
         const qsizetype queryStart = target.indexOf('?');
         request.rawPath = queryStart < 0 ? target : target.left(queryStart);
+        // For the log line of a request refused further down.
+        socket->setProperty("zuvelMethod", request.method);
+        socket->setProperty("zuvelPath", request.rawPath);
         if (queryStart >= 0)
             request.query.setQuery(QString::fromUtf8(target.mid(queryStart + 1)));
 
@@ -210,7 +219,7 @@ void HttpServer::refuse(QTcpSocket *socket, int status, const QString &reason, q
     socket->setProperty(BufferProperty, QByteArray());
     socket->setProperty("zuvelClosing", true);
     socket->setProperty("zuvelDiscard", drainBytes);
-    emit answered("-", "-", status);
+    emit answered(socket->property("zuvelMethod").toByteArray(), socket->property("zuvelPath").toByteArray(), status);
     write(socket, m_refusal(status, reason), false);
     if (drainBytes <= 0)
         socket->disconnectFromHost();
