@@ -15,6 +15,8 @@ MobileNumberVerificationViewController *ViewController::numberVerificationViewCo
 
 MobileNumberVerificationViewController::MobileNumberVerificationViewController(QWidget *parent)
     : UIViewController(parent)
+    , m_dataDestination(std::make_shared<MobileNumberVerificationRouterDataDestination>())
+    , m_router(std::make_unique<MobileNumberVerificationRouter>(m_dataDestination))
 {
 }
 

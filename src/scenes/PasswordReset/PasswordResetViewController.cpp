@@ -15,6 +15,8 @@ PasswordResetViewController *ViewController::passwordResetViewController()
 
 PasswordResetViewController::PasswordResetViewController(QWidget *parent)
     : UIViewController(parent)
+    , m_dataDestination(std::make_shared<PasswordResetRouterDataDestination>())
+    , m_router(std::make_unique<PasswordResetRouter>(m_dataDestination))
 {
 }
 
