@@ -153,7 +153,7 @@ void TextInputOverlay::configureUIText()
     if (m_userInputField) {
         m_userInputField->setDelegate(this);
         connect(m_userInputField, &UITextField::editingChanged, this,
-                [this] { textFieldDidChange(m_userInputField); }, Qt::UniqueConnection);
+                [this] { textFieldDidChange(m_userInputField); });
         m_userInputField->setPlaceholder(StringHelpers::localized(m_texts.placeholderKey),
                                          AppColors::appPlaceHolderColor());
     }

@@ -1,0 +1,194 @@
+#include "TestWindowDelegate.h"
+
+#include "kit/ActivityIndicator.h"
+#include "kit/ActivityRingView.h"
+#include "kit/AppColors.h"
+#include "kit/AppNavigationController.h"
+#include "kit/CustomAlertView.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/UIAlertController.h"
+
+#include <QPushButton>
+#include <QTest>
+
+class Screen : public UIViewController
+{
+    Q_OBJECT
+};
+
+class TestAlertsAndIndicator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_app = std::make_unique<TestWindowDelegate>(); }
+    void cleanup()
+    {
+        ActivityIndicator::shared().reset();
+        m_app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void appAlertHasEmptyTitleAndOkay()
+    {
+        auto *screen = new Screen;
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+        CustomAlertView::sharedInstance().showAppAlertView(screen, QString());
+        const auto alerts = UIAlertController::presentedAlerts();
+        QCOMPARE(alerts.size(), 1);
+        UIAlertController *alert = alerts.first();
+        QVERIFY(!alert->alertTitle().isNull());
+        QVERIFY(alert->alertTitle().isEmpty());
+        QVERIFY(alert->message().isEmpty());
+        QCOMPARE(alert->actions().size(), 1);
+        QCOMPARE(alert->actions().first().title, u"Okay"_qs);
+        QCOMPARE(alert->actions().first().style, UIAlertAction::Style::Cancel);
+        QVERIFY(alert->triggerAction(u"Okay"_qs));
+        QVERIFY(UIAlertController::presentedAlerts().isEmpty());
+        QVERIFY(!screen->presentedViewController());
+    }
+
+    void alertOnRootStackGoesFromItsFirstScreen()
+    {
+        auto *first = new Screen;
+        auto *nav = new AppNavigationController(first);
+        m_app->window()->setRootViewController(nav);
+        m_app->show();
+        nav->pushViewController(new Screen, false);
+        nav->pushViewController(new Screen, false);
+        CustomAlertView::sharedInstance().showAlertView(u"Hello"_qs);
+        const auto alerts = UIAlertController::presentedAlerts();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first()->message(), u"Hello"_qs);
+        QCOMPARE(CustomAlertView::rootPresenter(), first);
+        QCOMPARE(first->presentedViewController(), alerts.first());
+    }
+
+    void alertOnContainerRoot()
+    {
+        auto *container = new SideMenuController(new AppNavigationController(new Screen), new Screen);
+        m_app->window()->setRootViewController(container);
+        m_app->show();
+        CustomAlertView::sharedInstance().showAlertView(u"Session expired"_qs);
+        QCOMPARE(container->presentedViewController(), UIAlertController::presentedAlerts().value(0));
+    }
+
+    void alertWhileAScreenIsPresentedIsNotLost()
+    {
+        auto *first = new Screen;
+        auto *nav = new AppNavigationController(first);
+        m_app->window()->setRootViewController(nav);
+        m_app->show();
+        auto *modal = new Screen;
+        first->present(modal, false);
+        CustomAlertView::sharedInstance().showAlertView(u"One"_qs);
+        CustomAlertView::sharedInstance().showAppAlertView(first, u"Two"_qs);
+        const auto alerts = UIAlertController::presentedAlerts();
+        QCOMPARE(alerts.size(), 2);
+        QCOMPARE(alerts.at(0)->presentingViewController(), modal);
+        QCOMPARE(alerts.at(1)->presentingViewController(), alerts.at(0));
+    }
+
+    void maintenanceMessageHasNoButton()
+    {
+        m_app->window()->setRootViewController(new Screen);
+        m_app->show();
+        CustomAlertView::sharedInstance().showMaintainenceMessage(u"Down for maintenance"_qs);
+        const auto alerts = UIAlertController::presentedAlerts();
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(alerts.first()->actions().isEmpty());
+        QVERIFY(alerts.first()->buttons().isEmpty());
+    }
+
+    void noWindowNoAlert()
+    {
+        m_app.reset();
+        CustomAlertView::sharedInstance().showAlertView(u"x"_qs);
+        QVERIFY(UIAlertController::presentedAlerts(nullptr).isEmpty());
+    }
+
+    void indicatorCoversWindowWithCardAndRing()
+    {
+        m_app->window()->setRootViewController(new Screen);
+        m_app->show();
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        indicator.lockView();
+        QWidget *container = indicator.container();
+        QVERIFY(container);
+        QCOMPARE(container->parentWidget(), m_app->window());
+        QCOMPARE(container->geometry(), m_app->window()->rect());
+        QCOMPARE(m_app->window()->children().last(), container);
+        QWidget *card = indicator.loadingView();
+        QCOMPARE(card->parentWidget(), container);
+        QCOMPARE(card->size(), QSize(80, 80));
+        QVERIFY(std::abs(card->geometry().center().x() - container->rect().center().x()) <= 1);
+        auto *ring = qobject_cast<ActivityRingView *>(indicator.preLoader());
+        QCOMPARE(ring->parentWidget(), card);
+        QCOMPARE(ring->geometry(), QRect(27, 27, 26, 26));
+        QCOMPARE(ring->borderWidth(), 4.0);
+        QCOMPARE(ring->borderColor(), AppColors::appThemeColor());
+        QCOMPARE(ring->cornerRadius(), 13.0);
+    }
+
+    void indicatorBlocksClicks()
+    {
+        auto *screen = new Screen;
+        auto *button = new QPushButton(u"Tap"_qs, screen);
+        button->setGeometry(10, 10, 100, 40);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+        ActivityIndicator::shared().lockView();
+        QTest::mouseClick(m_app->window()->childAt(QPoint(50, 30)), Qt::LeftButton);
+        QCOMPARE(clicks, 0);
+        ActivityIndicator::shared().unlock();
+        QTest::mouseClick(m_app->window()->childAt(QPoint(50, 30)), Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    void indicatorCountsLocks()
+    {
+        m_app->window()->setRootViewController(new Screen);
+        m_app->show();
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        indicator.unlock(); // nothing pending: nothing happens
+        QCOMPARE(indicator.lockCount(), 0);
+        QVERIFY(!indicator.isShown());
+        indicator.lockView();
+        indicator.lockView();
+        QCOMPARE(indicator.lockCount(), 2);
+        indicator.unlock();
+        QVERIFY(indicator.isShown());
+        indicator.unlock();
+        QVERIFY(!indicator.isShown());
+        indicator.unlock();
+        QCOMPARE(indicator.lockCount(), 0);
+        indicator.lockView();
+        indicator.lockView();
+        indicator.reset();
+        QVERIFY(!indicator.isShown());
+        QCOMPARE(indicator.lockCount(), 0);
+    }
+
+    void indicatorWithoutWindowDoesNothing()
+    {
+        UIApplication::shared()->setDelegate(nullptr);
+        ActivityIndicator::shared().lockView();
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void colourFromHex()
+    {
+        QCOMPARE(ActivityIndicator::UIColorFromHex(0xFFFFFF), QColor(Qt::white));
+        QCOMPARE(ActivityIndicator::UIColorFromHex(0x000000), QColor(Qt::black));
+        QVERIFY(std::abs(ActivityIndicator::UIColorFromHex(0xFF8800, 0.5).alphaF() - 0.5f) < 0.001f);
+    }
+
+private:
+    std::unique_ptr<TestWindowDelegate> m_app;
+};
+
+QTEST_MAIN(TestAlertsAndIndicator)
+#include "tst_AlertsAndIndicator.moc"

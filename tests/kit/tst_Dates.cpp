@@ -1,0 +1,123 @@
+#include "kit/AppDateTimeFormatter.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+class TestDates : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The "device": English (US), UTC.
+        DateFormatter::setDefaultLocale(u"en_US"_qs);
+        DateFormatter::setDefaultTimeZone(QTimeZone::utc());
+    }
+
+    void patterns()
+    {
+        QCOMPARE(AppDateFomatters::allCases().size(), 12);
+        QCOMPARE(AppDateFomatters(AppDateFomatters::timeLineHistoryIn).rawValue(), u"yyyy-MM-dd'T'HH:mm:ssZ"_qs);
+        QCOMPARE(AppDateFomatters(AppDateFomatters::timeLineHistoryOut).rawValue(), u"dd MMM yyyy hh:mm a"_qs);
+        QCOMPARE(*AppDateFomatters::fromRawValue(u"hh:mm a"_qs), AppDateFomatters::orderProgressTimeFormatOut);
+        QVERIFY(!AppDateFomatters::fromRawValue(u"HH:mm"_qs));
+    }
+
+    void formatDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AppDateFomatters>("in");
+        QTest::addColumn<AppDateFomatters>("out");
+        QTest::addColumn<QString>("expected");
+        using F = AppDateFomatters;
+        QTest::newRow("order-card-date") << u"2017-03-05"_qs << F(F::orderProgressDateFormatIn)
+                                         << F(F::orderProgressDateFormatOut) << u"05-03-2017"_qs;
+        QTest::newRow("empty") << QString() << F(F::orderProgressDateFormatIn) << F(F::orderProgressDateFormatOut)
+                               << QString();
+        QTest::newRow("other-separators") << u"05/03/2017"_qs << F(F::orderProgressDateFormatIn)
+                                          << F(F::orderProgressDateFormatOut) << QString();
+        QTest::newRow("no-such-day") << u"2017-02-30"_qs << F(F::orderProgressDateFormatIn)
+                                     << F(F::orderProgressDateFormatOut) << QString();
+        QTest::newRow("no-such-month") << u"2017-13-01"_qs << F(F::orderProgressDateFormatIn)
+                                       << F(F::orderProgressDateFormatOut) << QString();
+        QTest::newRow("trailing-text") << u"2017-03-05x"_qs << F(F::orderProgressDateFormatIn)
+                                       << F(F::orderProgressDateFormatOut) << QString();
+        QTest::newRow("timeline-12-hour-with-marker") << u"2017-03-05T14:20:30+0000"_qs << F(F::timeLineHistoryIn)
+                                                      << F(F::timeLineHistoryOut) << u"05 Mar 2017 02:20 PM"_qs;
+        QTest::newRow("timeline-offset") << u"2017-03-05T18:20:30+0400"_qs << F(F::timeLineHistoryIn)
+                                         << F(F::timeLineHistoryOut) << u"05 Mar 2017 02:20 PM"_qs;
+        QTest::newRow("date-strip-heading") << u"2017/03/05"_qs << F(F::scheduleYearFormatIn)
+                                            << F(F::scheduleYearFormatOut) << u"March 2017"_qs;
+        QTest::newRow("summary-date") << u"2017-03-05"_qs << F(F::orderProgressDateFormatIn)
+                                      << F(F::orderDetailDateFormatOut) << u"05 March 2017"_qs;
+        QTest::newRow("hour-only-to-clock") << u"14"_qs << F(F::timeSlot24HrFormatOut)
+                                            << F(F::orderProgressTimeFormatOut) << u"02:00 PM"_qs;
+    }
+    void formatDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(AppDateFomatters, in);
+        QFETCH(AppDateFomatters, out);
+        QFETCH(QString, expected);
+        QCOMPARE(AppDateTimeFormatter::shared().formatDate(text, in, out), expected);
+    }
+
+    void formatDateTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AppDateFomatters>("out");
+        QTest::addColumn<QString>("expected");
+        using F = AppDateFomatters;
+        QTest::newRow("minutes-only-falls-back") << u"14:30"_qs << F(F::orderProgressTimeFormatOut) << u"02:30 PM"_qs;
+        QTest::newRow("morning-hour") << u"09:00:00"_qs << F(F::timeSlot12HrFormatOut) << u"9"_qs;
+        QTest::newRow("evening-hour") << u"21:00:00"_qs << F(F::timeSlot12HrFormatOut) << u"9"_qs;
+        QTest::newRow("slot-time") << u"9:05:00"_qs << F(F::alternateTimeSlotScheduleIn) << u"9:05"_qs;
+        QTest::newRow("neither") << u"nine"_qs << F(F::timeSlot12HrFormatOut) << QString();
+        QTest::newRow("hour-out-of-range") << u"25:00"_qs << F(F::timeSlot12HrFormatOut) << QString();
+    }
+    void formatDateTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(AppDateFomatters, out);
+        QFETCH(QString, expected);
+        QCOMPARE(AppDateTimeFormatter::shared().formatDateTime(text, AppDateFomatters::timeSlotScheduleIn,
+                                                               AppDateFomatters::alternateTimeSlotScheduleIn, out),
+                 expected);
+    }
+
+    void dateFromStringAndAppDate()
+    {
+        auto &f = AppDateTimeFormatter::shared();
+        QCOMPARE(f.dateFromString(u"2017-03-05"_qs, AppDateFomatters::orderProgressDateFormatIn),
+                 QDateTime(QDate(2017, 3, 5), QTime(0, 0), QTimeZone::utc()));
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime fallback = f.dateFromString(u"garbage"_qs, AppDateFomatters::orderProgressDateFormatIn);
+        QVERIFY(std::abs(fallback.secsTo(before)) < 5);
+
+        const AppDate date(AppDateFomatters::orderProgressDateFormatIn, u"2017-03-05"_qs);
+        QCOMPARE(date.dateString, u"2017-03-05"_qs);
+        QCOMPARE(date.stringForDateToFormate(AppDateFomatters::orderDetailDateFormatOut), u"05 March 2017"_qs);
+        QCOMPARE(date.stringForDateToFormate(AppDateFomatters::orderProgressDateFormatOut), u"05-03-2017"_qs);
+    }
+
+    void sortInprogressOrders()
+    {
+        auto order = [](int day, const char *id) {
+            Orders o;
+            o.tracking_number = QString::fromLatin1(id);
+            o.deliveryDate = QDateTime(QDate(2017, 3, day), QTime(0, 0), QTimeZone::utc());
+            return o;
+        };
+        const QList<Orders> input{order(5, "c"), order(1, "a"), order(3, "b")};
+        const QList<Orders> sorted = AppDateTimeFormatter::shared().sortInprogressOrders(input);
+        QCOMPARE(sorted.size(), 3);
+        QCOMPARE(sorted.at(0).tracking_number, u"a"_qs);
+        QCOMPARE(sorted.at(1).tracking_number, u"b"_qs);
+        QCOMPARE(sorted.at(2).tracking_number, u"c"_qs);
+        QCOMPARE(input.first().tracking_number, u"c"_qs);
+        QVERIFY(AppDateTimeFormatter::shared().sortInprogressOrders({}).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDates)
+#include "tst_Dates.moc"

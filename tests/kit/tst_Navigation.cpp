@@ -1,0 +1,183 @@
+#include "TestWindowDelegate.h"
+
+#include "kit/AppColors.h"
+#include "kit/AppNavigationController.h"
+#include "kit/UIApplicationHelpers.h"
+#include "platform/http/NetworkAccess.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIAppearance.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationItem.h"
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkDiskCache>
+#include <QTemporaryDir>
+#include <QTest>
+
+class Screen : public UIViewController
+{
+    Q_OBJECT
+};
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_app = std::make_unique<TestWindowDelegate>(); }
+    void cleanup()
+    {
+        m_app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void menuStackGivesRootMenuAndDeeperScreensBack()
+    {
+        auto *root = new Screen;
+        auto *nav = new AppNavigationController(root);
+        m_app->window()->setRootViewController(nav);
+        m_app->show();
+        QCOMPARE(root->navigationItem()->leftBarButtonItem()->imageName(), u"ic_menu_white"_qs);
+
+        auto *detail = new Screen;
+        detail->navigationItem()->setLeftBarButtonItem(
+            UIBarButtonItem::withTitle(u"Own"_qs, UIBarButtonItem::Style::Plain, {}));
+        nav->pushViewController(detail, true);
+        UIBarButtonItem *back = detail->navigationItem()->leftBarButtonItem();
+        QCOMPARE(back->imageName(), u"ic_back"_qs);
+        QVERIFY(back->title().isEmpty());
+        back->trigger();
+        QCOMPARE(nav->viewControllers().size(), 1);
+        QCOMPARE(root->navigationItem()->leftBarButtonItem()->imageName(), u"ic_menu_white"_qs);
+    }
+
+    void rootInContainerSetsGestures()
+    {
+        auto *root = new Screen;
+        auto *nav = new AppNavigationController(root);
+        auto *container = new SideMenuController(nav, new Screen);
+        container->removeLeftGestures();
+        m_app->window()->setRootViewController(container);
+        m_app->show();
+        QVERIFY(container->leftGesturesEnabled());
+        QVERIFY(!container->rightGesturesEnabled());
+        root->navigationItem()->leftBarButtonItem()->trigger();
+        QVERIFY(container->isLeftOpen());
+    }
+
+    void doneStackClosesWithDoneItem()
+    {
+        auto *presenter = new Screen;
+        m_app->window()->setRootViewController(presenter);
+        m_app->show();
+        auto *page = new Screen;
+        QPointer<AppNavigationController> nav = new AppNavigationController(page);
+        nav->setLeftNavigation(LeftNavigation::done);
+        presenter->present(nav, true);
+        UIBarButtonItem *done = page->navigationItem()->leftBarButtonItem();
+        QCOMPARE(done->systemItem(), UIBarButtonItem::SystemItem::Done);
+        done->trigger();
+        QVERIFY(!presenter->presentedViewController());
+        QTRY_VERIFY(nav.isNull());
+    }
+
+    void configuredModuleKeepsItsCloseItem()
+    {
+        auto *presenter = new Screen;
+        m_app->window()->setRootViewController(presenter);
+        m_app->show();
+        auto *search = new Screen;
+        search->resize(320, 480);
+        auto *nav = new AppNavigationController(search);
+        nav->configureForModule(NavigationModule::googlePlaceSearch);
+        presenter->present(nav, true);
+        const QList<UIBarButtonItem *> items = search->navigationItem()->leftBarButtonItems();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first()->systemItem(), UIBarButtonItem::SystemItem::Stop);
+        QCOMPARE(items.first()->tintColor(), QColor(Qt::white));
+        auto *title = qobject_cast<QLabel *>(search->navigationItem()->titleView());
+        QVERIFY(title);
+        QCOMPARE(title->text(), u"Search Address"_qs);
+        QCOMPARE(title->width(), 192);
+        QCOMPARE(title->font().pixelSize(), 20);
+        items.first()->trigger();
+        QVERIFY(!presenter->presentedViewController());
+    }
+
+    void barsTakeTheTheme()
+    {
+        auto *nav = new AppNavigationController(new Screen);
+        m_app->window()->setRootViewController(nav);
+        m_app->show();
+        QCOMPARE(UIAppearance::instance()->navigationBarTintColor(), AppColors::appThemeColor());
+        QCOMPARE(UIAppearance::instance()->navigationBarTitleColor(), QColor(Qt::white));
+        QVERIFY(!UIAppearance::instance()->isNavigationBarTranslucent());
+        QCOMPARE(UIApplication::shared()->statusBarStyle(), UIApplication::StatusBarStyle::LightContent);
+    }
+
+    void navigationTitleIsSixTenthsOfTheView()
+    {
+        Screen screen;
+        screen.resize(320, 400);
+        setNavigationTitle(&screen, u"Orders"_qs);
+        auto *label = qobject_cast<QLabel *>(screen.navigationItem()->titleView());
+        QVERIFY(label);
+        QCOMPARE(label->size(), QSize(192, 44));
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+    }
+
+    void topViewControllerRules()
+    {
+        QVERIFY(!UIApplicationHelpers::topViewController(nullptr));
+        auto *inbox = new Screen;
+        auto *nav = new AppNavigationController(inbox);
+        auto *container = new SideMenuController(nav, new Screen);
+        m_app->window()->setRootViewController(container);
+        m_app->show();
+        QCOMPARE(UIApplicationHelpers::topViewController(), inbox);
+
+        auto *search = new Screen;
+        inbox->present(new AppNavigationController(search), true);
+        QCOMPARE(UIApplicationHelpers::topViewController(), search);
+
+        auto *alert = new UIAlertController(u""_qs, u"m"_qs);
+        search->present(alert, false);
+        QCOMPARE(UIApplicationHelpers::topViewController(), alert);
+    }
+
+    void noKeyWindowGivesNoTopScreen()
+    {
+        m_app.reset();
+        QVERIFY(!UIApplicationHelpers::topViewController());
+    }
+
+    void versionTexts()
+    {
+        QCOMPARE(UIApplicationHelpers::applicationVersion(), QStringLiteral(ZUVEL_TEST_VERSION));
+        QVERIFY(UIApplicationHelpers::applicationBuild().size() >= 0);
+    }
+
+    void clearWebCacheEmptiesCookiesAndCache()
+    {
+        QTemporaryDir dir;
+        QNetworkAccessManager *manager = NetworkAccess::shared();
+        auto *cache = new QNetworkDiskCache;
+        cache->setCacheDirectory(dir.path());
+        manager->setCache(cache);
+        const QUrl url(u"http://127.0.0.1/"_qs);
+        manager->cookieJar()->setCookiesFromUrl({QNetworkCookie("a", "1")}, url);
+        QCOMPARE(manager->cookieJar()->cookiesForUrl(url).size(), 1);
+        UIApplicationHelpers::clearWebCache();
+        QVERIFY(!manager->cache());
+        QVERIFY(manager->cookieJar()->cookiesForUrl(url).isEmpty());
+    }
+
+private:
+    std::unique_ptr<TestWindowDelegate> m_app;
+};
+
+QTEST_MAIN(TestNavigation)
+#include "tst_Navigation.moc"
