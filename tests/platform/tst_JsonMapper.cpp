@@ -1,5 +1,7 @@
 #include "platform/foundation/JsonMapper.h"
 
+#include "JsonTextRows.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,36 @@ struct Sample
         map.bind("items", items);
         map.bind("numbers", numbers);
         map.bind("dictionary", dictionary);
+    }
+};
+
+// Binds every kind, for comparing the two ways of reading text.
+struct Probe
+{
+    QString text;
+    bool flag = false;
+    qint64 big = -1;
+    double ratio = -1;
+    std::optional<QString> maybeText;
+    std::optional<QList<Item>> items;
+    QList<double> numbers;
+    QJsonObject dictionary;
+    QString escapedKey;
+    QString dynamicKey;
+
+    void mapping(JsonMap &map)
+    {
+        static const QString nonAsciiKey = QStringLiteral("t\u00e9xt");
+        map.bind(nonAsciiKey, dynamicKey);
+        map.bind("text", text);
+        map.bind("flag", flag);
+        map.bind("big", big);
+        map.bind("ratio", ratio);
+        map.bind("maybeText", maybeText);
+        map.bind("items", items);
+        map.bind("numbers", numbers);
+        map.bind("dictionary", dictionary);
+        map.bind("key_x", escapedKey);
     }
 };
 
@@ -138,6 +170,36 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QVERIFY(!JsonMapper::fromJsonText<Sample>(json));
+    }
+
+    // fromJsonText reads text with its own parser; it must accept exactly
+    // what QJsonDocument accepts and read the same values.
+    void textReadingAgreesWithQJsonDocument_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        addTextReadingRows();
+    }
+
+    void textReadingAgreesWithQJsonDocument()
+    {
+        QFETCH(QByteArray, json);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        const bool qtAccepts = error.error == QJsonParseError::NoError;
+
+        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json);
+        if (parsed) {
+            QVERIFY2(qtAccepts, "accepted a text QJsonDocument rejects");
+            const QJsonValue root = JsonMap::toJsonValue(JsonMap::rootOf(*parsed));
+            QCOMPARE(root, document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+        }
+
+        const std::optional<Probe> viaText = JsonMapper::fromJsonText<Probe>(json);
+        QCOMPARE(viaText.has_value(), qtAccepts && document.isObject());
+        if (viaText) {
+            const Probe viaObject = JsonMapper::fromJsonObject<Probe>(document.object());
+            QCOMPARE(JsonMapper::toJsonObject(*viaText), JsonMapper::toJsonObject(viaObject));
+        }
     }
 
     void writesBackWithTheSameBindings()

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <concepts>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,7 +52,7 @@ class JsonMap;
 template<typename T>
 concept JsonMappable = requires(T &model, JsonMap &map) { model.mapping(map); };
 
-// A key: a Latin-1 literal ("tracking_number") or any QString.
+// A key: an ASCII literal ("tracking_number") or any QString.
 class JsonKey
 {
 public:
@@ -64,10 +65,23 @@ public:
         return m_text ? key.compare(*m_text) : key.compare(m_latin1);
     }
     [[nodiscard]] QString toString() const { return m_text ? *m_text : QString(m_latin1); }
+    // The dynamic key, or nullptr for a Latin-1 literal (latin1()).
+    [[nodiscard]] const QString *text() const { return m_text; }
+    [[nodiscard]] QLatin1String latin1() const { return m_latin1; }
 
 private:
     QLatin1String m_latin1;
     const QString *m_text = nullptr;
+};
+
+class JsonTextDocument; // a parsed JSON text (JsonMapper.cpp)
+
+// One value being read: a node of a parsed text, or a QJsonValue.
+struct JsonSource
+{
+    const JsonTextDocument *document = nullptr;
+    quint32 node = 0;
+    QJsonValue value = QJsonValue(QJsonValue::Undefined);
 };
 
 class JsonMap
@@ -76,7 +90,13 @@ public:
     enum class Direction { FromJson, ToJson };
 
     // Reading from object.
-    explicit JsonMap(const QJsonObject &object) : m_object(object), m_direction(Direction::FromJson) {}
+    explicit JsonMap(const QJsonObject &object)
+        : m_source{nullptr, 0, QJsonValue(QJsonValue::Undefined)}, m_object(object),
+          m_direction(Direction::FromJson)
+    {
+    }
+    // Reading from an object value of either kind.
+    explicit JsonMap(const JsonSource &object);
     // Writing into an empty object (object() gives the result).
     JsonMap() : m_direction(Direction::ToJson) {}
 
@@ -89,6 +109,14 @@ public:
     static bool decode(const QJsonValue &v, QJsonObject &out);
     static bool decode(const QJsonValue &v, QList<double> &out);
     static bool decode(const QJsonValue &v, QStringList &out);
+    template<typename V>
+        requires requires(const QJsonValue &v, V &out) { JsonMap::decode(v, out); }
+    static bool decode(const JsonSource &source, V &out)
+    {
+        if (!source.document)
+            return decode(source.value, out);
+        return decodeNode(source, out);
+    }
     static QJsonValue encode(const QString &v) { return v; }
     static QJsonValue encode(bool v) { return v; }
     static QJsonValue encode(int v) { return v; }
@@ -98,10 +126,10 @@ public:
     static QJsonValue encode(const QList<double> &v);
     static QJsonValue encode(const QStringList &v);
 
-
     [[nodiscard]] Direction direction() const { return m_direction; }
     [[nodiscard]] bool isReading() const { return m_direction == Direction::FromJson; }
-    [[nodiscard]] const QJsonObject &object() const { return m_object; }
+    // Writing: the object written so far. Reading: the object being read.
+    [[nodiscard]] const QJsonObject &object() const;
 
     void bind(JsonKey key, QString &field)
     {
@@ -124,7 +152,7 @@ public:
     {
         if (isReading()) {
             V value{};
-            if (decode(lookup(key), value))
+            if (decode(member(key), value))
                 field = std::move(value);
         } else if (field) {
             m_object.insert(key.toString(), encode(*field));
@@ -135,9 +163,9 @@ public:
     void bind(JsonKey key, M &field)
     {
         if (isReading()) {
-            const QJsonValue value = lookup(key);
-            if (value.isObject())
-                field = readModel<M>(value.toObject());
+            const JsonSource value = member(key);
+            if (isObject(value))
+                field = readModel<M>(value);
         } else {
             m_object.insert(key.toString(), writeModel(field));
         }
@@ -147,9 +175,9 @@ public:
     void bind(JsonKey key, std::optional<M> &field)
     {
         if (isReading()) {
-            const QJsonValue value = lookup(key);
-            if (value.isObject())
-                field = readModel<M>(value.toObject());
+            const JsonSource value = member(key);
+            if (isObject(value))
+                field = readModel<M>(value);
         } else if (field) {
             m_object.insert(key.toString(), writeModel(*field));
         }
@@ -159,9 +187,9 @@ public:
     void bind(JsonKey key, QList<M> &field)
     {
         if (isReading()) {
-            const QJsonValue value = lookup(key);
-            if (value.isArray())
-                field = readModels<M>(value.toArray());
+            const JsonSource value = member(key);
+            if (isArray(value))
+                field = readModels<M>(value);
         } else {
             m_object.insert(key.toString(), writeModels(field));
         }
@@ -171,9 +199,9 @@ public:
     void bind(JsonKey key, std::optional<QList<M>> &field)
     {
         if (isReading()) {
-            const QJsonValue value = lookup(key);
-            if (value.isArray())
-                field = readModels<M>(value.toArray());
+            const JsonSource value = member(key);
+            if (isArray(value))
+                field = readModels<M>(value);
         } else if (field) {
             m_object.insert(key.toString(), writeModels(*field));
         }
@@ -181,6 +209,15 @@ public:
 
     template<JsonMappable M>
     [[nodiscard]] static M readModel(const QJsonObject &object)
+    {
+        M model{};
+        JsonMap map(object);
+        model.mapping(map);
+        return model;
+    }
+
+    template<JsonMappable M>
+    [[nodiscard]] static M readModel(const JsonSource &object)
     {
         M model{};
         JsonMap map(object);
@@ -199,6 +236,18 @@ public:
 
     // The value under key; undefined when absent.
     [[nodiscard]] QJsonValue lookup(JsonKey key) const;
+    // The member under key (reading); an undefined value when absent.
+    [[nodiscard]] JsonSource member(JsonKey key) const;
+
+    // Parsed text for fromJsonText(); null when this parser does not accept
+    // the text (Qt's parser then decides).
+    [[nodiscard]] static std::shared_ptr<const JsonTextDocument> parseText(const QByteArray &text);
+    [[nodiscard]] static JsonSource rootOf(const JsonTextDocument &document);
+    [[nodiscard]] static bool isObject(const JsonSource &source);
+    [[nodiscard]] static bool isArray(const JsonSource &source);
+    [[nodiscard]] static qsizetype arraySize(const JsonSource &source);
+    [[nodiscard]] static JsonSource arrayAt(const JsonSource &source, qsizetype index);
+    [[nodiscard]] static QJsonValue toJsonValue(const JsonSource &source);
 
 private:
     struct Entry
@@ -207,29 +256,40 @@ private:
         qsizetype index; // position in m_object
     };
 
+    static bool decodeNode(const JsonSource &source, QString &out);
+    static bool decodeNode(const JsonSource &source, bool &out);
+    static bool decodeNode(const JsonSource &source, int &out);
+    static bool decodeNode(const JsonSource &source, qint64 &out);
+    static bool decodeNode(const JsonSource &source, double &out);
+    template<typename V>
+    static bool decodeNode(const JsonSource &source, V &out)
+    {
+        return decode(toJsonValue(source), out);
+    }
+
     [[nodiscard]] const Entry *find(JsonKey key) const;
     // Text read straight from the object, without an intermediate QJsonValue.
     void readText(JsonKey key, QString &field) const;
 
-public:
-private:
     template<typename V>
     void scalar(JsonKey key, V &field)
     {
         if (isReading())
-            decode(lookup(key), field);
+            decode(member(key), field);
         else
             m_object.insert(key.toString(), encode(field));
     }
 
     template<JsonMappable M>
-    static QList<M> readModels(const QJsonArray &array)
+    static QList<M> readModels(const JsonSource &array)
     {
         QList<M> list;
-        list.reserve(array.size());
-        for (const QJsonValue &element : array) {
-            if (element.isObject())
-                list.append(readModel<M>(element.toObject()));
+        const qsizetype size = arraySize(array);
+        list.reserve(size);
+        for (qsizetype i = 0; i < size; ++i) {
+            const JsonSource element = arrayAt(array, i);
+            if (isObject(element))
+                list.append(readModel<M>(element));
         }
         return list;
     }
@@ -243,11 +303,13 @@ private:
         return array;
     }
 
-    QJsonObject m_object;
+    JsonSource m_source; // reading a parsed text: the object node
+    mutable QJsonObject m_object;
     Direction m_direction;
-    // Reading: the object's members sorted by key, made on the first lookup.
-    // One pass over the object and a binary search per binding is several
-    // times faster than a QJsonObject::value() per binding.
+    mutable bool m_objectMade = false;
+    // Reading a QJsonObject: its members sorted by key, made on the first
+    // lookup. One pass over the object and a binary search per binding is
+    // several times faster than a QJsonObject::value() per binding.
     mutable std::vector<Entry> m_entries;
     mutable bool m_indexed = false;
 };
@@ -265,6 +327,12 @@ template<JsonMappable M>
 template<JsonMappable M>
 [[nodiscard]] std::optional<M> fromJsonText(const QByteArray &text)
 {
+    if (const std::shared_ptr<const JsonTextDocument> document = JsonMap::parseText(text)) {
+        const JsonSource root = JsonMap::rootOf(*document);
+        if (!JsonMap::isObject(root))
+            return std::nullopt;
+        return JsonMap::readModel<M>(root);
+    }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTest>
+
+// Texts on which reading JSON text must agree with QJsonDocument: valid,
+// invalid and borderline ones. (Kept out of the test class's file: the raw
+// strings would confuse moc.)
+inline void addTextReadingRows()
+{
+    const auto row = [](const char *tag, const QByteArray &json) { QTest::newRow(tag) << json; };
+    row("plain", R"({"text":"a","flag":true,"big":12,"ratio":1.5})");
+    row("whitespace", " \t\r\n{ \"text\" :\n\"a\" , \"flag\":false }\n ");
+    row("escapes", R"({"text":"q\"b\\s\/n\nt\tr\rb\bf\fu\u00e9\u0661"})");
+    row("surrogate-pair", R"({"text":"\ud83d\ude00"})");
+    row("lone-high-surrogate", R"({"text":"\ud83d x"})");
+    row("lone-low-surrogate", R"({"text":"\ude00"})");
+    row("utf8-text", "{\"text\":\"\xc3\xa9\xd9\xa1\xf0\x9f\x98\x80\"}");
+    row("invalid-utf8", "{\"text\":\"\xc3\x28\"}");
+    row("overlong-utf8", "{\"text\":\"\xc0\xaf\"}");
+    row("control-char", "{\"text\":\"a\x01b\"}");
+    row("raw-newline", "{\"text\":\"a\nb\"}");
+    row("bad-escape", R"({"text":"\x"})");
+    row("short-unicode", R"({"text":"\u12"})");
+    row("numbers", R"({"big":-9223372036854775808,"ratio":-0.0,"numbers":[0,-0,1e2,1E-2,2.5e+3,-12]})");
+    row("int64-max", R"({"big":9223372036854775807})");
+    row("int64-overflow", R"({"big":9223372036854775808,"ratio":18446744073709551616})");
+    row("huge-double", R"({"ratio":1e400})");
+    row("tiny-double", R"({"ratio":1e-400})");
+    row("leading-zero", R"({"big":01})");
+    row("bare-dot", R"({"ratio":1.})");
+    row("dot-first", R"({"ratio":.5})");
+    row("plus-sign", R"({"ratio":+1})");
+    row("minus-only", R"({"big":-})");
+    row("integral-double-for-int", R"({"big":3.0})");
+    row("duplicate-key", R"({"text":"first","text":"second"})");
+    row("escaped-key", R"({"key\u005fx":"via escape"})");
+    row("non-ascii-key", "{\"t\xc3\xa9xt\":\"x\",\"text\":\"y\"}");
+    row("nested", R"({"items":[{"name":"a"},[],{"name":{"x":1}},{}],"dictionary":{"a":[1,{"b":null}],"c":"d"}})");
+    row("trailing-comma-object", R"({"text":"a",})");
+    row("trailing-comma-array", R"({"numbers":[1,]})");
+    row("missing-colon", R"({"text" "a"})");
+    row("single-quotes", R"({'text':'a'})");
+    row("trailing-garbage", R"({"text":"a"} x)");
+    row("two-roots", R"({} {})");
+    row("unterminated", R"({"text":"a")");
+    row("unterminated-string", R"({"text":"a)");
+    row("empty", "");
+    row("only-space", "  ");
+    row("bom", "\xef\xbb\xbf{\"text\":\"a\"}");
+    row("array-root", R"([{"text":"a"}])");
+    row("string-root", R"("text")");
+    row("null-root", "null");
+    row("literals", R"({"flag":true,"maybeText":null,"text":false})");
+    row("bad-literal", R"({"flag":tru})");
+    row("nul-inside", QByteArray("{\"text\":\"a\"}\0", 13));
+    row("deep-500", QByteArray(500, '[') + QByteArray(500, ']'));
+    row("deep-1100", QByteArray("{\"items\":") + QByteArray(1100, '[') + QByteArray(1100, ']') + "}");
+}
