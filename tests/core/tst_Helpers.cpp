@@ -10,10 +10,13 @@
 #include "core/Security.h"
 #include "core/UserCurrentCountryCode.h"
 #include "core/Zuvel_Keys.h"
+#include "core/AppTarget.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceLocale.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Reachability.h"
 
+#include <QJsonObject>
 #include <QTest>
 #include <QUrl>
 
@@ -123,6 +126,14 @@ private slots:
         QVERIFY(QRegularExpression(u"^[A-Za-z0-9_-]{39}$"_s).match(mvGoogleMapsApiKey()).hasMatch());
         QVERIFY(QUrl(appStoreURL()).isValid());
         QVERIFY(!QUrl(appStoreURL()).scheme().isEmpty());
+    }
+
+    void infoDictionary()
+    {
+        const QJsonObject info = Bundle::main().infoDictionary();
+        QCOMPARE(info.value(u"CFBundleName"_s).toString(), u"Zuvel"_s);
+        QCOMPARE(info.value(u"CFBundleShortVersionString"_s).toString(), QStringLiteral(ZUVEL_PROJECT_VERSION));
+        QCOMPARE(AppTarget::getTargetName(), u"Zuvel"_s);
     }
 
     void currentCountryCode()

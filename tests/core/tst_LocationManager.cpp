@@ -91,6 +91,16 @@ private slots:
         DeviceLocale::setCountryCodeOverride(std::nullopt);
     }
 
+    void sharedInstanceUsesTheInstalledSource()
+    {
+        FakeProvider *fake = nullptr;
+        LocationManager::setProviderFactory([&] { return fake = new FakeProvider; });
+        LocationManager &shared = LocationManager::shared();
+        QCOMPARE(&shared, &LocationManager::shared());
+        QCOMPARE(shared.provider(), fake);
+        QCOMPARE(fake->calls, (QStringList{u"accuracy"_s, u"request"_s, u"start"_s}));
+    }
+
     void startsUpdatingAtCreation()
     {
         QCOMPARE(m_provider->calls, (QStringList{u"accuracy"_s, u"request"_s, u"start"_s}));
