@@ -1,0 +1,204 @@
+#include "scenes/TrackingOrderTimeline/TimelineTableViewCell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "core/LogPrinter.h"
+#include "kit/AppColors.h"
+#include "platform/table/UINib.h"
+#include "platform/ui/UIImage.h"
+
+namespace {
+
+constexpr int kPointX = 5;
+constexpr int kPointTop = 18;
+constexpr int kPointSide = 21;
+constexpr int kLineX = 15;
+
+const bool g_nibRegistered = UINib::registerNib(TimelineTableViewCell::nibName(), [] {
+    return new TimelineTableViewCell();
+});
+
+// 16 → "16.0", 16.25 → "16.25": at least one digit after the point.
+QString decimal(qreal value)
+{
+    if (std::isfinite(value) && value == std::floor(value))
+        return QString::number(value, 'f', 1);
+    return QString::number(value, 'g', 12);
+}
+
+void setBackground(QWidget *view, const QColor &color)
+{
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, color);
+    view->setPalette(palette);
+    view->setAutoFillBackground(true);
+}
+
+} // namespace
+
+TimelineTableViewCell::TimelineTableViewCell(QWidget *parent)
+    : UITableViewCell(parent)
+{
+    Q_UNUSED(g_nibRegistered);
+    setReuseIdentifier(nibName());
+
+    // The labels sit right of the point and line; the rest comes from awakeFromNib.
+    auto *labels = new QVBoxLayout;
+    labels->setContentsMargins(40, 16, 16, 16);
+    labels->setSpacing(4);
+    m_titleLabel = new QLabel(contentView());
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_titleLabel->setWordWrap(true);
+    QFont titleFont = m_titleLabel->font();
+    titleFont.setBold(true);
+    m_titleLabel->setFont(titleFont);
+    m_descriptionLabel = new QLabel(contentView());
+    m_descriptionLabel->setObjectName(QStringLiteral("descriptionLabel"));
+    m_descriptionLabel->setWordWrap(true);
+    m_descriptionLabel->setTextFormat(Qt::PlainText);
+    m_timeLabel = new QLabel(contentView());
+    m_timeLabel->setObjectName(QStringLiteral("timeLabel"));
+    QFont timeFont = m_timeLabel->font();
+    timeFont.setPointSizeF(timeFont.pointSizeF() * 0.85);
+    m_timeLabel->setFont(timeFont);
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    m_timeLabel->setTextFormat(Qt::PlainText);
+    labels->addWidget(m_titleLabel);
+    labels->addWidget(m_descriptionLabel);
+    labels->addWidget(m_timeLabel);
+    if (auto *content = qobject_cast<QBoxLayout *>(contentView()->layout()))
+        content->addLayout(labels);
+    setSelectionStyle(SelectionStyle::None);
+}
+
+TimelineTableViewCell::~TimelineTableViewCell() = default;
+
+QString TimelineTableViewCell::nibName()
+{
+    return QStringLiteral("TimelineTableViewCell");
+}
+
+void TimelineTableViewCell::awakeFromNib()
+{
+    UITableViewCell::awakeFromNib();
+    setBackgroundColor(Qt::transparent);
+
+    m_timeLinePointImageView = new QLabel(contentView());
+    m_timeLinePointImageView->setObjectName(QStringLiteral("timeLinePointImageView"));
+    m_timeLinePointImageView->setGeometry(kPointX, kPointTop, kPointSide, kPointSide);
+    m_timeLinePointImageView->setAlignment(Qt::AlignCenter);
+    setPointImage(QStringLiteral("ic_circle_checked"));
+
+    m_topTimeLineView = new QWidget(contentView());
+    m_topTimeLineView->setObjectName(QStringLiteral("topTimeLineView"));
+    m_topTimeLineView->setGeometry(kLineX, 0, 1, kPointTop);
+    setBackground(m_topTimeLineView, AppColors::appThemeColor());
+
+    m_timeLineView = new QWidget(contentView());
+    m_timeLineView->setObjectName(QStringLiteral("timeLineView"));
+    setBackground(m_timeLineView, AppColors::appThemeColor());
+    layoutLines();
+
+    QPalette timePalette = m_timeLabel->palette();
+    timePalette.setColor(QPalette::WindowText, AppColors::appGreyTextColor());
+    m_timeLabel->setPalette(timePalette);
+    QPalette descriptionPalette = m_descriptionLabel->palette();
+    descriptionPalette.setColor(QPalette::WindowText, AppColors::appSubTitleColor());
+    m_descriptionLabel->setPalette(descriptionPalette);
+
+    m_timeLinePointImageView->show();
+    m_topTimeLineView->show();
+    m_timeLineView->show();
+}
+
+void TimelineTableViewCell::setPointImage(const QString &imageName)
+{
+    if (!m_timeLinePointImageView)
+        return;
+    m_timeLinePointImageView->setProperty("imageName", imageName);
+    m_timeLinePointImageView->setPixmap(UIImage::named(imageName));
+}
+
+void TimelineTableViewCell::setTimelinePoint(const TimelinePoint &point)
+{
+    m_timelinePoint = point;
+    update();
+}
+
+void TimelineTableViewCell::setTimeline(const Timeline &timeline)
+{
+    m_timeline = timeline;
+    update();
+}
+
+void TimelineTableViewCell::setBubbleRadius(qreal radius)
+{
+    m_bubbleRadius = std::clamp(radius, 0.0, 6.0);
+    update();
+}
+
+void TimelineTableViewCell::layoutLines()
+{
+    // The line below the point runs to the row's bottom edge whatever the
+    // row's height, so consecutive rows join without a gap.
+    if (!m_timeLineView)
+        return;
+    const int top = kPointTop + kPointSide;
+    m_timeLineView->setGeometry(kLineX, top, 1, std::max(0, contentView()->height() - top));
+}
+
+void TimelineTableViewCell::resizeEvent(QResizeEvent *event)
+{
+    UITableViewCell::resizeEvent(event);
+    layoutLines();
+}
+
+void TimelineTableViewCell::paintEvent(QPaintEvent *event)
+{
+    UITableViewCell::paintEvent(event);
+    draw();
+}
+
+void TimelineTableViewCell::draw()
+{
+    // Places the models only: the point and the line on screen are the views
+    // made in awakeFromNib. Assigning directly avoids asking for another pass.
+    const qreal x = m_timeline.leftMargin() + m_timeline.width() / 2.0;
+    const qreal y = m_titleLabel->geometry().top() + 10.0;
+    m_timelinePoint.setPosition(QPointF(x, y));
+    LogPrinter::printLog(QStringLiteral("timelinePoint.position  ") + decimal(x) + QStringLiteral(" and ") + decimal(y),
+                         LogType::All);
+    const QPointF start(m_timelinePoint.position().x() + m_timelinePoint.diameter() / 2.0, 10.0);
+    m_timeline.setStart(start);
+    m_timeline.setMiddle(QPointF(start.x(), m_timelinePoint.position().y() - 10.0));
+    m_timeline.setEnd(QPointF(start.x(), height()));
+    if (!m_titleLabel->text().isEmpty()) {
+        QPalette palette = m_titleLabel->palette();
+        if (palette.color(QPalette::WindowText) != QColor(Qt::black)) {
+            palette.setColor(QPalette::WindowText, Qt::black);
+            m_titleLabel->setPalette(palette);
+        }
+    }
+}
+
+void TimelineTableViewCell::drawBubble(QPainter &painter) const
+{
+    // A rounded box around the title with a pointer on its left edge.
+    const QSize natural = m_titleLabel->sizeHint();
+    const QRectF box = QRectF(m_titleLabel->geometry().topLeft(), natural).adjusted(-7.5, -7.5, 7.5, 7.5);
+    QPainterPath path;
+    path.addRoundedRect(box, m_bubbleRadius, m_bubbleRadius);
+    QPainterPath pointer;
+    const qreal middle = box.center().y();
+    pointer.moveTo(box.left(), middle - 8.0);
+    pointer.lineTo(box.left() - 8.0, middle);
+    pointer.lineTo(box.left(), middle + 8.0);
+    pointer.closeSubpath();
+    painter.fillPath(path.united(pointer), m_bubbleColor);
+}
