@@ -17,6 +17,13 @@ AuthorizationInputView::AuthorizationInputView(const QRect &frame, QWidget *pare
     setGeometry(frame);
 }
 
+void AuthorizationInputView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_contentView)
+        m_contentView->setGeometry(rect());
+}
+
 void AuthorizationInputView::initializeSubviews()
 {
     if (m_contentView)

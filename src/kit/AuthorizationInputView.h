@@ -22,6 +22,10 @@ public:
 
     void initializeSubviews();
 
+protected:
+    // The content view follows the row's size.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     Q_DISABLE_COPY_MOVE(AuthorizationInputView)
 

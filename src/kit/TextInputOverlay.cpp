@@ -58,6 +58,7 @@ TextInputOverlay::TextInputOverlay(const QRect &frame, const Texts &texts, QWidg
     setObjectName(texts.layoutName);
     buildLayout();
     layoutContent();
+    KeyboardNotifications::install();
     registerForKeyboardNotifications();
     ViewLayer::of(this)->setBackgroundColor(AppColors::withAlpha(AppColors::appTransparencyBG(), 0.7));
     if (m_topHoverView)

@@ -157,12 +157,14 @@ void UINavigationController::changeStack(const QList<UIViewController *> &next, 
     if (topChanged && newTop)
         newTop->loadViewIfNeeded();
     if (onScreen && topChanged) {
+        // The delegate first, as on the controller's own appearance, so the
+        // screen's items are set before it hears it will appear.
+        if (newTop)
+            notifyWillShow(newTop, animated);
         if (oldTop)
             oldTop->beginAppearanceTransition(false, animated);
         if (newTop)
             newTop->beginAppearanceTransition(true, animated);
-        if (newTop)
-            notifyWillShow(newTop, animated);
     }
     if (newTop)
         m_stackWidget->setCurrentWidget(newTop);
