@@ -1,5 +1,6 @@
 #include "platform/ui/UIApplication.h"
 
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/UIWindow.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ void UIApplication::finishLaunching(const QVariantMap &launchOptions)
     if (m_launched)
         return;
     m_launched = true;
+    KeyboardNotifications::install();
     emit didFinishLaunching(launchOptions);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,

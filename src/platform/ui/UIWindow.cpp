@@ -1,5 +1,6 @@
 #include "platform/ui/UIWindow.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 
@@ -19,6 +20,9 @@ UIWindow::UIWindow(QWidget *parent)
     setObjectName(QStringLiteral("window"));
     resize(375, 667);
     setMinimumSize(240, 320);
+    const QString name = Bundle::main().infoDictionary().value(QStringLiteral("CFBundleDisplayName")).toString();
+    if (!name.isEmpty())
+        setWindowTitle(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
