@@ -18,7 +18,7 @@ void ViewController::notSetProperly(StoryboardIdentifier identifier, UIViewContr
     delete made;
     const QByteArray message = (identifier.rawValue() + QStringLiteral(" not set properly")).toUtf8();
     QMessageLogger(location.file_name(), int(location.line()), location.function_name())
-        .critical("%s", message.constData());
+        .critical("%s (%s:%u)", message.constData(), location.file_name(), unsigned(location.line()));
     std::fflush(stderr);
     std::fflush(stdout);
     // A wiring fault of the build: stop here, and say so in the exit status.
