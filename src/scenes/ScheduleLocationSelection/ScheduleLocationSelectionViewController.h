@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/Order.h"
 #include "platform/ui/UIViewController.h"
+
+#include <optional>
 
 // A minimal stand-in for the screen until its scene is built: the right
 // class, made by the factory, showing the screen's name.
@@ -9,6 +12,9 @@ class ScheduleLocationSelectionViewController : public UIViewController
     Q_OBJECT
 public:
     explicit ScheduleLocationSelectionViewController(QWidget *parent = nullptr);
+
+    // The order to schedule, set by the opener before the push.
+    std::optional<Order> scheduledOrder;
 
 protected:
     void viewDidLoad() override;

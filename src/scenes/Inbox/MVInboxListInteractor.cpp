@@ -1,0 +1,234 @@
+#include "scenes/Inbox/MVInboxListInteractor.h"
+
+#include "core/Repository.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/MVButton.h"
+#include "kit/TableViewCellIdentifier.h"
+#include "kit/TableViewCellNibName.h"
+#include "network/NetworkRequestConstants.h"
+#include "network/NetworkService.h"
+#include "network/OrderApiRequestBuilder.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/JsonMapper.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
+
+namespace {
+
+const QString kNoOrdersFound = QStringLiteral("No orders found");
+
+// The stored copy of a list, when it is a dictionary.
+std::optional<QJsonObject> storedDictionary(const QVariant &stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::QVariantMap:
+        return QJsonObject::fromVariantMap(stored.toMap());
+    case QMetaType::QVariantHash:
+        return QJsonObject::fromVariantHash(stored.toHash());
+    case QMetaType::QJsonObject:
+        return stored.toJsonObject();
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+MVInboxListInteractor::~MVInboxListInteractor() = default;
+
+MVInboxCellRegistrations MVInboxListInteractor::cellsForTableView() const
+{
+    const UINib nib(TableViewCellNibName(TableViewCellNibName::inProgressCell).rawValue());
+    return {
+        {TableViewCellIdentifier(TableViewCellIdentifier::notScheduled).rawValue(), nib},
+        {TableViewCellIdentifier(TableViewCellIdentifier::scheduled).rawValue(), nib},
+        {TableViewCellIdentifier(TableViewCellIdentifier::completed).rawValue(), nib},
+    };
+}
+
+void MVInboxListInteractor::viewDidLoad(UITableView *tableView)
+{
+    m_inboxTableView = tableView;
+    if (m_output)
+        m_output->presentContentTableViewWithCells(cellsForTableView());
+}
+
+void MVInboxListInteractor::getMyOrdersList(MyOrdersViewType orderViewType)
+{
+    const QVariant stored = Repository::user().objectForKey(orderViewType.storageKey());
+    const std::optional<QJsonObject> storedCopy = storedDictionary(stored);
+    bool locked = false;
+    if (orderViewType == MyOrdersViewType::Completed && storedCopy) {
+        // The last completed list is shown at once; the answer replaces it.
+        parseAndPresentResult(*storedCopy, orderViewType);
+    } else {
+        ActivityIndicator::shared().lockView();
+        locked = true;
+    }
+    auto self = shared_from_this();
+    const ServiceRequestModel request = OrderApiRequestBuilder::getMyOrders(
+        orderViewType, [self, orderViewType, locked](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            self->ordersAnswerReceived(orderViewType, data, error, locked);
+        });
+    NetworkService().execute(request);
+}
+
+void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
+                                                 const std::optional<QJsonObject> &result, const AppErrorPtr &error,
+                                                 bool unlock)
+{
+    // The indicator counts its locks: only the request that showed it hides it.
+    if (unlock)
+        ActivityIndicator::shared().unlock();
+
+    if (error && error->code() == 204) {
+        Repository::user().removeObjectForKey(orderViewType.storageKey());
+        presentFailure(orderViewType, kNoOrdersFound, false);
+        return;
+    }
+    if (error && !error->msg().isEmpty()) {
+        presentFailure(orderViewType, error->msg(), orderViewType == MyOrdersViewType::InProgress);
+        return;
+    }
+    if (result) {
+        parseAndPresentResult(*result, orderViewType);
+        return;
+    }
+    presentFailure(orderViewType, NetworkRequestConstants().WrongMSG(), orderViewType == MyOrdersViewType::InProgress);
+}
+
+void MVInboxListInteractor::presentFailure(MyOrdersViewType orderViewType, const QString &message, bool removeStoredCopy)
+{
+    if (removeStoredCopy)
+        Repository::user().removeObjectForKey(orderViewType.storageKey());
+    if (m_output)
+        m_output->presentOrderList(currentLists(), orderViewType, true, message);
+}
+
+MVInboxOrderList MVInboxListInteractor::currentLists() const
+{
+    return MVInboxOrderList(m_notScheduledOrders, m_scheduledOrders, m_completedOrders);
+}
+
+void MVInboxListInteractor::parseAndPresentResult(const QJsonObject &result, MyOrdersViewType orderViewType)
+{
+    // The raw "data" object is kept before mapping, whatever the mapping makes of it.
+    Repository::user().saveObject(QVariant(result.toVariantMap()), orderViewType.storageKey());
+    if (orderViewType == MyOrdersViewType::InProgress)
+        parseInProgressOrders(JsonMapper::fromJsonObject<MyOrdersListInProgress::Response>(result));
+    else
+        parseCompletdOrders(JsonMapper::fromJsonObject<MyOrdersListCompleted::Response>(result));
+}
+
+void MVInboxListInteractor::parseInProgressOrders(const MyOrdersListInProgress::Response &inboxResponse)
+{
+    if (inboxResponse.orders) {
+        QList<Orders> notScheduled;
+        QList<Orders> scheduled;
+        for (const Orders &order : *inboxResponse.orders)
+            (order.delivery_isscheduled ? scheduled : notScheduled).append(order);
+        m_notScheduledOrders = std::move(notScheduled);
+        m_scheduledOrders = std::move(scheduled);
+    } else {
+        m_notScheduledOrders.reset();
+        m_scheduledOrders.reset();
+    }
+    if (m_output)
+        m_output->presentOrderList(currentLists(), MyOrdersViewType::InProgress, false, QString());
+}
+
+void MVInboxListInteractor::parseCompletdOrders(const MyOrdersListCompleted::Response &inboxResponse)
+{
+    if (m_output) {
+        m_output->presentOrderList(MVInboxOrderList(m_notScheduledOrders, m_scheduledOrders, inboxResponse.orders),
+                                   MyOrdersViewType::Completed, false, QString());
+    }
+}
+
+void MVInboxListInteractor::getOrderDetails(MVButton *order)
+{
+    if (!order || !order->order()) {
+        qCWarning(lcInbox) << "a card button without an order";
+        return;
+    }
+    // Through JSON text, as the scheduling scenes read an Order: the derived
+    // delivery date does not travel.
+    m_scheduledOrder = JsonMapper::fromJsonObject<Order>(JsonMapper::toJsonObject(*order->order()));
+    if (m_output) {
+        m_output->presentNextScreen(m_scheduledOrder->so_number, order->orderButtonType());
+    }
+}
+
+void MVInboxListInteractor::assignTrackingNumber(const QString &trackingNumber)
+{
+    m_orderTrackingNumber = trackingNumber;
+    if (m_output)
+        m_output->presentTrackingScreen();
+}
+
+void MVInboxListInteractor::showCancelView(const QString &trackingNumber)
+{
+    m_cancelOrderTrackingNumber = trackingNumber;
+    UIWindow *window = UIApplication::shared()->keyWindow();
+    if (!window) {
+        qCWarning(lcInbox) << "no key window for the cancel overlay";
+        return;
+    }
+    auto *overlay = new CancelOrderCommentsView(window->rect());
+    m_cancelCommentsView = overlay;
+    overlay->setDelegate(this);
+    window->addSubview(overlay);
+}
+
+void MVInboxListInteractor::didSelectConfirm(const QString &inputText)
+{
+    const QString trackingNumber = m_cancelOrderTrackingNumber.value_or(QString());
+    if (trackingNumber.isEmpty())
+        return;
+    // The server must get a reason; a blank one is refused here.
+    if (inputText.trimmed().isEmpty()) {
+        if (m_output)
+            m_output->presentErrorResponseOutput(true, localized(QStringLiteral("Cancel_Reason_Required")));
+        return;
+    }
+    cancelOrder(trackingNumber, inputText);
+}
+
+void MVInboxListInteractor::didSelectCancel() {}
+
+void MVInboxListInteractor::cancelOrder(const QString &trackingNumber, const QString &comments)
+{
+    ActivityIndicator::shared().lockView();
+    auto self = shared_from_this();
+    const ServiceRequestModel request = OrderApiRequestBuilder::cancelOrder(
+        trackingNumber, comments,
+        [self](const std::optional<QJsonObject> &data, const AppErrorPtr &error) { self->cancelAnswerReceived(data, error); });
+    NetworkService().execute(request);
+}
+
+void MVInboxListInteractor::cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error)
+{
+    ActivityIndicator::shared().unlock();
+    const NetworkRequestConstants constants;
+    // A success envelope without "data" arrives as the "No Data" text; it is a success all the same.
+    const bool successWithoutData = !result && error && error->code() == 0 && error->msg() == constants.NoDataMSG();
+    bool isError = true;
+    QString message = constants.WrongMSG();
+    if (successWithoutData) {
+        isError = false;
+        message.clear();
+    } else if (error && !error->msg().isEmpty()) {
+        message = error->msg();
+    } else if (result) {
+        const auto response = JsonMapper::fromJsonObject<CancelOrder::Response>(*result);
+        isError = false;
+        message = response.message.value_or(QString());
+    }
+    if (m_output)
+        m_output->presentErrorResponseOutput(isError, message);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/AppError.h"
+#include "core/CancelOrder.h"
+#include "core/MyOrdersListCompleted.h"
+#include "core/MyOrdersListInProgress.h"
+#include "kit/CancelOrderCommentsView.h"
+#include "platform/table/UITableView.h"
+#include "scenes/Inbox/MVInboxListProtocols.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+
+
+// The inbox's business side: loads the two order lists (keeping each last
+// raw answer in the user store), splits the in-progress orders into not
+// scheduled and scheduled ones, turns card taps into the next scene's input,
+// and cancels an order with a reason. Held by its screen as a shared_ptr; a
+// request in flight keeps it alive, so a late answer still updates the store.
+class MVInboxListInteractor final : public QObject,
+                                    public MVInboxListInteractorInput,
+                                    public MVInboxListDataSource,
+                                    public MVInboxListDataDestination,
+                                    public MVInboxListRouterDataSource,
+                                    public MVInboxListRouterDataDestination,
+                                    public CancelOrderCommentsViewDelegate,
+                                    public std::enable_shared_from_this<MVInboxListInteractor>
+{
+public:
+    MVInboxListInteractor() = default;
+    ~MVInboxListInteractor() override;
+    Q_DISABLE_COPY_MOVE(MVInboxListInteractor)
+
+    [[nodiscard]] const std::shared_ptr<MVInboxListInteractorOutput> &output() const { return m_output; }
+    void setOutput(std::shared_ptr<MVInboxListInteractorOutput> output) { m_output = std::move(output); }
+    [[nodiscard]] UITableView *inboxTableView() const { return m_inboxTableView; }
+
+    [[nodiscard]] std::optional<Order> scheduledOrder() const override { return m_scheduledOrder; }
+    [[nodiscard]] std::optional<QString> orderTrackingNumber() const override { return m_orderTrackingNumber; }
+    [[nodiscard]] CancelOrderCommentsView *cancelCommentsView() const { return m_cancelCommentsView; }
+    [[nodiscard]] std::optional<QString> cancelOrderTrackingNumber() const { return m_cancelOrderTrackingNumber; }
+    [[nodiscard]] const std::optional<QList<Orders>> &notScheduledOrders() const { return m_notScheduledOrders; }
+    [[nodiscard]] const std::optional<QList<Orders>> &scheduledOrders() const { return m_scheduledOrders; }
+    [[nodiscard]] const std::optional<QList<Orders>> &completedOrders() const { return m_completedOrders; }
+
+    void viewDidLoad(UITableView *tableView) override;
+    void getMyOrdersList(MyOrdersViewType orderViewType) override;
+    void showCancelView(const QString &trackingNumber) override;
+    void getOrderDetails(MVButton *order) override;
+    void assignTrackingNumber(const QString &trackingNumber) override;
+
+    void didSelectConfirm(const QString &inputText) override;
+    void didSelectCancel() override;
+
+    // The answer handlers of the two requests (also fed directly by the
+    // benchmark). unlock: the request showed the blocking indicator.
+    void ordersAnswerReceived(MyOrdersViewType orderViewType, const std::optional<QJsonObject> &result,
+                              const AppErrorPtr &error, bool unlock);
+    void cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error);
+
+private:
+    [[nodiscard]] MVInboxCellRegistrations cellsForTableView() const;
+    void parseAndPresentResult(const QJsonObject &result, MyOrdersViewType orderViewType);
+    void parseInProgressOrders(const MyOrdersListInProgress::Response &inboxResponse);
+    void parseCompletdOrders(const MyOrdersListCompleted::Response &inboxResponse);
+    void cancelOrder(const QString &trackingNumber, const QString &comments);
+    void presentFailure(MyOrdersViewType orderViewType, const QString &message, bool removeStoredCopy);
+    [[nodiscard]] MVInboxOrderList currentLists() const;
+
+    std::shared_ptr<MVInboxListInteractorOutput> m_output;
+    QPointer<UITableView> m_inboxTableView;
+    std::optional<Order> m_scheduledOrder;
+    std::optional<QString> m_orderTrackingNumber;
+    QPointer<CancelOrderCommentsView> m_cancelCommentsView;
+    std::optional<QString> m_cancelOrderTrackingNumber = QString();
+    std::optional<QList<Orders>> m_notScheduledOrders = QList<Orders>();
+    std::optional<QList<Orders>> m_scheduledOrders = QList<Orders>();
+    // Nothing fills it: an in-progress presentation always carries it empty.
+    std::optional<QList<Orders>> m_completedOrders = QList<Orders>();
+};

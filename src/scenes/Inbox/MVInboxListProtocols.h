@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/MVInboxOrderList.h"
+#include "core/MyOrdersViewType.h"
+#include "core/Order.h"
+#include "kit/MVButton.h"
+#include "platform/table/UINib.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class MVButton;
+class UITableView;
+
+// The scene's protocols. Every list outcome reaches the screen as one
+// presentOrderList call, which also names the list type the answer belongs
+// to, so that an answer never lands in the other segment's list.
+
+// One card registration: a reuse identifier and the nib registered under it.
+struct MVInboxCellRegistration
+{
+    QString identifier;
+    UINib nib;
+};
+using MVInboxCellRegistrations = QList<MVInboxCellRegistration>;
+
+class MVInboxListViewControllerInput
+{
+public:
+    virtual ~MVInboxListViewControllerInput() = default;
+    virtual void presentOrderList(const MVInboxOrderList &orders, MyOrdersViewType orderViewType, bool isError,
+                                  const QString &message) = 0;
+    virtual void presentContentTableViewWithCells(const MVInboxCellRegistrations &cellsForTableView) = 0;
+    virtual void presentNextScreen(const QString &trackingId, OrderButtonType orderButtonType) = 0;
+    virtual void presentErrorResponseOutput(bool isError, const QString &message) = 0;
+    virtual void presentTrackingScreen() = 0;
+};
+
+// The screen as the presenter sees it: the same five operations.
+class MVInboxListPresenterOutput : public MVInboxListViewControllerInput
+{
+};
+
+class MVInboxListViewControllerOutput
+{
+public:
+    virtual ~MVInboxListViewControllerOutput() = default;
+    virtual void viewDidLoad(UITableView *tableView) = 0;
+    virtual void getMyOrdersList(MyOrdersViewType orderViewType) = 0;
+    virtual void showCancelView(const QString &trackingNumber) = 0;
+    virtual void getOrderDetails(MVButton *order) = 0;
+    virtual void assignTrackingNumber(const QString &trackingNumber) = 0;
+};
+
+// The interactor's own view of the same operations.
+class MVInboxListInteractorInput : public MVInboxListViewControllerOutput
+{
+};
+
+class MVInboxListInteractorOutput
+{
+public:
+    virtual ~MVInboxListInteractorOutput() = default;
+    virtual void presentContentTableViewWithCells(const MVInboxCellRegistrations &cellsForTableView) = 0;
+    virtual void presentOrderList(const MVInboxOrderList &orders, MyOrdersViewType orderViewType, bool isError,
+                                  const QString &message) = 0;
+    virtual void presentNextScreen(const QString &trackingId, OrderButtonType orderButtonType) = 0;
+    virtual void presentTrackingScreen() = 0;
+    virtual void presentErrorResponseOutput(bool isError, const QString &message) = 0;
+};
+
+class MVInboxListPresenterInput : public MVInboxListInteractorOutput
+{
+};
+
+class MVInboxListDataSource
+{
+public:
+    virtual ~MVInboxListDataSource() = default;
+    [[nodiscard]] virtual std::optional<Order> scheduledOrder() const = 0;
+    [[nodiscard]] virtual std::optional<QString> orderTrackingNumber() const = 0;
+};
+
+class MVInboxListDataDestination
+{
+public:
+    virtual ~MVInboxListDataDestination() = default;
+};
+
+class MVInboxListRouterInput
+{
+public:
+    virtual ~MVInboxListRouterInput() = default;
+};
+
+class MVInboxListRouterDataSource
+{
+public:
+    virtual ~MVInboxListRouterDataSource() = default;
+    [[nodiscard]] virtual std::optional<Order> scheduledOrder() const = 0;
+    [[nodiscard]] virtual std::optional<QString> orderTrackingNumber() const = 0;
+};
+
+class MVInboxListRouterDataDestination
+{
+public:
+    virtual ~MVInboxListRouterDataDestination() = default;
+};

@@ -1,0 +1,624 @@
+#include "../../kit/TestWindowDelegate.h"
+
+#include "core/Order.h"
+#include "core/PostNotificationName.h"
+#include "core/Repository.h"
+#include "core/UserRepository.h"
+#include "core/Zuvel_Keys.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/AppNavigationController.h"
+#include "kit/CancelOrderCommentsView.h"
+#include "kit/MVButton.h"
+#include "kit/MVUITextField.h"
+#include "kit/ViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/DocumentsFolder.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/table/UIRefreshControl.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UIAlertController.h"
+#include "scenes/Inbox/InProgressTableViewCell.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kInProgress = "/orders/inprogress/";
+const QByteArray kCompleted = "/orders/completed/";
+
+QJsonObject order(const QString &tracking, bool scheduled, const QString &date = QString(),
+                  const QString &so = QStringLiteral("SO-1"))
+{
+    return QJsonObject{
+        {"tracking_number", tracking},
+        {"so_number", so},
+        {"live_status", ""},
+        {"delivery_driver_name", ""},
+        {"status_name", "Dispatched"},
+        {"client_id", "7"},
+        {"client_name", "Acme Stores"},
+        {"business_type", "B2C"},
+        {"order_type", "delivery"},
+        {"delivery_scheduledate", date},
+        {"delivery_lat", "23.58"},
+        {"delivery_lng", "58.38"},
+        {"delivery_address_line", "12 Harbour Road"},
+        {"status_code", "DSP"},
+        {"delivery_isscheduled", scheduled},
+        {"delivery_timeslot", "09:00:00-13:00:00"},
+        {"live_status_code", ""},
+        {"is_schedulable", true},
+    };
+}
+
+QJsonObject data(const QJsonArray &orders)
+{
+    return QJsonObject{{"orders", orders}};
+}
+
+ScriptedAnswer success(const QJsonObject &payload, int delayMs = 0)
+{
+    return ScriptedAnswer::json(200, QJsonObject{{"status", "success"}, {"data", payload}}).after(delayMs);
+}
+
+ScriptedAnswer failure(const QString &message, int status = 400)
+{
+    return ScriptedAnswer::json(status, QJsonObject{{"status", "failed"},
+                                                    {"data", QJsonObject{{"error", message}, {"code", "4000"}}}});
+}
+
+QStringList trackingNumbers(const QList<Orders> &orders)
+{
+    QStringList numbers;
+    for (const Orders &o : orders)
+        numbers << o.tracking_number;
+    return numbers;
+}
+
+QVariant stored(Repository::UserSpecific key)
+{
+    return Repository::user().objectForKey(key);
+}
+
+} // namespace
+
+class tst_MVInboxList : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    std::unique_ptr<TestWindowDelegate> m_app;
+    QPointer<AppNavigationController> m_nav;
+    QPointer<MVInboxListViewController> m_inbox;
+
+    // Shows a new inbox as the root of the window's navigation stack; its
+    // load sends the in-progress request.
+    void openInbox()
+    {
+        m_inbox = ViewController::inboxListViewController();
+        m_nav = new AppNavigationController(m_inbox);
+        m_app->window()->setRootViewController(m_nav);
+        QVERIFY(m_inbox->isViewLoaded());
+    }
+
+    [[nodiscard]] int requests(const QByteArray &method, const QByteArray &path) const
+    {
+        return int(m_server.requests(method, path).size());
+    }
+
+    // Waits until every request sent so far has its answer handled.
+    void settle()
+    {
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+    }
+
+    InProgressTableViewCell *card(UITableView *table, const IndexPath &path)
+    {
+        table->layoutIfNeeded();
+        return qobject_cast<InProgressTableViewCell *>(table->cellForRowAt(path));
+    }
+
+    UIAlertController *lastAlert() const
+    {
+        const QList<UIAlertController *> alerts = UIAlertController::presentedAlerts(m_app->window());
+        return alerts.isEmpty() ? nullptr : alerts.last();
+    }
+
+    CancelOrderCommentsView *cancelOverlay() const
+    {
+        for (QWidget *view : m_app->window()->subviews()) {
+            if (auto *overlay = qobject_cast<CancelOrderCommentsView *>(view))
+                return overlay;
+        }
+        return nullptr;
+    }
+
+    void switchTo(int segment)
+    {
+        UIButton *button = segment == 1 ? m_inbox->segmentMenuView()->inProgressButton()
+                                        : m_inbox->segmentMenuView()->deliveredButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen());
+        QVERIFY(m_documents.isValid());
+        DocumentsFolder::setOverridePath(m_documents.path());
+        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+        QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
+        DateFormatter::setDefaultLocale(QStringLiteral("en_US"));
+        DateFormatter::setDefaultTimeZone(QTimeZone::utc());
+    }
+
+    void init()
+    {
+        m_server.reset();
+        Repository::user().clearUserData();
+        m_app = std::make_unique<TestWindowDelegate>();
+        m_app->show();
+    }
+
+    void cleanup()
+    {
+        settle();
+        ActivityIndicator::shared().reset();
+        m_app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    void inProgressRoad()
+    {
+        const QJsonObject answer = data({order("A", true, "2030-05-03"), order("B", false),
+                                         order("C", true, "2030-05-01"), order("D", true, "03/05/2030"),
+                                         order("E", true, "2030-05-02")});
+        m_server.on("GET", kInProgress, success(answer, 150));
+        openInbox();
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QCOMPARE(m_inbox->ordersInProgressTableView()->numberOfSections(), 2);
+        QCOMPARE(m_inbox->ordersInProgressTableView()->numberOfRowsInSection(0), 0);
+        settle();
+
+        QCOMPARE(requests("GET", kInProgress), 1);
+        QCOMPARE(m_server.requestCount(), 1);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(trackingNumbers(m_inbox->notScheduledOrders()), QStringList{"B"});
+        // By delivery day; a day that does not read sorts last.
+        QCOMPARE(trackingNumbers(m_inbox->scheduledOrders()), (QStringList{"C", "E", "A", "D"}));
+        UITableView *table = m_inbox->ordersInProgressTableView();
+        QCOMPARE(table->numberOfRowsInSection(0), 1);
+        QCOMPARE(table->numberOfRowsInSection(1), 4);
+        QVERIFY(table->isVisible());
+        QVERIFY(!m_inbox->ordersCompletedTableView()->isVisible());
+        QVERIFY(!m_inbox->errorView()->isVisible());
+        InProgressTableViewCell *first = card(table, {0, 0});
+        QVERIFY(first);
+        QCOMPARE(first->reuseIdentifier(), QStringLiteral("notScheduledProgressTableViewCell"));
+        QVERIFY(first->trackingIdLabel()->text().endsWith(QStringLiteral(" B")));
+        // The raw "data" object is what the store keeps.
+        QCOMPARE(QJsonObject::fromVariantMap(stored(Repository::UserSpecific::inProgressOrders).toMap()), answer);
+    }
+
+    void completedCopyShownAtOnceThenReplaced()
+    {
+        Repository::user().saveObject(QVariant(data({order("OLD", true, "2030-01-01")}).toVariantMap()),
+                                      Repository::UserSpecific::completedOrders);
+        m_server.on("GET", kInProgress, success(data({order("P", false)})));
+        const QJsonObject fresh = data({order("NEW1", true), order("NEW2", true)});
+        m_server.on("GET", kCompleted, success(fresh, 300));
+        openInbox();
+        settle();
+
+        switchTo(2);
+        QVERIFY(m_inbox->isOrderCompletedLoaded());
+        QCOMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"OLD"});
+        QVERIFY(m_inbox->ordersCompletedTableView()->isVisible());
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(m_inbox->ordersCompletedTableView()->numberOfSections(), 1);
+
+        QTRY_COMPARE(trackingNumbers(m_inbox->completedOrders()), (QStringList{"NEW1", "NEW2"}));
+        QCOMPARE(QJsonObject::fromVariantMap(stored(Repository::UserSpecific::completedOrders).toMap()), fresh);
+        InProgressTableViewCell *first = card(m_inbox->ordersCompletedTableView(), {0, 0});
+        QCOMPARE(first->reuseIdentifier(), QStringLiteral("completedProgressTableViewCell"));
+        // The in-progress lists are untouched by the completed answer.
+        QCOMPARE(trackingNumbers(m_inbox->notScheduledOrders()), QStringList{"P"});
+        QCOMPARE(requests("GET", kCompleted), 1);
+
+        // Switching away and back asks for nothing.
+        switchTo(1);
+        switchTo(2);
+        switchTo(2);
+        QCOMPARE(requests("GET", kCompleted), 1);
+        QCOMPARE(requests("GET", kInProgress), 1);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("storedCopyKept");
+        const QString wrong = localized(QStringLiteral("SOMETHING_WENT_WRONG_MSG"));
+        QTest::newRow("in-progress-204") << false << ScriptedAnswer::empty(204) << "No orders found" << false;
+        QTest::newRow("in-progress-server-text") << false << failure("Receiver unknown") << "Receiver unknown" << false;
+        QTest::newRow("in-progress-no-envelope") << false << ScriptedAnswer::json(200, QByteArray(R"({"data":{}})"))
+                                                 << wrong << false;
+        QTest::newRow("completed-204") << true << ScriptedAnswer::empty(204) << "No orders found" << false;
+        QTest::newRow("completed-server-text") << true << failure("Try later", 500) << "Try later" << true;
+        QTest::newRow("completed-no-envelope") << true << ScriptedAnswer::json(200, QByteArray(R"({"data":{}})"))
+                                               << wrong << true;
+    }
+    void failures()
+    {
+        QFETCH(bool, completed);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, storedCopyKept);
+        const Repository::UserSpecific key = completed ? Repository::UserSpecific::completedOrders
+                                                       : Repository::UserSpecific::inProgressOrders;
+        const QJsonObject previous = data({order("KEPT", true)});
+        Repository::user().saveObject(QVariant(previous.toVariantMap()), key);
+
+        if (completed) {
+            m_server.on("GET", kInProgress, success(data({order("P", false)})));
+            m_server.on("GET", kCompleted, answer.after(150));
+        } else {
+            m_server.on("GET", kInProgress, answer.after(150));
+        }
+        openInbox();
+        settle();
+        if (completed) {
+            switchTo(2);
+            // The stored copy shows at once, then the failure empties the list.
+            QCOMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"KEPT"});
+            QTRY_VERIFY(m_inbox->errorView()->isVisible());
+            QVERIFY(m_inbox->completedOrders().isEmpty());
+            QCOMPARE(m_inbox->ordersCompletedTableView()->numberOfRowsInSection(0), 0);
+            QCOMPARE(trackingNumbers(m_inbox->notScheduledOrders()), QStringList{"P"});
+        } else {
+            QVERIFY(m_inbox->errorView()->isVisible());
+            QVERIFY(m_inbox->notScheduledOrders().isEmpty() && m_inbox->scheduledOrders().isEmpty());
+            QCOMPARE(m_inbox->ordersInProgressTableView()->numberOfRowsInSection(1), 0);
+        }
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), message);
+        QCOMPARE(stored(key).isValid(), storedCopyKept);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void answerGoesToItsOwnList()
+    {
+        // The in-progress answer comes late, after a switch to the completed list.
+        m_server.on("GET", kInProgress, success(data({order("IP1", false), order("IP2", true, "2030-01-02")}), 600), 1);
+        m_server.on("GET", kCompleted, success(data({order("DONE", true)})));
+        openInbox();
+        switchTo(2);
+        QTRY_COMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"DONE"});
+        QTRY_COMPARE(trackingNumbers(m_inbox->notScheduledOrders()), QStringList{"IP1"});
+        settle();
+        QCOMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"DONE"});
+        QVERIFY(m_inbox->ordersCompletedTableView()->isVisible());
+        QVERIFY(!m_inbox->ordersInProgressTableView()->isVisible());
+        QCOMPARE(m_inbox->ordersCompletedTableView()->numberOfRowsInSection(0), 1);
+
+        switchTo(1);
+        UITableView *table = m_inbox->ordersInProgressTableView();
+        QVERIFY(table->isVisible());
+        QVERIFY(!m_inbox->errorView()->isVisible());
+        QCOMPARE(table->numberOfSections(), 2);
+        QCOMPARE(table->numberOfRowsInSection(0), 1);
+        QCOMPARE(table->numberOfRowsInSection(1), 1);
+        QCOMPARE(card(table, {0, 0})->reuseIdentifier(), QStringLiteral("notScheduledProgressTableViewCell"));
+        QCOMPARE(m_server.requestCount(), 2);
+    }
+
+    void failureForTheOtherListStaysOffScreen()
+    {
+        m_server.on("GET", kInProgress, failure("In-progress trouble").after(500), 1);
+        m_server.on("GET", kCompleted, success(data({order("DONE", true)})));
+        openInbox();
+        switchTo(2);
+        settle();
+        QVERIFY(!m_inbox->errorView()->isVisible());
+        QCOMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"DONE"});
+        switchTo(1);
+        QVERIFY(m_inbox->errorView()->isVisible());
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), QStringLiteral("In-progress trouble"));
+    }
+
+    void emptySuccessSaysNoOrdersFound()
+    {
+        m_server.on("GET", kInProgress, failure("Server busy"), 1);
+        m_server.on("GET", kInProgress, success(data({})));
+        m_server.on("GET", kCompleted, success(data({order("DONE", true)})));
+        openInbox();
+        settle();
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), QStringLiteral("Server busy"));
+
+        m_inbox->orderInprogressRefreshControl()->sendValueChanged();
+        settle();
+        QCOMPARE(requests("GET", kInProgress), 2);
+        QVERIFY(!m_inbox->orderInprogressRefreshControl()->isRefreshing());
+        QVERIFY(m_inbox->errorView()->isVisible());
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), QStringLiteral("No orders found"));
+
+        switchTo(2);
+        settle();
+        QVERIFY(!m_inbox->errorView()->isVisible());
+        switchTo(1);
+        QVERIFY(m_inbox->errorView()->isVisible());
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), QStringLiteral("No orders found"));
+    }
+
+    void pullingTheTableReloadsTheSelectedList()
+    {
+        m_server.on("GET", kInProgress, success(data({order("A", false)})));
+        m_server.on("GET", kCompleted, success(data({order("B", true)})));
+        openInbox();
+        settle();
+        QCOMPARE(m_inbox->orderInprogressRefreshControl()->attributedTitle(), QStringLiteral("Pull to refresh"));
+
+        QWidget *viewport = m_inbox->ordersInProgressTableView()->viewport();
+        const QPoint start(100, 20);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(viewport, start + QPoint(0, 15 * step));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 120));
+        QVERIFY(m_inbox->orderInprogressRefreshControl()->isRefreshing());
+        QTRY_COMPARE(requests("GET", kInProgress), 2);
+        settle();
+        QVERIFY(!m_inbox->orderInprogressRefreshControl()->isRefreshing());
+
+        switchTo(2);
+        settle();
+        m_inbox->orderCompletdRefreshControl()->sendValueChanged();
+        QTRY_COMPARE(requests("GET", kCompleted), 2);
+        QTRY_VERIFY(!m_inbox->orderCompletdRefreshControl()->isRefreshing());
+        QCOMPARE(requests("GET", kInProgress), 2);
+    }
+
+    void refreshFlagOnAppearance_data()
+    {
+        QTest::addColumn<QVariant>("flag");
+        QTest::addColumn<bool>("completedSelected");
+        QTest::addColumn<int>("expectedRequests");
+        QTest::addColumn<QVariant>("flagAfter");
+        QTest::newRow("true-reloads") << QVariant(true) << false << 1 << QVariant(false);
+        QTest::newRow("false-nothing") << QVariant(false) << false << 0 << QVariant(false);
+        QTest::newRow("absent-nothing") << QVariant() << false << 0 << QVariant();
+        QTest::newRow("text-nothing") << QVariant(QStringLiteral("true")) << false << 0
+                                      << QVariant(QStringLiteral("true"));
+        QTest::newRow("completed-selected-waits") << QVariant(true) << true << 0 << QVariant(true);
+    }
+    void refreshFlagOnAppearance()
+    {
+        QFETCH(QVariant, flag);
+        QFETCH(bool, completedSelected);
+        QFETCH(int, expectedRequests);
+        QFETCH(QVariant, flagAfter);
+        m_server.on("GET", kInProgress, success(data({order("A", false)})));
+        m_server.on("GET", kCompleted, success(data({order("B", true)})));
+        openInbox();
+        settle();
+        if (completedSelected) {
+            switchTo(2);
+            settle();
+        }
+        // Another screen goes on top, then the inbox comes back into view.
+        Repository::user().removeObjectForKey(Repository::UserSpecific::refreshInprogressOrder);
+        if (flag.isValid())
+            Repository::user().saveObject(flag, Repository::UserSpecific::refreshInprogressOrder);
+        const int before = requests("GET", kInProgress);
+        m_nav->pushViewController(new UIViewController, false);
+        m_nav->popViewController(false);
+        settle();
+        QCOMPARE(requests("GET", kInProgress) - before, expectedRequests);
+        QCOMPARE(m_server.requests("GET", kCompleted).size(), completedSelected ? 1 : 0);
+        QCOMPARE(stored(Repository::UserSpecific::refreshInprogressOrder), flagAfter);
+    }
+
+    void notificationReloadsOnlyALiveInbox()
+    {
+        m_server.on("GET", kInProgress, success(data({order("A", false)})));
+        m_server.on("GET", kCompleted, success(data({order("B", true)})));
+        openInbox();
+        settle();
+        const QString name = PostNotificationName(PostNotificationName::scheduleNotification).rawValue();
+        NotificationCenter::defaultCenter().post(name);
+        settle();
+        QCOMPARE(requests("GET", kInProgress), 2);
+        switchTo(2);
+        settle();
+        NotificationCenter::defaultCenter().post(name);
+        QTRY_COMPARE(requests("GET", kCompleted), 2);
+        settle();
+
+        // A new root (sign-out) releases the inbox; it no longer listens.
+        m_app->window()->setRootViewController(new UIViewController);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(m_inbox.isNull());
+        NotificationCenter::defaultCenter().post(name);
+        QCOMPARE(m_server.requestCount(), 4);
+    }
+
+    void scheduleWithoutSoNumberShowsAlert()
+    {
+        m_server.on("GET", kInProgress, success(data({order("TN1", false, QString(), QString())})));
+        openInbox();
+        settle();
+        InProgressTableViewCell *first = card(m_inbox->ordersInProgressTableView(), {0, 0});
+        QTest::mouseClick(first->rightButton(), Qt::LeftButton);
+        UIAlertController *alert = lastAlert();
+        QVERIFY(alert);
+        QCOMPARE(alert->message(), localized(QStringLiteral("Order Information missing")));
+        QCOMPARE(m_nav->viewControllers().size(), 1);
+        alert->triggerAction(QStringLiteral("Okay"));
+    }
+
+    void scheduleAndRescheduleOpenTheLocationScreen_data()
+    {
+        QTest::addColumn<bool>("scheduled");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("schedule") << false << "rightButton";
+        QTest::newRow("reschedule") << true << "middleButton";
+    }
+    void scheduleAndRescheduleOpenTheLocationScreen()
+    {
+        QFETCH(bool, scheduled);
+        QFETCH(QString, button);
+        QJsonObject raw = order("", scheduled, scheduled ? "2030-01-01" : "", "SO-77");
+        raw["delivery_address_line"] = "Way 4";
+        m_server.on("GET", kInProgress, success(data({raw})));
+        openInbox();
+        settle();
+        InProgressTableViewCell *first = card(m_inbox->ordersInProgressTableView(), {scheduled ? 1 : 0, 0});
+        QTest::mouseClick(first->findChild<MVButton *>(button), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *location = qobject_cast<ScheduleLocationSelectionViewController *>(m_nav->topViewController());
+        QVERIFY(location);
+        QVERIFY(location->scheduledOrder);
+        // Every value of the card's order travels, the flag included.
+        QCOMPARE(JsonMapper::toJsonObject(*location->scheduledOrder), raw);
+    }
+
+    void trackOpensTheTrackingScreenWithTheNumber()
+    {
+        m_server.on("GET", kInProgress, success(data({order("TN-5", true, "2030-01-01")})));
+        m_server.on("GET", "/track/TN-5/status/", failure("No history"));
+        openInbox();
+        settle();
+        InProgressTableViewCell *first = card(m_inbox->ordersInProgressTableView(), {1, 0});
+        QTest::mouseClick(first->rightButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *tracking = qobject_cast<TrackingOrderTimelineViewController *>(m_nav->topViewController());
+        QVERIFY(tracking);
+        QVERIFY(tracking->router());
+        QVERIFY(tracking->router()->dataDestination());
+        QCOMPARE(tracking->router()->dataDestination()->orderTrackingNumber(), std::optional<QString>(u"TN-5"_qs));
+        QTRY_COMPARE(requests("GET", "/track/TN-5/status/"), 1);
+        settle();
+        if (UIAlertController *alert = lastAlert())
+            alert->triggerAction(QStringLiteral("Okay"));
+    }
+
+    void cancelWithAReason_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("alertMessage"); // empty: no alert
+        QTest::addColumn<bool>("reloadsAtOnce");
+        QTest::addColumn<bool>("reloadsOnOk");
+        QTest::newRow("success-with-message")
+            << success(QJsonObject{{"message", "Order cancelled"}}) << "Order cancelled" << false << true;
+        QTest::newRow("success-without-data") << ScriptedAnswer::json(200, QByteArray(R"({"status":"success"})")) << ""
+                                              << true << false;
+        QTest::newRow("success-without-message") << success(QJsonObject{}) << "" << true << false;
+        QTest::newRow("server-refuses") << failure("Already dispatched") << "Already dispatched" << false << false;
+    }
+    void cancelWithAReason()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, alertMessage);
+        QFETCH(bool, reloadsAtOnce);
+        QFETCH(bool, reloadsOnOk);
+        m_server.on("GET", kInProgress, success(data({order("TN-9", true, "2030-01-01"), order("TN-8", false)})));
+        m_server.on("POST", "/cancel/TN-9/", answer);
+        openInbox();
+        settle();
+
+        InProgressTableViewCell *scheduledCard = card(m_inbox->ordersInProgressTableView(), {1, 0});
+        QTest::mouseClick(scheduledCard->leftButton(), Qt::LeftButton);
+        QPointer<CancelOrderCommentsView> overlay = cancelOverlay();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->geometry(), m_app->window()->rect());
+        QTest::keyClicks(overlay->userInputField(), QStringLiteral("Not at home"));
+        QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(requests("POST", "/cancel/TN-9/"), 1);
+        const RecordedRequest sent = m_server.requests("POST", "/cancel/TN-9/").first();
+        QCOMPARE(sent.jsonBody(), (QJsonObject{{"comments", "Not at home"}}));
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        settle();
+
+        UIAlertController *alert = lastAlert();
+        QCOMPARE(alert != nullptr, !alertMessage.isEmpty());
+        QCOMPARE(requests("GET", kInProgress), reloadsAtOnce ? 2 : 1);
+        if (alert) {
+            QCOMPARE(alert->message(), alertMessage);
+            QVERIFY(!alert->alertTitle().isNull() && alert->alertTitle().isEmpty());
+            QVERIFY(alert->triggerAction(reloadsOnOk ? localized(QStringLiteral("Ok_Button")) : QStringLiteral("Okay")));
+            settle();
+            QCOMPARE(requests("GET", kInProgress), reloadsOnOk ? 2 : 1);
+        }
+    }
+
+    void blankReasonIsNeverSent()
+    {
+        m_server.on("GET", kInProgress, success(data({order("TN-8", false)})));
+        openInbox();
+        settle();
+        QTest::mouseClick(card(m_inbox->ordersInProgressTableView(), {0, 0})->leftButton(), Qt::LeftButton);
+        CancelOrderCommentsView *overlay = cancelOverlay();
+        QVERIFY(overlay);
+        QTest::keyClicks(overlay->userInputField(), QStringLiteral("   "));
+        QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(lastAlert());
+        QCOMPARE(lastAlert()->message(), localized(QStringLiteral("Cancel_Reason_Required")));
+        QCOMPARE(m_server.requests("POST", "/cancel/TN-8/").size(), 0);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        lastAlert()->triggerAction(QStringLiteral("Okay"));
+    }
+
+    void dismissingSendsNothing()
+    {
+        m_server.on("GET", kInProgress, success(data({order("TN-8", false)})));
+        openInbox();
+        settle();
+        QTest::mouseClick(card(m_inbox->ordersInProgressTableView(), {0, 0})->leftButton(), Qt::LeftButton);
+        QPointer<CancelOrderCommentsView> overlay = cancelOverlay();
+        QVERIFY(overlay);
+        QTest::keyClicks(overlay->userInputField(), QStringLiteral("changed my mind"));
+        QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+        QVERIFY(!cancelOverlay());
+        QCOMPARE(m_server.requestCount(), 1);
+        QVERIFY(!lastAlert());
+        QVERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void secondCancelCarriesTheSecondNumber()
+    {
+        m_server.on("GET", kInProgress, success(data({order("TN-1", false), order("TN-2", false)})));
+        m_server.on("POST", "/cancel/TN-2/", success(QJsonObject{{"message", "Done"}}));
+        openInbox();
+        settle();
+        UITableView *table = m_inbox->ordersInProgressTableView();
+        QTest::mouseClick(card(table, {0, 0})->leftButton(), Qt::LeftButton);
+        QTest::mouseClick(cancelOverlay()->cancelButton(), Qt::LeftButton);
+        QTest::mouseClick(card(table, {0, 1})->leftButton(), Qt::LeftButton);
+        QTest::keyClicks(cancelOverlay()->userInputField(), QStringLiteral("wrong address"));
+        QTest::mouseClick(cancelOverlay()->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(requests("POST", "/cancel/TN-2/"), 1);
+        settle();
+        QTRY_VERIFY(lastAlert());
+        lastAlert()->triggerAction(localized(QStringLiteral("Ok_Button")));
+        settle();
+    }
+};
+
+QTEST_MAIN(tst_MVInboxList)
+#include "tst_MVInboxList.moc"
