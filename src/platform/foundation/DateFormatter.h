@@ -12,7 +12,9 @@
 // not lenient, and the whole text must be consumed.
 //
 // New formatters take the process defaults ("device" locale and time zone),
-// which tests pin with setDefaultLocale()/setDefaultTimeZone().
+// which tests pin with setDefaultLocale()/setDefaultTimeZone(). The system's
+// locale and zone are read once per process. One formatter is used by one
+// thread at a time; the defaults may be read from any thread.
 class DateFormatter
 {
 public:
