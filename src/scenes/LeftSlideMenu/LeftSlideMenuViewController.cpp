@@ -1,10 +1,67 @@
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+#include "core/MVDataHandler.h"
+#include "kit/AppNavigationController.h"
+#include "kit/AppColors.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/table/UINib.h"
+#include "platform/table/UITableView.h"
+#include "platform/table/UITableViewCell.h"
+#include "platform/ui/UIAlertController.h"
+#include "scenes/LeftSlideMenu/LeftMenuTableViewCell.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuConfigurator.h"
+#include "scenes/Profile/ProfileViewController.h"
+#include "scenes/RemotePage/RemotePageViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+Q_LOGGING_CATEGORY(lcLeftMenu, "zuvel.scenes.leftmenu")
+
+namespace {
+
+const QString kHeaderCellIdentifier = QStringLiteral("cellIdentifier");
+const QString kLogoutRequired = QStringLiteral("LogoutRequired");
+
+void fillBackground(QWidget *view, const QColor &color)
+{
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::Base, color);
+    view->setPalette(palette);
+    view->setAutoFillBackground(true);
+}
+
+// The header row: the app's name over the menu's colour.
+class LeftMenuHeaderCell : public UITableViewCell
+{
+public:
+    LeftMenuHeaderCell()
+    {
+        setReuseIdentifier(kHeaderCellIdentifier);
+        auto *name = new QLabel(Bundle::main().infoDictionary().value(QStringLiteral("CFBundleName")).toString(),
+                                contentView());
+        name->setObjectName(QStringLiteral("headerTitleLabel"));
+        name->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        name->setContentsMargins(20, 0, 16, 24);
+        QFont font = name->font();
+        font.setPointSizeF(font.pointSizeF() * 2.0);
+        font.setBold(true);
+        name->setFont(font);
+        QPalette palette = name->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        name->setPalette(palette);
+        contentView()->layout()->addWidget(name);
+    }
+};
+
+} // namespace
 
 ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::slideMenu, LeftSlideMenuViewController)
 
@@ -16,13 +73,222 @@ LeftSlideMenuViewController *ViewController::slideMenuViewController()
 LeftSlideMenuViewController::LeftSlideMenuViewController(QWidget *parent)
     : UIViewController(parent)
 {
+    setObjectName(QStringLiteral("LeftSlideMenuViewController"));
+    m_menus = {
+        localized(QStringLiteral("My_Orders")),   localized(QStringLiteral("Profile_Title")),
+        localized(QStringLiteral("Support_Title")), localized(QStringLiteral("About_Title")),
+        localized(QStringLiteral("Signout_Title")),
+    };
+}
+
+LeftSlideMenuViewController::~LeftSlideMenuViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void LeftSlideMenuViewController::awakeFromNib()
+{
+    UIViewController::awakeFromNib();
+    LeftSlideMenuConfigurator::sharedInstance().configure(this);
+}
+
+void LeftSlideMenuViewController::keepItemScreen(UIViewController *navigationController)
+{
+    // Kept by the menu until the container shows it; never drawn inside the menu.
+    navigationController->setParent(this);
+    navigationController->hide();
 }
 
 void LeftSlideMenuViewController::viewDidLoad()
 {
+    UIViewController::viewDidLoad();
+
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("LeftSlideMenuViewController"), this);
-    label->setObjectName(QStringLiteral("placeholderLabel"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_menuTableView = new UITableView(this);
+    m_menuTableView->setObjectName(QStringLiteral("menuTableView"));
+    m_menuTableView->setSeparatorStyle(UITableView::SeparatorStyle::None);
+    layout->addWidget(m_menuTableView);
+
+    fillBackground(this, AppColors::appThemeColor());
+    m_menuTableView->setBackgroundColor(AppColors::appThemeColor());
+    m_menuTableView->registerNib(UINib(LeftMenuTableViewCell::nibName()), LeftMenuTableViewCelIdentifier);
+    m_menuTableView->registerClass<LeftMenuHeaderCell>(kHeaderCellIdentifier);
+
+    auto *profile = new AppNavigationController(ViewController::profileViewController());
+    m_profileViewController = profile;
+    keepItemScreen(profile);
+
+    const auto makePage = [this](RemoteStaticPage page) {
+        RemotePageViewController *screen = ViewController::remotePageViewController();
+        screen->setDelegate(this);
+        screen->setWebType(page);
+        auto *navigation = new AppNavigationController(screen);
+        keepItemScreen(navigation);
+        return navigation;
+    };
+    m_supportViewController = makePage(RemoteStaticPage::support);
+    m_aboutViewController = makePage(RemoteStaticPage::about);
+
+    auto *signIn = new AppNavigationController(ViewController::signInViewController());
+    m_signInController = signIn;
+    keepItemScreen(signIn);
+
+    NotificationCenter::defaultCenter().addObserver(kLogoutRequired, this,
+                                                    [this](const Notification &) { logoutRequested(); });
+
+    m_menuTableView->setDataSource(this);
+    m_menuTableView->setDelegate(this);
+    m_menuTableView->reloadData();
+}
+
+void LeftSlideMenuViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    // After a sign-out nothing of the old account may be reached from here.
+    if (m_signedOut) {
+        if (SideMenuController *container = SideMenuController::containerOf(this))
+            QMetaObject::invokeMethod(container, &SideMenuController::closeLeft, Qt::QueuedConnection);
+    }
+}
+
+int LeftSlideMenuViewController::numberOfRowsInSection(UITableView *tableView, int section)
+{
+    Q_UNUSED(tableView);
+    Q_UNUSED(section);
+    return static_cast<int>(m_menus.size()) + 1;
+}
+
+UITableViewCell *LeftSlideMenuViewController::cellForRowAt(UITableView *tableView, const IndexPath &indexPath)
+{
+    if (indexPath.row == 0) {
+        UITableViewCell *cell = tableView->dequeueReusableCell(kHeaderCellIdentifier, indexPath);
+        cell->setBackgroundColor(Qt::transparent);
+        cell->setSelectionStyle(UITableViewCell::SelectionStyle::None);
+        return cell;
+    }
+    const std::optional<LeftMenu> item = leftMenuFromRawValue(indexPath.row - 1);
+    auto *cell = qobject_cast<LeftMenuTableViewCell *>(
+        tableView->dequeueReusableCell(LeftMenuTableViewCelIdentifier, indexPath));
+    if (!item || !cell)
+        return new UITableViewCell();
+    cell->setSelectionStyle(UITableViewCell::SelectionStyle::None);
+    cell->menuLabel()->setText(m_menus.value(indexPath.row - 1));
+    cell->setBackgroundColor(Qt::transparent);
+    return cell;
+}
+
+qreal LeftSlideMenuViewController::heightForRowAt(UITableView *tableView, const IndexPath &indexPath)
+{
+    Q_UNUSED(tableView);
+    return indexPath.row == 0 ? kHeaderRowHeight : kItemRowHeight;
+}
+
+QWidget *LeftSlideMenuViewController::viewForHeaderInSection(UITableView *tableView, int section)
+{
+    Q_UNUSED(tableView);
+    Q_UNUSED(section);
+    auto *view = new QWidget;
+    fillBackground(view, QColor::fromRgbF(246 / 255.0, 247 / 255.0, 248 / 255.0, 1.0));
+    return view;
+}
+
+QWidget *LeftSlideMenuViewController::viewForFooterInSection(UITableView *tableView, int section)
+{
+    Q_UNUSED(tableView);
+    Q_UNUSED(section);
+    return new QWidget;
+}
+
+qreal LeftSlideMenuViewController::heightForHeaderInSection(UITableView *tableView, int section)
+{
+    Q_UNUSED(tableView);
+    Q_UNUSED(section);
+    return 0;
+}
+
+qreal LeftSlideMenuViewController::heightForFooterInSection(UITableView *tableView, int section)
+{
+    Q_UNUSED(tableView);
+    Q_UNUSED(section);
+    return 0.01;
+}
+
+void LeftSlideMenuViewController::didSelectRowAt(UITableView *tableView, const IndexPath &indexPath)
+{
+    Q_UNUSED(tableView);
+    if (indexPath.row == 0)
+        return;
+    if (const std::optional<LeftMenu> item = leftMenuFromRawValue(indexPath.row - 1))
+        changeViewController(*item);
+}
+
+void LeftSlideMenuViewController::showMain(UIViewController *viewController)
+{
+    SideMenuController *container = SideMenuController::containerOf(this);
+    if (!container)
+        return;
+    if (!viewController) {
+        qCWarning(lcLeftMenu) << "no screen for the chosen item";
+        container->closeLeft();
+        return;
+    }
+    container->changeMainViewController(viewController, true);
+}
+
+void LeftSlideMenuViewController::changeViewController(LeftMenu menu)
+{
+    SideMenuController *container = SideMenuController::containerOf(this);
+    switch (menu) {
+    case LeftMenu::main:
+        if (m_lastSelectedMenu == LeftMenu::main) {
+            if (container)
+                container->closeLeft();
+            return;
+        }
+        showMain(m_mainViewController);
+        break;
+    case LeftMenu::profile:
+        showMain(m_profileViewController);
+        break;
+    case LeftMenu::support:
+        showMain(m_supportViewController);
+        break;
+    case LeftMenu::about:
+        showMain(m_aboutViewController);
+        break;
+    case LeftMenu::signout: {
+        if (container)
+            container->closeLeft();
+        auto *alert = new UIAlertController(QStringLiteral(""), localized(QStringLiteral("LOG_OUT_MESSGAE")),
+                                            UIAlertController::Style::Alert);
+        QPointer<LeftSlideMenuViewController> self(this);
+        alert->addAction({localized(QStringLiteral("Ok_Button")), UIAlertAction::Style::Default,
+                          [self](const UIAlertAction &) {
+                              if (self)
+                                  self->signOut();
+                          }});
+        alert->addAction({localized(QStringLiteral("Cancel_Button")), UIAlertAction::Style::Cancel, {}});
+        present(alert, true);
+        break;
+    }
+    }
+    m_lastSelectedMenu = menu;
+}
+
+void LeftSlideMenuViewController::logoutRequested()
+{
+    signOut();
+}
+
+void LeftSlideMenuViewController::signOut()
+{
+    MVDataHandler::shared().logOutClearAccessToken();
+    m_signedOut = true;
+    SideMenuController *container = SideMenuController::containerOf(this);
+    if (!container)
+        return;
+    container->removeLeftGestures();
+    container->removeRightGestures();
+    container->changeMainViewController(m_signInController, true);
 }

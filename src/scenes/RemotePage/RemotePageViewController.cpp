@@ -1,10 +1,16 @@
 #include "scenes/RemotePage/RemotePageViewController.h"
 
-#include "kit/StoryboardRegistry.h"
-#include "kit/ViewController.h"
-
-#include <QLabel>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include "kit/ActivityIndicator.h"
+#include "kit/AppNavigationController.h"
+#include "kit/StoryboardRegistry.h"
+#include "kit/UIApplicationHelpers.h"
+#include "kit/ViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/UINavigationItem.h"
+#include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
 
 ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::remotePage, RemotePageViewController)
 
@@ -16,13 +22,133 @@ RemotePageViewController *ViewController::remotePageViewController()
 RemotePageViewController::RemotePageViewController(QWidget *parent)
     : UIViewController(parent)
 {
+    setObjectName(QStringLiteral("RemotePageViewController"));
+}
+
+RemotePageViewController::~RemotePageViewController()
+{
+    if (m_aboutWebView)
+        m_aboutWebView->setDelegate(nullptr);
+    releaseLoader();
+}
+
+void RemotePageViewController::holdLoader()
+{
+    // The shared loader counts its holders: this page holds it at most once,
+    // however many loads start, so the last one to end always hides it.
+    if (m_holdsLoader)
+        return;
+    m_holdsLoader = true;
+    ActivityIndicator::shared().lockView();
+}
+
+void RemotePageViewController::releaseLoader()
+{
+    if (!m_holdsLoader)
+        return;
+    m_holdsLoader = false;
+    ActivityIndicator::shared().unlock();
+}
+
+LeftMenuProtocol *RemotePageViewController::delegate() const
+{
+    return m_delegateObject ? m_delegate : nullptr;
+}
+
+void RemotePageViewController::setDelegate(LeftMenuProtocol *delegate)
+{
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject *>(delegate);
 }
 
 void RemotePageViewController::viewDidLoad()
 {
+    UIViewController::viewDidLoad();
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("RemotePageViewController"), this);
-    label->setObjectName(QStringLiteral("placeholderLabel"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_aboutWebView = new UIWebView(this);
+    m_aboutWebView->setObjectName(QStringLiteral("aboutWebView"));
+    m_aboutWebView->setDelegate(this);
+    layout->addWidget(m_aboutWebView);
+
+    navigationItem()->setHidesBackButton(true);
+    if (m_webType)
+        setNavigationTitle(this, m_webType->title());
+    // The side menu makes its pages when the container is built; a page is
+    // fetched when it first comes on screen, not behind the orders.
+    if (appearance() == Appearance::Appearing || appearance() == Appearance::Appeared)
+        loadWebView();
+    else
+        m_loadPending = true;
+}
+
+void RemotePageViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    if (m_loadPending) {
+        m_loadPending = false;
+        loadWebView();
+    }
+}
+
+void RemotePageViewController::loadWebView()
+{
+    holdLoader();
+    UIApplicationHelpers::clearWebCache();
+    if (!m_webType) {
+        failedToLoadWebPage(QString());
+        return;
+    }
+    const QUrl url(m_webType->urlString(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        failedToLoadWebPage(QString());
+        return;
+    }
+    URLRequest request;
+    request.url = url;
+    request.cachePolicy = URLRequest::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData;
+    request.timeoutInterval = kTimeoutSeconds;
+    m_aboutWebView->loadRequest(request);
+}
+
+void RemotePageViewController::closePresentedView()
+{
+    dismiss(true);
+}
+
+void RemotePageViewController::backButtonPressed()
+{
+    if (LeftMenuProtocol *menu = delegate())
+        menu->changeViewController(LeftMenu::main);
+}
+
+QString RemotePageViewController::errorPageHtml(const QString &errorString)
+{
+    return QStringLiteral("<!doctype html><html><body><div style=\"width: 100%; text-align: center; font-size: 13pt;\">")
+           + localized(QStringLiteral("An error occured")).toHtmlEscaped() + QLatin1Char(' ')
+           + errorString.toHtmlEscaped() + QStringLiteral("</div></body></html>");
+}
+
+void RemotePageViewController::failedToLoadWebPage(const QString &errorString)
+{
+    releaseLoader();
+    m_aboutWebView->loadHTMLString(errorPageHtml(errorString), QUrl());
+}
+
+void RemotePageViewController::webViewDidStartLoad(UIWebView *webView)
+{
+    Q_UNUSED(webView);
+    holdLoader();
+}
+
+void RemotePageViewController::webViewDidFinishLoad(UIWebView *webView)
+{
+    Q_UNUSED(webView);
+    releaseLoader();
+}
+
+void RemotePageViewController::webViewDidFailLoadWithError(UIWebView *webView, const QString &localizedDescription)
+{
+    Q_UNUSED(webView);
+    failedToLoadWebPage(localizedDescription);
 }

@@ -1,18 +1,62 @@
 #pragma once
 
-#include "platform/ui/UIViewController.h"
+#include <optional>
 
-// A minimal stand-in for the screen until its scene is built: the right
-// class, made by the factory, showing the screen's name.
-class RemotePageViewController : public UIViewController
+#include <QPointer>
+
+#include "network/RemoteStaticPage.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/webview/UIWebView.h"
+
+class LeftMenuProtocol;
+
+// Shows one static page of the server (support, about, privacy policy) in a
+// web view, with the blocking loader while it loads and an error page when
+// the load fails or times out. The creator sets webType (and, from the side
+// menu, the delegate) before the screen is shown. The page is loaded once,
+// when the screen first comes on screen.
+class RemotePageViewController : public UIViewController, public UIWebViewDelegate
 {
     Q_OBJECT
 public:
-    explicit RemotePageViewController(QWidget *parent = nullptr);
+    static constexpr double kTimeoutSeconds = 10.0;
 
-protected:
+    explicit RemotePageViewController(QWidget *parent = nullptr);
+    ~RemotePageViewController() override;
+
+    // Not owned; forgotten when the adopter is destroyed.
+    [[nodiscard]] LeftMenuProtocol *delegate() const;
+    void setDelegate(LeftMenuProtocol *delegate);
+    [[nodiscard]] std::optional<RemoteStaticPage> webType() const { return m_webType; }
+    void setWebType(std::optional<RemoteStaticPage> webType) { m_webType = webType; }
+    [[nodiscard]] UIWebView *aboutWebView() const { return m_aboutWebView; }
+
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void loadWebView();
+    void closePresentedView();
+    void backButtonPressed();
+    // Shows the error page with errorString (escaped) and hides the loader.
+    void failedToLoadWebPage(const QString &errorString);
+
+    // The error page's HTML for errorString.
+    [[nodiscard]] static QString errorPageHtml(const QString &errorString);
+
+    void webViewDidStartLoad(UIWebView *webView) override;
+    void webViewDidFinishLoad(UIWebView *webView) override;
+    void webViewDidFailLoadWithError(UIWebView *webView, const QString &localizedDescription) override;
+
+    // Whether this page holds the shared loader now.
+    [[nodiscard]] bool holdsLoader() const { return m_holdsLoader; }
 
 private:
-    Q_DISABLE_COPY_MOVE(RemotePageViewController)
+    void holdLoader();
+    void releaseLoader();
+
+    LeftMenuProtocol *m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    std::optional<RemoteStaticPage> m_webType;
+    QPointer<UIWebView> m_aboutWebView;
+    bool m_loadPending = false;
+    bool m_holdsLoader = false;
 };

@@ -1,0 +1,302 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include "core/MVDataHandler.h"
+#include "core/Repository.h"
+#include "core/TokenManager.h"
+#include "core/Zuvel_Keys.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/AppNavigationController.h"
+#include "kit/ViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIApplicationDelegate.h"
+#include "platform/ui/UIWindow.h"
+#include "scenes/LeftSlideMenu/LeftMenuTableViewCell.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
+#include "scenes/RemotePage/RemotePageViewController.h"
+#include "support/LoopbackHttpServer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TestDelegate final : public UIApplicationDelegate
+{
+public:
+    [[nodiscard]] UIWindow *window() const override { return m_window; }
+    QPointer<UIWindow> m_window;
+};
+
+// The innermost screen a container's main view controller shows.
+UIViewController *rootOf(UIViewController *main)
+{
+    auto *navigation = qobject_cast<UINavigationController *>(main);
+    return navigation ? navigation->viewControllers().value(0) : nullptr;
+}
+
+} // namespace
+
+class tst_LeftSlideMenu : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_data;
+    LoopbackHttpServer m_server;
+    TestDelegate m_delegate;
+    UIWindow *m_window = nullptr;
+    QPointer<SideMenuController> m_container;
+    QPointer<LeftSlideMenuViewController> m_menu;
+    QPointer<UIViewController> m_orders;
+
+    // The container as a signed-in start builds it: the orders as main, the
+    // menu on the left.
+    void buildContainer()
+    {
+        m_menu = ViewController::slideMenuViewController();
+        m_orders = new AppNavigationController(new UIViewController);
+        m_menu->setMainViewController(m_orders);
+        m_container = new SideMenuController(m_orders, m_menu);
+        m_window->setRootViewController(m_container);
+        m_menu->loadViewIfNeeded();
+    }
+
+    static void signIn()
+    {
+        TokenManager::storeToken(u"access-token"_s, TokenKey::authToken);
+        TokenManager::storeToken(u"refresh-token"_s, TokenKey::refreshToken);
+        Repository::user().saveObject(u"someone@example.org"_s, Repository::UserSpecific::email);
+        Repository::device().saveObject(u"device-1"_s, Repository::DeviceSpecific::deviceId);
+    }
+
+    UITableView *table() const { return m_menu->findChild<UITableView *>(u"menuTableView"_s); }
+
+    void choose(LeftMenu item)
+    {
+        m_container->openLeft();
+        table()->tapRowAt({0, rawValue(item) + 1});
+    }
+
+    void verifySignedOut()
+    {
+        QVERIFY(!TokenManager::token(TokenKey::authToken));
+        QVERIFY(!TokenManager::token(TokenKey::refreshToken));
+        QVERIFY(!Repository::user().objectForKey(Repository::UserSpecific::email).isValid());
+        QCOMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::deviceId).toString(), u"device-1"_s);
+        QCOMPARE(m_container->mainViewController(), m_menu->signInController());
+        QVERIFY(m_menu->signInController());
+    }
+
+    // After a sign-out the menu does not open again, whatever asks for it.
+    void verifyMenuStaysClosed()
+    {
+        QTRY_VERIFY(!m_container->isLeftOpen());
+        m_container->toggleLeft();
+        QTRY_VERIFY(!m_container->isLeftOpen());
+        m_container->openLeft();
+        QTRY_VERIFY(!m_container->isLeftOpen());
+        QVERIFY(!m_container->leftGesturesEnabled());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        QVERIFY(m_server.listen());
+        QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
+        m_window = new UIWindow;
+        m_delegate.m_window = m_window;
+        UIApplication::shared()->setDelegate(&m_delegate);
+        m_window->makeKeyAndVisible();
+    }
+
+    void cleanupTestCase()
+    {
+        UIApplication::shared()->setDelegate(nullptr);
+        delete m_window;
+    }
+
+    void init()
+    {
+        signIn();
+        buildContainer();
+    }
+
+    void cleanup()
+    {
+        const QStringList unexpected = m_server.unexpectedRequests();
+        m_server.reset();
+        for (UIAlertController *alert : UIAlertController::presentedAlerts(m_window))
+            alert->dismiss(false);
+        m_window->setRootViewController(new UIViewController);
+        ActivityIndicator::shared().reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    void rowsAndHeights()
+    {
+        UITableView *menuTable = table();
+        QVERIFY(menuTable);
+        QCOMPARE(menuTable->numberOfSections(), 1);
+        QCOMPARE(menuTable->numberOfRowsInSection(0), 6);
+        QCOMPARE(menuTable->rectForRowAt({0, 0}).height(), 200);
+        const QStringList keys{u"My_Orders"_s, u"Profile_Title"_s, u"Support_Title"_s, u"About_Title"_s,
+                               u"Signout_Title"_s};
+        m_window->resize(375, 900);
+        m_container->openLeft();
+        QTRY_VERIFY(menuTable->isVisible());
+        menuTable->layoutIfNeeded();
+        for (int row = 1; row <= 5; ++row) {
+            QCOMPARE(menuTable->rectForRowAt({0, row}).height(), 44);
+            auto *cell = qobject_cast<LeftMenuTableViewCell *>(menuTable->cellForRowAt({0, row}));
+            QVERIFY2(cell, qPrintable(u"row %1"_s.arg(row)));
+            QCOMPARE(cell->menuLabel()->text(), localized(keys.at(row - 1)));
+        }
+        QCOMPARE(m_menu->lastSelectedMenu(), LeftMenu::main);
+    }
+
+    void itemsInstallTheirScreen_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::newRow("profile") << rawValue(LeftMenu::profile);
+        QTest::newRow("support") << rawValue(LeftMenu::support);
+        QTest::newRow("about") << rawValue(LeftMenu::about);
+    }
+
+    void itemsInstallTheirScreen()
+    {
+        QFETCH(int, item);
+        const LeftMenu menu = *leftMenuFromRawValue(item);
+        m_server.on("GET", "/static/en_support.html", ScriptedAnswer::raw(200, "<p>Support</p>", "text/html"));
+        m_server.on("GET", "/static/about.html", ScriptedAnswer::raw(200, "<p>About</p>", "text/html"));
+        UIViewController *expected = menu == LeftMenu::profile   ? m_menu->profileViewController()
+                                     : menu == LeftMenu::support ? m_menu->supportViewController()
+                                                                 : m_menu->aboutViewController();
+        QVERIFY(expected);
+        for (int round = 0; round < 2; ++round) {   // the same screen again, and the menu closes each time
+            choose(menu);
+            QCOMPARE(m_container->mainViewController(), expected);
+            QTRY_VERIFY(!m_container->isLeftOpen());
+            QCOMPARE(m_menu->lastSelectedMenu(), menu);
+        }
+        choose(LeftMenu::main);
+        QCOMPARE(m_container->mainViewController(), m_orders.data());
+        QTRY_VERIFY(!m_container->isLeftOpen());
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void pagesAreFetchedOnceEach()
+    {
+        m_server.on("GET", "/static/en_support.html", ScriptedAnswer::raw(200, "<p>Support</p>", "text/html"));
+        m_server.on("GET", "/static/about.html", ScriptedAnswer::raw(200, "<p>About</p>", "text/html"));
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestCount(), 0);   // nothing behind the orders
+        choose(LeftMenu::support);
+        auto *support = qobject_cast<RemotePageViewController *>(rootOf(m_menu->supportViewController()));
+        QVERIFY(support);
+        QCOMPARE(support->delegate(), static_cast<LeftMenuProtocol *>(m_menu.data()));
+        QTRY_VERIFY(support->aboutWebView()->toPlainText().contains(u"Support"_s));
+        choose(LeftMenu::main);
+        choose(LeftMenu::support);
+        choose(LeftMenu::about);
+        QTRY_COMPARE(m_server.requestCount(), 2);
+        QTest::qWait(50);
+        QCOMPARE(m_server.requests("GET", "/static/en_support.html").size(), 1);
+        QCOMPARE(m_server.requests("GET", "/static/about.html").size(), 1);
+    }
+
+    void mainWhenLastChosenOnlyCloses()
+    {
+        m_server.on("GET", "/static/about.html", ScriptedAnswer::raw(200, "<p>About</p>", "text/html"));
+        // Installed from outside: the menu still believes the orders are shown.
+        m_container->changeMainViewController(m_menu->aboutViewController(), false);
+        QTRY_COMPARE(m_server.requestCount(), 1);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        choose(LeftMenu::main);
+        QCOMPARE(m_container->mainViewController(), m_menu->aboutViewController());
+        QTRY_VERIFY(!m_container->isLeftOpen());
+        QCOMPARE(m_menu->lastSelectedMenu(), LeftMenu::main);
+    }
+
+    void headerRowDoesNothing()
+    {
+        m_container->openLeft();
+        table()->tapRowAt({0, 0});
+        QCOMPARE(m_container->mainViewController(), m_orders.data());
+        QVERIFY(UIAlertController::presentedAlerts(m_window).isEmpty());
+        QCOMPARE(m_menu->lastSelectedMenu(), LeftMenu::main);
+    }
+
+    void signOutAsksFirst()
+    {
+        choose(LeftMenu::signout);
+        QTRY_COMPARE(UIAlertController::presentedAlerts(m_window).size(), 1);
+        UIAlertController *alert = UIAlertController::presentedAlerts(m_window).first();
+        QVERIFY(!alert->alertTitle().isNull());
+        QCOMPARE(alert->alertTitle(), QString(u""_s));
+        QCOMPARE(alert->message(), localized(u"LOG_OUT_MESSGAE"_s));
+        QCOMPARE(alert->actions().size(), 2);
+        QCOMPARE(alert->actions().at(0).title, localized(u"Ok_Button"_s));
+        QCOMPARE(alert->actions().at(0).style, UIAlertAction::Style::Default);
+        QCOMPARE(alert->actions().at(1).title, localized(u"Cancel_Button"_s));
+        QCOMPARE(alert->actions().at(1).style, UIAlertAction::Style::Cancel);
+        QCOMPARE(m_menu->lastSelectedMenu(), LeftMenu::signout);
+        QTRY_VERIFY(!m_container->isLeftOpen());
+
+        QVERIFY(alert->triggerAction(localized(u"Ok_Button"_s)));
+        verifySignedOut();
+        verifyMenuStaysClosed();
+        QTRY_VERIFY(UIAlertController::presentedAlerts(m_window).isEmpty());
+    }
+
+    void cancelledSignOutChangesNothing()
+    {
+        choose(LeftMenu::signout);
+        QTRY_COMPARE(UIAlertController::presentedAlerts(m_window).size(), 1);
+        QVERIFY(UIAlertController::presentedAlerts(m_window).first()->triggerAction(localized(u"Cancel_Button"_s)));
+        QTRY_VERIFY(UIAlertController::presentedAlerts(m_window).isEmpty());
+        QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"access-token"_s));
+        QCOMPARE(Repository::user().objectForKey(Repository::UserSpecific::email).toString(),
+                 u"someone@example.org"_s);
+        QCOMPARE(m_container->mainViewController(), m_orders.data());
+        // lastSelectedMenu is signout now: My orders installs the orders again.
+        m_container->changeMainViewController(m_menu->profileViewController(), false);
+        choose(LeftMenu::main);
+        QCOMPARE(m_container->mainViewController(), m_orders.data());
+        m_container->openLeft();
+        QTRY_VERIFY(m_container->isLeftOpen());   // the menu still works
+    }
+
+    void logoutRequiredSignsOutWithoutAsking()
+    {
+        choose(LeftMenu::profile);
+        NotificationCenter::defaultCenter().post(u"LogoutRequired"_s);
+        verifySignedOut();
+        QVERIFY(UIAlertController::presentedAlerts(m_window).isEmpty());
+        QCOMPARE(m_menu->lastSelectedMenu(), LeftMenu::profile);
+        verifyMenuStaysClosed();
+    }
+
+    void logoutRequiredIsHeardRightAfterTheBuild()
+    {
+        // The builder never shows the menu: it must listen from the start.
+        m_menu = ViewController::slideMenuViewController();
+        m_orders = new AppNavigationController(new UIViewController);
+        m_menu->setMainViewController(m_orders);
+        m_container = new SideMenuController(m_orders, m_menu);
+        m_window->setRootViewController(m_container);
+        NotificationCenter::defaultCenter().post(u"LogoutRequired"_s);
+        verifySignedOut();
+    }
+};
+
+QTEST_MAIN(tst_LeftSlideMenu)
+#include "tst_LeftSlideMenu.moc"

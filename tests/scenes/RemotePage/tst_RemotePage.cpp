@@ -1,0 +1,241 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+
+#include "core/Zuvel_Keys.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/AppNavigationController.h"
+#include "kit/ViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/http/NetworkAccess.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIApplicationDelegate.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/webview/UIWebView.h"
+#include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
+#include "scenes/RemotePage/RemotePageViewController.h"
+#include "support/LoopbackHttpServer.h"
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ScriptedAnswer)
+
+namespace {
+
+class TestDelegate final : public UIApplicationDelegate
+{
+public:
+    [[nodiscard]] UIWindow *window() const override { return m_window; }
+    QPointer<UIWindow> m_window;
+};
+
+class RecordingMenu final : public QObject, public LeftMenuProtocol
+{
+public:
+    void changeViewController(LeftMenu menu) override { chosen.append(menu); }
+    QList<LeftMenu> chosen;
+};
+
+ScriptedAnswer html(const QByteArray &body)
+{
+    return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
+}
+
+} // namespace
+
+class tst_RemotePage : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackHttpServer m_server;
+    TestDelegate m_delegate;
+    UIWindow *m_window = nullptr;
+
+    // Shows a page for webType as the root of its own navigation stack.
+    RemotePageViewController *showPage(std::optional<RemoteStaticPage> webType)
+    {
+        RemotePageViewController *page = ViewController::remotePageViewController();
+        page->setWebType(webType);
+        m_window->setRootViewController(new AppNavigationController(page));
+        return page;
+    }
+
+    static QString shownText(RemotePageViewController *page) { return page->aboutWebView()->toPlainText(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen());
+        QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
+        m_window = new UIWindow;
+        m_delegate.m_window = m_window;
+        UIApplication::shared()->setDelegate(&m_delegate);
+        m_window->makeKeyAndVisible();
+    }
+
+    void cleanupTestCase()
+    {
+        UIApplication::shared()->setDelegate(nullptr);
+        delete m_window;
+    }
+
+    void cleanup()
+    {
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+        m_server.reset();
+        m_window->setRootViewController(new UIViewController);
+        ActivityIndicator::shared().reset();
+    }
+
+    void loadsTheServersPage_data()
+    {
+        QTest::addColumn<int>("webType");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("titleKey");
+        QTest::newRow("support") << int(RemoteStaticPage::support) << QByteArray("/static/en_support.html")
+                                 << u"Support_Title"_s;
+        QTest::newRow("about") << int(RemoteStaticPage::about) << QByteArray("/static/about.html")
+                               << u"About_Title"_s;
+    }
+
+    void loadsTheServersPage()
+    {
+        QFETCH(int, webType);
+        QFETCH(QByteArray, path);
+        QFETCH(QString, titleKey);
+        m_server.on("GET", path, html("<html><body><h1>Page body</h1></body></html>"));
+
+        RemotePageViewController *page = showPage(RemoteStaticPage(RemoteStaticPage::Value(webType)));
+        QVERIFY(page->navigationItem()->hidesBackButton());
+        auto *title = qobject_cast<QLabel *>(page->navigationItem()->titleView());
+        QVERIFY(title);
+        QCOMPARE(title->text(), localized(titleKey));
+        QVERIFY(ActivityIndicator::shared().isShown());
+
+        QTRY_VERIFY(shownText(page).contains(u"Page body"_s));
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QCOMPARE(m_server.requestCount(), 1);
+        const RecordedRequest &request = m_server.requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.target, path);
+        QVERIFY(!request.hasHeader("Authorization"));
+    }
+
+    void everyLoadClearsCookies()
+    {
+        QNetworkCookieJar *jar = NetworkAccess::shared()->cookieJar();
+        QNetworkCookie cookie("session", "other-content");
+        cookie.setDomain(u"example.org"_s);
+        cookie.setPath(u"/"_s);
+        QVERIFY(jar->insertCookie(cookie));
+        m_server.on("GET", "/static/about.html", html("<p>About</p>"));
+        RemotePageViewController *page = showPage(RemoteStaticPage::about);
+        QTRY_VERIFY(shownText(page).contains(u"About"_s));
+        QVERIFY(NetworkAccess::shared()->cookieJar()->cookiesForUrl(QUrl(u"https://example.org/"_s)).isEmpty());
+        QCOMPARE(NetworkAccess::shared()->cache(), nullptr);
+    }
+
+    void failureShowsTheErrorPage_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::newRow("server-error") << ScriptedAnswer::raw(500, "<p>boom</p>", "text/html");
+        QTest::newRow("dropped") << ScriptedAnswer::drop();
+    }
+
+    void failureShowsTheErrorPage()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        m_server.on("GET", "/static/en_support.html", answer);
+        RemotePageViewController *page = showPage(RemoteStaticPage::support);
+        QTRY_VERIFY(shownText(page).startsWith(localized(u"An error occured"_s) + u' '));
+        QVERIFY(shownText(page).size() > localized(u"An error occured"_s).size() + 1);   // the failure's text
+        QVERIFY(!shownText(page).contains(u"boom"_s));
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+    }
+
+    void timeOutShowsTheErrorPage()
+    {
+        m_server.on("GET", "/static/about.html", ScriptedAnswer::silence());
+        QElapsedTimer clock;
+        clock.start();
+        RemotePageViewController *page = showPage(RemoteStaticPage::about);
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s)), 15000);
+        QVERIFY(clock.elapsed() >= 9500);
+        QVERIFY(shownText(page).contains(u"timed out"_s));
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void withoutWebTypeNoTitleAndEmptyError()
+    {
+        RemotePageViewController *page = showPage(std::nullopt);
+        QVERIFY(!page->navigationItem()->titleView());
+        QTRY_COMPARE(shownText(page), localized(u"An error occured"_s) + u' ');
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    void errorPageEscapesTheText()
+    {
+        const QString html = RemotePageViewController::errorPageHtml(u"<script>alert(1)</script> & \"q\""_s);
+        QVERIFY(html.contains(u"style=\"width: 100%; text-align: center; font-size: 13pt;\""_s));
+        QVERIFY(!html.contains(u"100%%"_s));
+        QVERIFY(!html.contains(u"<script>"_s));
+        QVERIFY(html.contains(u"&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;q&quot;"_s));
+        QVERIFY(html.startsWith(u"<!doctype html><html><body><div style="_s));
+        QVERIFY(html.endsWith(u"</div></body></html>"_s));
+    }
+
+    void linksOpenInTheSameView()
+    {
+        m_server.on("GET", "/static/en_support.html",
+                    html("<p><a href=\"faq.html\">FAQ</a> <a href=\"file:/etc/passwd\">local</a></p>"));
+        m_server.on("GET", "/static/faq.html", html("<p>Questions</p>"));
+        RemotePageViewController *page = showPage(RemoteStaticPage::support);
+        QTRY_VERIFY(shownText(page).contains(u"FAQ"_s));
+        Q_EMIT page->aboutWebView()->anchorClicked(QUrl(u"file:/etc/passwd"_s));
+        QCOMPARE(page->aboutWebView()->currentUrl().path(), u"/static/en_support.html"_s);
+        Q_EMIT page->aboutWebView()->anchorClicked(QUrl(u"faq.html"_s));
+        QTRY_VERIFY(shownText(page).contains(u"Questions"_s));
+        QCOMPARE(m_server.requests("GET", "/static/faq.html").size(), 1);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void pageLoadsWhenFirstShownOnly()
+    {
+        // Made (as the side menu makes it) but not shown: nothing is fetched yet.
+        RemotePageViewController *page = ViewController::remotePageViewController();
+        page->setWebType(RemoteStaticPage::about);
+        auto *navigation = new AppNavigationController(page);
+        QVERIFY(page->isViewLoaded());
+        QTest::qWait(50);
+        QCOMPARE(m_server.requestCount(), 0);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+
+        m_server.on("GET", "/static/about.html", html("<p>About us</p>"));
+        m_window->setRootViewController(navigation);
+        QTRY_VERIFY(page->aboutWebView()->toPlainText().contains(u"About us"_s));
+        m_window->setRootViewController(new UIViewController);
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void backAsksTheMenuForTheOrders()
+    {
+        RecordingMenu menu;
+        RemotePageViewController *page = ViewController::remotePageViewController();
+        page->setDelegate(&menu);
+        page->backButtonPressed();
+        QCOMPARE(menu.chosen, QList<LeftMenu>{LeftMenu::main});
+        delete page;
+    }
+};
+
+QTEST_MAIN(tst_RemotePage)
+#include "tst_RemotePage.moc"
