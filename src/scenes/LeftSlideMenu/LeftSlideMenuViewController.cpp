@@ -285,10 +285,14 @@ void LeftSlideMenuViewController::signOut()
 {
     MVDataHandler::shared().logOutClearAccessToken();
     m_signedOut = true;
+    // Nothing of the signed-out account stays reachable from here: no items,
+    // and the menu closes again should anything open it.
+    if (m_menuTableView)
+        m_menuTableView->hide();
     SideMenuController *container = SideMenuController::containerOf(this);
     if (!container)
         return;
+    container->changeMainViewController(m_signInController, true);
     container->removeLeftGestures();
     container->removeRightGestures();
-    container->changeMainViewController(m_signInController, true);
 }

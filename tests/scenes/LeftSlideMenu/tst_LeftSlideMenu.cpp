@@ -103,6 +103,7 @@ private:
         m_container->openLeft();
         QTRY_VERIFY(!m_container->isLeftOpen());
         QVERIFY(!m_container->leftGesturesEnabled());
+        QVERIFY(!table()->isVisibleTo(m_menu));
     }
 
 private slots:
