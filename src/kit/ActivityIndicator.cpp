@@ -7,6 +7,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVariantAnimation>
@@ -128,6 +129,9 @@ void ActivityIndicator::animateLoadingView(QWidget *uiView)
     m_preLoader->show();
     m_loadingView->setParent(m_container);
     m_loadingView->show();
+    // Typing goes nowhere while locked; the field in use gets it back after.
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused != m_container)
+        m_previousFocus = focused;
     m_container->setFocus();
 
     m_preLoader->setScale(0.01);
@@ -185,6 +189,9 @@ void ActivityIndicator::hideActivityIndicator(QWidget *uiView)
         m_container->hide();
         m_container->setParent(nullptr);
     }
+    if (m_previousFocus)
+        m_previousFocus->setFocus();
+    m_previousFocus = nullptr;
 }
 
 QColor ActivityIndicator::UIColorFromHex(quint32 rgbValue, double alpha)

@@ -53,5 +53,6 @@ private:
     QPointer<QWidget> m_loadingView;
     QPointer<ActivityRingView> m_preLoader;
     QPointer<QVariantAnimation> m_animation;
+    QPointer<QWidget> m_previousFocus;
     int m_lockCount = 0;
 };
