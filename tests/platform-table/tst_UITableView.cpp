@@ -248,6 +248,24 @@ private slots:
         QCOMPARE(source.selected.size(), 2);
     }
 
+    void cellLabelsKeepTheirTextColour()
+    {
+        Source source;
+        source.rowsPerSection = {1};
+        auto table = makeTable(source);
+        auto *label = table->cellForRowAt({0, 0})->findChild<QLabel *>(QStringLiteral("lines"));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::red);
+        label->setPalette(palette);
+        QCOMPARE(label->foregroundRole(), QPalette::WindowText);
+        const QImage image = label->grab().toImage();
+        bool red = false;
+        for (int x = 0; x < image.width() && !red; ++x)
+            for (int y = 0; y < image.height() && !red; ++y)
+                red = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 80;
+        QVERIFY(red);
+    }
+
     void sectionHeaders()
     {
         Source source;

@@ -45,6 +45,11 @@ UITableView::UITableView(QWidget *parent)
     verticalScrollBar()->setSingleStep(20);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
+    // Cells inherit their roles from here: with the scroll area's Base role a
+    // label would paint with Text and ignore the WindowText colour it was given.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setForegroundRole(QPalette::WindowText);
+    setBackgroundColor(Qt::white);
 }
 
 UITableView::~UITableView()

@@ -10,6 +10,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/ViewLayer.h"
+#include "scenes/Inbox/EdgeLineFitter.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -105,6 +106,7 @@ void InProgressTableViewCell::buildContent()
     m_dateLabel->setAlignment(Qt::AlignCenter);
     // Wide enough for any "dd-MM-yyyy", so the line on its right edge fits.
     m_dateLabel->setFixedWidth(QFontMetrics(m_dateLabel->font()).horizontalAdvance(QStringLiteral("00-00-0000")) + 12);
+    EdgeLineFitter::install(m_dateLabel);
     m_timeLabel = makeLabel(m_topBarView, "timeLabel", -1);
     m_nextButton = new UIButton(m_topBarView);
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
@@ -177,6 +179,9 @@ void InProgressTableViewCell::awakeFromNib()
     ViewBorders::addBorder(m_dateLabel, ViewBorder::Right, AppColors::orderStatusColor(), 1.0);
     m_whatsinsideLabel->clear();
     m_whatsinsideImage->clear();
+    // Nothing fills the contents line; it takes no room.
+    m_whatsinsideLabel->hide();
+    m_whatsinsideImage->hide();
     m_leftButton->deSelected();
     m_middleButton->deSelected();
     m_rightButton->setSelected();

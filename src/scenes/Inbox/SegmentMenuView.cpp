@@ -2,6 +2,7 @@
 
 #include "kit/AppColors.h"
 #include "kit/ViewBorders.h"
+#include "scenes/Inbox/EdgeLineFitter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/ViewLayer.h"
@@ -54,11 +55,14 @@ void SegmentMenuView::initializeSubviews()
     connect(m_inProgressButton, &QPushButton::clicked, this, &SegmentMenuView::inprogressOrderButtonPressed);
     connect(m_deliveredButton, &QPushButton::clicked, this, &SegmentMenuView::deliveredOrderButtonPressed);
 
-    // The buttons need their real height for the underline, which is laid
-    // from a button's size at the moment it is added.
     m_segmentView->setFixedHeight(48);
+    // The underline is laid from the button's size when it is added; on a
+    // resizable window it follows the button afterwards.
+    EdgeLineFitter::install(m_inProgressButton);
+    EdgeLineFitter::install(m_deliveredButton);
     m_inProgressButton->setTitleColor(m_highlightColor);
     m_deliveredButton->setTitleColor(m_normalColor);
+    ViewBorders::addBorder(m_inProgressButton, ViewBorder::Bottom, AppColors::appThemeColor(), bottomBorderWidth);
     ViewBorders::setCustomShadow(m_segmentMenuview);
 }
 
