@@ -213,6 +213,12 @@ private slots:
         QVERIFY(first);
         QCOMPARE(first->reuseIdentifier(), QStringLiteral("notScheduledProgressTableViewCell"));
         QVERIFY(first->trackingIdLabel()->text().endsWith(QStringLiteral(" B")));
+        // Both tables know the three card kinds before the first row is asked for.
+        for (UITableView *t : {table, m_inbox->ordersCompletedTableView()}) {
+            for (const char *id : {"notScheduledProgressTableViewCell", "scheduledProgressTableViewCell",
+                                   "completedProgressTableViewCell"})
+                QVERIFY(t->isRegistered(QString::fromLatin1(id)));
+        }
         // The raw "data" object is what the store keeps.
         QCOMPARE(QJsonObject::fromVariantMap(stored(Repository::UserSpecific::inProgressOrders).toMap()), answer);
     }
@@ -301,6 +307,50 @@ private slots:
         QCOMPARE(m_inbox->errorMessageLabel()->text(), message);
         QCOMPARE(stored(key).isValid(), storedCopyKept);
         QVERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void offline_data()
+    {
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("in-progress") << false;
+        QTest::newRow("completed") << true;
+    }
+    void offline()
+    {
+        QFETCH(bool, completed);
+        const Repository::UserSpecific key = completed ? Repository::UserSpecific::completedOrders
+                                                       : Repository::UserSpecific::inProgressOrders;
+        Repository::user().saveObject(QVariant(data({order("KEPT", true)}).toVariantMap()), key);
+        m_server.on("GET", kInProgress, success(data({order("P", false)})));
+        openInbox();
+        settle();
+        Reachability::setStatusProvider([] { return Reachability::Status::NotReachable; });
+        if (completed)
+            switchTo(2);
+        else
+            m_inbox->orderInprogressRefreshControl()->sendValueChanged();
+        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+        // Answered at once, indicator shown and hidden again.
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(m_inbox->errorView()->isVisible());
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), localized(QStringLiteral("NO_INTERNET_CONNECTION")));
+        QCOMPARE(stored(key).isValid(), completed);
+        QVERIFY(!m_inbox->orderInprogressRefreshControl()->isRefreshing());
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void lateAnswerAfterTheInboxHasGone()
+    {
+        const QJsonObject answer = data({order("LATE", false)});
+        m_server.on("GET", kInProgress, success(answer, 400));
+        openInbox();
+        QVERIFY(ActivityIndicator::shared().isShown());
+        m_app->window()->setRootViewController(new UIViewController);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(m_inbox.isNull());
+        settle();
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(QJsonObject::fromVariantMap(stored(Repository::UserSpecific::inProgressOrders).toMap()), answer);
     }
 
     void answerGoesToItsOwnList()
