@@ -22,12 +22,11 @@ LeftMenuTableViewCell::LeftMenuTableViewCell(QWidget *parent)
     m_menuIcon = new QLabel(contentView());
     m_menuIcon->setObjectName(QStringLiteral("menuIcon"));
     m_menuIcon->setFixedSize(24, 24);
+    m_menuIcon->hide();   // the items carry no icons of their own
     m_menuLabel = new QLabel(contentView());
     m_menuLabel->setObjectName(QStringLiteral("menuLabel"));
     m_menuLabel->setTextFormat(Qt::PlainText);
-    QPalette palette = m_menuLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    m_menuLabel->setPalette(palette);
+    m_menuLabel->setStyleSheet(QStringLiteral("color: white;"));
     QFont font = m_menuLabel->font();
     font.setPointSizeF(font.pointSizeF() * 1.1);
     m_menuLabel->setFont(font);

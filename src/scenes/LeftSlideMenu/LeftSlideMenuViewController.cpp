@@ -54,9 +54,7 @@ public:
         font.setPointSizeF(font.pointSizeF() * 2.0);
         font.setBold(true);
         name->setFont(font);
-        QPalette palette = name->palette();
-        palette.setColor(QPalette::WindowText, Qt::white);
-        name->setPalette(palette);
+        name->setStyleSheet(QStringLiteral("color: white;"));
         contentView()->layout()->addWidget(name);
     }
 };

@@ -32,12 +32,32 @@ QString decimal(qreal value)
     return QString::number(value, 'g', 12);
 }
 
-void setBackground(QWidget *view, const QColor &color)
+// A plain view filled with one colour (a line of the timeline).
+class LineView : public QWidget
 {
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, color);
-    view->setPalette(palette);
-    view->setAutoFillBackground(true);
+public:
+    explicit LineView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    [[nodiscard]] QColor color() const { return m_color; }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_color);
+    }
+
+private:
+    QColor m_color;
+};
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
 }
 
 } // namespace
@@ -95,22 +115,18 @@ void TimelineTableViewCell::awakeFromNib()
     m_timeLinePointImageView->setAlignment(Qt::AlignCenter);
     setPointImage(QStringLiteral("ic_circle_checked"));
 
-    m_topTimeLineView = new QWidget(contentView());
+    m_topTimeLineView = new LineView(contentView());
     m_topTimeLineView->setObjectName(QStringLiteral("topTimeLineView"));
     m_topTimeLineView->setGeometry(kLineX, 0, 1, kPointTop);
-    setBackground(m_topTimeLineView, AppColors::appThemeColor());
+    setTopLineColor(AppColors::appThemeColor());
 
-    m_timeLineView = new QWidget(contentView());
+    m_timeLineView = new LineView(contentView());
     m_timeLineView->setObjectName(QStringLiteral("timeLineView"));
-    setBackground(m_timeLineView, AppColors::appThemeColor());
+    setBottomLineColor(AppColors::appThemeColor());
     layoutLines();
 
-    QPalette timePalette = m_timeLabel->palette();
-    timePalette.setColor(QPalette::WindowText, AppColors::appGreyTextColor());
-    m_timeLabel->setPalette(timePalette);
-    QPalette descriptionPalette = m_descriptionLabel->palette();
-    descriptionPalette.setColor(QPalette::WindowText, AppColors::appSubTitleColor());
-    m_descriptionLabel->setPalette(descriptionPalette);
+    setTextColor(m_timeLabel, AppColors::appGreyTextColor());
+    setTextColor(m_descriptionLabel, AppColors::appSubTitleColor());
 
     m_timeLinePointImageView->show();
     m_topTimeLineView->show();
@@ -123,6 +139,30 @@ void TimelineTableViewCell::setPointImage(const QString &imageName)
         return;
     m_timeLinePointImageView->setProperty("imageName", imageName);
     m_timeLinePointImageView->setPixmap(UIImage::named(imageName));
+}
+
+void TimelineTableViewCell::setTopLineColor(const QColor &color)
+{
+    if (auto *line = static_cast<LineView *>(m_topTimeLineView.data()))
+        line->setColor(color);
+}
+
+QColor TimelineTableViewCell::topLineColor() const
+{
+    const auto *line = static_cast<const LineView *>(m_topTimeLineView.data());
+    return line ? line->color() : QColor();
+}
+
+void TimelineTableViewCell::setBottomLineColor(const QColor &color)
+{
+    if (auto *line = static_cast<LineView *>(m_timeLineView.data()))
+        line->setColor(color);
+}
+
+QColor TimelineTableViewCell::bottomLineColor() const
+{
+    const auto *line = static_cast<const LineView *>(m_timeLineView.data());
+    return line ? line->color() : QColor();
 }
 
 void TimelineTableViewCell::setTimelinePoint(const TimelinePoint &point)
@@ -178,13 +218,8 @@ void TimelineTableViewCell::draw()
     m_timeline.setStart(start);
     m_timeline.setMiddle(QPointF(start.x(), m_timelinePoint.position().y() - 10.0));
     m_timeline.setEnd(QPointF(start.x(), height()));
-    if (!m_titleLabel->text().isEmpty()) {
-        QPalette palette = m_titleLabel->palette();
-        if (palette.color(QPalette::WindowText) != QColor(Qt::black)) {
-            palette.setColor(QPalette::WindowText, Qt::black);
-            m_titleLabel->setPalette(palette);
-        }
-    }
+    if (!m_titleLabel->text().isEmpty() && m_titleLabel->styleSheet().isEmpty())
+        setTextColor(m_titleLabel, Qt::black);
 }
 
 void TimelineTableViewCell::drawBubble(QPainter &painter) const

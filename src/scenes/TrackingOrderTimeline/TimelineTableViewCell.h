@@ -45,6 +45,11 @@ public:
 
     // Shows the named point image ("ic_circle_checked" / "ic_circle_unchecked").
     void setPointImage(const QString &imageName);
+    // Colours of the line above and below the point.
+    void setTopLineColor(const QColor &color);
+    [[nodiscard]] QColor topLineColor() const;
+    void setBottomLineColor(const QColor &color);
+    [[nodiscard]] QColor bottomLineColor() const;
 
     void awakeFromNib() override;
 

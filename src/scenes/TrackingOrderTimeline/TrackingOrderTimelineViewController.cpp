@@ -241,8 +241,8 @@ UITableViewCell *TrackingOrderTimelineViewController::cellForRowAt(UITableView *
     const auto lineColor = [](bool filled) {
         return filled ? AppColors::appThemeColor() : AppColors::appStrokeColor();
     };
-    fillBackground(cell->timeLineView(), lineColor(row.point.isFilled()));
+    cell->setBottomLineColor(lineColor(row.point.isFilled()));
     if (r > 0)
-        fillBackground(cell->topTimeLineView(), lineColor(rows.at(r - 1).point.isFilled()));
+        cell->setTopLineColor(lineColor(rows.at(r - 1).point.isFilled()));
     return cell;
 }

@@ -4,6 +4,7 @@
 
 #include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
+#include "kit/AppColors.h"
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -139,6 +140,9 @@ private slots:
             QCOMPARE(cell->topTimeLineView()->isVisibleTo(cell), expected.at(r).top);
             QCOMPARE(cell->timeLineView()->isVisibleTo(cell), expected.at(r).bottom);
             QCOMPARE(cell->timeLinePointImageView()->property("imageName").toString(), u"ic_circle_checked"_s);
+            QCOMPARE(cell->bottomLineColor(), AppColors::appThemeColor());
+            if (r > 0)
+                QCOMPARE(cell->topLineColor(), AppColors::appThemeColor());
         }
         QVERIFY(!ActivityIndicator::shared().isShown());
     }
