@@ -75,9 +75,24 @@ QString decodeHtml(const QByteArray &body, const QByteArray &contentType)
 
 } // namespace
 
+// The page's document asks the view for every resource, so nothing outside
+// the network (local files, the app's own resources) is ever read for a page.
+class UIWebView::Document : public QTextDocument
+{
+public:
+    explicit Document(UIWebView *view) : QTextDocument(view), m_view(view) {}
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override { return m_view->loadResource(type, name); }
+
+private:
+    UIWebView *m_view;
+};
+
 UIWebView::UIWebView(QWidget *parent)
     : QTextBrowser(parent)
 {
+    setDocument(new Document(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
@@ -225,7 +240,7 @@ void UIWebView::onReplyFinished(QNetworkReply *reply)
         failLoad(tr("This content cannot be shown."));
         return;
     }
-    showContent(body, mime);
+    showContent(body, contentType);
     finishLoad();
 }
 
@@ -233,7 +248,7 @@ void UIWebView::showContent(const QByteArray &body, const QByteArray &contentTyp
 {
     m_resources.clear();
     document()->setBaseUrl(m_currentUrl);
-    if (contentType == "text/plain") {
+    if (contentType.split(';').constFirst().trimmed().toLower() == "text/plain") {
         m_html.clear();
         setPlainText(decodeHtml(body, contentType));
         return;

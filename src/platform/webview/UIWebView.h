@@ -84,6 +84,8 @@ protected:
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
+    class Document;
+
     void beginLoad();
     void finishLoad();
     void failLoad(const QString &description);
