@@ -88,6 +88,10 @@ void LeftSlideMenuViewController::awakeFromNib()
 {
     UIViewController::awakeFromNib();
     LeftSlideMenuConfigurator::sharedInstance().configure(this);
+    // Listen from the moment the container is built, not from the first
+    // time the menu is shown, so a forced sign-out is never missed.
+    NotificationCenter::defaultCenter().addObserver(kLogoutRequired, this,
+                                                    [this](const Notification &) { logoutRequested(); });
 }
 
 void LeftSlideMenuViewController::keepItemScreen(UIViewController *navigationController)
@@ -131,9 +135,6 @@ void LeftSlideMenuViewController::viewDidLoad()
     auto *signIn = new AppNavigationController(ViewController::signInViewController());
     m_signInController = signIn;
     keepItemScreen(signIn);
-
-    NotificationCenter::defaultCenter().addObserver(kLogoutRequired, this,
-                                                    [this](const Notification &) { logoutRequested(); });
 
     m_menuTableView->setDataSource(this);
     m_menuTableView->setDelegate(this);
@@ -281,6 +282,7 @@ void LeftSlideMenuViewController::logoutRequested()
 
 void LeftSlideMenuViewController::signOut()
 {
+    loadViewIfNeeded();   // the sign-in screen is made with the view
     MVDataHandler::shared().logOutClearAccessToken();
     m_signedOut = true;
     // Nothing of the signed-out account stays reachable from here: no items,

@@ -17,8 +17,9 @@
 // The side menu of the signed-in container: My orders, Profile, Support,
 // About and Sign out. Each item's screen is made once, when the menu's view
 // loads, inside its own navigation controller, and kept. Sign-out (asked for
-// here, or forced by "LogoutRequired") clears the account and shows sign-in;
-// from then on this menu no longer opens.
+// here, or forced by "LogoutRequired", which the menu hears from its
+// creation on) clears the account and shows sign-in; from then on this menu
+// no longer opens.
 class LeftSlideMenuViewController : public UIViewController,
                                     public LeftSlideMenuViewControllerInput,
                                     public LeftSlideMenuPresenterOutput,

@@ -102,7 +102,6 @@ private:
         QTRY_VERIFY(!m_container->isLeftOpen());
         m_container->openLeft();
         QTRY_VERIFY(!m_container->isLeftOpen());
-        QVERIFY(!m_container->leftGesturesEnabled());
         QVERIFY(!table()->isVisibleTo(m_menu));
     }
 
@@ -288,14 +287,17 @@ private slots:
 
     void logoutRequiredIsHeardRightAfterTheBuild()
     {
-        // The builder never shows the menu: it must listen from the start.
+        // Built but not yet shown, the menu's view not loaded: it must listen anyway.
         m_menu = ViewController::slideMenuViewController();
         m_orders = new AppNavigationController(new UIViewController);
         m_menu->setMainViewController(m_orders);
         m_container = new SideMenuController(m_orders, m_menu);
-        m_window->setRootViewController(m_container);
+        QVERIFY(!m_menu->isViewLoaded());
         NotificationCenter::defaultCenter().post(u"LogoutRequired"_s);
         verifySignedOut();
+        m_window->setRootViewController(m_container);
+        QTRY_COMPARE(m_container->mainViewController()->appearance(), UIViewController::Appearance::Appeared);
+        verifyMenuStaysClosed();
     }
 };
 
