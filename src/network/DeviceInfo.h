@@ -12,6 +12,9 @@
 class DeviceInfo final : public DictionaryConvertible<QString, QString>
 {
 public:
+    // The registration answer ({"device_id"}); the app shell defines it.
+    struct Response;
+
     DeviceInfo();
 
     [[nodiscard]] const QString &device_os() const { return m_device_os; }
