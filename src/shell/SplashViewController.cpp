@@ -1,28 +1,481 @@
 #include "shell/SplashViewController.h"
 
+#include "core/AppError.h"
+#include "core/DeeplinkAction.h"
+#include "core/LocationManager.h"
+#include "core/LogPrinter.h"
+#include "core/MVDataHandler.h"
+#include "core/PostNotificationName.h"
+#include "core/Repository.h"
+#include "core/UserCurrentCountryCode.h"
+#include "core/Zuvel_Keys.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/CustomAlertView.h"
 #include "kit/StoryboardRegistry.h"
+#include "kit/StringHelpers.h"
 #include "kit/ViewController.h"
+#include "network/NetworkRequestConstants.h"
+#include "network/NetworkService.h"
+#include "network/SupportApiRequestBuilder.h"
+#include "platform/animation/LottieAnimationView.h"
+#include "platform/foundation/JsonMapper.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIWindow.h"
+#include "scenes/SignIn/SignInViewController.h"
+#include "shell/AppDelegate.h"
+#include "shell/DeviceInfoResponse.h"
+#include "shell/SplashConfigurator.h"
+#include "shell/SplashRouter.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
 #include <QLabel>
-#include <QVBoxLayout>
-
-ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::splash, SplashViewController)
+#include <QTimer>
 
 SplashViewController *ViewController::splashViewController()
 {
     return initialise<SplashViewController>(StoryboardIdentifier::splash);
 }
 
+ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::splash, SplashViewController)
+
+namespace {
+
+constexpr int logoSide = 160;
+
+QString emptyIfAbsent(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+
+} // namespace
+
 SplashViewController::SplashViewController(QWidget *parent)
     : UIViewController(parent)
 {
+    setObjectName(QStringLiteral("SplashViewController"));
+    m_splashView = new QWidget(this);
+    m_splashView->setObjectName(QStringLiteral("splashView"));
+    m_splashView->setAutoFillBackground(true);
+    m_logoImageView = new QLabel(m_splashView);
+    m_logoImageView->setObjectName(QStringLiteral("logoImageView"));
+    m_logoImageView->setAlignment(Qt::AlignCenter);
+    m_logoImageView->setPixmap(QIcon(QStringLiteral(":/images/shell/splash_logo.svg")).pixmap(logoSide, logoSide));
+    m_appSharedDelegate = appSharedDelegate();
+    layoutSplash();
+}
+
+SplashViewController::~SplashViewController() = default;
+
+void SplashViewController::setRouter(std::unique_ptr<SplashRouter> router)
+{
+    m_router = std::move(router);
+}
+
+void SplashViewController::awakeFromNib()
+{
+    UIViewController::awakeFromNib();
+    SplashConfigurator::sharedInstance().configure(this);
 }
 
 void SplashViewController::viewDidLoad()
 {
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("SplashViewController"), this);
-    label->setObjectName(QStringLiteral("placeholderLabel"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    UIViewController::viewDidLoad();
+    navigationItem()->setHidesBackButton(true);
+    if (m_splashView) {
+        QPalette palette = m_splashView->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        m_splashView->setPalette(palette);
+    }
+
+    LocationManager &location = LocationManager::shared();
+    if (location.isLocationAvailable())
+        location.setDelegate(this);
+    else
+        getRegionFromMobileSimCardOrLocale();
+
+    NotificationCenter::defaultCenter().addObserver(
+        PostNotificationName(PostNotificationName::remoteNotificaion).rawValue(), this,
+        [this](const Notification &) { postRemoteNotificationHandler(); });
+
+    m_animationView = new LottieAnimationView(QStringLiteral("zuvel_runner"), m_splashView);
+    m_animationView->setObjectName(QStringLiteral("animationView"));
+    m_animationView->setContentMode(LottieAnimationView::ContentMode::ScaleAspectFit);
+    if (m_logoImageView) {
+        m_logoImageView->hide();
+        m_animationView->setGeometry(m_logoImageView->geometry());
+    }
+    m_animationView->show();
+    m_animationView->setLoopAnimation(true);
+    m_animationView->play();
+
+    // A start-up that stopped for the user (failed registration, the store
+    // opened for an update) goes on when the user comes back to the app.
+    UIApplication *application = UIApplication::shared();
+    connect(application, &UIApplication::willEnterForeground, this, &SplashViewController::resumeAfterReturn);
+    connect(application, &UIApplication::didBecomeActive, this, &SplashViewController::resumeAfterReturn);
+}
+
+void SplashViewController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    if (UINavigationController *navigation = navigationController())
+        navigation->setNavigationBarHidden(true, animated);
+    if (m_animationView && !m_animationView->isAnimationPlaying())
+        m_animationView->play();
+}
+
+void SplashViewController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    navigationItem()->setHidesBackButton(true);
+    keepAliveAfterLeavingWindow();
+}
+
+void SplashViewController::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+}
+
+void SplashViewController::viewDidDisappear(bool animated)
+{
+    UIViewController::viewDidDisappear(animated);
+    if (m_animationView)
+        m_animationView->pause();
+}
+
+void SplashViewController::resizeEvent(QResizeEvent *event)
+{
+    UIViewController::resizeEvent(event);
+    layoutSplash();
+}
+
+void SplashViewController::layoutSplash()
+{
+    if (!m_splashView)
+        return;
+    m_splashView->setGeometry(rect());
+    if (m_logoImageView) {
+        const QRect logo((width() - logoSide) / 2, (height() - logoSide) / 2, logoSide, logoSide);
+        m_logoImageView->setGeometry(logo);
+        if (m_animationView)
+            m_animationView->setGeometry(logo);
+    }
+}
+
+void SplashViewController::keepAliveAfterLeavingWindow()
+{
+    UIWindow *window = containingWindow();
+    if (!window || property("zuvelWatchesRoot").toBool())
+        return;
+    setProperty("zuvelWatchesRoot", true);
+    // The splash keeps routing pushes and links for the whole process, also
+    // after the container has replaced its stack as the window's root; the
+    // released stack must not take it along.
+    connect(window, &UIWindow::rootViewControllerChanged, this, [this, window](UIViewController *root) {
+        for (QWidget *w = this; w; w = w->parentWidget()) {
+            if (w == root || w == window)
+                return;
+        }
+        removeFromParentViewController();
+        hide();
+        setParent(nullptr);
+        disconnect(window, &UIWindow::rootViewControllerChanged, this, nullptr);
+        setProperty("zuvelWatchesRoot", false);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
+    });
+}
+
+// --- Step 1: the user's country -------------------------------------------
+
+void SplashViewController::didUpdateLocation(const QGeoCoordinate &location)
+{
+    LocationManager::shared().stopUpdatingLocation();
+    QPointer<SplashViewController> self(this);
+    LocationManager::shared().getCountryISOCode(
+        location, [self](const QString &code, const std::optional<PlatformError> &error) {
+            if (!self)
+                return;
+            // No code (a point at sea, a geocoder that knows nothing) is as
+            // good as no location: fall back to the SIM and the locale.
+            if (error || code.isEmpty()) {
+                self->getRegionFromMobileSimCardOrLocale();
+                return;
+            }
+            setUserCurrentCountryCode(code);
+            self->navigateNextScreen();
+        });
+}
+
+void SplashViewController::didFailUpdate(const PlatformError &error)
+{
+    LogPrinter::printLog(QStringLiteral("didFailUpdate  is calling ") + error.message, LogType::All);
+    LocationManager::shared().stopUpdatingLocation();
+    getRegionFromMobileSimCardOrLocale();
+}
+
+void SplashViewController::didUserDenied()
+{
+    LogPrinter::printLog(QStringLiteral("didUserDenied  is calling "), LogType::All);
+    LocationManager::shared().stopUpdatingLocation();
+    getRegionFromMobileSimCardOrLocale();
+}
+
+void SplashViewController::getRegionFromMobileSimCardOrLocale()
+{
+    setUserCurrentCountryCode(LocationManager::shared().countryCodeFromSimLocale());
+    navigateNextScreen();
+}
+
+void SplashViewController::navigateNextScreen()
+{
+    registerDevice();
+}
+
+// --- Step 2: device registration ------------------------------------------
+
+void SplashViewController::registerDevice()
+{
+    registerDevice(1);
+}
+
+void SplashViewController::registerDevice(int attempt)
+{
+    const QString deviceId = emptyIfAbsent(MVDataHandler::shared().deviceId());
+    LogPrinter::printLog(QStringLiteral("MVDataHandler.shared.deviceId ") + deviceId, LogType::All);
+    if (!deviceId.isEmpty()) {
+        if (m_output)
+            m_output->getAppUpdateStatus();
+        return;
+    }
+
+    QPointer<SplashViewController> self(this);
+    const ServiceRequestModel request = SupportApiRequestBuilder::registerDevice(
+        [self, attempt](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            if (!self)
+                return;
+            if (error && error->code() == accessTokenExpiredCodeConstant && attempt < maxExpiredAccessTries) {
+                QTimer::singleShot(expiredAccessRetryDelayMs, self, [self, attempt] {
+                    if (self)
+                        self->registerDevice(attempt + 1);
+                });
+                return;
+            }
+            if (error && (!error->msg().isEmpty() || error->code() == accessTokenExpiredCodeConstant)) {
+                // Said, not swallowed: the user learns why the app does not go
+                // on, and coming back to the app tries again.
+                self->m_stop = Stop::RegistrationFailed;
+                const QString message = error->msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error->msg();
+                CustomAlertView::sharedInstance().showAlertView(message);
+                return;
+            }
+            if (!data)
+                return;
+            const QByteArray text = QJsonDocument(*data).toJson(QJsonDocument::Indented);
+            const std::optional<DeviceInfo::Response> response = JsonMapper::fromJsonText<DeviceInfo::Response>(text);
+            if (!response)
+                return;
+            MVDataHandler::shared().setDeviceId(response->device_id);
+            if (self->m_output)
+                self->m_output->getAppUpdateStatus();
+        });
+    NetworkService().execute(request);
+}
+
+// --- Step 3: the update outcomes ------------------------------------------
+
+void SplashViewController::presentAppNoUpdate()
+{
+    getServiceCountryList();
+}
+
+void SplashViewController::presentAppMandatoryUpdate(const QString &message)
+{
+    m_mandatoryMessage = message.isNull() ? QStringLiteral("") : message;
+    auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
+    QPointer<SplashViewController> self(this);
+    alert->addAction({StringHelpers::localized(QStringLiteral("Update")), UIAlertAction::Style::Cancel, [self](const UIAlertAction &) {
+                          if (self)
+                              self->goToStoreForUpdate();
+                      }});
+    // Over whatever the splash already presents, so the prompt is never dropped.
+    CustomAlertView::presentationTarget(this)->present(alert, true);
+}
+
+void SplashViewController::presentAppOptionalUpdate(const QString &message)
+{
+    m_mandatoryMessage = QString();
+    auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
+    QPointer<SplashViewController> self(this);
+    alert->addAction({StringHelpers::localized(QStringLiteral("Update_Later")), UIAlertAction::Style::Cancel,
+                      [self](const UIAlertAction &) {
+                          if (self)
+                              self->getServiceCountryList();
+                      }});
+    alert->addAction({StringHelpers::localized(QStringLiteral("Update")), UIAlertAction::Style::Default, [self](const UIAlertAction &) {
+                          if (self)
+                              self->goToStoreForUpdate();
+                      }});
+    CustomAlertView::presentationTarget(this)->present(alert, true);
+}
+
+void SplashViewController::presentAppMaintainence(const QString &message)
+{
+    CustomAlertView::sharedInstance().showMaintainenceMessage(message);
+}
+
+void SplashViewController::goToStoreForUpdate()
+{
+    const QUrl url(appStoreURL(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        getServiceCountryList();
+        return;
+    }
+    const bool mandatory = !m_mandatoryMessage.isNull();
+    if (!QDesktopServices::openUrl(url) && !mandatory) {
+        // Nothing could show the store: an optional update must not leave
+        // the user on the splash.
+        getServiceCountryList();
+        return;
+    }
+    m_stop = mandatory ? Stop::MandatoryUpdate : Stop::OptionalUpdateInStore;
+}
+
+void SplashViewController::resumeAfterReturn()
+{
+    const Stop stop = m_stop;
+    switch (stop) {
+    case Stop::None:
+        return;
+    case Stop::RegistrationFailed:
+        m_stop = Stop::None;
+        navigateNextScreen();
+        return;
+    case Stop::OptionalUpdateInStore:
+        m_stop = Stop::None;
+        getServiceCountryList();
+        return;
+    case Stop::MandatoryUpdate:
+        // Still not updated: the prompt comes back rather than an empty splash.
+        if (!presentedViewController()) {
+            m_stop = Stop::None;
+            presentAppMandatoryUpdate(m_mandatoryMessage);
+        }
+        return;
+    }
+}
+
+// --- Step 4: the service countries ----------------------------------------
+
+void SplashViewController::getServiceCountryList()
+{
+    getServiceCountryList(1);
+}
+
+void SplashViewController::getServiceCountryList(int attempt)
+{
+    const QVariant stored = Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry);
+    if (stored.metaType().id() == QMetaType::QVariantMap)
+        proceedWithCountryList(QJsonObject::fromVariantMap(stored.toMap()));
+
+    QPointer<SplashViewController> self(this);
+    const ServiceRequestModel request = SupportApiRequestBuilder::getServiceCountryList(
+        [self, attempt](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            ActivityIndicator::shared().unlock();
+            if (!self)
+                return;
+            if (error && error->code() == accessTokenExpiredCodeConstant && attempt < maxExpiredAccessTries) {
+                QTimer::singleShot(expiredAccessRetryDelayMs, self, [self, attempt] {
+                    if (self)
+                        self->getServiceCountryList(attempt + 1);
+                });
+                return;
+            }
+            if (error && (!error->msg().isEmpty() || error->code() == accessTokenExpiredCodeConstant)) {
+                CustomAlertView::sharedInstance().showAlertView(
+                    error->msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error->msg());
+                return;
+            }
+            if (data)
+                self->proceedWithCountryList(*data);
+        });
+    NetworkService().execute(request);
+}
+
+void SplashViewController::proceedWithCountryList(const QJsonObject &result)
+{
+    Repository::device().saveObject(result.toVariantMap(), Repository::DeviceSpecific::servicedCountry);
+    const QByteArray text = QJsonDocument(result).toJson(QJsonDocument::Indented);
+    const std::optional<ServiceCountryList::Response> response = JsonMapper::fromJsonText<ServiceCountryList::Response>(text);
+    if (!response) {
+        CustomAlertView::sharedInstance().showAlertView(NetworkRequestConstants().WrongMSG());
+        return;
+    }
+    MVDataHandler::shared().setServiceCountry(*response);
+    openNextScreen();
+}
+
+// --- Step 5: the next screen and the pending deep link --------------------
+
+void SplashViewController::openNextScreen()
+{
+    if (m_isNextScreenOpened)
+        return;
+    m_isNextScreenOpened = true;
+    if (emptyIfAbsent(MVDataHandler::shared().userToken()).isEmpty()) {
+        navigateSignInViewScene();
+        return;
+    }
+    if (m_router)
+        m_router->createMenuView();
+    openNotificationScreen();
+}
+
+void SplashViewController::navigateSignInViewScene()
+{
+    // One sign-in is enough: a link or push that comes while sign-in is
+    // showing must not stack another one on it.
+    if (UINavigationController *navigation = navigationController()) {
+        if (dynamic_cast<SignInViewController *>(navigation->topViewController()))
+            return;
+    }
+    SignInViewController *signIn = ViewController::signInViewController();
+    if (m_router)
+        m_router->navigateToSignInScreen(signIn);
+    else
+        delete signIn;
+}
+
+void SplashViewController::openNotificationScreen()
+{
+    if (!m_appSharedDelegate)
+        return;
+    const RemoteNotificationDeepLink &model = m_appSharedDelegate->appCommunicationModel();
+    if (model.isFromPush() && model.action() && *model.action() == DeeplinkAction::track) {
+        if (m_router)
+            m_router->orderTimeLineViewController(model.orderId());
+        return;
+    }
+    NotificationCenter::defaultCenter().post(PostNotificationName(PostNotificationName::scheduleNotification).rawValue(),
+                                             this);
+}
+
+void SplashViewController::postRemoteNotificationHandler()
+{
+    if (emptyIfAbsent(MVDataHandler::shared().userToken()).isEmpty())
+        navigateSignInViewScene();
+    else
+        openNotificationScreen();
+}
+
+void SplashViewController::presentGetOrderOutput(bool isError, const QString &)
+{
+    if (!isError && m_router)
+        m_router->openNotficationScreen();
 }

@@ -1,18 +1,113 @@
 #pragma once
 
+#include "core/LocationManagerDelegate.h"
+#include "platform/animation/LottieAnimationView.h"
 #include "platform/ui/UIViewController.h"
+#include "shell/AppDelegate.h"
+#include "shell/SplashPresenter.h"
 
-// A minimal stand-in for the screen until its scene is built: the right
-// class, made by the factory, showing the screen's name.
-class SplashViewController : public UIViewController
+#include <QLabel>
+#include <QPointer>
+
+#include <memory>
+
+class SplashRouter;
+
+// What the splash view shows for the presenter.
+class SplashViewControllerInput
+{
+public:
+    virtual ~SplashViewControllerInput() = default;
+    virtual void presentAppMandatoryUpdate(const QString &message) = 0;
+    virtual void presentAppOptionalUpdate(const QString &message) = 0;
+    virtual void presentAppMaintainence(const QString &message) = 0;
+    virtual void presentGetOrderOutput(bool isError, const QString &message) = 0;
+};
+
+// The first screen of every launch. While the launch animation loops it runs
+// the start-up: the user's country, device registration, the update check,
+// the service countries, then — once — sign-in or the side-menu container
+// with the inbox, and the pending push or link.
+//
+// It observes "PostRemoteNotification" for as long as it exists, and it
+// stays alive for the whole process (also after the container replaced its
+// stack), so pushes and links are routed after the start-up too.
+class SplashViewController : public UIViewController,
+                             public SplashViewControllerInput,
+                             public SplashPresenterOutput,
+                             public LocationManagerDelegate
 {
     Q_OBJECT
 public:
+    static constexpr int maxExpiredAccessTries = 3;
+    static constexpr int expiredAccessRetryDelayMs = 1000;
+
     explicit SplashViewController(QWidget *parent = nullptr);
+    ~SplashViewController() override;
+
+    [[nodiscard]] const std::shared_ptr<SplashViewControllerOutput> &output() const { return m_output; }
+    void setOutput(std::shared_ptr<SplashViewControllerOutput> output) { m_output = std::move(output); }
+    [[nodiscard]] SplashRouter *router() const { return m_router.get(); }
+    void setRouter(std::unique_ptr<SplashRouter> router);
+
+    [[nodiscard]] QWidget *splashView() const { return m_splashView; }
+    [[nodiscard]] QLabel *logoImageView() const { return m_logoImageView; }
+    [[nodiscard]] LottieAnimationView *animationView() const { return m_animationView; }
+    [[nodiscard]] bool isNextScreenOpened() const { return m_isNextScreenOpened; }
+
+    void awakeFromNib() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // LocationManagerDelegate
+    void didUpdateLocation(const QGeoCoordinate &location) override;
+    void didFailUpdate(const PlatformError &error) override;
+    void didUserDenied() override;
+
+    // The start-up steps.
+    void getRegionFromMobileSimCardOrLocale();
+    void navigateNextScreen();
+    void registerDevice();
+    void getServiceCountryList();
+    void openNextScreen();
+    void navigateSignInViewScene();
+    void openNotificationScreen();
+    void goToStoreForUpdate();
+
+    // SplashPresenterOutput / SplashViewControllerInput
+    void presentAppMandatoryUpdate(const QString &message) override;
+    void presentAppOptionalUpdate(const QString &message) override;
+    void presentAppMaintainence(const QString &message) override;
+    void presentAppNoUpdate() override;
+    void presentGetOrderOutput(bool isError, const QString &message) override;
 
 protected:
-    void viewDidLoad() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    Q_DISABLE_COPY_MOVE(SplashViewController)
+    enum class Stop { None, RegistrationFailed, MandatoryUpdate, OptionalUpdateInStore };
+
+    void postRemoteNotificationHandler();
+    void registerDevice(int attempt);
+    void getServiceCountryList(int attempt);
+    void proceedWithCountryList(const QJsonObject &result);
+    void layoutSplash();
+    void resumeAfterReturn();
+    void keepAliveAfterLeavingWindow();
+
+    std::shared_ptr<SplashViewControllerOutput> m_output;
+    std::unique_ptr<SplashRouter> m_router;
+    QPointer<QWidget> m_splashView;
+    QPointer<QLabel> m_logoImageView;
+    bool m_isLoaded = false;
+    bool m_isUserSignIn = false;
+    bool m_isNextScreenOpened = false;
+    QPointer<LottieAnimationView> m_animationView;
+    QPointer<AppDelegate> m_appSharedDelegate;
+    // Where the start-up stopped and waits for the user to come back.
+    Stop m_stop = Stop::None;
+    QString m_mandatoryMessage;
 };

@@ -1,0 +1,254 @@
+#include "shell/AppDelegate.h"
+
+#include "core/DeeplinkAction.h"
+#include "core/LogPrinter.h"
+#include "core/MVDataHandler.h"
+#include "core/PostNotificationName.h"
+#include "core/Repository.h"
+#include "core/TokenManager.h"
+#include "core/Zuvel_Keys.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/AppNavigationController.h"
+#include "kit/CustomAlertView.h"
+#include "kit/Storyboards.h"
+#include "kit/ViewController.h"
+#include "network/RequestManager.h"
+#include "network/SessionExpiryHandler.h"
+#include "platform/crash/CrashReporter.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/geo/MapServices.h"
+#include "platform/push/RemoteNotificationCenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
+#include "scenes/SignIn/SignInViewController.h"
+#include "shell/SplashViewController.h"
+
+#include <QLoggingCategory>
+#include <QTextStream>
+
+Q_LOGGING_CATEGORY(lcShell, "zuvel.shell")
+
+namespace {
+
+const QString trackingIdKey = QStringLiteral("tracking_id");
+
+} // namespace
+
+AppDelegate::AppDelegate()
+    : m_appCommunicationModel()
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+UIWindow *AppDelegate::window() const
+{
+    return m_window;
+}
+
+void AppDelegate::setWindow(UIWindow *window)
+{
+    m_window = window;
+}
+
+void AppDelegate::installSessionExpiryHandler()
+{
+    SessionExpiryHandler::setHandler([](const QString &message) {
+        AppDelegate *delegate = appSharedDelegate();
+        UIWindow *window = delegate ? delegate->window() : nullptr;
+        if (!window)
+            return;
+        auto *navigation = new AppNavigationController(ViewController::signInViewController());
+        window->setRootViewController(navigation);
+        ActivityIndicator::shared().reset();
+        CustomAlertView::sharedInstance().showAlertView(message);
+    });
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(UIApplication *, const QVariantMap &launchOptions)
+{
+    installSessionExpiryHandler();
+    handleApplicationLaunch(launchOptions);
+
+    const QVariant push = launchOptions.value(UIApplicationLaunchOptionsRemoteNotificationKey);
+    if (push.metaType().id() == QMetaType::QVariantMap) {
+        const QString trackingNumber = getTrackingNumber(push.toMap());
+        if (!trackingNumber.isEmpty())
+            m_appCommunicationModel = RemoteNotificationDeepLink(true, trackingNumber, DeeplinkAction::schedule);
+    }
+
+    CrashReporter::start(CrashReporter::Crashes | CrashReporter::Analytics);
+
+    handleLaunch();
+
+    RequestManager::sharedInstance().refreshAccessToken();
+    emit launched();
+    return true;
+}
+
+void AppDelegate::handleApplicationLaunch(const QVariantMap &)
+{
+    validateFreshInstallToClearData();
+    registerPushNotification();
+    MapServices::provideAPIKey(mvGoogleMapsApiKey());
+    PlacesClient::provideAPIKey(mvGoogleMapsBrowserKey());
+}
+
+void AppDelegate::validateFreshInstallToClearData()
+{
+    // The keychain outlives a wiped data folder: without the flag that a
+    // sign-in stores, tokens found now belong to an earlier installation.
+    const QVariant usedOnce = Repository::device().objectForKey(Repository::DeviceSpecific::appUsedOnce);
+    const bool wasUsed = usedOnce.metaType().id() == QMetaType::Bool && usedOnce.toBool();
+    if (!wasUsed)
+        TokenManager::clearData();
+    Repository::user().saveObject(false, Repository::UserSpecific::refreshInprogressOrder);
+}
+
+void AppDelegate::registerPushNotification()
+{
+    auto &center = RemoteNotificationCenter::current();
+    center.requestAuthorization(RemoteNotificationCenter::Alert | RemoteNotificationCenter::Badge
+                                    | RemoteNotificationCenter::Sound,
+                                [this](bool granted, const std::optional<QString> &error) {
+                                    if (error)
+                                        return;
+                                    if (granted)
+                                        RemoteNotificationCenter::current().registerForRemoteNotifications();
+                                    else
+                                        getNotificationSettings();
+                                });
+    center.registerForRemoteNotifications();
+}
+
+void AppDelegate::getNotificationSettings()
+{
+    RemoteNotificationCenter::current().getNotificationSettings([](const QString &description) {
+        QTextStream(stdout) << "Notification settings: " << description << Qt::endl;
+    });
+}
+
+void AppDelegate::handleLaunch()
+{
+    UIViewController *initial = Storyboards(Storyboards::main).initialViewController();
+    if (auto *navigation = dynamic_cast<AppNavigationController *>(initial)) {
+        SplashViewController *splash = ViewController::splashViewController();
+        navigation->setViewControllers({splash}, false);
+        if (m_window)
+            m_window->setRootViewController(navigation);
+    } else {
+        delete initial;
+    }
+    if (m_window)
+        m_window->makeKeyAndVisible();
+}
+
+void AppDelegate::applicationWillResignActive(UIApplication *) {}
+
+void AppDelegate::applicationDidEnterBackground(UIApplication *) {}
+
+void AppDelegate::applicationWillEnterForeground(UIApplication *)
+{
+    RequestManager::sharedInstance().refreshAccessToken();
+}
+
+void AppDelegate::applicationDidBecomeActive(UIApplication *application)
+{
+    if (application)
+        application->setApplicationIconBadgeNumber(0);
+}
+
+void AppDelegate::applicationWillTerminate(UIApplication *) {}
+
+QString AppDelegate::deviceTokenString(const QByteArray &deviceToken)
+{
+    QString text;
+    text.reserve(deviceToken.size() * 2);
+    for (const char byte : deviceToken)
+        text += QString::asprintf("%02X", unsigned(quint8(byte)));
+    return text;
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(UIApplication *, const QByteArray &deviceToken)
+{
+    const QString token = deviceTokenString(deviceToken);
+    // The token identifies this device to the push service: log that it
+    // came, not what it is.
+    LogPrinter::printLog(QStringLiteral("deviceTokenString is ")
+                             + (token.isEmpty() ? QStringLiteral("empty") : QStringLiteral("received")),
+                         LogType::All);
+    MVDataHandler::shared().setDeviceToken(token);
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(UIApplication *, const QString &error)
+{
+    LogPrinter::printLog(QStringLiteral("i am not available in simulator ") + error, LogType::All);
+}
+
+void AppDelegate::didReceiveRemoteNotification(UIApplication *application, const QVariantMap &userInfo)
+{
+    // A payload names the user's orders: log its arrival, not its content.
+    LogPrinter::printLog(QStringLiteral("didReceiveRemoteNotification is calling with a payload of %1 keys")
+                             .arg(userInfo.size()),
+                         LogType::All);
+    if (!application || application->applicationState() != UIApplication::State::Active)
+        return;
+    const QString trackingNumber = getTrackingNumber(userInfo);
+    if (trackingNumber.isEmpty())
+        return;
+    m_appCommunicationModel = RemoteNotificationDeepLink(true, trackingNumber, DeeplinkAction::schedule);
+    NotificationCenter::defaultCenter().post(PostNotificationName(PostNotificationName::remoteNotificaion).rawValue(),
+                                             this, userInfo);
+}
+
+QString AppDelegate::getTrackingNumber(const QVariantMap &userInfo) const
+{
+    const QVariant value = userInfo.value(trackingIdKey);
+    if (value.metaType().id() != QMetaType::QString)
+        return {};
+    return value.toString();
+}
+
+bool AppDelegate::openURL(UIApplication *, const QUrl &, const QVariantMap &)
+{
+    return true;
+}
+
+QStringList AppDelegate::associatedDomains()
+{
+    return QString::fromUtf8(ZUVEL_ASSOCIATED_DOMAINS).split(u',', Qt::SkipEmptyParts);
+}
+
+bool AppDelegate::continueUserActivity(UIApplication *, const UserActivity &userActivity,
+                                       const std::function<void(const QList<QObject *> &)> &)
+{
+    if (userActivity.activityType != NSUserActivityTypeBrowsingWeb)
+        return false;
+    const QUrl &url = userActivity.webpageURL;
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    // Only the company's own pages, and only over https: anything else could
+    // make the app show a tracking page for a link someone else made.
+    if (url.scheme() != u"https" || !associatedDomains().contains(url.host().toLower()))
+        return false;
+
+    const QStringList components = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+    const qsizetype track = components.indexOf(QStringLiteral("track"));
+    // A link must name an order after "track"; "/track" alone names none.
+    if (track < 0 || track + 1 >= components.size())
+        return false;
+
+    const QVariantMap userInfo{{trackingIdKey, components.constLast()}};
+    const QString trackingNumber = getTrackingNumber(userInfo);
+    if (trackingNumber.isEmpty())
+        return false;
+    m_appCommunicationModel = RemoteNotificationDeepLink(true, trackingNumber, DeeplinkAction::track);
+    NotificationCenter::defaultCenter().post(PostNotificationName(PostNotificationName::remoteNotificaion).rawValue(),
+                                             this, userInfo);
+    return true;
+}
+
+AppDelegate *appSharedDelegate()
+{
+    return dynamic_cast<AppDelegate *>(UIApplication::shared()->delegate());
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/RemoteNotificationDeepLink.h"
+#include "platform/links/UserActivity.h"
+#include "platform/ui/UIApplicationDelegate.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+
+class UIApplication;
+class UIWindow;
+
+// Launch-option keys the delegate reads.
+inline const QString UIApplicationLaunchOptionsRemoteNotificationKey =
+    QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey");
+
+// The application's delegate: prepares the process at launch (stored flags,
+// push registration, map key, the pending deep link of a launching push,
+// crash reports, the splash, a token refresh), refreshes the tokens on each
+// return to the foreground, and turns pushes and web links into the pending
+// deep link that the splash routes.
+//
+// It owns the one window and the pending deep link; it is made once, before
+// launch, and lives as long as the process.
+class AppDelegate : public QObject, public UIApplicationDelegate
+{
+    Q_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+
+    [[nodiscard]] UIWindow *window() const override;
+    // The application start assigns the window before launch finishes.
+    void setWindow(UIWindow *window);
+
+    [[nodiscard]] const RemoteNotificationDeepLink &appCommunicationModel() const { return m_appCommunicationModel; }
+    void setAppCommunicationModel(const RemoteNotificationDeepLink &model) { m_appCommunicationModel = model; }
+
+    // Launch; always true.
+    bool didFinishLaunchingWithOptions(UIApplication *application, const QVariantMap &launchOptions);
+    void handleLaunch();
+
+    void applicationWillResignActive(UIApplication *application);
+    void applicationDidEnterBackground(UIApplication *application);
+    void applicationWillEnterForeground(UIApplication *application);
+    void applicationDidBecomeActive(UIApplication *application);
+    void applicationWillTerminate(UIApplication *application);
+
+    void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication *application, const QByteArray &deviceToken);
+    void didFailToRegisterForRemoteNotificationsWithError(UIApplication *application, const QString &error);
+    void didReceiveRemoteNotification(UIApplication *application, const QVariantMap &userInfo);
+    // The "zuvel:" scheme: accepted, opens nothing.
+    bool openURL(UIApplication *application, const QUrl &url, const QVariantMap &options);
+    // A web link to an order's tracking page.
+    bool continueUserActivity(UIApplication *application, const UserActivity &userActivity,
+                              const std::function<void(const QList<QObject *> &)> &restorationHandler);
+
+    // The payload's non-empty text under "tracking_id", else "".
+    [[nodiscard]] virtual QString getTrackingNumber(const QVariantMap &userInfo) const;
+
+    void handleApplicationLaunch(const QVariantMap &launchOptions);
+
+    // The push token as text: "%02X" per byte, no separators.
+    [[nodiscard]] static QString deviceTokenString(const QByteArray &deviceToken);
+    // The hosts whose tracking pages the app opens (https only).
+    [[nodiscard]] static QStringList associatedDomains();
+
+    // When the server ends an expired access: sign-in becomes the window's
+    // root, the blocking indicator goes, and the message is shown.
+    static void installSessionExpiryHandler();
+
+signals:
+    // After the launch steps have run (tests wait for it).
+    void launched();
+
+private:
+    void validateFreshInstallToClearData();
+    void registerPushNotification();
+    void getNotificationSettings();
+
+    QPointer<UIWindow> m_window;
+    RemoteNotificationDeepLink m_appCommunicationModel;
+};
+
+// The application's delegate, read from the application object on first use.
+[[nodiscard]] AppDelegate *appSharedDelegate();

@@ -1,0 +1,125 @@
+#include "shell/ApplicationMain.h"
+
+#include "platform/geo/NominatimReverseGeocoder.h"
+#include "platform/http/NetworkAccess.h"
+#include "platform/links/SingleInstance.h"
+#include "platform/links/UserActivity.h"
+#include "platform/push/RemoteNotificationCenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
+#include "shell/AppDelegate.h"
+
+#include <QApplication>
+
+namespace {
+
+const QString launchUrlKey = QStringLiteral("UIApplicationLaunchOptionsURLKey");
+
+} // namespace
+
+void ApplicationMain::connectDelegate(AppDelegate *delegate, UIApplication *application)
+{
+    QObject::connect(application, &UIApplication::didFinishLaunching, delegate,
+                     [delegate, application](const QVariantMap &options) {
+                         delegate->didFinishLaunchingWithOptions(application, options);
+                     });
+    QObject::connect(application, &UIApplication::willResignActive, delegate,
+                     [delegate, application] { delegate->applicationWillResignActive(application); });
+    QObject::connect(application, &UIApplication::didEnterBackground, delegate,
+                     [delegate, application] { delegate->applicationDidEnterBackground(application); });
+    QObject::connect(application, &UIApplication::willEnterForeground, delegate,
+                     [delegate, application] { delegate->applicationWillEnterForeground(application); });
+    QObject::connect(application, &UIApplication::didBecomeActive, delegate,
+                     [delegate, application] { delegate->applicationDidBecomeActive(application); });
+    QObject::connect(application, &UIApplication::willTerminate, delegate,
+                     [delegate, application] { delegate->applicationWillTerminate(application); });
+
+    RemoteNotificationCenter &push = RemoteNotificationCenter::current();
+    QObject::connect(&push, &RemoteNotificationCenter::didRegisterForRemoteNotifications, delegate,
+                     [delegate, application](const QByteArray &token) {
+                         delegate->didRegisterForRemoteNotificationsWithDeviceToken(application, token);
+                     });
+    QObject::connect(&push, &RemoteNotificationCenter::didFailToRegisterForRemoteNotifications, delegate,
+                     [delegate, application](const QString &error) {
+                         delegate->didFailToRegisterForRemoteNotificationsWithError(application, error);
+                     });
+    QObject::connect(&push, &RemoteNotificationCenter::didReceiveRemoteNotification, delegate,
+                     [delegate, application](const QVariantMap &payload) {
+                         delegate->didReceiveRemoteNotification(application, payload);
+                     });
+}
+
+QVariantMap ApplicationMain::launchOptions(const LaunchRequest &request)
+{
+    QVariantMap options;
+    if (request.kind == LaunchRequest::Kind::Push)
+        options.insert(UIApplicationLaunchOptionsRemoteNotificationKey, request.payload);
+    else if (request.kind == LaunchRequest::Kind::Url)
+        options.insert(launchUrlKey, request.url);
+    return options;
+}
+
+AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest &request)
+{
+    // Country lookups go to the configured geocoding service.
+    ReverseGeocoder::setFactory([] {
+        return std::make_unique<NominatimReverseGeocoder>(NetworkAccess::shared(),
+                                                          NominatimReverseGeocoder::defaultBaseUrl());
+    });
+
+    UIApplication *application = UIApplication::shared();
+    auto *delegate = new AppDelegate;
+    delegate->setParent(application);
+    application->setDelegate(delegate);
+
+    auto *window = new UIWindow;
+    window->setObjectName(QStringLiteral("window"));
+    window->setWindowTitle(QStringLiteral("Zuvel"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    delegate->setWindow(window);
+
+    connectDelegate(delegate, application);
+    if (links) {
+        QObject::connect(links, &SingleInstance::requestReceived, delegate,
+                         [delegate](const LaunchRequest &received) { handle(delegate, received); });
+    }
+
+    application->finishLaunching(launchOptions(request));
+    // A link that started the app is handed over once the app is up, as a
+    // link to a running app is.
+    if (request.kind == LaunchRequest::Kind::Url)
+        handle(delegate, request);
+    return delegate;
+}
+
+void ApplicationMain::handle(AppDelegate *delegate, const LaunchRequest &request)
+{
+    if (!delegate)
+        return;
+    UIApplication *application = UIApplication::shared();
+    switch (request.kind) {
+    case LaunchRequest::Kind::Push:
+        RemoteNotificationCenter::current().deliver(request.payload);
+        return;
+    case LaunchRequest::Kind::Url:
+        if (request.isWebLink())
+            delegate->continueUserActivity(application, UserActivity{NSUserActivityTypeBrowsingWeb, request.url}, {});
+        else
+            delegate->openURL(application, request.url, {});
+        break;
+    case LaunchRequest::Kind::None:
+        break;
+    }
+    // Opening a link, or starting the app again, brings it to the front.
+    if (UIWindow *window = delegate->window()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchRequest &request)
+{
+    launch(links, request);
+    return app.exec();
+}

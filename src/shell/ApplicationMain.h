@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/links/LaunchRequest.h"
+
+class AppDelegate;
+class QApplication;
+class SingleInstance;
+class UIApplication;
+
+// The application start: gives the application object its delegate and the
+// delegate its window, routes the life-cycle, push and link callbacks to the
+// delegate, finishes launching with the command line's link or push, and
+// runs the event loop.
+class ApplicationMain
+{
+public:
+    // The whole start; returns the event loop's exit code.
+    static int run(QApplication &app, SingleInstance *links, const LaunchRequest &request);
+
+    // The steps of run() before the event loop, for tests: the delegate is
+    // made, connected and launched. Owned by the application object.
+    static AppDelegate *launch(SingleInstance *links, const LaunchRequest &request);
+
+    // Routes the application object's life-cycle signals and the push
+    // centre's callbacks to the delegate.
+    static void connectDelegate(AppDelegate *delegate, UIApplication *application);
+
+    // A link or push handed over by another instance (or the command line).
+    static void handle(AppDelegate *delegate, const LaunchRequest &request);
+
+    // The launch options for a launch request.
+    [[nodiscard]] static QVariantMap launchOptions(const LaunchRequest &request);
+
+private:
+    ApplicationMain() = delete;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "shell/SplashInteractor.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class SignInViewController;
+class SplashViewController;
+
+class SplashRouterInput
+{
+public:
+    virtual ~SplashRouterInput() = default;
+};
+
+// The splash scene's screen changes: sign-in over the splash, the side-menu
+// container as the window's root, and the screens a push or link opens.
+// Holds the view and the interactor weakly.
+class SplashRouter final : public SplashRouterInput
+{
+public:
+    SplashRouter(SplashViewController *viewController, const std::shared_ptr<SplashRouterDataSource> &dataSource,
+                 const std::shared_ptr<SplashRouterDataDestination> &dataDestination);
+    Q_DISABLE_COPY_MOVE(SplashRouter)
+
+    [[nodiscard]] SplashViewController *viewController() const { return m_viewController; }
+    [[nodiscard]] std::shared_ptr<SplashRouterDataSource> dataSource() const { return m_dataSource.lock(); }
+    [[nodiscard]] std::shared_ptr<SplashRouterDataDestination> dataDestination() const { return m_dataDestination.lock(); }
+
+    // Pushes viewController on the splash's navigation controller; without
+    // one, the screen is released unshown.
+    void navigateToSignInScreen(SignInViewController *viewController);
+    // The side-menu container with the inbox becomes the window's root.
+    void createMenuView();
+    // The location scene for the order the interactor fetched, when the
+    // pending deep link came from outside.
+    void openNotficationScreen();
+    // The tracking timeline of that order on the container's main stack.
+    void orderTimeLineViewController(const QString &orderTrackingNumber);
+
+private:
+    QPointer<SplashViewController> m_viewController;
+    std::weak_ptr<SplashRouterDataSource> m_dataSource;
+    std::weak_ptr<SplashRouterDataDestination> m_dataDestination;
+};

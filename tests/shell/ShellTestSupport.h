@@ -1,0 +1,210 @@
+#pragma once
+
+// Shared set-up of the shell tests: the API base address points at a loopback
+// server, the stores live in a temporary folder, the keychain is in memory,
+// the network counts as reachable, location comes from a fake source and the
+// desktop's store links are caught instead of opened.
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/DeviceRepository.h"
+#include "core/LocationManager.h"
+#include "core/MVDataHandler.h"
+#include "core/Repository.h"
+#include "core/TokenManager.h"
+#include "core/UserCurrentCountryCode.h"
+#include "core/UserRepository.h"
+#include "core/Zuvel_Keys.h"
+#include "kit/ActivityIndicator.h"
+#include "network/SessionExpiryHandler.h"
+#include "platform/foundation/CarrierInfo.h"
+#include "platform/foundation/DeviceLocale.h"
+#include "platform/foundation/DocumentsFolder.h"
+#include "platform/foundation/LocationProvider.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/ReverseGeocoder.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
+#include "shell/AppDelegate.h"
+#include "shell/SplashViewController.h"
+#include "support/LoopbackHttpServer.h"
+
+namespace ShellTest {
+
+// A location source whose permission and positions the test decides.
+class FakeLocationProvider final : public LocationProvider
+{
+public:
+    AuthorizationStatus status = AuthorizationStatus::Denied;
+    bool enabled = true;
+    int starts = 0;
+    int stops = 0;
+
+    AuthorizationStatus authorizationStatus() const override { return status; }
+    bool locationServicesEnabled() const override { return enabled; }
+    void requestWhenInUseAuthorization() override {}
+    void setDesiredAccuracyBest() override {}
+    void startUpdatingLocation() override { ++starts; }
+    void stopUpdatingLocation() override { ++stops; }
+};
+
+inline FakeLocationProvider *&fakeLocation()
+{
+    static FakeLocationProvider *provider = nullptr;
+    return provider;
+}
+
+// A geocoder that answers with the code the test sets (nullopt: error).
+struct FakeGeocoding
+{
+    std::optional<std::optional<QString>> answer;  // outer nullopt: error
+    int lookups = 0;
+};
+
+inline FakeGeocoding &fakeGeocoding()
+{
+    static FakeGeocoding geocoding;
+    return geocoding;
+}
+
+class FakeReverseGeocoder final : public ReverseGeocoder
+{
+public:
+    void reverseGeocode(const QGeoCoordinate &, Completion completion) override
+    {
+        ++fakeGeocoding().lookups;
+        const auto answer = fakeGeocoding().answer;
+        QMetaObject::invokeMethod(
+            qApp,
+            [completion = std::move(completion), answer] {
+                if (!answer) {
+                    completion({}, PlatformError{QStringLiteral("kCLErrorDomain"), 2, QStringLiteral("network")});
+                    return;
+                }
+                Placemark place;
+                place.isoCountryCode = *answer;
+                completion({place}, std::nullopt);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+// Catches the store links the splash opens.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+inline UrlCatcher &urlCatcher()
+{
+    static UrlCatcher catcher;
+    return catcher;
+}
+
+// Once, from initTestCase, before anything reads the base address.
+inline bool start(LoopbackHttpServer &server, QTemporaryDir &documents)
+{
+    if (!server.listen() || !documents.isValid())
+        return false;
+    DocumentsFolder::setOverridePath(documents.path());
+    Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+    CarrierInfo::setSubscriberIsoCountryCode(std::nullopt);
+    DeviceLocale::setCountryCodeOverride(std::optional<QString>(QStringLiteral("AE")));
+    LocationManager::setProviderFactory([] {
+        fakeLocation() = new FakeLocationProvider;
+        return fakeLocation();
+    });
+    ReverseGeocoder::setFactory([] { return std::make_unique<FakeReverseGeocoder>(); });
+    QDesktopServices::setUrlHandler(QStringLiteral("appstream"), &urlCatcher(), "open");
+    // The application object follows the window's activation from here on.
+    UIApplication::shared()->finishLaunching({});
+    (void)LocationManager::shared();
+    return Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
+}
+
+// Signed out, first launch: nothing stored, location denied.
+inline void resetState()
+{
+    TokenManager::clearData();
+    Repository::user().clearUserData();
+    for (auto key : {Repository::DeviceSpecific::deviceId, Repository::DeviceSpecific::servicedCountry,
+                     Repository::DeviceSpecific::appUsedOnce, Repository::DeviceSpecific::deviceToken,
+                     Repository::DeviceSpecific::email})
+        Repository::device().removeObjectForKey(key);
+    MVDataHandler::shared().setAppServiceCountry(std::nullopt);
+    setUserCurrentCountryCode(QString());
+    Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+    fakeLocation()->status = LocationProvider::AuthorizationStatus::Denied;
+    fakeLocation()->enabled = true;
+    fakeGeocoding() = {};
+    urlCatcher().opened.clear();
+    ActivityIndicator::shared().reset();
+}
+
+// Every screen and window a test made goes away; splash screens that outlived
+// their window stop observing.
+inline void releaseScreens()
+{
+    UIApplication::shared()->setDelegate(nullptr);
+    UIApplication::shared()->setKeyWindow(nullptr);
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets)
+        delete widget;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+inline QByteArray envelope(const char *status, const QJsonValue &data)
+{
+    QJsonObject object{{QStringLiteral("status"), QString::fromLatin1(status)}};
+    if (!data.isUndefined())
+        object.insert(QStringLiteral("data"), data);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+inline ScriptedAnswer success(const QJsonObject &data)
+{
+    return ScriptedAnswer::json(200, envelope("success", data));
+}
+
+inline ScriptedAnswer failure(int status, const QString &message, int code)
+{
+    // The server sends its code as text.
+    return ScriptedAnswer::json(status, envelope("error", QJsonObject{{QStringLiteral("error"), message},
+                                                                      {QStringLiteral("code"), QString::number(code)}}));
+}
+
+inline QJsonObject countries()
+{
+    return QJsonObject{
+        {QStringLiteral("count"), 1},
+        {QStringLiteral("results"),
+         QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("OM")},
+                                {QStringLiteral("name"), QStringLiteral("Oman")},
+                                {QStringLiteral("is_serviceable"), true}}}},
+    };
+}
+
+inline QJsonObject noUpdate()
+{
+    return QJsonObject{{QStringLiteral("update"), QJsonObject{{QStringLiteral("update_flag"), 1},
+                                                              {QStringLiteral("update_msg"), QStringLiteral("")}}}};
+}
+
+// The alerts on screen, bottom first.
+inline QList<UIAlertController *> alerts(UIWindow *window)
+{
+    return UIAlertController::presentedAlerts(window);
+}
+
+} // namespace ShellTest

@@ -1,0 +1,586 @@
+#include "ShellTestSupport.h"
+
+#include "core/PostNotificationName.h"
+#include "kit/AppNavigationController.h"
+#include "kit/UIApplicationHelpers.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/push/RemoteNotificationCenter.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "shell/SideMenuContainer.h"
+#include "shell/SplashRouter.h"
+
+#include <QPushButton>
+#include <QStandardPaths>
+
+using namespace ShellTest;
+
+// The splash start-up against the loopback server: country, device
+// registration, update check, service countries, the next screen, and the
+// routing of pushes and links.
+class tst_Splash : public QObject
+{
+    Q_OBJECT
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    QTemporaryDir m_pushFolder;
+    std::unique_ptr<AppDelegate> m_delegate;
+    QList<Notification> m_schedule;
+
+    static QString scheduleName() { return PostNotificationName(PostNotificationName::scheduleNotification).rawValue(); }
+
+    // Launches the app as main does, up to the splash on screen.
+    AppDelegate *launch(const QVariantMap &options = {})
+    {
+        m_delegate = std::make_unique<AppDelegate>();
+        auto *window = new UIWindow;
+        m_delegate->setWindow(window);
+        UIApplication::shared()->setDelegate(m_delegate.get());
+        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), options);
+        return m_delegate.get();
+    }
+
+    UIWindow *window() const { return m_delegate->window(); }
+
+    SplashViewController *splash() const
+    {
+        const auto *navigation = dynamic_cast<UINavigationController *>(window()->rootViewController());
+        return navigation ? dynamic_cast<SplashViewController *>(navigation->viewControllers().value(0)) : nullptr;
+    }
+
+    UIViewController *topOfSplashStack() const
+    {
+        const auto *navigation = dynamic_cast<UINavigationController *>(window()->rootViewController());
+        return navigation ? navigation->topViewController() : nullptr;
+    }
+
+    SideMenuController *container() const { return dynamic_cast<SideMenuController *>(window()->rootViewController()); }
+
+    // The requests of the start-up, in order, as "METHOD /path".
+    QStringList startUpRequests() const
+    {
+        QStringList lines;
+        for (const RecordedRequest &r : m_server.requests())
+            lines.append(QString::fromLatin1(r.method + ' ' + r.path));
+        return lines;
+    }
+
+    void answerStartUp(const QJsonObject &update = noUpdate())
+    {
+        m_server.on("POST", "/device/", success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}}));
+        m_server.on("GET", "/appupdate/", success(update));
+        m_server.on("GET", "/countries/", success(countries()));
+    }
+
+    // The update check's parameters: the country found and this version.
+    void verifyUpdateCheck(const QString &country) const
+    {
+        const QList<RecordedRequest> checks = m_server.requests("GET", "/appupdate/");
+        QVERIFY(!checks.isEmpty());
+        const QMap<QString, QString> query = checks.first().queryItems();
+        QCOMPARE(query.size(), 2);
+        QCOMPARE(query.value(u"country_code"_qs), country);
+        QCOMPARE(query.value(u"app_version"_qs), UIApplicationHelpers::applicationVersion());
+        QVERIFY(!UIApplicationHelpers::applicationVersion().isEmpty());
+    }
+
+    // What the signed-in screens ask for once they are shown.
+    void answerSignedInScreens(const QStringList &trackingNumbers = {})
+    {
+        const QJsonObject empty{{u"count"_qs, 0}, {u"results"_qs, QJsonArray()}};
+        m_server.on("GET", "/orders/inprogress/", success(empty));
+        m_server.on("GET", "/orders/completed/", success(empty));
+        for (const QString &number : trackingNumbers)
+            m_server.on("GET", "/track/" + number.toUtf8() + "/status/", success(QJsonObject{{u"history"_qs, QJsonArray()}}));
+    }
+
+    static QStringList buttonTitles(UIAlertController *alert)
+    {
+        QStringList titles;
+        for (const UIAlertAction &action : alert->actions())
+            titles.append(action.title);
+        return titles;
+    }
+
+    void signIn()
+    {
+        TokenManager::storeToken(u"ACCESS"_qs, TokenKey::authToken);
+        Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_pushFolder.isValid());
+        RemoteNotificationCenter::current().setTokenFilePath(m_pushFolder.filePath(u"token"_qs));
+        QVERIFY(start(m_server, m_documents));
+        NotificationCenter::defaultCenter().addObserver(scheduleName(), this,
+                                                        [this](const Notification &n) { m_schedule.append(n); });
+    }
+    void init()
+    {
+        resetState();
+        m_schedule.clear();
+    }
+    void cleanup()
+    {
+        releaseScreens();
+        m_delegate.reset();
+        // The inbox and the timeline load on their own schedule and may still
+        // be asking when a test ends; only the start-up's requests are checked.
+        QStringList unexpected = m_server.unexpectedRequests();
+        unexpected.removeIf([](const QString &line) { return line.contains(u"/orders/") || line.contains(u"/track/"); });
+        m_server.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    // --- the request sequence -------------------------------------------------
+
+    void freshStartRegistersChecksLoadsThenSignIn()
+    {
+        answerStartUp();
+        launch();
+
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(startUpRequests(), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
+        verifyUpdateCheck(u"AE"_qs);
+        const RecordedRequest device = m_server.requests("POST", "/device/").first();
+        QVERIFY(!device.hasHeader("Authorization"));
+        const QJsonObject body = device.jsonBody();
+        QCOMPARE(body.size(), 6);
+        for (auto it = body.begin(); it != body.end(); ++it)
+            QVERIFY2(it.value().isString(), qPrintable(it.key()));
+        QCOMPARE(MVDataHandler::shared().getDeviceId(), u"DEV-1"_qs);
+        QCOMPARE(userCurrentCountryCode(), u"AE"_qs);
+        // The list is kept on disk as received and in memory as a model.
+        QCOMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap(),
+                 countries().toVariantMap());
+        QVERIFY(MVDataHandler::shared().appServiceCountry().has_value());
+        QCOMPARE(MVDataHandler::shared().appServiceCountry()->results->size(), 1);
+        // Signed out: no container, no reload of an inbox.
+        QVERIFY(!container());
+        QCOMPARE(m_schedule.size(), 0);
+    }
+
+    void storedDeviceIdStartsAtTheUpdateCheck()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-OLD"_qs);
+        answerStartUp();
+        launch();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(startUpRequests(), (QStringList{u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
+        QCOMPARE(m_server.requests("POST", "/device/").size(), 0);
+    }
+
+    void expiredAccessOnRegistrationIsTriedAgain()
+    {
+        // Code 1005 that reaches the splash (a 401 is the token adapter's first).
+        m_server.on("POST", "/device/", failure(400, u"Access expired"_qs, 1005), 1);
+        answerStartUp();
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<SignInViewController *>(topOfSplashStack()), 8000);
+        QCOMPARE(m_server.requests("POST", "/device/").size(), 2);
+        QCOMPARE(MVDataHandler::shared().getDeviceId(), u"DEV-1"_qs);
+        QVERIFY(alerts(window()).isEmpty());
+    }
+
+    void expiredAccessOnRegistrationGivesUpAfterThreeTries()
+    {
+        m_server.on("POST", "/device/", failure(400, u"Access expired"_qs, 1005));
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts(window()).isEmpty(), 8000);
+        QCOMPARE(m_server.requests("POST", "/device/").size(), SplashViewController::maxExpiredAccessTries);
+        QCOMPARE(alerts(window()).first()->message(), u"Access expired"_qs);
+        QCOMPARE(m_server.requests("GET", "/appupdate/").size(), 0);
+    }
+
+    void failedRegistrationIsShownAndRetriedOnReturn()
+    {
+        m_server.on("POST", "/device/", failure(500, u"Registration is closed"_qs, 77), 1);
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        UIAlertController *alert = alerts(window()).first();
+        QCOMPARE(alert->message(), u"Registration is closed"_qs);
+        QCOMPARE(m_server.requestCount(), 1);
+        QVERIFY(alert->triggerAction(u"Okay"_qs));
+        QTRY_VERIFY(alerts(window()).isEmpty());
+        QVERIFY(splash()->animationView()->isAnimationPlaying());
+
+        // Back in the app: the start-up runs again.
+        answerStartUp();
+        emit UIApplication::shared()->willEnterForeground();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(m_server.requests("POST", "/device/").size(), 2);
+    }
+
+    // --- country --------------------------------------------------------------
+
+    void countryFromTheLocation_data()
+    {
+        QTest::addColumn<std::optional<QString>>("geocoded");  // nullopt: geocoder error
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("country");
+        QTest::newRow("geocoded") << std::optional<QString>(u"OM"_qs) << false << u"OM"_qs;
+        QTest::newRow("no-code-falls-back") << std::optional<QString>() << false << u"AE"_qs;
+        QTest::newRow("empty-code-falls-back") << std::optional<QString>(u""_qs) << false << u"AE"_qs;
+        QTest::newRow("error-falls-back") << std::optional<QString>() << true << u"AE"_qs;
+    }
+    void countryFromTheLocation()
+    {
+        QFETCH(std::optional<QString>, geocoded);
+        QFETCH(bool, error);
+        QFETCH(QString, country);
+        fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
+        if (!error)
+            fakeGeocoding().answer = geocoded;
+        answerStartUp();
+        launch();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server.requestCount(), 0);  // waiting for a position
+
+        const int stopsBefore = fakeLocation()->stops;
+        emit fakeLocation()->didUpdateLocations({QGeoCoordinate(23.58, 58.38)});
+        QCOMPARE(fakeLocation()->stops, stopsBefore + 1);
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(userCurrentCountryCode(), country);
+        QCOMPARE(m_server.requests("GET", "/appupdate/").first().queryItems().value(u"country_code"_qs), country);
+        QCOMPARE(fakeGeocoding().lookups, 1);
+    }
+
+    void laterDenialRunsTheChainAgainButOpensNothingNew()
+    {
+        answerStartUp();
+        launch();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        const int before = m_server.requestCount();
+        const int screens = static_cast<UINavigationController *>(window()->rootViewController())->viewControllers().size();
+
+        fakeLocation()->status = LocationProvider::AuthorizationStatus::Denied;
+        // Location was off at load: the splash is not the location delegate, so
+        // a denial reaches it only through a direct call, as from the service.
+        splash()->didUserDenied();
+        QVERIFY(m_server.waitForRequests(before + 2));
+        QTRY_COMPARE(m_server.requests("GET", "/countries/").size(), 2);
+        QCOMPARE(static_cast<UINavigationController *>(window()->rootViewController())->viewControllers().size(), screens);
+    }
+
+    // --- update check ---------------------------------------------------------
+
+    void updateOutcomes_data()
+    {
+        QTest::addColumn<QJsonObject>("update");
+        QTest::addColumn<QStringList>("buttons");    // empty: no prompt
+        QTest::addColumn<bool>("maintenance");
+        QTest::addColumn<QString>("message");
+
+        auto answer = [](QJsonValue flag, QJsonValue message) {
+            QJsonObject update;
+            if (!flag.isUndefined())
+                update.insert(u"update_flag"_qs, flag);
+            if (!message.isUndefined())
+                update.insert(u"update_msg"_qs, message);
+            return QJsonObject{{u"update"_qs, update}};
+        };
+        const QStringList none;
+        QTest::newRow("1-no-update") << answer(1, u"m"_qs) << none << false << QString();
+        QTest::newRow("2-mandatory") << answer(2, u"Please update"_qs) << QStringList{u"Update"_qs} << false << u"Please update"_qs;
+        QTest::newRow("2-empty-message") << answer(2, u""_qs) << QStringList{u"Update"_qs} << false << QString();
+        QTest::newRow("2-no-message") << answer(2, QJsonValue::Undefined) << none << false << QString();
+        QTest::newRow("3-optional") << answer(3, u"New version"_qs) << QStringList{u"Later"_qs, u"Update"_qs} << false
+                                    << u"New version"_qs;
+        QTest::newRow("4-maintenance") << answer(4, u"Back soon"_qs) << none << true << u"Back soon"_qs;
+        QTest::newRow("0-unknown") << answer(0, u"m"_qs) << none << false << QString();
+        QTest::newRow("5-unknown") << answer(5, u"m"_qs) << none << false << QString();
+        QTest::newRow("flag-as-text") << answer(u"2"_qs, u"m"_qs) << none << false << QString();
+        QTest::newRow("no-update-object") << QJsonObject{{u"other"_qs, 1}} << none << false << QString();
+        QTest::newRow("null-update") << QJsonObject{{u"update"_qs, QJsonValue::Null}} << none << false << QString();
+    }
+    void updateOutcomes()
+    {
+        QFETCH(QJsonObject, update);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, maintenance);
+        QFETCH(QString, message);
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        answerStartUp(update);
+        launch();
+
+        if (buttons.isEmpty() && !maintenance) {
+            QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+            QVERIFY(alerts(window()).isEmpty());
+            return;
+        }
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        UIAlertController *alert = alerts(window()).first();
+        QCOMPARE(alert->message(), message);
+        QVERIFY(alert->alertTitle().isEmpty());
+        QCOMPARE(buttonTitles(alert), buttons);
+        QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
+        if (maintenance)
+            QVERIFY(alert->actions().isEmpty());
+    }
+
+    void optionalUpdateLaterGoesOn()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        answerStartUp(QJsonObject{{u"update"_qs, QJsonObject{{u"update_flag"_qs, 3}, {u"update_msg"_qs, u"New"_qs}}}});
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QVERIFY(alerts(window()).first()->triggerAction(u"Later"_qs));
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(urlCatcher().opened.size(), 0);
+    }
+
+    void optionalUpdateInTheStoreGoesOnWhenBack()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        answerStartUp(QJsonObject{{u"update"_qs, QJsonObject{{u"update_flag"_qs, 3}, {u"update_msg"_qs, u"New"_qs}}}});
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QVERIFY(alerts(window()).first()->triggerAction(u"Update"_qs));
+        QCOMPARE(urlCatcher().opened, (QList<QUrl>{QUrl(appStoreURL())}));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
+
+        emit UIApplication::shared()->didBecomeActive();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    void mandatoryUpdateNeverGoesOn()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        answerStartUp(QJsonObject{{u"update"_qs, QJsonObject{{u"update_flag"_qs, 2}, {u"update_msg"_qs, u"Must"_qs}}}});
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QVERIFY(alerts(window()).first()->triggerAction(u"Update"_qs));
+        QCOMPARE(urlCatcher().opened.size(), 1);
+        QTRY_VERIFY(alerts(window()).isEmpty());
+
+        // Back without updating: the prompt again, and still no way on.
+        emit UIApplication::shared()->didBecomeActive();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).first()->message(), u"Must"_qs);
+        QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
+        QVERIFY(splash());
+        QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    void failedUpdateCheckCountsAsNoUpdate()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        m_server.on("GET", "/appupdate/", failure(500, u"Down"_qs, 500));
+        m_server.on("GET", "/countries/", success(countries()));
+        launch();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QVERIFY(alerts(window()).isEmpty());
+    }
+
+    // --- service countries ----------------------------------------------------
+
+    void storedCountriesOpenAtOnceAndAreStillAsked()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        QJsonObject stored = countries();
+        stored.insert(u"extra"_qs, u"kept"_qs);
+        Repository::device().saveObject(stored.toVariantMap(), Repository::DeviceSpecific::servicedCountry);
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        QJsonObject fresh{{u"count"_qs, 2},
+                          {u"results"_qs, QJsonArray{QJsonObject{{u"code"_qs, u"OM"_qs}}, QJsonObject{{u"code"_qs, u"AE"_qs}}}}};
+        m_server.on("GET", "/countries/", success(fresh).after(400));
+        launch();
+
+        // The stored copy opens the next screen before the answer is in.
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(MVDataHandler::shared().appServiceCountry()->results->size(), 1);
+        QVERIFY(m_server.waitForRequests(2));
+        // The answer then replaces both copies, and opens nothing more.
+        QTRY_COMPARE(MVDataHandler::shared().appServiceCountry()->results->size(), 2);
+        QCOMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap(),
+                 fresh.toVariantMap());
+        QCOMPARE(static_cast<UINavigationController *>(window()->rootViewController())->viewControllers().size(), 2);
+    }
+
+    void failedCountriesWithoutStoredCopyStay()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", failure(500, u"Countries unavailable"_qs, 9));
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).first()->message(), u"Countries unavailable"_qs);
+        QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    void failedCountriesWithStoredCopyAlertOverTheNextScreen()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        Repository::device().saveObject(countries().toVariantMap(), Repository::DeviceSpecific::servicedCountry);
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", failure(500, u"Countries unavailable"_qs, 9));
+        launch();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).first()->message(), u"Countries unavailable"_qs);
+    }
+
+    // --- signed in: the container and the routing -----------------------------
+
+    void signedInStartOpensTheContainerAndReloadsTheInbox()
+    {
+        signIn();
+        answerStartUp();
+        answerSignedInScreens();
+        launch();
+        QTRY_VERIFY(container());
+        SideMenuController *menu = container();
+        auto *main = dynamic_cast<AppNavigationController *>(menu->mainViewController());
+        QVERIFY(main);
+        QCOMPARE(main->viewControllers().size(), 1);
+        QVERIFY(dynamic_cast<MVInboxListViewController *>(main->viewControllers().first()));
+        QVERIFY(dynamic_cast<LeftSlideMenuViewController *>(menu->leftViewController()));
+        QCOMPARE(menu->leftViewWidth(), window()->width() / 2.0 + 50);
+        QCOMPARE(menu->contentViewScale(), 1.0);
+        QVERIFY(menu->automaticallyAdjustsScrollViewInsets());
+
+        QCOMPARE(m_schedule.size(), 1);
+        QVERIFY(qobject_cast<SplashViewController *>(m_schedule.first().object));
+        QVERIFY(m_schedule.first().userInfo.isEmpty());
+    }
+
+    void leftWidthIsHalfTheViewPlusFifty_data()
+    {
+        QTest::addColumn<qreal>("viewWidth");
+        QTest::addColumn<qreal>("leftWidth");
+        QTest::newRow("320") << 320.0 << 210.0;
+        QTest::newRow("375") << 375.0 << 237.5;
+        QTest::newRow("414") << 414.0 << 257.0;
+    }
+    void leftWidthIsHalfTheViewPlusFifty()
+    {
+        QFETCH(qreal, viewWidth);
+        QFETCH(qreal, leftWidth);
+        QCOMPARE(SideMenuContainer::leftWidthFor(viewWidth), leftWidth);
+        std::unique_ptr<SideMenuController> made(SideMenuContainer::create(viewWidth));
+        QCOMPARE(made->leftViewWidth(), leftWidth);
+        QCOMPARE(made->contentViewScale(), SideMenuContainer::contentScale);
+    }
+
+    void pushWhileActiveReloadsTheInboxAgain()
+    {
+        signIn();
+        answerStartUp();
+        answerSignedInScreens();
+        launch();
+        QTRY_VERIFY(container());
+        QCOMPARE(m_schedule.size(), 1);
+
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTRY_COMPARE(UIApplication::shared()->applicationState(), UIApplication::State::Active);
+        m_delegate->didReceiveRemoteNotification(UIApplication::shared(), {{u"tracking_id"_qs, u"ZV9"_qs}});
+        // The splash keeps routing after the container replaced its stack.
+        QCOMPARE(m_schedule.size(), 2);
+        QVERIFY(container());
+    }
+
+    void trackingLinkWhileSignedInOpensTheTimeline()
+    {
+        signIn();
+        answerStartUp();
+        answerSignedInScreens({u"ZV77"_qs});
+        launch();
+        QTRY_VERIFY(container());
+        auto *main = static_cast<AppNavigationController *>(container()->mainViewController());
+
+        QVERIFY(m_delegate->continueUserActivity(
+            UIApplication::shared(),
+            UserActivity{NSUserActivityTypeBrowsingWeb, QUrl(u"https://track.zuvel.example/track/ZV77"_qs)}, {}));
+        QTRY_COMPARE(main->viewControllers().size(), 2);
+        QVERIFY(dynamic_cast<TrackingOrderTimelineViewController *>(main->topViewController()));
+        QCOMPARE(m_schedule.size(), 1);
+        // The timeline asks for the linked order's history.
+        QTRY_COMPARE(m_server.requests("GET", "/track/ZV77/status/").size(), 1);
+    }
+
+    void linkBeforeTheChoiceOpensTheTimelineWithTheContainer()
+    {
+        signIn();
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        m_server.on("GET", "/appupdate/", success(noUpdate()).after(300));
+        m_server.on("GET", "/countries/", success(countries()));
+        answerSignedInScreens({u"ZV78"_qs});
+        launch();
+        QVERIFY(m_delegate->continueUserActivity(
+            UIApplication::shared(),
+            UserActivity{NSUserActivityTypeBrowsingWeb, QUrl(u"https://track.zuvel.example/track/ZV78"_qs)}, {}));
+        QVERIFY(!container());
+        QTRY_VERIFY(container());
+        auto *main = static_cast<AppNavigationController *>(container()->mainViewController());
+        QTRY_VERIFY(dynamic_cast<TrackingOrderTimelineViewController *>(main->topViewController()));
+        QCOMPARE(m_schedule.size(), 0);
+        QTRY_COMPARE(m_server.requests("GET", "/track/ZV78/status/").size(), 1);
+    }
+
+    void linkWithoutTokenShowsSignInOnce()
+    {
+        answerStartUp();
+        launch();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        const auto *navigation = static_cast<UINavigationController *>(window()->rootViewController());
+        QCOMPARE(navigation->viewControllers().size(), 2);
+        QVERIFY(m_delegate->continueUserActivity(
+            UIApplication::shared(),
+            UserActivity{NSUserActivityTypeBrowsingWeb, QUrl(u"https://track.zuvel.example/track/ZV1"_qs)}, {}));
+        QCOMPARE(navigation->viewControllers().size(), 2);
+    }
+
+    void linkDuringStartUpWithoutTokenShowsSignInOnce()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        m_server.on("GET", "/appupdate/", success(noUpdate()).after(300));
+        m_server.on("GET", "/countries/", success(countries()));
+        launch();
+        QVERIFY(m_delegate->continueUserActivity(
+            UIApplication::shared(),
+            UserActivity{NSUserActivityTypeBrowsingWeb, QUrl(u"https://track.zuvel.example/track/ZV1"_qs)}, {}));
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QVERIFY(m_server.waitForRequests(2));
+        QTRY_VERIFY(MVDataHandler::shared().appServiceCountry().has_value());
+        QCOMPARE(static_cast<UINavigationController *>(window()->rootViewController())->viewControllers().size(), 2);
+    }
+
+    void leavingTheSplashPausesTheAnimation()
+    {
+        answerStartUp();
+        launch();
+        QTRY_VERIFY(splash() && splash()->animationView());
+        QVERIFY(splash()->animationView()->isAnimationPlaying());
+        QVERIFY(splash()->logoImageView()->isHidden());
+        QCOMPARE(splash()->animationView()->geometry(), splash()->logoImageView()->geometry());
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QVERIFY(!splash()->animationView()->isAnimationPlaying());
+    }
+
+    void sessionExpiryPutsSignInBackAsRoot()
+    {
+        answerStartUp();
+        launch();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        ActivityIndicator::shared().lockView();
+        SessionExpiryHandler::sessionExpired(u"Session expired"_qs);
+        auto *navigation = dynamic_cast<AppNavigationController *>(window()->rootViewController());
+        QVERIFY(navigation);
+        QCOMPARE(navigation->viewControllers().size(), 1);
+        QVERIFY(dynamic_cast<SignInViewController *>(navigation->viewControllers().first()));
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).first()->message(), u"Session expired"_qs);
+    }
+};
+
+QTEST_MAIN(tst_Splash)
+#include "tst_Splash.moc"
