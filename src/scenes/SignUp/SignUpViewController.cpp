@@ -52,7 +52,6 @@ QLabel *makeLabel(const QString &objectName, const QString &text, QWidget *paren
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(objectName);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -126,6 +125,7 @@ void SignUpViewController::loadLayout()
     m_infoLabel = makeLabel(QStringLiteral("infoLabel"), StringHelpers::localized(QStringLiteral("SignUp_Info")),
                             m_signupMainView);
     m_infoLabel->setAlignment(Qt::AlignCenter);
+    m_infoLabel->setWordWrap(true);
     form->addWidget(m_infoLabel);
 
     m_firstNameTextView = makeInputRow(QStringLiteral("firstNameTextView"), m_signupMainView);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/foundation/JsonMapper.h"
+
+#include <QString>
+
+namespace QDTNDeviceToken {
+
+// The answer to the push-token registration; only logged.
+struct Response
+{
+    QString message;
+
+    void mapping(JsonMap &map) { map.bind("message", message); }
+};
+
+} // namespace QDTNDeviceToken

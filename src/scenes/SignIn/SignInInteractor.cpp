@@ -1,0 +1,193 @@
+#include "scenes/SignIn/SignInInteractor.h"
+
+#include "core/AppValidator.h"
+#include "core/LogPrinter.h"
+#include "core/MVDataHandler.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/StringHelpers.h"
+#include "network/AuthApiRequestBuilder.h"
+#include "network/NetworkRequestConstants.h"
+#include "network/NetworkService.h"
+#include "network/SupportApiRequestBuilder.h"
+#include "scenes/SignIn/PasswordResetResponse.h"
+#include "scenes/SignIn/QDTNDeviceTokenResponse.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+// The server answers 4001 when the account's phone number is not verified
+// yet; for sign-in and the reset code that is no failure.
+constexpr int accountNotVerifiedCode = 4001;
+
+bool hasMessage(const AppErrorPtr &error)
+{
+    return error && !error->msg().isEmpty();
+}
+
+// The answer object as the mapper reads it; nullopt when it cannot be used.
+template<typename Model>
+std::optional<Model> mapAnswer(const QJsonObject &data)
+{
+    const QByteArray text = QJsonDocument(data).toJson(QJsonDocument::Indented);
+    if (text.isEmpty())
+        return std::nullopt;
+    return JsonMapper::fromJsonText<Model>(text);
+}
+
+} // namespace
+
+void SignInInteractor::viewDidLoad(ForgotPasswordFlow forgotPassFlow)
+{
+    m_forgotPasswordFlow = forgotPassFlow;
+}
+
+SignIn::Credential::Response SignInInteractor::createValidateResponse(const SignIn::Credential::Request &request) const
+{
+    // An absent entry counts as empty.
+    const QString email = request.email.value_or(QString());
+    const QString password = request.password.value_or(QString());
+
+    if (email.isEmpty())
+        return SignIn::Credential::Response(SignInCredentialValidationResult::EmailEmpty);
+    if (!StringHelpers::isEmail(email))
+        return SignIn::Credential::Response(SignInCredentialValidationResult::InvaildEmail);
+    if (password.isEmpty())
+        return SignIn::Credential::Response(SignInCredentialValidationResult::PasswordEmpty);
+    if (StringHelpers::length(password) < 8)
+        return SignIn::Credential::Response(SignInCredentialValidationResult::PasswordLength);
+    if (!AppValidator::shared().checkIsValidPassword(password))
+        return SignIn::Credential::Response(SignInCredentialValidationResult::PasswordAlphaNumeric);
+    return SignIn::Credential::Response(SignInCredentialValidationResult::NoError);
+}
+
+void SignInInteractor::validateLoginCredential(const SignIn::Credential::Request &request)
+{
+    const SignIn::Credential::Response response = createValidateResponse(request);
+    if (m_output)
+        m_output->presentLoginCredential(response);
+}
+
+void SignInInteractor::signInUserWithCredential(const SignIn::Credential::Request &request)
+{
+    ActivityIndicator::shared().lockView();
+    auto self = shared_from_this();
+    const ServiceRequestModel model = AuthApiRequestBuilder::signin(
+        request, [self, request](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            self->signInCompleted(request, data, error);
+        });
+    NetworkService().execute(model);
+}
+
+void SignInInteractor::signInCompleted(const SignIn::Credential::Request &request,
+                                       const std::optional<QJsonObject> &data, const AppErrorPtr &error)
+{
+    ActivityIndicator::shared().unlock();
+    MVDataHandler &handler = MVDataHandler::shared();
+    const QString wrongMessage = NetworkRequestConstants().WrongMSG();
+
+    if (hasMessage(error)) {
+        if (error->code() == accountNotVerifiedCode) {
+            handler.setUserVerificationState(false);
+            handler.setUserEmail(request.email.value_or(QString()));
+            if (m_output)
+                m_output->presentLoginResponse(false, error->msg());
+        } else if (m_output) {
+            m_output->presentLoginResponse(true, error->msg());
+        }
+        return;
+    }
+
+    if (!data) {
+        if (m_output)
+            m_output->presentLoginResponse(true, wrongMessage);
+        return;
+    }
+
+    const std::optional<SignIn::Response> answer = mapAnswer<SignIn::Response>(*data);
+    // A "success" without an access token cannot sign anybody in: storing an
+    // empty token would leave the receiver in the inbox without access.
+    if (!answer || answer->access_token.isEmpty()) {
+        if (m_output)
+            m_output->presentLoginResponse(true, wrongMessage);
+        return;
+    }
+
+    m_signInResponse = *answer;
+    handler.setUserVerificationState(true);
+    handler.setUserEmail(request.email.value_or(QString()));
+    handler.setAuthToken(*answer);
+    if (m_output)
+        m_output->presentLoginResponse(false, QString());
+}
+
+void SignInInteractor::resetPassword(ForgotPasswordFlow forgotPassFlow, const QString &email)
+{
+    m_forgotPasswordFlow = forgotPassFlow;
+    ActivityIndicator::shared().lockView();
+    auto self = shared_from_this();
+    const ServiceRequestModel model = AuthApiRequestBuilder::resetPassword(
+        email, [self, email](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            self->resetPasswordCompleted(email, data, error);
+        });
+    NetworkService().execute(model);
+}
+
+void SignInInteractor::resetPasswordCompleted(const QString &email, const std::optional<QJsonObject> &data,
+                                              const AppErrorPtr &error)
+{
+    ActivityIndicator::shared().unlock();
+    const QString wrongMessage = NetworkRequestConstants().WrongMSG();
+
+    if (hasMessage(error)) {
+        if (error->code() == accountNotVerifiedCode) {
+            // Counts as success: the reset screen needs the e-mail on this
+            // road too.
+            m_email = email;
+            if (m_output)
+                m_output->presentPasswordResetResponse(false, error->msg());
+        } else if (m_output) {
+            m_output->presentPasswordResetResponse(true, error->msg());
+        }
+        return;
+    }
+
+    if (!data) {
+        if (m_output)
+            m_output->presentPasswordResetResponse(true, wrongMessage);
+        return;
+    }
+
+    m_email = email;
+    const std::optional<PasswordReset::Response> answer = mapAnswer<PasswordReset::Response>(*data);
+    if (!answer) {
+        if (m_output)
+            m_output->presentPasswordResetResponse(true, wrongMessage);
+        return;
+    }
+    if (m_output)
+        m_output->presentPasswordResetResponse(false, answer->message);
+}
+
+void SignInInteractor::registerDeviceTokenForUser()
+{
+    const QString deviceToken = MVDataHandler::shared().deviceToken();
+    if (deviceToken.isEmpty())
+        return;
+
+    ActivityIndicator::shared().lockView();
+    const ServiceRequestModel model = SupportApiRequestBuilder::registerDeviceToken(
+        deviceToken, [](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            ActivityIndicator::shared().unlock();
+            if (error && error->code() == accessTokenExpiredCodeConstant)
+                return;
+            if (hasMessage(error) || !data)
+                return;
+            const std::optional<QDTNDeviceToken::Response> answer = mapAnswer<QDTNDeviceToken::Response>(*data);
+            if (!answer)
+                return;
+            LogPrinter::printLog(QStringLiteral("deviceRegisterResponse ") + answer->message, LogType::All);
+            MVDataHandler::shared().registerQDTNDeviceToken();
+        });
+    NetworkService().execute(model);
+}
