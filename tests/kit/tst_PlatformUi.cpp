@@ -2,6 +2,7 @@
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationControllerDelegate.h"
 #include "platform/ui/UINavigationItem.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 // A screen that records its life cycle as "<name>:<event>".
 class Screen : public UIViewController
@@ -162,6 +164,28 @@ private slots:
         QVERIFY(back);
         detail->navigationItem()->setHidesBackButton(true);
         QVERIFY(!nav->findChild<QWidget *>(u"backBarButton"_qs));
+    }
+
+    void barItemsStayTappableUnderAWideTitleView()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        auto *nav = new UINavigationController(root);
+        m_window->setRootViewController(nav);
+        m_window->makeKeyAndVisible();
+        int taps = 0;
+        root->navigationItem()->setLeftBarButtonItem(
+            UIBarButtonItem::withTitle(u"Menu"_qs, UIBarButtonItem::Style::Plain, [&taps] { ++taps; }));
+        auto *title = new QLabel(u"A title wider than the bar"_qs);
+        title->setFixedSize(m_window->width() + 20, 44);
+        root->navigationItem()->setTitleView(title);
+
+        QToolButton *button = nav->navigationBar()->leftButtons().value(0);
+        QVERIFY(button);
+        const QPoint inWindow = button->mapTo(m_window.get(), button->rect().center());
+        QWidget *hit = m_window->childAt(inWindow);
+        QVERIFY(hit);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(m_window.get(), inWindow));
+        QCOMPARE(taps, 1);
     }
 
     void presentAndDismissWithCompletion()

@@ -199,6 +199,11 @@ void UINavigationBar::relayout()
         m_titleView->move((width() - size.width()) / 2, (height - size.height()) / 2);
     }
     m_titleLabel->setGeometry(side, 0, available, height);
+    // The items stay above a title view that is wider than the space between
+    // them, so they still take taps.
+    m_leftBox->raise();
+    if (m_rightButton)
+        m_rightButton->raise();
 }
 
 void UINavigationBar::paintEvent(QPaintEvent *)
