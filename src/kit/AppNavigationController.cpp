@@ -5,8 +5,10 @@
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/UIAppearance.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIApplicationDelegate.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QLabel>
 #include <QLoggingCategory>
@@ -24,14 +26,34 @@ QString NavigationModule::pageTitle() const
     return StringHelpers::localized(QStringLiteral("Search Address"));
 }
 
+namespace {
+
+// The width of vc's view now. A screen loaded by its stack before its first
+// layout has no size of its own yet; it is about to fill the window.
+int viewFrameWidth(const UIViewController *vc)
+{
+    if (vc->testAttribute(Qt::WA_Resized))
+        return vc->width();
+    if (const UIWindow *window = vc->containingWindow())
+        return window->width();
+    if (const UIWindow *window = UIApplication::shared()->keyWindow())
+        return window->width();
+    if (const UIApplicationDelegate *delegate = UIApplication::shared()->delegate(); delegate && delegate->window())
+        return delegate->window()->width();
+    return vc->width();
+}
+
+} // namespace
+
 void setNavigationTitle(UIViewController *vc, const QString &title)
 {
     if (!vc)
         return;
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("navigationTitleView"));
-    label->setGeometry(0, 0, int(vc->width() * 0.6), 44);
-    label->setFixedSize(int(vc->width() * 0.6), 44);
+    const int width = int(viewFrameWidth(vc) * 0.6);
+    label->setGeometry(0, 0, width, 44);
+    label->setFixedSize(width, 44);
     QFont font = label->font();
     font.setPixelSize(int(navigationTitleFontSize));
     label->setFont(font);

@@ -29,7 +29,8 @@ private:
 inline constexpr double navigationTitleFontSize = 20.0;
 
 // Gives vc's navigation item a white, centred title label 0.6 times the
-// view's current width and 44 points high.
+// view's current width (the window's while the view has no size of its own
+// yet) and 44 points high.
 void setNavigationTitle(UIViewController *vc, const QString &title);
 
 // The themed navigation controller of every stack. When it loads it themes

@@ -8,6 +8,7 @@
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIAppearance.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
 
 #include <QLabel>
@@ -17,10 +18,19 @@
 #include <QNetworkDiskCache>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 class Screen : public UIViewController
 {
     Q_OBJECT
+};
+
+// Titles itself when it loads, as the app's screens do.
+class TitledScreen : public UIViewController
+{
+    Q_OBJECT
+public:
+    void viewDidLoad() override { setNavigationTitle(this, u"My orders"_qs); }
 };
 
 class TestNavigation : public QObject
@@ -65,6 +75,30 @@ private slots:
         QVERIFY(container->leftGesturesEnabled());
         QVERIFY(!container->rightGesturesEnabled());
         root->navigationItem()->leftBarButtonItem()->trigger();
+        QVERIFY(container->isLeftOpen());
+    }
+
+    void menuButtonTakesTheClickBesideATitledScreen()
+    {
+        auto *root = new TitledScreen;
+        auto *nav = new AppNavigationController(root);
+        auto *container = new SideMenuController(nav, new Screen);
+        m_app->window()->setRootViewController(container);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+
+        // The title is sized from the window the screen is shown in.
+        auto *title = qobject_cast<QLabel *>(root->navigationItem()->titleView());
+        QVERIFY(title);
+        QCOMPARE(title->width(), int(m_app->window()->width() * 0.6));
+
+        const QList<QToolButton *> buttons = nav->navigationBar()->leftButtons();
+        QCOMPARE(buttons.size(), 1);
+        QToolButton *menu = buttons.first();
+        const QPoint inWindow = menu->mapTo(m_app->window(), menu->rect().center());
+        QWidget *hit = m_app->window()->childAt(inWindow);
+        QVERIFY(hit);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(m_app->window(), inWindow));
         QVERIFY(container->isLeftOpen());
     }
 
