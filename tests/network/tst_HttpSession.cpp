@@ -146,6 +146,9 @@ private slots:
         QTest::newRow("401-not-validated") << ScriptedAnswer::json(401, QByteArray(R"({"d":1})")) << false << true << none << 401
                                            << QByteArray(R"({"d":1})");
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << false << kind(HttpError::Kind::Transport) << 0 << QByteArray();
+        // Head received, connection closed mid-body: no usable answer.
+        QTest::newRow("cut-short") << ScriptedAnswer::json(200, QByteArray(R"({"status":"success","data":{}})")).cutShort() << true
+                                   << false << kind(HttpError::Kind::Transport) << 0 << QByteArray();
     }
     void answers()
     {

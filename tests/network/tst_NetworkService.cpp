@@ -144,9 +144,16 @@ private slots:
         QCOMPARE(m_server.requestCount(), 1);
     }
 
+    void droppedConnectionGivesTheTransportError_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::newRow("dropped-before-answering") << ScriptedAnswer::drop();
+        QTest::newRow("dropped-mid-body") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"x", 1}})).cutShort();
+    }
     void droppedConnectionGivesTheTransportError()
     {
-        m_server.on("GET", "/countries/", ScriptedAnswer::drop());
+        QFETCH(ScriptedAnswer, answer);
+        m_server.on("GET", "/countries/", answer);
         const auto outcome = run(countries);
         QCOMPARE(outcome->calls, 1);
         QVERIFY(!outcome->data);

@@ -55,6 +55,7 @@ private slots:
         QTest::newRow("refused") << QVariant() << ScriptedAnswer::json(400, envelope("error", QJsonObject{{"error", "x"}}))
                                  << false << 1 << u"A1"_s << u"R1"_s;
         QTest::newRow("no-answer-keeps-all") << QVariant() << ScriptedAnswer::drop() << false << 0 << u"A1"_s << u"R1"_s;
+        QTest::newRow("answer-cut-short-keeps-all") << QVariant() << pair(200).cutShort() << false << 0 << u"A1"_s << u"R1"_s;
     }
     void refresh()
     {

@@ -178,11 +178,18 @@ private slots:
         QVERIFY(!TokenManager::token(TokenKey::refreshToken));
     }
 
+    void refreshWithoutAnAnswerKeepsTheTokens_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("refreshAnswer");
+        QTest::newRow("dropped-before-answering") << ScriptedAnswer::drop();
+        QTest::newRow("dropped-mid-body") << tokenPair("new", "r2").cutShort();
+    }
     void refreshWithoutAnAnswerKeepsTheTokens()
     {
+        QFETCH(ScriptedAnswer, refreshAnswer);
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
-        m_server.on("POST", "//login/refresh/", ScriptedAnswer::drop());
+        m_server.on("POST", "//login/refresh/", refreshAnswer);
         const auto outcome = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"1"_s, cb); }, 10000);
         QCOMPARE(outcome->calls, 1);
         QCOMPARE(outcome->error->code(), HttpError::NetworkConnectionLost);

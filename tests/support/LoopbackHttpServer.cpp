@@ -114,6 +114,13 @@ ScriptedAnswer ScriptedAnswer::after(int milliseconds) const
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::cutShort() const
+{
+    ScriptedAnswer copy = *this;
+    copy.closeMidBody = true;
+    return copy;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
@@ -340,8 +347,14 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
         out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     out += "Connection: keep-alive\r\n\r\n";
     if (answer.status != 204 && answer.status != 304)
-        out += answer.body;
+        out += answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body;
     socket->write(out);
+    if (answer.closeMidBody) {
+        // Closes once the bytes are out: the client sees the connection end
+        // before the announced length.
+        socket->disconnectFromHost();
+        return;
+    }
 
     auto it = m_connections.find(socket);
     if (it != m_connections.end()) {

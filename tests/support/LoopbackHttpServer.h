@@ -48,6 +48,7 @@ struct ScriptedAnswer
     int delayMs = 0;              // wait this long before answering (or dropping)
     bool dropConnection = false;  // close the connection instead of answering
     bool neverAnswer = false;     // keep the connection open and silent
+    bool closeMidBody = false;    // send the head and half the body, then close
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
@@ -57,6 +58,8 @@ struct ScriptedAnswer
     [[nodiscard]] static ScriptedAnswer drop();
     [[nodiscard]] static ScriptedAnswer silence();
     [[nodiscard]] ScriptedAnswer after(int milliseconds) const;
+    // The same answer, announced in full but closed half-way through its body.
+    [[nodiscard]] ScriptedAnswer cutShort() const;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 at a random port for tests. It records every

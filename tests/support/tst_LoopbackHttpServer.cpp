@@ -84,6 +84,19 @@ private slots:
         reply->deleteLater();
     }
 
+    void cutShortAnswerEndsBeforeItsLength()
+    {
+        m_server.on("GET", "/cut", ScriptedAnswer::json(200, QByteArray(R"({"data":"0123456789"})")).cutShort());
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + QStringLiteral("cut"))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        // The head arrived, the body did not.
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(reply->error(), QNetworkReply::RemoteHostClosedError);
+        reply->deleteLater();
+    }
+
 private:
     LoopbackHttpServer m_server;
 };

@@ -15,9 +15,9 @@
 struct HttpResponse
 {
     HttpRequest request;                        // the last request sent (adapted)
-    std::optional<int> statusCode;              // absent without an HTTP answer
+    std::optional<int> statusCode;              // absent without a whole HTTP answer
     QList<QPair<QByteArray, QByteArray>> headers;
-    std::optional<QByteArray> data;             // absent without an HTTP answer
+    std::optional<QByteArray> data;             // absent without a whole HTTP answer
     std::optional<HttpError> error;             // absent on success
     QJsonValue json;                            // the parsed body on success (null for an empty 204/205)
 

@@ -255,13 +255,16 @@ void HttpSession::finishReply(const std::shared_ptr<Task> &task)
     response.request = task->sent;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError qerror = reply->error();
-    if (status.isValid() && status.toInt() > 0) {
+    // An answer cut off by a time-out or a lost connection is no answer,
+    // even when its status line had arrived: its body cannot be trusted.
+    const bool transportFailed = task->timedOut || isTransportLevel(qerror);
+    if (!transportFailed && status.isValid() && status.toInt() > 0) {
         response.statusCode = status.toInt();
         response.headers = reply->rawHeaderPairs();
         response.data = reply->readAll();
     }
 
-    if (task->timedOut || isTransportLevel(qerror) || !response.statusCode) {
+    if (transportFailed || !response.statusCode) {
         response.error = transportError(qerror, task->timedOut, reply->errorString());
     } else if (task->validateStatus && (*response.statusCode < 200 || *response.statusCode > 299)) {
         HttpError error;
