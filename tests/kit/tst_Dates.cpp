@@ -14,6 +14,35 @@ private slots:
         DateFormatter::setDefaultTimeZone(QTimeZone::utc());
     }
 
+    void patternTable_data()
+    {
+        QTest::addColumn<AppDateFomatters>("format");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("pattern");
+        using F = AppDateFomatters;
+        QTest::newRow("timeLineHistoryIn") << F(F::timeLineHistoryIn) << 0 << u"yyyy-MM-dd'T'HH:mm:ssZ"_qs;
+        QTest::newRow("timeLineHistoryOut") << F(F::timeLineHistoryOut) << 1 << u"dd MMM yyyy hh:mm a"_qs;
+        QTest::newRow("timeSlotScheduleIn") << F(F::timeSlotScheduleIn) << 2 << u"H:mm:ss"_qs;
+        QTest::newRow("alternateTimeSlotScheduleIn") << F(F::alternateTimeSlotScheduleIn) << 3 << u"H:mm"_qs;
+        QTest::newRow("timeSlot12HrFormatOut") << F(F::timeSlot12HrFormatOut) << 4 << u"h"_qs;
+        QTest::newRow("timeSlot24HrFormatOut") << F(F::timeSlot24HrFormatOut) << 5 << u"H"_qs;
+        QTest::newRow("scheduleYearFormatIn") << F(F::scheduleYearFormatIn) << 6 << u"yyyy/MM/dd"_qs;
+        QTest::newRow("scheduleYearFormatOut") << F(F::scheduleYearFormatOut) << 7 << u"MMMM yyyy"_qs;
+        QTest::newRow("orderProgressDateFormatIn") << F(F::orderProgressDateFormatIn) << 8 << u"yyyy-MM-dd"_qs;
+        QTest::newRow("orderProgressDateFormatOut") << F(F::orderProgressDateFormatOut) << 9 << u"dd-MM-yyyy"_qs;
+        QTest::newRow("orderProgressTimeFormatOut") << F(F::orderProgressTimeFormatOut) << 10 << u"hh:mm a"_qs;
+        QTest::newRow("orderDetailDateFormatOut") << F(F::orderDetailDateFormatOut) << 11 << u"dd MMMM yyyy"_qs;
+    }
+    void patternTable()
+    {
+        QFETCH(AppDateFomatters, format);
+        QFETCH(int, position);
+        QFETCH(QString, pattern);
+        QCOMPARE(format.rawValue(), pattern);
+        QCOMPARE(AppDateFomatters::allCases().indexOf(format), position);
+        QCOMPARE(*AppDateFomatters::fromRawValue(pattern), format);
+    }
+
     void patterns()
     {
         QCOMPARE(AppDateFomatters::allCases().size(), 12);

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 
+Q_DECLARE_METATYPE(LeftNavigation)
+
 class Screen : public UIViewController
 {
     Q_OBJECT
@@ -62,6 +64,47 @@ private slots:
         back->trigger();
         QCOMPARE(nav->viewControllers().size(), 1);
         QCOMPARE(root->navigationItem()->leftBarButtonItem()->imageName(), u"ic_menu_white"_qs);
+    }
+
+    // The root's left item comes from the stack's kind and replaces any item
+    // the screen set for itself; "back" is refused on a root and leaves the
+    // screen's own item.
+    void rootLeftItemByKind_data()
+    {
+        QTest::addColumn<LeftNavigation>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("menu") << LeftNavigation::menu << u"menu"_qs;
+        QTest::newRow("done") << LeftNavigation::done << u"done"_qs;
+        QTest::newRow("back") << LeftNavigation::back << u"own"_qs;
+    }
+    void rootLeftItemByKind()
+    {
+        QFETCH(LeftNavigation, kind);
+        QFETCH(QString, expected);
+        if (kind == LeftNavigation::back) {
+#ifdef QT_NO_DEBUG
+            QTest::ignoreMessage(QtCriticalMsg, "Logical Error");
+#else
+            QSKIP("a root of kind back halts a development build");
+#endif
+        }
+        auto *root = new Screen;
+        root->navigationItem()->setLeftBarButtonItem(
+            UIBarButtonItem::withTitle(u"Own"_qs, UIBarButtonItem::Style::Plain, {}));
+        auto *nav = new AppNavigationController(root);
+        nav->setLeftNavigation(kind);
+        m_app->window()->setRootViewController(nav);
+        m_app->show();
+        UIBarButtonItem *item = root->navigationItem()->leftBarButtonItem();
+        QVERIFY(item);
+        QString shown = u"own"_qs;
+        if (item->imageName() == u"ic_menu_white"_qs)
+            shown = u"menu"_qs;
+        else if (item->systemItem() == UIBarButtonItem::SystemItem::Done)
+            shown = u"done"_qs;
+        else
+            QCOMPARE(item->title(), u"Own"_qs);
+        QCOMPARE(shown, expected);
     }
 
     void rootInContainerSetsGestures()
