@@ -21,6 +21,7 @@
 #include "scenes/LeftSlideMenu/LeftMenuTableViewCell.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
 #include "support/LoopbackHttpServer.h"
 
 using namespace Qt::StringLiterals;
@@ -90,8 +91,9 @@ private:
         QVERIFY(!TokenManager::token(TokenKey::refreshToken));
         QVERIFY(!Repository::user().objectForKey(Repository::UserSpecific::email).isValid());
         QCOMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::deviceId).toString(), u"device-1"_s);
-        QCOMPARE(m_container->mainViewController(), m_menu->signInController());
         QVERIFY(m_menu->signInController());
+        QCOMPARE(m_container->mainViewController(), m_menu->signInController());
+        QVERIFY(dynamic_cast<SignInViewController *>(rootOf(m_menu->signInController())));
     }
 
     // After a sign-out the menu does not open again, whatever asks for it.

@@ -193,6 +193,16 @@ private slots:
         QVERIFY(html.endsWith(u"</div></body></html>"_s));
     }
 
+    void errorTextIsShownAsText()
+    {
+        RemotePageViewController *page = showPage(std::nullopt);
+        QTRY_VERIFY(!page->aboutWebView()->isLoading());
+        page->failedToLoadWebPage(u"<b>Host</b> & <i>co</i>"_s);
+        QTRY_COMPARE(shownText(page), localized(u"An error occured"_s) + u" <b>Host</b> & <i>co</i>"_s);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+    }
+
     void linksOpenInTheSameView()
     {
         m_server.on("GET", "/static/en_support.html",
