@@ -103,6 +103,23 @@ private slots:
         QVERIFY2(!log.contains(u"SECRET"_s), qPrintable(log));
     }
 
+    void authorizationHeaderIsLoggedRedacted()
+    {
+        TokenManager::storeToken(u"ACCESS-SECRET"_s, TokenKey::authToken);
+        m_server.on("GET", "/profile/", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"name", "N"}})));
+        StdoutCapture capture;
+        const auto outcome = run([](ApiCallback cb) { return AuthApiRequestBuilder::getUserProfile(cb); });
+        const QString log = capture.stop();
+        QCOMPARE(outcome->calls, 1);
+        QCOMPARE(m_server.requests().first().header("Authorization"), std::optional<QByteArray>("QVX ACCESS-SECRET"));
+        const qsizetype line = log.indexOf(u"responseJSON is calling headers value ====> "_s);
+        QVERIFY(line >= 0);
+        const QString headers = log.mid(line, log.indexOf(u'\n', line) - line);
+        QVERIFY2(headers.contains(u"Authorization"_s), qPrintable(headers));
+        QVERIFY2(headers.contains(u"<redacted>"_s), qPrintable(headers));
+        QVERIFY2(!log.contains(u"SECRET"_s), qPrintable(log));
+    }
+
 private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;

@@ -240,6 +240,7 @@ private slots:
         QTest::addColumn<QByteArray>("path");
         QTest::newRow("Login") << QByteArray("POST") << QByteArray("/login/");
         QTest::newRow("Get OTP") << QByteArray("GET") << QByteArray("/register/otp/");
+        QTest::newRow("Sign Up") << QByteArray("POST") << QByteArray("/user/");
     }
     void signInRequestsStartNoRefresh()
     {
@@ -248,6 +249,8 @@ private slots:
         signIn(u"old"_s, u"r1"_s);
         m_server.on(method, path, ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Wrong"}, {"code", "4002"}})));
         const auto outcome = run([&](ApiCallback cb) {
+            if (path == "/user/")
+                return AuthApiRequestBuilder::signUp({u"f"_s, u"l"_s, u"e"_s, u"+1"_s, u"2"_s, u"p"_s}, cb);
             return method == "POST" ? AuthApiRequestBuilder::signin({u"e"_s, u"p"_s}, cb) : AuthApiRequestBuilder::getOTP(cb);
         });
         QCOMPARE(outcome->calls, 1);
