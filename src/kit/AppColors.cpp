@@ -1,6 +1,7 @@
 #include "kit/AppColors.h"
 
 #include "kit/MVThemeHandler.h"
+#include "kit/StringHelpers.h"
 
 #include <cmath>
 
@@ -10,16 +11,6 @@ int truncatedChannel(qreal component)
 {
     // Colours keep 16 bits per channel; the epsilon keeps n/255 at n.
     return int(std::floor(component * 255.0 + 1e-6));
-}
-
-bool isTrimmable(QChar c)
-{
-    const char16_t u = c.unicode();
-    if ((u >= 0x09 && u <= 0x0D) || u == 0x85)
-        return true;
-    const auto category = c.category();
-    return category == QChar::Separator_Space || category == QChar::Separator_Line
-        || category == QChar::Separator_Paragraph;
 }
 
 } // namespace
@@ -48,29 +39,20 @@ QColor AppColors::screenBG() { return themeColor(QStringLiteral("screenBG")); }
 
 QColor AppColors::fromHexString(const QString &hexString)
 {
-    qsizetype begin = 0;
-    qsizetype end = hexString.size();
-    while (begin < end && isTrimmable(hexString.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmable(hexString.at(end - 1)))
-        --end;
-    const QString text = hexString.mid(begin, end - begin).toUpper();
-
-    qsizetype pos = 0;
+    QString text = StringHelpers::trimmed(hexString).toUpper();
     if (text.startsWith(u'#'))
-        pos = 1;
+        text.remove(0, 1);
     else if (text.startsWith(QLatin1String("0X")))
-        pos = 2;
+        text.remove(0, 2);
     // The scanner skips white space and takes an optional 0x of its own.
-    while (pos < text.size() && isTrimmable(text.at(pos)))
-        ++pos;
-    if (text.mid(pos, 2) == QLatin1String("0X") && pos + 2 < text.size() && isxdigit(text.at(pos + 2).toLatin1()))
-        pos += 2;
+    text = StringHelpers::trimmed(text);
+    if (text.startsWith(QLatin1String("0X")) && text.size() > 2 && isxdigit(text.at(2).toLatin1()))
+        text.remove(0, 2);
 
     quint64 value = 0;
     bool overflow = false;
-    for (; pos < text.size(); ++pos) {
-        const char c = text.at(pos).toLatin1();
+    for (const QChar ch : std::as_const(text)) {
+        const char c = ch.toLatin1();
         int digit = -1;
         if (c >= '0' && c <= '9')
             digit = c - '0';

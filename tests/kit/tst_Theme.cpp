@@ -18,6 +18,8 @@ private slots:
         QTest::newRow("lower-0x") << u"0xff8800"_qs << 255 << 136 << 0;
         QTest::newRow("spaces-newline") << u"  #ff8800 \n"_qs << 255 << 136 << 0;
         QTest::newRow("trailing-text") << u"#FF8800zz"_qs << 255 << 136 << 0;
+        QTest::newRow("unicode-spaces-trimmed") << (QChar(0x00A0) + u"\t#ff8800"_qs + QChar(0x2028)) << 255 << 136 << 0;
+        QTest::newRow("space-after-prefix") << u"# FF8800"_qs << 255 << 136 << 0;
         QTest::newRow("three-digits-not-expanded") << u"#F80"_qs << 0 << 15 << 128;
         QTest::newRow("eight-digits-last-six") << u"#80FF8800"_qs << 255 << 136 << 0;
         QTest::newRow("empty") << QString() << 0 << 0 << 0;
