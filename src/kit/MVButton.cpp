@@ -34,20 +34,20 @@ void MVButton::setCornerRadius()
 
 void MVButton::disabled()
 {
-    ViewLayer *layer = ViewLayer::of(this);
-    layer->setMasksToBounds(true);
-    layer->setBorderWidth(1.0);
-    layer->setBorderColor(AppColors::appThemeDisabledColor());
-    layer->setBackgroundColor(AppColors::withAlpha(AppColors::appThemeDisabledColor(), 0.7));
-    setTitleColor(Qt::white, State::Normal);
+    applyDisabledLook(0.7);
 }
 
 void MVButton::disabledTheme()
+{
+    applyDisabledLook(1.0);
+}
+
+void MVButton::applyDisabledLook(qreal backgroundAlpha)
 {
     ViewLayer *layer = ViewLayer::of(this);
     layer->setMasksToBounds(true);
     layer->setBorderWidth(1.0);
     layer->setBorderColor(AppColors::appThemeDisabledColor());
-    layer->setBackgroundColor(AppColors::appThemeDisabledColor());
+    layer->setBackgroundColor(AppColors::withAlpha(AppColors::appThemeDisabledColor(), backgroundAlpha));
     setTitleColor(Qt::white, State::Normal);
 }

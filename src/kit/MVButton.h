@@ -37,6 +37,9 @@ public:
 private:
     Q_DISABLE_COPY_MOVE(MVButton)
 
+    // The disabled colour as border and, at backgroundAlpha, as background.
+    void applyDisabledLook(qreal backgroundAlpha);
+
     OrderButtonType m_orderButtonType = OrderButtonType::Schedule;
     std::optional<Orders> m_order;
 };
