@@ -1,13 +1,11 @@
 #include "network/RequestManager.h"
 
-#include <QJsonObject>
 #include <QLoggingCategory>
 
-#include "core/DeviceRepository.h"
-#include "core/Repository.h"
 #include "core/TokenManager.h"
 #include "core/Zuvel_Keys.h"
 #include "network/TokenAdapter.h"
+#include "network/TokenRefresh.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
 
@@ -46,32 +44,19 @@ void RequestManager::refreshAccessToken(std::function<void(bool)> completion)
     if (!refreshToken)
         return;
 
-    const QVariant email = Repository::device().objectForKey(Repository::DeviceSpecific::email);
-    const QJsonObject body{
-        {QStringLiteral("refresh_token"), *refreshToken},
-        {QStringLiteral("email"), email.isValid() ? QJsonValue::fromVariant(email) : QJsonValue(QJsonValue::Null)},
-    };
-    const HttpRequest request = HttpRequest::make("POST", mvApiBaseUrl() + QStringLiteral("login/refresh/"), body,
-                                                  HttpRequest::ParameterEncoding::JsonBody);
+    const HttpRequest request = TokenRefresh::request(mvApiBaseUrl() + QStringLiteral("login/refresh/"), *refreshToken);
     m_manager->responseJSON(request, false, [completion](const HttpResponse &response) {
-        if (response.isSuccess() && response.json.isObject()) {
-            const QJsonValue data = response.json.toObject().value(QStringLiteral("data"));
-            const QJsonValue access = data.toObject().value(QStringLiteral("access_token"));
-            const QJsonValue refresh = data.toObject().value(QStringLiteral("refresh_token"));
-            if (data.isObject() && access.isString() && refresh.isString()) {
-                TokenManager::storeToken(access.toString(), TokenKey::authToken);
-                TokenManager::storeToken(refresh.toString(), TokenKey::refreshToken);
-                if (completion)
-                    completion(true);
-                return;
-            }
+        if (const auto pair = TokenRefresh::tokenPair(response)) {
+            TokenManager::storeToken(pair->accessToken, TokenKey::authToken);
+            TokenManager::storeToken(pair->refreshToken, TokenKey::refreshToken);
+            if (completion)
+                completion(true);
+            return;
         }
-        if (!response.statusCode) {
-            // Offline or the server never answered: the pair may still be good.
+        if (TokenRefresh::gotNoAnswer(response))
             qCInfo(lcNetwork) << "launch token refresh got no answer; tokens kept";
-        } else {
+        else
             NotificationCenter::defaultCenter().post(QStringLiteral("LogoutRequired"));
-        }
         if (completion)
             completion(false);
     });

@@ -1,14 +1,12 @@
 #include "network/TokenAdapter.h"
 
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
-#include "core/DeviceRepository.h"
-#include "core/Repository.h"
 #include "core/TokenManager.h"
 #include "core/Zuvel_Keys.h"
 #include "network/MVNetworkHeaders.h"
+#include "network/TokenRefresh.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
 
@@ -24,12 +22,6 @@ HttpClientConfiguration refreshConfiguration()
     configuration.timeoutIntervalForRequest = 30;
     configuration.timeoutIntervalForResource = 60;
     return configuration;
-}
-
-QJsonValue storedEmail()
-{
-    const QVariant email = Repository::device().objectForKey(Repository::DeviceSpecific::email);
-    return email.isValid() ? QJsonValue::fromVariant(email) : QJsonValue(QJsonValue::Null);
 }
 
 bool isMarkedWithoutAuthorization(const HttpRequest &request)
@@ -95,26 +87,17 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
 
     // The keychain's token of this moment: a sign-in since launch has
     // replaced the one there was then.
-    const QJsonObject body{
-        {QStringLiteral("refresh_token"), TokenManager::token(TokenKey::refreshToken).value_or(QString())},
-        {QStringLiteral("email"), storedEmail()},
-    };
-    const HttpRequest request = HttpRequest::make("POST", m_baseURLString + QStringLiteral("/login/refresh/"), body,
-                                                  HttpRequest::ParameterEncoding::JsonBody);
+    const HttpRequest request = TokenRefresh::request(m_baseURLString + QStringLiteral("/login/refresh/"),
+                                                      TokenManager::token(TokenKey::refreshToken).value_or(QString()));
     m_sessionManager->responseJSON(request, false, [completion](const HttpResponse &response) {
         RefreshOutcome outcome;
-        if (response.isSuccess() && response.json.isObject()) {
-            const QJsonValue data = response.json.toObject().value(QStringLiteral("data"));
-            const QJsonValue access = data.toObject().value(QStringLiteral("access_token"));
-            const QJsonValue refresh = data.toObject().value(QStringLiteral("refresh_token"));
-            if (data.isObject() && access.isString() && refresh.isString()) {
-                outcome.succeeded = true;
-                outcome.accessToken = access.toString();
-                outcome.refreshToken = refresh.toString();
-            }
-        }
-        if (!outcome.succeeded && !response.statusCode && response.error)
+        if (const auto pair = TokenRefresh::tokenPair(response)) {
+            outcome.succeeded = true;
+            outcome.accessToken = pair->accessToken;
+            outcome.refreshToken = pair->refreshToken;
+        } else if (TokenRefresh::gotNoAnswer(response)) {
             outcome.noAnswer = response.error;
+        }
 
         if (!outcome.succeeded && !outcome.noAnswer) {
             qCInfo(lcNetwork) << "token refresh refused; signing out";
