@@ -1,7 +1,5 @@
 #include "network/HttpMethod.h"
 
-#include "network/ParameterEncoding.h"
-
 QByteArray toClientMethod(HttpMethod method)
 {
     switch (method) {
@@ -16,10 +14,4 @@ QByteArray toClientMethod(HttpMethod method)
     case HttpMethod::CONNECT: return QByteArrayLiteral("CONNECT");
     }
     return QByteArrayLiteral("GET");
-}
-
-HttpRequest::ParameterEncoding toClientEncoding(ParameterEncoding encoding)
-{
-    return encoding == ParameterEncoding::JSON ? HttpRequest::ParameterEncoding::JsonBody
-                                               : HttpRequest::ParameterEncoding::UrlQuery;
 }
