@@ -9,6 +9,7 @@
 #include "platform/foundation/DateFormatter.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -54,11 +55,21 @@ private slots:
         DateFormatter::setDefaultTimeZone(QTimeZone("Asia/Muscat"));
     }
 
+    // Answers arrive as text; a parsed object takes the other reading path.
+    void eighteenKeysAreRead_data()
+    {
+        QTest::addColumn<bool>("fromText");
+        QTest::newRow("from-object") << false;
+        QTest::newRow("from-text") << true;
+    }
+
     void eighteenKeysAreRead()
     {
+        QFETCH(bool, fromText);
         const QJsonObject json = fullOrder(true);
-        const Orders orders = JsonMapper::fromJsonObject<Orders>(json);
-        const Order order = JsonMapper::fromJsonObject<Order>(json);
+        const QByteArray text = QJsonDocument(json).toJson();
+        const Orders orders = fromText ? *JsonMapper::fromJsonText<Orders>(text) : JsonMapper::fromJsonObject<Orders>(json);
+        const Order order = fromText ? *JsonMapper::fromJsonText<Order>(text) : JsonMapper::fromJsonObject<Order>(json);
         for (int i = 0; i < kTextKeys.size(); ++i) {
             QCOMPARE(textFields(orders).at(i), json.value(kTextKeys.at(i)).toString());
             QCOMPARE(textFields(order).at(i), json.value(kTextKeys.at(i)).toString());
@@ -155,6 +166,32 @@ private slots:
         DateFormatter::setDefaultTimeZone(QTimeZone("Asia/Muscat"));
         QCOMPARE(orders.deliveryDate.toMSecsSinceEpoch(),
                  QDateTime(QDate(2017, 5, 20), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    }
+
+    // The day is the server's Gregorian day whatever calendar the device's
+    // locale uses.
+    void deliveryDateIgnoresTheDeviceCalendar_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("buddhist") << u"th_TH"_s;
+        QTest::newRow("islamic-umalqura") << u"ar_SA"_s;
+        QTest::newRow("persian") << u"fa_IR"_s;
+        QTest::newRow("gregorian-arabic") << u"ar_OM"_s;
+    }
+
+    void deliveryDateIgnoresTheDeviceCalendar()
+    {
+        QFETCH(QString, locale);
+        DateFormatter::setDefaultLocale(locale);
+        const Orders may = JsonMapper::fromJsonObject<Orders>(fullOrder(true));
+        QJsonObject json = fullOrder(true);
+        json.insert(u"delivery_scheduledate"_s, u"2017-05-30"_s);
+        const Orders lateMay = JsonMapper::fromJsonObject<Orders>(json);
+        DateFormatter::setDefaultLocale(u"en_US_POSIX"_s);
+        QCOMPARE(may.deliveryDate.toMSecsSinceEpoch(),
+                 QDateTime(QDate(2017, 5, 20), QTime(0, 0), QTimeZone("Asia/Muscat")).toMSecsSinceEpoch());
+        QCOMPARE(lateMay.deliveryDate.toMSecsSinceEpoch(),
+                 QDateTime(QDate(2017, 5, 30), QTime(0, 0), QTimeZone("Asia/Muscat")).toMSecsSinceEpoch());
     }
 
     void listAnswers()
