@@ -3,7 +3,9 @@
 #include "core/AppTarget.h"
 #include "core/TokenManager.h"
 #include "platform/foundation/DeviceIdentity.h"
+#include "platform/foundation/SecretServiceKeychainBackend.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
 
@@ -74,6 +76,50 @@ private slots:
         QCOMPARE(m_keychain->items, (QHash<QString, QString>{{u"refreshToken-OtherTarget"_s, u"kept"_s}}));
         for (TokenKey key : TokenKey::allValues())
             QVERIFY(!TokenManager::token(key));
+    }
+
+    // The same keys and clearData once against the desktop's Secret Service.
+    // Entries that were there before are put back afterwards.
+    void realKeyring()
+    {
+        if (!SecretServiceKeychainBackend::isAvailable())
+            QSKIP("no Secret Service on this session bus (run through scripts/test)");
+        const auto keyring = std::make_shared<SecretServiceKeychainBackend>();
+        Keychain::setBackend(keyring);
+        const QStringList keys = {u"identifierForVendor"_s, u"authToken"_s, u"refreshToken-Zuvel"_s,
+                                  u"authTokenId-Zuvel"_s, u"refreshToken"_s, u"refreshToken-OtherTarget"_s};
+        QHash<QString, std::optional<QString>> before;
+        for (const QString &key : keys)
+            before.insert(key, keyring->get(key));
+        const auto restore = qScopeGuard([&] {
+            for (const QString &key : keys) {
+                if (const std::optional<QString> value = before.value(key))
+                    keyring->set(key, *value);
+                else
+                    keyring->remove(key);
+            }
+        });
+        keyring->remove(u"refreshToken"_s);
+        keyring->set(u"refreshToken-OtherTarget"_s, u"other"_s);
+
+        TokenManager::storeToken(u"A"_s, TokenKey::authToken);
+        TokenManager::storeToken(u"R"_s, TokenKey::refreshToken);
+        TokenManager::storeToken(u"I"_s, TokenKey::authTokenId);
+        TokenManager::storeToken(u"V"_s, TokenKeyWithDefault::vendorId);
+        QCOMPARE(keyring->get(u"authToken"_s), std::optional<QString>(u"A"_s));
+        QCOMPARE(keyring->get(u"refreshToken-Zuvel"_s), std::optional<QString>(u"R"_s));
+        QCOMPARE(keyring->get(u"authTokenId-Zuvel"_s), std::optional<QString>(u"I"_s));
+        QCOMPARE(keyring->get(u"identifierForVendor"_s), std::optional<QString>(u"V"_s));
+        QVERIFY(!keyring->get(u"refreshToken"_s));
+        QCOMPARE(TokenManager::token(TokenKey::refreshToken), std::optional<QString>(u"R"_s));
+
+        TokenManager::clearData();
+
+        for (const QString &key : keys.first(4))
+            QVERIFY2(!keyring->get(key), qPrintable(key));
+        for (TokenKey key : TokenKey::allValues())
+            QVERIFY(!TokenManager::token(key));
+        QCOMPARE(keyring->get(u"refreshToken-OtherTarget"_s), std::optional<QString>(u"other"_s));
     }
 
     void vendorIdDefaultIsWrittenOnFirstRead()
