@@ -58,6 +58,10 @@ public:
 class ScriptedGeocoder final : public ReverseGeocoder
 {
 public:
+    static inline int alive = 0;
+    ScriptedGeocoder() { ++alive; }
+    ~ScriptedGeocoder() override { --alive; }
+
     QList<Placemark> placemarks;
     std::optional<PlatformError> error;
     void reverseGeocode(const QGeoCoordinate &, Completion completion) override
@@ -240,6 +244,27 @@ private slots:
         QTRY_COMPARE(calls, 1);
         QCOMPARE(got, code);
         QCOMPARE(gotError.has_value(), withError);
+    }
+
+    // Two lookups at once: two geocoders, each kept until its answer and
+    // released after it.
+    void eachLookupHasItsOwnGeocoder()
+    {
+        int made = 0;
+        ReverseGeocoder::setFactory([&] {
+            auto g = std::make_unique<ScriptedGeocoder>();
+            g->placemarks = {Placemark{++made == 1 ? u"OM"_s : u"AE"_s, {}, {}, {}, {}}};
+            return g;
+        });
+        QStringList codes;
+        const auto record = [&](const QString &c, const std::optional<PlatformError> &) { codes << c; };
+        m_manager->getCountryISOCode(QGeoCoordinate(1, 2), record);
+        m_manager->getCountryISOCode(QGeoCoordinate(3, 4), record);
+        QCOMPARE(made, 2);
+        QCOMPARE(ScriptedGeocoder::alive, 2);
+        QTRY_COMPARE(codes.size(), 2);
+        QCOMPARE(codes, (QStringList{u"OM"_s, u"AE"_s}));
+        QCOMPARE(ScriptedGeocoder::alive, 0);
     }
 
     void withoutAGeocoderNothingIsFound()

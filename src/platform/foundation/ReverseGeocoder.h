@@ -34,8 +34,9 @@ public:
 
     virtual ~ReverseGeocoder() = default;
 
-    // The geocoder must stay alive until completion runs; callers keep it
-    // with the completion (see make()).
+    // Callers keep the geocoder alive until completion runs, usually inside
+    // the completion itself, which may then release it: an implementation
+    // must not touch its own members once it has called completion.
     virtual void reverseGeocode(const QGeoCoordinate &coordinate, Completion completion) = 0;
 
     // A new geocoder from the installed factory.
