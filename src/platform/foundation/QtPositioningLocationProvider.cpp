@@ -5,23 +5,50 @@
 
 Q_LOGGING_CATEGORY(lcLocation, "zuvel.platform.location")
 
+namespace {
+
+// GeoClue that is not running, or a desktop without a system bus, answers
+// nothing at all; a screen waiting for a first position would wait forever.
+constexpr std::chrono::seconds kFirstAnswerTimeout{10};
+
+} // namespace
+
 QtPositioningLocationProvider::QtPositioningLocationProvider(QObject *parent)
-    : LocationProvider(parent), m_source(QGeoPositionInfoSource::createDefaultSource(this))
+    : QtPositioningLocationProvider(QGeoPositionInfoSource::createDefaultSource(nullptr), kFirstAnswerTimeout, parent)
 {
+}
+
+QtPositioningLocationProvider::QtPositioningLocationProvider(QGeoPositionInfoSource *source,
+                                                             std::chrono::milliseconds firstAnswerTimeout,
+                                                             QObject *parent)
+    : LocationProvider(parent), m_source(source)
+{
+    m_firstAnswer.setSingleShot(true);
+    m_firstAnswer.setInterval(firstAnswerTimeout);
+    connect(&m_firstAnswer, &QTimer::timeout, this, [this] { serviceUnreachable("no answer"); });
     if (!m_source) {
         qCInfo(lcLocation) << "no position source; location services are off";
         return;
     }
+    m_source->setParent(this);
     connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) {
-        if (m_status == AuthorizationStatus::NotDetermined)
+        m_firstAnswer.stop();
+        m_hadPosition = true;
+        if (m_status == AuthorizationStatus::NotDetermined || m_unreachable) {
+            m_unreachable = false;
             setStatus(AuthorizationStatus::AuthorizedWhenInUse);
+        }
         if (info.isValid())
             emit didUpdateLocations({info.coordinate()});
     });
     connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
         qCInfo(lcLocation) << "position source error" << error;
-        if (error == QGeoPositionInfoSource::AccessError)
+        if (error == QGeoPositionInfoSource::AccessError) {
+            m_firstAnswer.stop();
             setStatus(AuthorizationStatus::Denied);
+        } else if (error != QGeoPositionInfoSource::NoError && !m_hadPosition) {
+            serviceUnreachable("failed before its first position");
+        }
     });
 }
 
@@ -50,12 +77,16 @@ void QtPositioningLocationProvider::setDesiredAccuracyBest()
 
 void QtPositioningLocationProvider::startUpdatingLocation()
 {
-    if (m_source)
-        m_source->startUpdates();
+    if (!m_source)
+        return;
+    m_source->startUpdates();
+    if (!m_hadPosition && m_status == AuthorizationStatus::NotDetermined)
+        m_firstAnswer.start();
 }
 
 void QtPositioningLocationProvider::stopUpdatingLocation()
 {
+    m_firstAnswer.stop();
     if (m_source)
         m_source->stopUpdates();
 }
@@ -66,4 +97,14 @@ void QtPositioningLocationProvider::setStatus(AuthorizationStatus status)
         return;
     m_status = status;
     emit didChangeAuthorization(status);
+}
+
+void QtPositioningLocationProvider::serviceUnreachable(const char *why)
+{
+    m_firstAnswer.stop();
+    if (m_status != AuthorizationStatus::NotDetermined)
+        return;
+    qCInfo(lcLocation).nospace() << "the position source " << why << "; location counts as off";
+    m_unreachable = true;
+    setStatus(AuthorizationStatus::Denied);
 }
