@@ -238,8 +238,10 @@ void MVInboxListViewController::showErrorView(const QString &message)
 void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders, MyOrdersViewType orderViewType,
                                                  bool isError, const QString &message)
 {
-    m_orderInprogressRefreshControl->endRefreshing();
-    m_orderCompletdRefreshControl->endRefreshing();
+    for (UIRefreshControl *control : {m_orderInprogressRefreshControl, m_orderCompletdRefreshControl}) {
+        if (control)
+            control->endRefreshing();
+    }
 
     // The answer goes to the lists of its own request; what is on screen
     // changes only when that list is the one selected.
