@@ -26,7 +26,8 @@ public:
     // "authTokenId-<target>", in that order.
     static void clearData();
 
-    // The keychain key of a raw key (exposed for the network layer's logs and tests).
+    // The keychain key of a raw key; the signed-in state names the remembered
+    // password's entry with it too.
     [[nodiscard]] static QString id(const QString &rawKey);
 
 private:
