@@ -153,6 +153,9 @@ private slots:
         signIn(validEmail, validPassword);
 
         QTRY_VERIFY(qobject_cast<SideMenuController *>(m_window()->rootViewController()));
+        // Sized from the sign-in screen: half its width plus 50.
+        QCOMPARE(SideMenuController::leftViewWidthOption(), 375.0 / 2 + 50);
+        QCOMPARE(SideMenuController::contentViewScaleOption(), 1.0);
         QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(QStringLiteral("access-1")));
         QCOMPARE(TokenManager::token(TokenKey::authTokenId), std::optional<QString>(QStringLiteral("id-1")));
         QCOMPARE(TokenManager::token(TokenKey::refreshToken), std::optional<QString>(QStringLiteral("refresh-1")));
