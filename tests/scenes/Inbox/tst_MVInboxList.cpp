@@ -420,7 +420,8 @@ private slots:
     void pullingTheTableReloadsTheSelectedList()
     {
         m_server.on("GET", kInProgress, success(data({order("A", false)})));
-        m_server.on("GET", kCompleted, success(data({order("B", true)})));
+        m_server.on("GET", kCompleted, success(data({order("B", true)})), 1);
+        m_server.on("GET", kCompleted, success(data({order("B2", true)})));
         openInbox();
         settle();
         QCOMPARE(m_inbox->orderInprogressRefreshControl()->attributedTitle(), QStringLiteral("Pull to refresh"));
@@ -439,8 +440,9 @@ private slots:
         switchTo(2);
         settle();
         m_inbox->orderCompletdRefreshControl()->sendValueChanged();
-        QTRY_COMPARE(requests("GET", kCompleted), 2);
-        QTRY_VERIFY(!m_inbox->orderCompletdRefreshControl()->isRefreshing());
+        QTRY_COMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"B2"});
+        QVERIFY(!m_inbox->orderCompletdRefreshControl()->isRefreshing());
+        QCOMPARE(requests("GET", kCompleted), 2);
         QCOMPARE(requests("GET", kInProgress), 2);
     }
 
@@ -487,7 +489,8 @@ private slots:
     void notificationReloadsOnlyALiveInbox()
     {
         m_server.on("GET", kInProgress, success(data({order("A", false)})));
-        m_server.on("GET", kCompleted, success(data({order("B", true)})));
+        m_server.on("GET", kCompleted, success(data({order("B", true)})), 1);
+        m_server.on("GET", kCompleted, success(data({order("B2", true)})));
         openInbox();
         settle();
         const QString name = PostNotificationName(PostNotificationName::scheduleNotification).rawValue();
@@ -497,8 +500,8 @@ private slots:
         switchTo(2);
         settle();
         NotificationCenter::defaultCenter().post(name);
-        QTRY_COMPARE(requests("GET", kCompleted), 2);
-        settle();
+        QTRY_COMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"B2"});
+        QCOMPARE(requests("GET", kCompleted), 2);
 
         // A new root (sign-out) releases the inbox; it no longer listens.
         m_app->window()->setRootViewController(new UIViewController);
