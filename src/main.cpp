@@ -1,8 +1,10 @@
+#include "kit/UIApplicationHelpers.h"
 #include "platform/links/LaunchRequest.h"
 #include "platform/links/SingleInstance.h"
 #include "shell/ApplicationMain.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -11,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("zuvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zuvel"));
     QApplication::setDesktopFileName(QStringLiteral("zuvel"));
+    QApplication::setApplicationVersion(UIApplicationHelpers::applicationVersion());
 
     QString error;
     const std::optional<LaunchRequest> request = LaunchRequest::fromArguments(app.arguments().mid(1), &error);
@@ -19,8 +22,14 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // One app per user: a second start hands its link or push to the first.
-    SingleInstance links(SingleInstance::defaultServerName());
+    // One app per user and desktop session: a second start hands its link
+    // or push to the first.
+    const QString sessionKey = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'\n'
+        + QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY")) + u'\n' + QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    // In the user's private runtime folder, so no other user can stand in
+    // for the running app and receive its links.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    SingleInstance links(runtime + u'/' + SingleInstance::serverNameFor(sessionKey));
     if (links.sendToRunningInstance(*request))
         return 0;
     if (!links.listen())

@@ -1,7 +1,6 @@
 #include "platform/links/SingleInstance.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -24,11 +23,11 @@ SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultServerName()
+QString SingleInstance::serverNameFor(const QString &sessionKey)
 {
-    // Per user: the home folder tells users apart without exposing a name.
-    const QByteArray user = QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("zuvel-") + QString::fromLatin1(user);
+    // Hashed: the key may hold a user's paths, the socket name is public.
+    const QByteArray hash = QCryptographicHash::hash(sessionKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("zuvel-") + QString::fromLatin1(hash);
 }
 
 bool SingleInstance::sendToRunningInstance(const LaunchRequest &request, int timeoutMs) const

@@ -20,8 +20,9 @@ public:
     ~SingleInstance() override;
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
-    // The socket name for this user.
-    [[nodiscard]] static QString defaultServerName();
+    // The socket name for one running app: the same key (the user's data
+    // folder and desktop session, say) gives the same name.
+    [[nodiscard]] static QString serverNameFor(const QString &sessionKey);
 
     // Sends the request to a running instance and waits (briefly) for it to
     // be taken. False when no instance answers.
