@@ -258,8 +258,14 @@ void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders,
             m_completedMessage = message;
             m_ordersCompletedTableView->reloadData();
         }
-        if (shown)
+        if (shown) {
+            // The empty table of the failed list stays under the message, so
+            // that a pull can ask again (after a failed first completed load
+            // no table would be there to pull otherwise).
+            (inProgress ? m_ordersCompletedTableView : m_ordersInProgressTableView)->hide();
+            (inProgress ? m_ordersInProgressTableView : m_ordersCompletedTableView)->show();
             showErrorView(message);
+        }
         return;
     }
 

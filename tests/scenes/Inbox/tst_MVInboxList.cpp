@@ -296,6 +296,9 @@ private slots:
             // The stored copy shows at once, then the failure empties the list.
             QCOMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"KEPT"});
             QTRY_VERIFY(m_inbox->errorView()->isVisible());
+            // The failed list's table stays under the message, ready for a pull.
+            QVERIFY(m_inbox->ordersCompletedTableView()->isVisible());
+            QVERIFY(!m_inbox->ordersInProgressTableView()->isVisible());
             QVERIFY(m_inbox->completedOrders().isEmpty());
             QCOMPARE(m_inbox->ordersCompletedTableView()->numberOfRowsInSection(0), 0);
             QCOMPARE(trackingNumbers(m_inbox->notScheduledOrders()), QStringList{"P"});
@@ -307,6 +310,32 @@ private slots:
         QCOMPARE(m_inbox->errorMessageLabel()->text(), message);
         QCOMPARE(stored(key).isValid(), storedCopyKept);
         QVERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void aFailedFirstCompletedLoadCanBePulledAgain()
+    {
+        m_server.on("GET", kInProgress, success(data({order("P", false)})));
+        m_server.on("GET", kCompleted, failure("Busy"), 1);
+        m_server.on("GET", kCompleted, success(data({order("DONE", true)})));
+        openInbox();
+        settle();
+        switchTo(2);
+        QVERIFY(!m_inbox->ordersInProgressTableView()->isVisible());
+        QVERIFY(!m_inbox->ordersCompletedTableView()->isVisible());
+        settle();
+        QVERIFY(m_inbox->errorView()->isVisible());
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), QStringLiteral("Busy"));
+        QVERIFY(m_inbox->ordersCompletedTableView()->isVisible());
+
+        QWidget *viewport = m_inbox->ordersCompletedTableView()->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 20));
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(viewport, QPoint(100, 20 + 15 * step));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 140));
+        settle();
+        QCOMPARE(requests("GET", kCompleted), 2);
+        QCOMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"DONE"});
+        QVERIFY(!m_inbox->errorView()->isVisible());
     }
 
     void offline_data()
