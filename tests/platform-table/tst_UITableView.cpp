@@ -334,6 +334,24 @@ private slots:
         }
     }
 
+    void aTouchPullRefreshes()
+    {
+        Source source;
+        source.rowsPerSection = {50};
+        auto table = makeTable(source);
+        auto *control = new UIRefreshControl;
+        table->setRefreshControl(control);
+        QSignalSpy spy(control, &UIRefreshControl::valueChanged);
+        QPointingDevice *screen = QTest::createTouchDevice();
+        QWidget *viewport = table->viewport();
+        QTest::touchEvent(viewport, screen).press(0, QPoint(150, 40));
+        for (int step = 1; step <= 8; ++step)
+            QTest::touchEvent(viewport, screen).move(0, QPoint(150, 40 + 15 * step));
+        QTest::touchEvent(viewport, screen).release(0, QPoint(150, 160));
+        QTRY_COMPARE(spy.size(), 1);
+        QVERIFY(source.selected.isEmpty());
+    }
+
     void refreshOnlyOnceWhileRefreshing()
     {
         Source source;
