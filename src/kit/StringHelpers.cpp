@@ -96,7 +96,8 @@ int length(const QString &text)
 
 bool matches(const QString &text, const QString &pattern)
 {
-    const QRegularExpression expression(pattern);
+    // Character classes such as \d and \w cover all of Unicode, as in ICU.
+    const QRegularExpression expression(pattern, QRegularExpression::UseUnicodePropertiesOption);
     if (!expression.isValid())
         return false;
     return expression.match(text).hasMatch();

@@ -74,6 +74,26 @@ private slots:
         QCOMPARE(StringHelpers::isNumeric(text), expected);
     }
 
+    void matches_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("found-inside") << u"order 42 ready"_qs << u"\\d+"_qs << true;
+        QTest::newRow("arabic-indic-digit") << QString::fromUtf8("\xD9\xA4") << u"^\\d$"_qs << true;
+        QTest::newRow("accented-word-character") << QString::fromUtf8("\xC3\xA9") << u"^\\w$"_qs << true;
+        QTest::newRow("case-sensitive") << u"ABC"_qs << u"abc"_qs << false;
+        QTest::newRow("empty-text") << QString() << u"."_qs << false;
+        QTest::newRow("invalid-pattern") << u"abc"_qs << u"("_qs << false;
+    }
+    void matches()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, expected);
+        QCOMPARE(StringHelpers::matches(text, pattern), expected);
+    }
+
     void isAlphaNumericAndAlphabetic()
     {
         QVERIFY(isAlphaNumeric(u"abc123"_qs));
