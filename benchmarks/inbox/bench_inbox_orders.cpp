@@ -5,6 +5,8 @@
 
 #include "core/AppError.h"
 #include "core/MyOrdersListInProgress.h"
+#include "core/Repository.h"
+#include "core/UserRepository.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
@@ -113,6 +115,14 @@ int main(int argc, char **argv)
         Q_UNUSED(response)
     }
 
+    QList<double> storeOnly;
+    for (int run = 0; run < 10; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        Repository::user().saveObject(QVariant(data.toVariantMap()), Repository::UserSpecific::inProgressOrders);
+        storeOnly << timer.nsecsElapsed() / 1e6;
+    }
+
     QList<double> wholeRoad;
     double first = 0;
     for (int run = 0; run < 21; ++run) {
@@ -141,6 +151,7 @@ int main(int argc, char **argv)
 
     out << "orders in the answer:                 " << count << " (" << rows << " rows)\n";
     out << "mapping alone (median of 10):         " << QString::number(median(mappingOnly), 'f', 2) << " ms\n";
+    out << "keeping the raw answer in the store:  " << QString::number(median(storeOnly), 'f', 2) << " ms\n";
     out << "answer to laid-out table, first run:  " << QString::number(first, 'f', 2) << " ms\n";
     out << "answer to laid-out table (median 20): " << QString::number(median(wholeRoad), 'f', 2) << " ms"
         << " (target <= 100 ms)\n";
