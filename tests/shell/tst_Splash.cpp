@@ -2,6 +2,7 @@
 
 #include "core/PostNotificationName.h"
 #include "kit/AppNavigationController.h"
+#include "kit/ViewController.h"
 #include "kit/UIApplicationHelpers.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/push/RemoteNotificationCenter.h"
@@ -9,7 +10,9 @@
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
 #include "shell/SideMenuContainer.h"
+#include "shell/SlideMenuViewController.h"
 #include "shell/SplashRouter.h"
 
 #include <QPushButton>
@@ -551,6 +554,59 @@ private slots:
         QVERIFY(m_server.waitForRequests(2));
         QTRY_VERIFY(MVDataHandler::shared().appServiceCountry().has_value());
         QCOMPARE(static_cast<UINavigationController *>(window()->rootViewController())->viewControllers().size(), 2);
+    }
+
+    void orderDetailsOpenTheLocationScreenForAPendingPush_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("fromPush");
+        QTest::addColumn<bool>("opened");
+        const ScriptedAnswer order = success(QJsonObject{{u"order"_qs, QJsonObject{{u"tracking_number"_qs, u"SO1"_qs}}}});
+        QTest::newRow("order-from-push") << order << true << true;
+        QTest::newRow("no-order-key-still-succeeds") << success(QJsonObject()) << true << true;
+        QTest::newRow("not-from-push") << order << false << false;
+        QTest::newRow("failed") << failure(500, u"No such order"_qs, 404) << true << false;
+    }
+    void orderDetailsOpenTheLocationScreenForAPendingPush()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, fromPush);
+        QFETCH(bool, opened);
+        signIn();
+        answerStartUp();
+        answerSignedInScreens();
+        m_server.on("GET", "/order/", answer);
+        launch();
+        QPointer<SplashViewController> screen = splash();
+        QTRY_VERIFY(container());
+        auto *main = static_cast<AppNavigationController *>(container()->mainViewController());
+        if (fromPush)
+            m_delegate->setAppCommunicationModel(RemoteNotificationDeepLink(true, u"SO1"_qs, DeeplinkAction::schedule));
+
+        QVERIFY(screen);
+        screen->output()->getOrderDetails(u"SO1"_qs);
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(m_server.requests("GET", "/order/").first().queryItems().value(u"sonumber"_qs), u"SO1"_qs);
+        if (opened)
+            QTRY_VERIFY(dynamic_cast<ScheduleLocationSelectionViewController *>(main->topViewController()));
+        QCOMPARE(main->viewControllers().size(), opened ? 2 : 1);
+        QVERIFY(alerts(window()).isEmpty());
+    }
+
+    void slideMenuOpensByDragOnlyOverTheInbox()
+    {
+        answerSignedInScreens();
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->setWindow(new UIWindow);
+        UIApplication::shared()->setDelegate(m_delegate.get());
+        auto *inboxStack = new AppNavigationController(ViewController::inboxListViewController());
+        auto *menu = new SlideMenuViewController(inboxStack, ViewController::slideMenuViewController());
+        window()->setRootViewController(menu);
+        window()->makeKeyAndVisible();
+        QVERIFY(menu->isTagetViewController());
+        inboxStack->pushViewController(ViewController::trackingOrderTimelineViewController(), false);
+        QVERIFY(!menu->isTagetViewController());
     }
 
     void leavingTheSplashPausesTheAnimation()
