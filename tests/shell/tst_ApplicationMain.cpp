@@ -1,0 +1,88 @@
+#include "ShellTestSupport.h"
+
+#include "core/PostNotificationName.h"
+#include "platform/links/SingleInstance.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/push/RemoteNotificationCenter.h"
+#include "shell/ApplicationMain.h"
+
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+
+using namespace ShellTest;
+
+// The application start as main runs it: launch options from the command
+// line, the window with the splash, and links handed over by a second start.
+class tst_ApplicationMain : public QObject
+{
+    Q_OBJECT
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    QTemporaryDir m_pushFolder;
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_pushFolder.isValid());
+        RemoteNotificationCenter::current().setTokenFilePath(m_pushFolder.filePath(u"token"_qs));
+        // start() would finish launching itself; this test lets the
+        // application start do it, so it sets up the rest by hand.
+        QVERIFY(m_server.listen() && m_documents.isValid());
+        DocumentsFolder::setOverridePath(m_documents.path());
+        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+        LocationManager::setProviderFactory([] {
+            fakeLocation() = new FakeLocationProvider;
+            // The splash waits for a position: no start-up requests here.
+            fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
+            return fakeLocation();
+        });
+        QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
+    }
+
+    void launchFromAPushThenALinkFromASecondStart()
+    {
+        LaunchRequest push;
+        push.kind = LaunchRequest::Kind::Push;
+        push.payload = {{u"tracking_id"_qs, u"ZV10"_qs}};
+
+        const QString name = u"zuvel-test-"_qs + QUuid::createUuid().toString(QUuid::Id128);
+        SingleInstance links(name);
+        QVERIFY(links.listen());
+        AppDelegate *delegate = ApplicationMain::launch(&links, push);
+
+        QCOMPARE(appSharedDelegate(), delegate);
+        QVERIFY(delegate->window()->isWindowVisible());
+        QVERIFY(qobject_cast<SplashViewController *>(
+            static_cast<UINavigationController *>(delegate->window()->rootViewController())->topViewController()));
+        QCOMPARE(delegate->appCommunicationModel().orderId(), u"ZV10"_qs);
+        QVERIFY(*delegate->appCommunicationModel().action() == DeeplinkAction::schedule);
+        // The push registration's token reaches the store through the delegate.
+        QTRY_COMPARE(MVDataHandler::shared().getDeviceToken().size(), 2 * RemoteNotificationCenter::tokenLength);
+
+        int remote = 0;
+        NotificationCenter::defaultCenter().addObserver(
+            PostNotificationName(PostNotificationName::remoteNotificaion).rawValue(), this,
+            [&remote](const Notification &) { ++remote; });
+
+        // A second start with a tracking link hands it over and is done.
+        LaunchRequest link;
+        link.kind = LaunchRequest::Kind::Url;
+        link.url = QUrl(u"https://track.zuvel.example/track/ZV11"_qs);
+        bool delivered = false;
+        std::unique_ptr<QThread> second(QThread::create([&] { delivered = SingleInstance(name).sendToRunningInstance(link); }));
+        second->start();
+        QTRY_COMPARE(delegate->appCommunicationModel().orderId(), u"ZV11"_qs);
+        QVERIFY(second->wait(5000));
+        QVERIFY(delivered);
+        QVERIFY(*delegate->appCommunicationModel().action() == DeeplinkAction::track);
+        QCOMPARE(remote, 1);
+        NotificationCenter::defaultCenter().removeObserver(this);
+        QVERIFY2(m_server.unexpectedRequests().isEmpty(), qPrintable(m_server.unexpectedRequests().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(tst_ApplicationMain)
+#include "tst_ApplicationMain.moc"
