@@ -187,6 +187,21 @@ private slots:
         QCOMPARE(NotificationCenter::defaultCenter().observerCount(KeyboardNotifications::willShowName), 0);
     }
 
+    void cardStaysPutWithoutAKeyboard()
+    {
+        QPointer<CancelOrderCommentsView> overlay = show<CancelOrderCommentsView>();
+        const QRect rest = overlay->bottomView()->geometry();
+        // A hide with no keyboard shown first does not push the card off screen.
+        KeyboardNotifications::postWillHide(QRectF(0, 667, 375, 216), QRectF(0, 883, 375, 216));
+        QCOMPARE(overlay->bottomView()->geometry(), rest);
+        QCOMPARE(overlay->keyboardHeight(), 216.0);
+        // Without an end frame the card rises by the keyboard's height.
+        NotificationCenter::defaultCenter().post(KeyboardNotifications::willShowName, nullptr,
+                                                 {{KeyboardNotifications::frameBeginKey, QRectF(0, 667, 375, 300)}});
+        QCOMPARE(overlay->keyboardHeight(), 300.0);
+        QCOMPARE(overlay->bottomView()->geometry().bottom() + 1, rest.bottom() + 1 - 300);
+    }
+
     void forgotPasswordOptions_data()
     {
         QTest::addColumn<QString>("button");
