@@ -16,7 +16,8 @@
 
 namespace {
 
-// The full-window layer: takes every mouse event so nothing below reacts.
+// The full-window layer: takes every mouse event and keeps the keyboard, so
+// nothing below reacts.
 class BlockingLayer : public QWidget
 {
 public:
@@ -34,6 +35,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
     void wheelEvent(QWheelEvent *event) override { event->accept(); }
     void keyPressEvent(QKeyEvent *event) override { event->accept(); }
+    // Tab would otherwise hand the focus to a field or button below.
+    bool focusNextPrevChild(bool next) override
+    {
+        Q_UNUSED(next)
+        return true;
+    }
 };
 
 } // namespace

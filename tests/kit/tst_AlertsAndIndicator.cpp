@@ -8,6 +8,8 @@
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/UIAlertController.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -145,6 +147,35 @@ private slots:
         ActivityIndicator::shared().unlock();
         QTest::mouseClick(m_app->window()->childAt(QPoint(50, 30)), Qt::LeftButton);
         QCOMPARE(clicks, 1);
+    }
+
+    void indicatorKeepsTheKeyboardWhileLocked()
+    {
+        auto *screen = new Screen;
+        auto *field = new QLineEdit(screen);
+        field->setGeometry(10, 10, 200, 30);
+        auto *button = new QPushButton(u"Send"_qs, screen);
+        button->setGeometry(10, 50, 100, 40);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        ActivityIndicator::shared().lockView();
+        // Tabbing out of the layer and typing reaches nothing below it.
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), u"x"_qs);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        }
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(clicks, 0);
+
+        ActivityIndicator::shared().unlock();
+        QCOMPARE(QApplication::focusWidget(), field);
     }
 
     void indicatorCountsLocks()
