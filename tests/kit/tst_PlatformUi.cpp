@@ -11,7 +11,9 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewTags.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -247,6 +249,65 @@ private slots:
         QVERIFY(alert->triggerAction(u"Cancel"_qs));
         QCOMPARE(taps, QStringList{u"Cancel"_qs});
         QVERIFY(UIAlertController::presentedAlerts(m_window.get()).isEmpty());
+    }
+
+    void presentedScreenTakesTheKeyboardAndGivesItBack()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        auto *field = new QLineEdit(root);
+        field->setGeometry(10, 10, 200, 30);
+        auto *other = new QPushButton(u"Below"_qs, root);
+        other->setGeometry(10, 50, 100, 30);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        auto *alert = new UIAlertController(QString(), u"Message"_qs);
+        alert->addAction({u"No"_qs, UIAlertAction::Style::Cancel, {}});
+        alert->addAction({u"Yes"_qs, UIAlertAction::Style::Default, {}});
+        root->present(alert, false);
+        QVERIFY(alert->buttons().contains(qobject_cast<QPushButton *>(QApplication::focusWidget())));
+        QTest::keyClicks(QApplication::focusWidget(), u"typed"_qs);
+        QVERIFY(field->text().isEmpty());
+        // Tab goes round the alert's buttons only.
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(alert->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(alert->isAncestorOf(QApplication::focusWidget()));
+
+        QVERIFY(alert->triggerAction(u"No"_qs));
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+
+    void tabStaysInsideAFullWindowOverlay()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        auto *field = new QLineEdit(root);
+        field->setGeometry(10, 10, 200, 30);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        auto *overlay = new QWidget;
+        overlay->setGeometry(m_window->rect());
+        auto *first = new QLineEdit(overlay);
+        first->setGeometry(10, 300, 100, 30);
+        auto *second = new QPushButton(u"OK"_qs, overlay);
+        second->setGeometry(10, 340, 100, 30);
+        m_window->addSubview(overlay);
+        first->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(overlay->isAncestorOf(QApplication::focusWidget()));
+        }
+        delete overlay;
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field);
     }
 
     void alertButtonClickTriggersAction()

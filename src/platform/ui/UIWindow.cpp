@@ -155,14 +155,68 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
     vc->setGeometry(rect());
     vc->show();
     restack();
+    // The screen below lets go of the keyboard, as it would of a tap: typing
+    // goes to the presented screen, not to a field it covers.
+    QWidget *focused = focusWidget();
+    if (topLayer() == vc && focused && focused != vc && !vc->isAncestorOf(focused)) {
+        m_focusBeforePresenting.insert(vc, focused);
+        focused->clearFocus();
+        focusNextPrevChild(true);
+    }
 }
 
 void UIWindow::removePresentedViewController(UIViewController *vc)
 {
+    // The keyboard goes back to where it was, unless it has moved on since.
+    const QPointer<QWidget> previous = m_focusBeforePresenting.take(vc);
+    QWidget *focused = focusWidget();
+    const bool focusWasInside = !focused || (vc && (focused == vc || vc->isAncestorOf(focused)));
     m_presented.removeAll(vc);
     if (vc && vc->parentWidget() == this)
         vc->hide();
     restack();
+    if (previous && focusWasInside && previous->isVisibleTo(this) && previous->isEnabled())
+        previous->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *UIWindow::topLayer() const
+{
+    for (auto it = m_subviews.crbegin(); it != m_subviews.crend(); ++it) {
+        QWidget *view = *it;
+        if (view && view->parentWidget() == this && view->isVisibleTo(this) && view->property(kFillsWindow).toBool())
+            return view;
+    }
+    for (auto it = m_presented.crbegin(); it != m_presented.crend(); ++it) {
+        if (*it && (*it)->isVisibleTo(this))
+            return *it;
+    }
+    return nullptr;
+}
+
+bool UIWindow::focusNextPrevChild(bool next)
+{
+    QWidget *layer = topLayer();
+    if (!layer)
+        return QWidget::focusNextPrevChild(next);
+    QWidget *start = focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = layer;
+    QWidget *candidate = start;
+    // The focus chain is a ring over the window's widgets.
+    for (int steps = 0; steps < 100000; ++steps) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == start)
+            break;
+        if (candidate != layer && !layer->isAncestorOf(candidate))
+            continue;
+        if ((candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && candidate->isEnabled()
+            && candidate->isVisibleTo(this)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    // Nothing in the layer takes the keyboard: it stays where it is.
+    return true;
 }
 
 QList<UIViewController *> UIWindow::presentedViewControllers() const
@@ -214,6 +268,7 @@ bool UIWindow::event(QEvent *event)
             if (!m_subviews.at(i) || m_subviews.at(i).data() == removed)
                 m_subviews.removeAt(i);
         }
+        m_focusBeforePresenting.removeIf([removed](const auto &entry) { return entry.key() == removed; });
     }
     return QWidget::event(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -48,14 +49,21 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    // Tab and Backtab stay inside the top layer.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Q_DISABLE_COPY_MOVE(UIWindow)
 
     void restack();
+    // What the keyboard may reach: the top full-window overlay, else the top
+    // presented screen; nullptr when only the root shows.
+    [[nodiscard]] QWidget *topLayer() const;
 
     QPointer<UIViewController> m_root;
     QList<QPointer<UIViewController>> m_presented;
     QList<QPointer<QWidget>> m_subviews;
+    // Per presented screen, the widget that had the keyboard before it.
+    QHash<UIViewController *, QPointer<QWidget>> m_focusBeforePresenting;
     bool m_visible = false;
 };
