@@ -23,10 +23,7 @@
 #include "scenes/SignIn/SignInViewController.h"
 #include "shell/SplashViewController.h"
 
-#include <QLoggingCategory>
 #include <QTextStream>
-
-Q_LOGGING_CATEGORY(lcShell, "zuvel.shell")
 
 namespace {
 

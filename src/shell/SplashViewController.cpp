@@ -137,11 +137,6 @@ void SplashViewController::viewDidAppear(bool animated)
     keepAliveAfterLeavingWindow();
 }
 
-void SplashViewController::viewWillDisappear(bool animated)
-{
-    UIViewController::viewWillDisappear(animated);
-}
-
 void SplashViewController::viewDidDisappear(bool animated)
 {
     UIViewController::viewDidDisappear(animated);
@@ -171,9 +166,9 @@ void SplashViewController::layoutSplash()
 void SplashViewController::keepAliveAfterLeavingWindow()
 {
     UIWindow *window = containingWindow();
-    if (!window || property("zuvelWatchesRoot").toBool())
+    if (!window || m_watchesWindowRoot)
         return;
-    setProperty("zuvelWatchesRoot", true);
+    m_watchesWindowRoot = true;
     // The splash keeps routing pushes and links for the whole process, also
     // after the container has replaced its stack as the window's root; the
     // released stack must not take it along.
@@ -186,7 +181,7 @@ void SplashViewController::keepAliveAfterLeavingWindow()
         hide();
         setParent(nullptr);
         disconnect(window, &UIWindow::rootViewControllerChanged, this, nullptr);
-        setProperty("zuvelWatchesRoot", false);
+        m_watchesWindowRoot = false;
         if (QCoreApplication *app = QCoreApplication::instance())
             connect(app, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
     });

@@ -59,7 +59,6 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
     // LocationManagerDelegate
@@ -102,9 +101,8 @@ private:
     std::unique_ptr<SplashRouter> m_router;
     QPointer<QWidget> m_splashView;
     QPointer<QLabel> m_logoImageView;
-    bool m_isLoaded = false;
-    bool m_isUserSignIn = false;
     bool m_isNextScreenOpened = false;
+    bool m_watchesWindowRoot = false;
     QPointer<LottieAnimationView> m_animationView;
     QPointer<AppDelegate> m_appSharedDelegate;
     // Where the start-up stopped and waits for the user to come back.
