@@ -8,6 +8,7 @@
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/ViewLayer.h"
 
+#include <QApplication>
 #include <QTest>
 
 class Recorder : public QObject, public CancelOrderCommentsViewDelegate, public ForgotPasswordViewDelegate
@@ -78,6 +79,16 @@ private slots:
         QTest::keyClick(overlay->userInputField(), Qt::Key_Backspace);
         QVERIFY(!overlay->confirmButton()->isEnabled());
         QCOMPARE(ViewLayer::of(overlay->confirmButton())->borderColor(), AppColors::appThemeDisabledColor());
+    }
+
+    void fieldHasTheKeyboardOnceShown()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        QPointer<UserInputView> overlay = show<UserInputView>();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(overlay->userInputField()));
+        QTest::keyClicks(QApplication::focusWidget(), u"Gate 4"_qs);
+        QCOMPARE(overlay->userInputField()->text(), u"Gate 4"_qs);
+        QVERIFY(overlay->confirmButton()->isEnabled());
     }
 
     void noteOverlayTexts()

@@ -116,6 +116,15 @@ void UITextField::focusOutEvent(QFocusEvent *event)
         endEditing();
 }
 
+void UITextField::showEvent(QShowEvent *event)
+{
+    QLineEdit::showEvent(event);
+    // Made first responder before it was on screen (an overlay asks while it
+    // is being built): it takes the keyboard now.
+    if (m_firstResponder && !hasFocus())
+        setFocus(Qt::OtherFocusReason);
+}
+
 void UITextField::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
