@@ -8,6 +8,10 @@
 #include "shell/ApplicationMain.h"
 
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace ShellTest;
 
@@ -214,6 +218,28 @@ private slots:
         MVDataHandler::shared().setDeviceToken(u"0AFF00"_qs);
         delegate->didFailToRegisterForRemoteNotificationsWithError(UIApplication::shared(), u"no service"_qs);
         QCOMPARE(MVDataHandler::shared().getDeviceToken(), u"0AFF00"_qs);
+    }
+
+    void tokenAndPayloadStayOutOfTheLog()
+    {
+        AppDelegate *delegate = makeDelegate();
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stdout);
+        const int saved = dup(STDOUT_FILENO);
+        QVERIFY(dup2(capture.handle(), STDOUT_FILENO) >= 0);
+        delegate->didRegisterForRemoteNotificationsWithDeviceToken(UIApplication::shared(), QByteArray::fromHex("0AFF00C0FFEE"));
+        delegate->didReceiveRemoteNotification(UIApplication::shared(), {{u"tracking_id"_qs, u"ZVSECRET42"_qs}});
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+
+        capture.seek(0);
+        const QByteArray log = capture.readAll();
+        QVERIFY2(log.contains("deviceTokenString is "), log.constData());
+        QVERIFY2(log.contains("didReceiveRemoteNotification is calling with "), log.constData());
+        QVERIFY2(!log.contains("0AFF00C0FFEE"), log.constData());
+        QVERIFY2(!log.contains("ZVSECRET42"), log.constData());
     }
 
     // --- pushes ---------------------------------------------------------------
