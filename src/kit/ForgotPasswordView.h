@@ -1,14 +1,12 @@
 #pragma once
 
+#include <type_traits>
+
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
-#include <type_traits>
-
 #include "platform/ui/UIButton.h"
-
-#include <QLabel>
-
 
 // Told which way the user wants to reset a password, or that they closed the
 // chooser.

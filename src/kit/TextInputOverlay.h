@@ -1,15 +1,13 @@
 #pragma once
 
-#include "platform/ui/UITextFieldDelegate.h"
-
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "kit/MVButton.h"
 #include "kit/MVUITextField.h"
-
-#include <QLabel>
+#include "platform/ui/UITextFieldDelegate.h"
 
 struct Notification;
 
