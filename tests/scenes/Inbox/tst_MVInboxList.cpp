@@ -408,6 +408,69 @@ private slots:
         QCOMPARE(m_server.requestCount(), 2);
     }
 
+    void completedAnswerAfterSwitchingBack_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QStringList>("completed");
+        QTest::addColumn<QString>("messageOnSwitch"); // empty: no error view on the completed list
+        QTest::newRow("orders") << success(data({order("DONE", true)}), 500) << QStringList{"DONE"} << QString();
+        QTest::newRow("no-content") << ScriptedAnswer::empty(204).after(500) << QStringList{}
+                                    << QStringLiteral("No orders found");
+        QTest::newRow("server-text") << failure("Try later").after(500) << QStringList{}
+                                     << QStringLiteral("Try later");
+    }
+    void completedAnswerAfterSwitchingBack()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QStringList, completed);
+        QFETCH(QString, messageOnSwitch);
+        m_server.on("GET", kInProgress, success(data({order("P", false)})));
+        m_server.on("GET", kCompleted, answer, 1);
+        openInbox();
+        settle();
+        switchTo(2);
+        switchTo(1);
+        QVERIFY(m_inbox->ordersInProgressTableView()->isVisible());
+        settle();
+
+        // The completed answer fills its own list; the in-progress list stays on screen.
+        QCOMPARE(trackingNumbers(m_inbox->completedOrders()), completed);
+        QCOMPARE(trackingNumbers(m_inbox->notScheduledOrders()), QStringList{"P"});
+        QVERIFY(m_inbox->ordersInProgressTableView()->isVisible());
+        QVERIFY(!m_inbox->ordersCompletedTableView()->isVisible());
+        QVERIFY(!m_inbox->errorView()->isVisible());
+        QCOMPARE(card(m_inbox->ordersInProgressTableView(), {0, 0})->reuseIdentifier(),
+                 QStringLiteral("notScheduledProgressTableViewCell"));
+
+        // Back on the completed list: what arrived is shown, nothing is asked again.
+        switchTo(2);
+        QVERIFY(m_inbox->ordersCompletedTableView()->isVisible());
+        QVERIFY(!m_inbox->ordersInProgressTableView()->isVisible());
+        QCOMPARE(m_inbox->ordersCompletedTableView()->numberOfRowsInSection(0), int(completed.size()));
+        QCOMPARE(m_inbox->errorView()->isVisible(), !messageOnSwitch.isEmpty());
+        if (!messageOnSwitch.isEmpty())
+            QCOMPARE(m_inbox->errorMessageLabel()->text(), messageOnSwitch);
+        QCOMPARE(requests("GET", kCompleted), 1);
+        QCOMPARE(requests("GET", kInProgress), 1);
+    }
+
+    void anyOtherSegmentNumberSelectsTheCompletedList()
+    {
+        m_server.on("GET", kInProgress, success(data({order("P", false)})));
+        m_server.on("GET", kCompleted, success(data({order("DONE", true)})));
+        openInbox();
+        settle();
+        m_inbox->didSelectSegment(3);
+        QVERIFY(m_inbox->orderViewType() == MyOrdersViewType::Completed);
+        settle();
+        QCOMPARE(requests("GET", kCompleted), 1);
+        QVERIFY(m_inbox->ordersCompletedTableView()->isVisible());
+        // The selected segment tapped again asks for nothing.
+        m_inbox->didSelectSegment(0);
+        m_inbox->didSelectSegment(2);
+        QCOMPARE(requests("GET", kCompleted), 1);
+    }
+
     void failureForTheOtherListStaysOffScreen()
     {
         m_server.on("GET", kInProgress, failure("In-progress trouble").after(500), 1);
@@ -649,16 +712,38 @@ private slots:
         }
     }
 
+    void blankReasonIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("how"); // "button", "return" or "delegate" (the overlay's call itself)
+        QTest::newRow("spaces-by-button") << QStringLiteral("   ") << QStringLiteral("button");
+        QTest::newRow("spaces-by-return") << QStringLiteral("   ") << QStringLiteral("return");
+        QTest::newRow("ideographic-space") << QStringLiteral("\u3000") << QStringLiteral("button");
+        QTest::newRow("empty") << QString() << QStringLiteral("delegate");
+    }
     void blankReasonIsNeverSent()
     {
+        QFETCH(QString, reason);
+        QFETCH(QString, how);
         m_server.on("GET", kInProgress, success(data({order("TN-8", false)})));
         openInbox();
         settle();
         QTest::mouseClick(card(m_inbox->ordersInProgressTableView(), {0, 0})->leftButton(), Qt::LeftButton);
         CancelOrderCommentsView *overlay = cancelOverlay();
         QVERIFY(overlay);
-        QTest::keyClicks(overlay->userInputField(), QStringLiteral("   "));
-        QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+        if (how == QLatin1String("delegate")) {
+            QVERIFY(overlay->delegate());
+            overlay->delegate()->didSelectConfirm(reason);
+        } else {
+            // Typed as text, so that characters beyond Latin-1 go in too.
+            for (const QChar ch : reason)
+                QTest::sendKeyEvent(QTest::Click, overlay->userInputField(), Qt::Key_unknown, QString(ch), {});
+            QCOMPARE(overlay->userInputField()->text(), reason);
+            if (how == QLatin1String("return"))
+                QTest::keyClick(overlay->userInputField(), Qt::Key_Return);
+            else
+                QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+        }
         QTRY_VERIFY(lastAlert());
         QCOMPARE(lastAlert()->message(), localized(QStringLiteral("Cancel_Reason_Required")));
         QCOMPARE(m_server.requests("POST", "/cancel/TN-8/").size(), 0);
