@@ -61,6 +61,22 @@ private slots:
         dropWindow();
     }
 
+    void outletsAreFoundByTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"signInScrollView", "emailView", "passwordView", "emailIdTextField",
+                                 "passwordTextField", "signInButton", "signUpButton", "forgotPasswordButton",
+                                 "rememberButton", "rememberMeSwitch", "signInInfoLabel", "rememberMeLabel",
+                                 "haveAccountLabel", "eyePasswordButton"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void outletsAreFoundByTheirNames()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(m_signIn->findChildren<QWidget *>(name).size(), 1);
+    }
+
     void checksStopAtTheFirstFailure_data()
     {
         QTest::addColumn<QString>("email");

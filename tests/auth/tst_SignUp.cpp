@@ -72,6 +72,34 @@ private slots:
         dropWindow();
     }
 
+    void outletsAreFoundByTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"signupScrollView", "signupMainView", "infoLabel", "haveAccountLabel",
+                                 "firstNameTextView", "lastNameTextView", "emailIdTextView", "passwordTextView",
+                                 "signInButton", "signUpButton", "phoneTextView", "phoneIconView",
+                                 "countryCodeButton", "countryCodeLabel", "phoneNumberTextField", "policyTermsText",
+                                 "errorView", "errorCloseButton", "errorTitle", "eyePasswordButton"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void outletsAreFoundByTheirNames()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(m_signUp->findChildren<QWidget *>(name).size(), 1);
+    }
+
+    void rowFieldsKeepTheRowOutletName()
+    {
+        // Each row's field is its row's inputTextField; the screen lends no
+        // sign-in outlet name to a field of its own.
+        for (const char *row : {"firstNameTextView", "lastNameTextView", "emailIdTextView", "passwordTextView"})
+            QCOMPARE(input(QString::fromLatin1(row))->objectName(), QStringLiteral("inputTextField"));
+        QCOMPARE(m_signUp->findChildren<UITextField *>(QStringLiteral("inputTextField")).size(), 4);
+        QVERIFY(!m_signUp->findChild<QWidget *>(QStringLiteral("emailIdTextField")));
+        QVERIFY(!m_signUp->findChild<QWidget *>(QStringLiteral("passwordTextField")));
+    }
+
     void checksStopAtTheFirstFailure_data()
     {
         QTest::addColumn<Form>("form");

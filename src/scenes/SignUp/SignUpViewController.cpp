@@ -348,10 +348,6 @@ void SignUpViewController::configureSignUpViews()
     ViewTags::setTag(email, UserInputType(UserInputType::EMAIL).intRepresentation());
     ViewTags::setTag(m_phoneNumberTextField, UserInputType(UserInputType::PHONE).intRepresentation());
     ViewTags::setTag(password, UserInputType(UserInputType::PASSWORD).intRepresentation());
-    firstName->setObjectName(QStringLiteral("firstNameTextField"));
-    lastName->setObjectName(QStringLiteral("lastNameTextField"));
-    email->setObjectName(QStringLiteral("emailIdTextField"));
-    password->setObjectName(QStringLiteral("passwordTextField"));
 
     // Number pad.
     m_phoneNumberTextField->setInputMethodHints(Qt::ImhDigitsOnly);
