@@ -20,8 +20,6 @@ Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
 
 namespace {
 
-const QString kNoOrdersFound = QStringLiteral("No orders found");
-
 // The stored copy of a list, when it is a dictionary.
 std::optional<QJsonObject> storedDictionary(const QVariant &stored)
 {
@@ -88,7 +86,7 @@ void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
 
     if (error && error->code() == 204) {
         Repository::user().removeObjectForKey(orderViewType.storageKey());
-        presentFailure(orderViewType, kNoOrdersFound, false);
+        presentFailure(orderViewType, MVInboxNoOrdersFound(), false);
         return;
     }
     if (error && !error->msg().isEmpty()) {

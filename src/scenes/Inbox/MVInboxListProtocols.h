@@ -18,6 +18,14 @@ class UITableView;
 // presentOrderList call, which also names the list type the answer belongs
 // to, so that an answer never lands in the other segment's list.
 
+// What the error view says for a list the server has no orders in: the
+// interactor's text for a no-content answer, and the screen's for an empty
+// successful one. Shown as it is, not a localisation key.
+inline QString MVInboxNoOrdersFound()
+{
+    return QStringLiteral("No orders found");
+}
+
 // One card registration: a reuse identifier and the nib registered under it.
 struct MVInboxCellRegistration
 {

@@ -41,7 +41,6 @@ MVInboxListViewController *ViewController::inboxListViewController()
 
 namespace {
 
-const QString kNoOrdersFound = QStringLiteral("No orders found");
 const QString kPullToRefresh = QStringLiteral("Pull to refresh");
 
 void setTextColor(QLabel *label, const QColor &color)
@@ -273,7 +272,7 @@ void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders,
     if (inProgress) {
         m_notScheduledOrders = orders.notScheduledOrders.value_or(QList<Orders>());
         m_scheduledOrders = sortedByDeliveryDay(orders.scheduledOrders.value_or(QList<Orders>()));
-        m_inProgressMessage = kNoOrdersFound;
+        m_inProgressMessage = MVInboxNoOrdersFound();
         empty = m_notScheduledOrders.isEmpty() && m_scheduledOrders.isEmpty();
         if (shown) {
             m_errorView->hide();
@@ -283,7 +282,7 @@ void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders,
         m_ordersInProgressTableView->reloadData();
     } else {
         m_completedOrders = orders.completedOrders.value_or(QList<Orders>());
-        m_completedMessage = kNoOrdersFound;
+        m_completedMessage = MVInboxNoOrdersFound();
         empty = m_completedOrders.isEmpty();
         if (shown) {
             m_errorView->hide();
@@ -293,7 +292,7 @@ void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders,
         m_ordersCompletedTableView->reloadData();
     }
     if (shown && empty)
-        showErrorView(kNoOrdersFound);
+        showErrorView(MVInboxNoOrdersFound());
 }
 
 QList<Orders> MVInboxListViewController::sortedByDeliveryDay(const QList<Orders> &orders)

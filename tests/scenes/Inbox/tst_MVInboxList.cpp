@@ -429,6 +429,9 @@ private slots:
         openInbox();
         settle();
         switchTo(2);
+        // Without a stored copy the completed list waits behind the indicator.
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QVERIFY(m_inbox->completedOrders().isEmpty());
         switchTo(1);
         QVERIFY(m_inbox->ordersInProgressTableView()->isVisible());
         settle();
