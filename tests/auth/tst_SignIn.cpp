@@ -113,6 +113,30 @@ private slots:
         QCOMPARE(m_server.requestCount(), 0);
     }
 
+    void entriesPassingEveryCheckAreSent_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("eight-character-password") << validEmail << "Ab1#defg";
+        QTest::newRow("address-among-text") << "to: a@b.co!" << validPassword;
+        QTest::newRow("every-allowed-symbol") << validEmail << "Aa1$@!%*?&#";
+    }
+
+    void entriesPassingEveryCheckAreSent()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        m_server.on("POST", "/login/", failure(400, QStringLiteral("Wrong password"), QStringLiteral("1002")));
+        type(u"emailIdTextField", email);
+        type(u"passwordTextField", password);
+        button(u"signInButton")->click();
+
+        QVERIFY(m_server.waitForRequests(1));
+        QCOMPARE(m_server.requests().first().jsonBody(),
+                 (QJsonObject{{QStringLiteral("username"), email}, {QStringLiteral("password"), password}}));
+        QTRY_COMPARE(lastAlertMessage(), QStringLiteral("Wrong password"));
+    }
+
     void returnOnPasswordValidatesLikeTheButton()
     {
         type(u"emailIdTextField", QStringLiteral("not-an-address"));
@@ -154,17 +178,36 @@ private slots:
     void verifiedSignInStoresAndShowsTheContainer_data()
     {
         QTest::addColumn<QString>("pushToken");
-        QTest::newRow("no-push-token") << QString();
-        QTest::newRow("push-token-registered") << QStringLiteral("push-42");
+        QTest::addColumn<bool>("registeredBefore");
+        QTest::addColumn<ScriptedAnswer>("registrationAnswer");
+        QTest::addColumn<bool>("registeredAfter");
+
+        const ScriptedAnswer accepted = success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}});
+        QTest::newRow("no-push-token") << QString() << false << accepted << false;
+        QTest::newRow("push-token-registered") << QStringLiteral("push-42") << false << accepted << true;
+        // The token goes out at every verified sign-in, registered or not.
+        QTest::newRow("registered-before-sent-again") << QStringLiteral("push-42") << true << accepted << true;
+        // A refused registration is silent: no alert, no mark, the container all the same.
+        QTest::newRow("registration-refused") << QStringLiteral("push-42") << false
+                                              << failure(500, QStringLiteral("Token store down"), QStringLiteral("1"))
+                                              << false;
+        QTest::newRow("registration-expired-access")
+            << QStringLiteral("push-42") << false
+            << failure(400, QStringLiteral("Access expired"), QStringLiteral("1005")) << false;
     }
 
     void verifiedSignInStoresAndShowsTheContainer()
     {
         QFETCH(QString, pushToken);
+        QFETCH(bool, registeredBefore);
+        QFETCH(ScriptedAnswer, registrationAnswer);
+        QFETCH(bool, registeredAfter);
         if (!pushToken.isEmpty())
             MVDataHandler::shared().setDeviceToken(pushToken);
+        if (registeredBefore)
+            MVDataHandler::shared().registerQDTNDeviceToken();
         m_server.on("POST", "/login/", success(tokenSet()));
-        m_server.on("POST", "/devicetoken/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}));
+        m_server.on("POST", "/devicetoken/", registrationAnswer);
 
         signIn(validEmail, validPassword);
 
@@ -183,14 +226,14 @@ private slots:
         if (pushToken.isEmpty()) {
             QTest::qWait(0);
             QVERIFY(m_server.requests("POST", "/devicetoken/").isEmpty());
-            QVERIFY(!MVDataHandler::shared().isQDTNDeviceTokenRegistered());
         } else {
             QTRY_COMPARE(m_server.requests("POST", "/devicetoken/").size(), 1);
             QCOMPARE(m_server.requests("POST", "/devicetoken/").first().jsonBody(),
                      (QJsonObject{{QStringLiteral("device_token"), pushToken}}));
-            QTRY_VERIFY(MVDataHandler::shared().isQDTNDeviceTokenRegistered());
         }
         QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QCOMPARE(MVDataHandler::shared().isQDTNDeviceTokenRegistered(), registeredAfter);
+        QVERIFY(alerts().isEmpty());
         // The login went out before the registration.
         QCOMPARE(m_server.requests().first().path, QByteArray("/login/"));
     }

@@ -420,14 +420,15 @@ private slots:
         QTRY_VERIFY(picker->isViewLoaded());
         QTRY_VERIFY(!picker->filteredTableData().isEmpty());
 
-        int oman = -1;
+        // The form holds +968 already; the chosen country's code replaces it.
+        int romania = -1;
         for (int i = 0; i < picker->filteredTableData().size(); ++i) {
-            if (picker->filteredTableData().at(i).code == QStringLiteral("OM"))
-                oman = i;
+            if (picker->filteredTableData().at(i).code == QStringLiteral("RO"))
+                romania = i;
         }
-        QVERIFY(oman >= 0);
-        picker->tableView()->tapRowAt(IndexPath{0, oman});
-        QCOMPARE(field(u"countryCodeLabel")->text(), QStringLiteral("+968"));
+        QVERIFY(romania >= 0);
+        picker->tableView()->tapRowAt(IndexPath{0, romania});
+        QCOMPARE(field(u"countryCodeLabel")->text(), QStringLiteral("+40"));
         QTRY_VERIFY(!m_signUp->presentedViewController());
 
         // Closing without a choice leaves the dial code as it was.
@@ -437,7 +438,7 @@ private slots:
         QTRY_VERIFY(picker->navigationItem()->leftBarButtonItem());
         picker->navigationItem()->leftBarButtonItem()->trigger();
         QTRY_VERIFY(!m_signUp->presentedViewController());
-        QCOMPARE(field(u"countryCodeLabel")->text(), QStringLiteral("+968"));
+        QCOMPARE(field(u"countryCodeLabel")->text(), QStringLiteral("+40"));
     }
 
     void countryWithoutDialCodeEmptiesTheField()
