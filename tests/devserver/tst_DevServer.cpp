@@ -15,6 +15,7 @@
 
 #include "DevServerProcess.h"
 
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -134,6 +135,9 @@ private:
         for (const QString &path : {QStringLiteral("orders/inprogress/"), QStringLiteral("orders/completed/"), QStringLiteral("profile/"), QStringLiteral("track/ZV10000001/status/")})
             state += call("GET", path, {}, bearer(m_demoToken)).body + '\n';
         state += QByteArray::number(signIn(*m_server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword)).isEmpty());
+        // No account made by a refused sign-up (4004), none verified by a refused code (4003, not 4007).
+        state += ' ' + call("GET", QStringLiteral("register/otp/?email=ali%40zuvel.test")).code().toUtf8();
+        state += ' ' + call("POST", QStringLiteral("register/otp/"), R"({"email":"pending@zuvel.test","otp":"x"})").code().toUtf8();
         return state;
     }
 
@@ -485,6 +489,101 @@ private slots:
         const QByteArray request = "GET /countries/ HTTP/1.1\r\nHost: x\r\n\r\n";
         const QByteArray answer = sendRaw(m_server->url(QString()), request + request + "GET /countries/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         QCOMPARE(answer.count("HTTP/1.1 200 OK"), 3);
+    }
+
+    // The "data" object of each answer (or a part of it, reached by a path of
+    // keys and list indexes) has exactly the keys the app maps, each of the
+    // JSON kind it binds: s text, b true/false, n number, o object, a list.
+    void answerShapes_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QStringList>("shape");
+
+        const QStringList order = {
+            u"tracking_number:s"_s, u"so_number:s"_s, u"live_status:s"_s, u"delivery_driver_name:s"_s, u"status_name:s"_s,
+            u"client_id:s"_s, u"client_name:s"_s, u"business_type:s"_s, u"order_type:s"_s, u"delivery_scheduledate:s"_s,
+            u"delivery_lat:s"_s, u"delivery_lng:s"_s, u"delivery_address_line:s"_s, u"status_code:s"_s,
+            u"delivery_isscheduled:b"_s, u"delivery_timeslot:s"_s, u"live_status_code:s"_s, u"is_schedulable:b"_s,
+        };
+        const QStringList entry = {u"created_at:s"_s, u"status_code:s"_s, u"status_name:s"_s, u"comments:a"_s};
+        const QString offered = u"timeslot/?business_type=ecommerce&client_id=C-101&client_name=x&so_number=SO-50001"
+                              u"&lat=23.6144&lng=58.471&geofence_code=MCT-02"_s;
+        const QByteArray signIn = R"({"username":"demo@zuvel.test","password":"Demo@1234"})";
+        const QByteArray device = R"({"device_os":"linux 12","device_language":"en","device_region":"OM","device_memory":"1000","phone_model":"x86_64","device_model":"Apple"})";
+        const QByteArray settings = R"({"data":{"sound":true,"notfication":true}})";
+
+        auto row = [](const char *tag, const char *method, const QString &path, const QByteArray &body, bool signedIn,
+                      const QString &part, const QStringList &shape) {
+            QTest::newRow(tag) << QByteArray(method) << path << body << signedIn << part << shape;
+        };
+        row("sign-in", "POST", u"login/"_s, signIn, false, {}, {u"token:s"_s, u"access_token:s"_s, u"id_token:s"_s, u"refresh_token:s"_s});
+        row("in-progress-list", "GET", u"orders/inprogress/"_s, {}, true, {}, {u"orders:a"_s});
+        row("in-progress-order", "GET", u"orders/inprogress/"_s, {}, true, u"orders/0"_s, order);
+        row("scheduled-order", "GET", u"orders/inprogress/"_s, {}, true, u"orders/2"_s, order);
+        row("completed-order", "GET", u"orders/completed/"_s, {}, true, u"orders/0"_s, order);
+        row("order-detail", "GET", u"order/?sonumber=SO-50003"_s, {}, true, {}, {u"order:o"_s});
+        row("order-detail-order", "GET", u"order/?sonumber=SO-50003"_s, {}, true, u"order"_s, order);
+        row("geofence", "GET", u"geofence/?latitude=23.6144&longitude=58.471&country_code=OM"_s, {}, true, {}, {u"name:s"_s, u"code:s"_s, u"id:s"_s});
+        row("time-slots", "GET", offered, {}, true, {}, {u"timeslots:a"_s});
+        row("time-slot-day", "GET", offered, {}, true, u"timeslots/0"_s, {u"date:s"_s, u"day:s"_s, u"slots:a"_s});
+        row("time-slot", "GET", offered, {}, true, u"timeslots/0/slots/0"_s, {u"timeslot:s"_s, u"timeslot_id:s"_s, u"resource_ids:a"_s});
+        row("tracking", "GET", u"track/ZV10000003/status/"_s, {}, true, {}, {u"trans_status:o"_s, u"live_status:o"_s});
+        row("tracking-transit", "GET", u"track/ZV10000003/status/"_s, {}, true, u"trans_status"_s, {u"history:a"_s, u"latest:o"_s});
+        row("tracking-transit-entry", "GET", u"track/ZV10000003/status/"_s, {}, true, u"trans_status/history/0"_s, entry);
+        row("tracking-transit-latest", "GET", u"track/ZV10000003/status/"_s, {}, true, u"trans_status/latest"_s, entry);
+        row("tracking-live", "GET", u"track/ZV10000003/status/"_s, {}, true, u"live_status"_s, {u"history:a"_s, u"latest:o"_s});
+        row("tracking-live-latest", "GET", u"track/ZV10000003/status/"_s, {}, true, u"live_status/latest"_s, entry);
+        row("profile", "GET", u"profile/"_s, {}, true, {},
+            {u"first_name:s"_s, u"last_name:s"_s, u"email:s"_s, u"is_email_verified:b"_s, u"mobile:o"_s, u"is_mobile_verified:b"_s, u"mobile_config:o"_s});
+        row("profile-mobile", "GET", u"profile/"_s, {}, true, u"mobile"_s, {u"country_code:s"_s, u"national_number:s"_s});
+        row("profile-settings", "GET", u"profile/"_s, {}, true, u"mobile_config"_s, {u"sound:b"_s, u"notfication:b"_s});
+        row("save-settings", "POST", u"profile/"_s, settings, true, {}, {u"message:s"_s, u"sound:b"_s, u"notfication:b"_s});
+        row("reset-request", "POST", u"password/reset/"_s, R"({"email":"nobody@zuvel.test"})", false, {}, {u"message:s"_s});
+        row("reset-code-request", "POST", u"password/otp/"_s, R"({"email":"nobody@zuvel.test"})", false, {}, {u"message:s"_s});
+        row("app-update", "GET", u"appupdate/?country_code=OM&app_version=1.0.0"_s, {}, false, {}, {u"update:o"_s});
+        row("app-update-record", "GET", u"appupdate/?country_code=OM&app_version=1.0.0"_s, {}, false, u"update"_s,
+            {u"app_version:s"_s, u"update_msg_url:s"_s, u"update_msg:s"_s, u"update_type:n"_s, u"update_flag:n"_s});
+        row("device", "POST", u"device/"_s, device, false, {}, {u"device_id:s"_s});
+        row("device-token", "POST", u"devicetoken/"_s, R"({"device_token":"0AFF00"})", true, {}, {u"message:s"_s});
+        row("countries", "GET", u"countries/"_s, {}, false, {}, {u"count:n"_s, u"results:a"_s});
+        row("country", "GET", u"countries/"_s, {}, false, u"results/0"_s,
+            {u"currency_code:s"_s, u"name:s"_s, u"call_code:s"_s, u"currency_name:s"_s, u"code:s"_s, u"is_serviceable:b"_s});
+    }
+
+    void answerShapes()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, part);
+        QFETCH(QStringList, shape);
+
+        const Answer answer = call(method, path, body, signedIn ? bearer(m_demoToken) : QByteArray());
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.json.object().value(u"status").toString(), u"success"_s);
+        QJsonValue value = answer.data();
+        for (const QString &step : part.split(u'/', Qt::SkipEmptyParts)) {
+            bool isIndex = false;
+            const int index = step.toInt(&isIndex);
+            value = isIndex ? value.toArray().at(index) : value.toObject().value(step);
+        }
+        QVERIFY2(value.isObject(), qPrintable(part));
+        const QJsonObject object = value.toObject();
+
+        QStringList found;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QJsonValue item = it.value();
+            const char kind = item.isString() ? 's' : item.isBool() ? 'b' : item.isDouble() ? 'n' : item.isObject() ? 'o' : item.isArray() ? 'a' : '?';
+            found.append(it.key() + u':' + QLatin1Char(kind));
+        }
+        found.sort();
+        shape.sort();
+        QCOMPARE(found, shape);
     }
 
     void staticPages_data()
