@@ -9,6 +9,7 @@
 #include "kit/MVButton.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/StringHelpers.h"
+#include "kit/TextFieldHelpers.h"
 #include "kit/ViewController.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UISwitch.h"
@@ -357,9 +358,10 @@ void SignInViewController::configureSignInViews()
     m_passwordTextField->setRightViewMode(UITextField::ViewMode::Always);
 
     // ASCII-capable keyboards, Return: Next on the e-mail, Done on the password.
-    m_emailIdTextField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    m_emailIdTextField->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoAutoUppercase);
     m_passwordTextField->setSecureTextEntry(true);
-    m_passwordTextField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
+    m_passwordTextField->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhHiddenText | Qt::ImhNoAutoUppercase
+                                             | Qt::ImhSensitiveData);
 
     m_signInButton->setSelected();
     m_signInButton->setCornerRadius();
@@ -383,15 +385,9 @@ void SignInViewController::addLayer(QWidget *view, bool isSelected)
 QWidget *SignInViewController::getLeftImageView(const QString &imageName, bool isSelected)
 {
     const QString name = imageName + (isSelected ? QStringLiteral("_sel") : QString()) + QStringLiteral(".png");
-    auto *container = new QWidget;
+    QWidget *container = TextFieldHelpers::getLeftImageView(name);
+    // Named after the icon it shows.
     container->setObjectName(name);
-    container->setFixedSize(30, 24);
-    auto *imageView = new QLabel(container);
-    imageView->setObjectName(QStringLiteral("imageView"));
-    const QPixmap image = UIImage::named(name);
-    imageView->setPixmap(image);
-    imageView->setAlignment(Qt::AlignCenter);
-    imageView->setGeometry(QRect(QPoint(0, 0), image.isNull() ? QSize(0, 0) : image.size()));
     return container;
 }
 

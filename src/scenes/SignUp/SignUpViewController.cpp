@@ -7,6 +7,7 @@
 #include "kit/MVButton.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/StringHelpers.h"
+#include "kit/TextFieldHelpers.h"
 #include "kit/UserInputType.h"
 #include "kit/ViewController.h"
 #include "network/RemoteStaticPage.h"
@@ -402,15 +403,9 @@ void SignUpViewController::addLayer(QWidget *view, bool isSelected)
 
 QWidget *SignUpViewController::getLeftImageView(const QString &imageName)
 {
-    auto *container = new QWidget;
+    QWidget *container = TextFieldHelpers::getLeftImageView(imageName);
+    // Named after the icon it shows.
     container->setObjectName(imageName);
-    container->setFixedSize(30, 24);
-    auto *imageView = new QLabel(container);
-    imageView->setObjectName(QStringLiteral("imageView"));
-    const QPixmap image = UIImage::named(imageName);
-    imageView->setPixmap(image);
-    imageView->setAlignment(Qt::AlignCenter);
-    imageView->setGeometry(QRect(QPoint(0, 0), image.isNull() ? QSize(0, 0) : image.size()));
     return container;
 }
 
