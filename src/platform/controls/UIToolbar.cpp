@@ -24,6 +24,11 @@ void UIToolbar::setItems(const QList<UIBarButtonItem *> &items)
         delete child;
     }
     m_buttons.clear();
+    // Items it owned and no longer shows go with their buttons.
+    for (const QPointer<UIBarButtonItem> &old : std::as_const(m_items)) {
+        if (old && !items.contains(old.data()))
+            old->deleteLater();
+    }
     m_items.clear();
     for (UIBarButtonItem *item : items) {
         if (!item) {
