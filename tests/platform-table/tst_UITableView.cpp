@@ -402,6 +402,30 @@ private slots:
         QVERIFY(table->visibleCells().isEmpty());
     }
 
+    void aPooledCellDeletedElsewhereIsNeverHandedOut()
+    {
+        Source source;
+        source.rowsPerSection = {3};
+        auto table = makeTable(source, 600);
+        source.rowsPerSection = {0};
+        table->reloadData();
+        QCOMPARE(table->pooledCellCount(), 3);
+        const QList<UITableViewCell *> pooled = table->findChildren<UITableViewCell *>();
+        QCOMPARE(pooled.size(), 3);
+        delete pooled.at(0);
+        QCOMPARE(table->pooledCellCount(), 2);
+
+        source.rowsPerSection = {3};
+        table->reloadData();
+        QCOMPARE(table->visibleCells().size(), 3);
+        for (int row = 0; row < 3; ++row) {
+            auto *cell = qobject_cast<LinesCell *>(table->cellForRowAt({0, row}));
+            QVERIFY(cell);
+            QCOMPARE(cell->text(), QStringLiteral("0/%1").arg(row));
+        }
+        QCOMPARE(table->createdCellCount(), 4);
+    }
+
     void resizingMeasuresAgainForTheNewWidth()
     {
         Source source;

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcTable, "zuvel.platform.table")
 
 namespace {
@@ -148,7 +150,7 @@ UITableViewCell *UITableView::makeCell(const QString &reuseIdentifier)
 
 UITableViewCell *UITableView::dequeueReusableCell(const QString &reuseIdentifier)
 {
-    QList<UITableViewCell *> &pool = m_pools[reuseIdentifier];
+    QList<QPointer<UITableViewCell>> &pool = m_pools[reuseIdentifier];
     while (!pool.isEmpty()) {
         UITableViewCell *cell = pool.takeLast();
         if (!cell)
@@ -179,7 +181,7 @@ void UITableView::enqueue(UITableViewCell *cell)
         cell->deleteLater();
         return;
     }
-    QList<UITableViewCell *> &pool = m_pools[cell->reuseIdentifier()];
+    QList<QPointer<UITableViewCell>> &pool = m_pools[cell->reuseIdentifier()];
     if (!pool.contains(cell))
         pool.append(cell);
 }
@@ -188,7 +190,7 @@ int UITableView::pooledCellCount() const
 {
     int count = 0;
     for (const auto &pool : m_pools)
-        count += int(pool.size());
+        count += int(std::count_if(pool.cbegin(), pool.cend(), [](const auto &cell) { return !cell.isNull(); }));
     return count;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/table/IndexPath.h"
 #include "platform/table/UINib.h"
+#include "platform/table/UIRefreshControl.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-#include "platform/table/UIRefreshControl.h"
 class UITableViewCell;
 class UITableViewDataSource;
 class UITableViewDelegate;
@@ -188,7 +188,8 @@ private:
     UITableViewDataSource *m_dataSource = nullptr;
     UITableViewDelegate *m_delegate = nullptr;
     QHash<QString, Registration> m_registrations;
-    QHash<QString, QList<UITableViewCell *>> m_pools;
+    // Weak: a pooled cell its owner deleted is skipped, never handed out.
+    QHash<QString, QList<QPointer<UITableViewCell>>> m_pools;
     QMap<IndexPath, UITableViewCell *> m_live;
     QList<Section> m_sections;
     QList<QPointer<QWidget>> m_orphans;
