@@ -484,6 +484,18 @@ private slots:
         QCOMPARE(m_server->process().state(), QProcess::Running);
     }
 
+    // A refusal on a kept-alive connection is logged as its own request, not
+    // under the method and path of the one answered before it.
+    void refusalAfterAnAnswerIsLoggedOnItsOwn()
+    {
+        const QByteArray answer = sendRaw(m_server->url(QString()), "GET /nothing/before-a-refusal/ HTTP/1.1\r\nHost: x\r\n\r\n"
+                                          "GET /countries/ HTTP/1.1\r\nX-Long: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n");
+        QCOMPARE(answer.count("HTTP/1.1 404 "), 1);
+        QCOMPARE(answer.count("HTTP/1.1 431 "), 1);
+        QTRY_VERIFY(m_server->output().contains(u"GET /nothing/before-a-refusal/ 404"_s));
+        QVERIFY(!m_server->output().contains(u"GET /nothing/before-a-refusal/ 431"_s));
+    }
+
     void keepAliveServesSeveralRequests()
     {
         const QByteArray request = "GET /countries/ HTTP/1.1\r\nHost: x\r\n\r\n";

@@ -105,13 +105,13 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
 
     // Several requests may arrive back to back on one connection.
     while (!buffer.isEmpty()) {
+        // Until this request's line is read, a refusal is logged without a
+        // method and path, not with those of the connection's last request.
+        socket->setProperty("zuvelMethod", QByteArray("-"));
+        socket->setProperty("zuvelPath", QByteArray("-"));
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             socket->setProperty(BufferProperty, buffer);
-            if (buffer.size() > MaxHeadBytes) {
-                socket->setProperty("zuvelMethod", QByteArray("-"));
-                socket->setProperty("zuvelPath", QByteArray("-"));
-            }
             if (buffer.size() > MaxHeadBytes)
                 refuse(socket, 431, QStringLiteral("The request head is too large"));
             return;
@@ -121,8 +121,6 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
             return;
         }
 
-        socket->setProperty("zuvelMethod", QByteArray("-"));
-        socket->setProperty("zuvelPath", QByteArray("-"));
         const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
         if (requestLine.size() != 3 || !isToken(requestLine.at(0)) || !requestLine.at(2).startsWith("HTTP/1.")) {
