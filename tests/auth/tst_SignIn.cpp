@@ -14,6 +14,8 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewLayer.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/MobileNumberVerification/MobileNumberVerificationViewController.h"
 #include "scenes/PasswordReset/PasswordResetViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
@@ -208,10 +210,26 @@ private slots:
             MVDataHandler::shared().registerQDTNDeviceToken();
         m_server.on("POST", "/login/", success(tokenSet()));
         m_server.on("POST", "/devicetoken/", registrationAnswer);
+        // Whether the old screen was fading out when the root changed.
+        bool crossDissolved = false;
+        const QObject watching;
+        connect(m_window(), &UIWindow::rootViewControllerChanged, &watching, [&crossDissolved] {
+            crossDissolved = window()->findChild<QWidget *>(QStringLiteral("__crossDissolve")) != nullptr;
+        });
 
         signIn(validEmail, validPassword);
 
         QTRY_VERIFY(qobject_cast<SideMenuController *>(m_window()->rootViewController()));
+        QVERIFY(crossDissolved);
+        // The inbox in a themed stack as the main screen, which the menu's
+        // orders item returns to.
+        auto *container = qobject_cast<SideMenuController *>(m_window()->rootViewController());
+        auto *mainStack = qobject_cast<AppNavigationController *>(container->mainViewController());
+        QVERIFY(mainStack);
+        QVERIFY(qobject_cast<MVInboxListViewController *>(mainStack->viewControllers().value(0)));
+        auto *menu = qobject_cast<LeftSlideMenuViewController *>(container->leftViewController());
+        QVERIFY(menu);
+        QCOMPARE(menu->mainViewController(), mainStack);
         // Sized from the sign-in screen: half its width plus 50.
         QCOMPARE(SideMenuController::leftViewWidthOption(), 375.0 / 2 + 50);
         QCOMPARE(SideMenuController::contentViewScaleOption(), 1.0);
