@@ -34,9 +34,13 @@ ApiResult weakPassword()
                               u"The password needs at least 8 characters with an upper-case and a lower-case letter, a digit and one of $@!%*?&#."_s);
 }
 
-OneTimeCode freshCode()
+// Gives the account a fresh code in place of any earlier one and prints it on
+// the console, the only place a code ever goes.
+void issueCode(QHash<QString, OneTimeCode> &codes, const Account &account, const QString &kind)
 {
-    return OneTimeCode{Passwords::randomDigits(6), DevStore::now().addSecs(CodeLifetimeSeconds), 5};
+    const OneTimeCode code{Passwords::randomDigits(6), DevStore::now().addSecs(CodeLifetimeSeconds), 5};
+    codes.insert(account.email.trimmed().toLower(), code);
+    Console::line(u"[code] %1 code for %2: %3 (valid 10 minutes)"_s.arg(kind, account.email, code.code));
 }
 
 // Checks a code; a wrong guess uses up one of its attempts. True when it matched,
@@ -116,11 +120,7 @@ ApiResult AccountEndpoints::signUp(ApiCall &call)
         }
     }
     account.password = Passwords::make(password);
-    m_store.addAccount(account);
-
-    const OneTimeCode code = freshCode();
-    m_store.signUpCodes().insert(email.toLower(), code);
-    Console::line(u"[code] sign-up code for %1: %2 (valid 10 minutes)"_s.arg(email, code.code));
+    issueCode(m_store.signUpCodes(), m_store.addAccount(account), u"sign-up"_s);
 
     const TokenPair pair = m_store.issueTokens(email);
     return ApiResult::success(QJsonObject{
@@ -171,9 +171,7 @@ ApiResult AccountEndpoints::requestSignUpCode(ApiCall &call)
         return ApiResult::failure(404, ErrorCode::NotFound, u"There is no account with this e-mail."_s);
     if (account->verified)
         return ApiResult::failure(400, ErrorCode::AlreadyVerified, u"This account is already verified. Sign in instead."_s);
-    const OneTimeCode code = freshCode();
-    m_store.signUpCodes().insert(email.toLower(), code);
-    Console::line(u"[code] sign-up code for %1: %2 (valid 10 minutes)"_s.arg(account->email, code.code));
+    issueCode(m_store.signUpCodes(), *account, u"sign-up"_s);
     return ApiResult::success(QJsonObject{{u"message"_s, u"A new verification code has been sent to your phone."_s}});
 }
 
@@ -205,11 +203,8 @@ ApiResult AccountEndpoints::requestResetCode(ApiCall &call)
     if (!isEmail(email))
         return badRequest(u"Enter a valid e-mail address"_s);
     // The same answer whether or not the account exists.
-    if (const Account *account = m_store.account(email)) {
-        const OneTimeCode code = freshCode();
-        m_store.resetCodes().insert(email.toLower(), code);
-        Console::line(u"[code] password reset code for %1: %2 (valid 10 minutes)"_s.arg(account->email, code.code));
-    }
+    if (const Account *account = m_store.account(email))
+        issueCode(m_store.resetCodes(), *account, u"password reset"_s);
     return ApiResult::success(QJsonObject{{u"message"_s, u"If an account exists for this e-mail, a reset code has been sent to it."_s}});
 }
 

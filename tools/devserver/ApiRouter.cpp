@@ -150,9 +150,7 @@ HttpResponse ApiRouter::handle(const HttpRequest &request)
         const QByteArray authorization = request.header("authorization");
         const QString token = authorization.startsWith("QVX ") ? QString::fromLatin1(authorization.mid(4)) : QString();
         const std::optional<QString> owner = token.isEmpty() ? std::nullopt : m_store.accessOwner(token);
-        if (!owner)
-            return envelope(ApiResult::failure(401, ErrorCode::AccessExpired, u"Your session has expired. Please sign in again."_s));
-        const Account *account = m_store.account(*owner);
+        const Account *account = owner ? m_store.account(*owner) : nullptr;
         if (!account)
             return envelope(ApiResult::failure(401, ErrorCode::AccessExpired, u"Your session has expired. Please sign in again."_s));
         if (!account->verified)

@@ -298,21 +298,11 @@ std::optional<TokenPair> DevStore::rotate(const QString &refreshToken)
     return pair;
 }
 
-void DevStore::revokeTokens(const QString &email, const QString &keepAccessToken)
+void DevStore::revokeTokens(const QString &email)
 {
     const QString accountKey = key(email);
-    for (auto it = m_access.begin(); it != m_access.end();) {
-        if (it->email == accountKey && it.key() != keepAccessToken)
-            it = m_access.erase(it);
-        else
-            ++it;
-    }
-    for (auto it = m_refresh.begin(); it != m_refresh.end();) {
-        if (it->email == accountKey && keepAccessToken.isEmpty())
-            it = m_refresh.erase(it);
-        else
-            ++it;
-    }
+    m_access.removeIf([&](const auto &grant) { return grant.value().email == accountKey; });
+    m_refresh.removeIf([&](const auto &grant) { return grant.value().email == accountKey; });
 }
 
 QList<Order *> DevStore::ordersOf(const QString &email)

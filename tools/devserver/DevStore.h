@@ -123,7 +123,8 @@ public:
     // seconds of its rotation gets the same new pair, so two refreshes sent
     // close together do not sign the receiver out.
     [[nodiscard]] std::optional<TokenPair> rotate(const QString &refreshToken);
-    void revokeTokens(const QString &email, const QString &keepAccessToken = {});
+    // Ends every session of the account: its access and refresh tokens.
+    void revokeTokens(const QString &email);
 
     // Orders
     [[nodiscard]] QList<Order *> ordersOf(const QString &email);
