@@ -26,6 +26,7 @@
 using namespace AuthTest;
 
 Q_DECLARE_METATYPE(ScriptedAnswer)
+Q_DECLARE_METATYPE(ForgotPasswordFlow)
 
 namespace {
 
@@ -409,17 +410,27 @@ private slots:
         QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow, std::optional(ForgotPasswordFlow::Email));
     }
 
+    void resetChooserAsksAndOpensTheCodeScreenAtOnce_data()
+    {
+        QTest::addColumn<int>("optionId");
+        QTest::addColumn<ForgotPasswordFlow>("flow");
+        QTest::newRow("email-option") << ForgotPasswordView::emailOptionTag << ForgotPasswordFlow::Email;
+        QTest::newRow("phone-option") << ForgotPasswordView::phoneOptionTag << ForgotPasswordFlow::Mobile;
+    }
+
     void resetChooserAsksAndOpensTheCodeScreenAtOnce()
     {
+        QFETCH(int, optionId);
+        QFETCH(ForgotPasswordFlow, flow);
         // Nothing in the app shows the chooser; a chooser that has the screen
         // as its delegate asks for the code and moves on without waiting.
         m_server.on("POST", "/password/reset/", ScriptedAnswer::silence());
         type(u"emailIdTextField", QStringLiteral("not checked"));
-        m_signIn->didSelectOption(ForgotPasswordView::phoneOptionTag);
-        QCOMPARE(m_signIn->forgotPasswordFlow(), std::optional(ForgotPasswordFlow::Mobile));
+        m_signIn->didSelectOption(optionId);
+        QCOMPARE(m_signIn->forgotPasswordFlow(), std::optional(flow));
         QTRY_VERIFY(qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController()));
         auto *code = qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController());
-        QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow, std::optional(ForgotPasswordFlow::Mobile));
+        QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow, std::optional(flow));
         QVERIFY(m_server.waitForRequests(1));
         QCOMPARE(m_server.requests().first().jsonBody(),
                  (QJsonObject{{QStringLiteral("email"), QStringLiteral("not checked")}}));

@@ -330,7 +330,8 @@ void SignInViewController::didSelectClose()
 
 void SignInViewController::didSelectOption(int optionId)
 {
-    m_forgotPasswordFlow = optionId == 100 ? ForgotPasswordFlow::Email : ForgotPasswordFlow::Mobile;
+    m_forgotPasswordFlow =
+        optionId == ForgotPasswordView::emailOptionTag ? ForgotPasswordFlow::Email : ForgotPasswordFlow::Mobile;
     LogPrinter::printLog(QStringLiteral("didSelectOption sis calling ")
                              + (*m_forgotPasswordFlow == ForgotPasswordFlow::Email ? QStringLiteral("Email")
                                                                                    : QStringLiteral("Mobile")),
