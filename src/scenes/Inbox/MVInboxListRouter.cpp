@@ -1,6 +1,5 @@
 #include "scenes/Inbox/MVInboxListRouter.h"
 
-#include "platform/table/UITableView.h"
 #include "platform/ui/UINavigationController.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
