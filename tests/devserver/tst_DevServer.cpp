@@ -171,7 +171,8 @@ private slots:
         QCOMPARE(answer.status, 200);
         QVERIFY(answer.isSuccess());
         QCOMPARE(answer.data().value(u"is_otp_verified").toBool(true), false);
-        QVERIFY(!answer.data().value(u"token").toString().isEmpty());
+        const QString signUpToken = answer.data().value(u"token").toString();
+        QVERIFY(!signUpToken.isEmpty());
         const QString firstCode = server.waitForCode(QStringLiteral("sign-up"), email);
         QVERIFY(!firstCode.isEmpty());
 
@@ -283,8 +284,9 @@ private slots:
         const QString output = server.output();
         for (const QString &secret : {password, token, refreshToken, code, firstCode})
             QVERIFY2(!output.split(u'\n').filter(QRegularExpression(QStringLiteral("^(GET|POST) "))).join(u'\n').contains(secret), qPrintable(secret));
-        QVERIFY(!output.contains(password));
-        QVERIFY(!output.contains(token));
+        // Codes are printed on purpose; passwords and tokens never are.
+        for (const QString &secret : {password, token, refreshToken, signUpToken})
+            QVERIFY2(!output.contains(secret), qPrintable(secret));
         QVERIFY(output.contains(QStringLiteral("POST /schedule/ 200")));
     }
 
