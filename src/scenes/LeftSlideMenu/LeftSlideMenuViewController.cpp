@@ -141,16 +141,6 @@ void LeftSlideMenuViewController::viewDidLoad()
     m_menuTableView->reloadData();
 }
 
-void LeftSlideMenuViewController::viewWillAppear(bool animated)
-{
-    UIViewController::viewWillAppear(animated);
-    // After a sign-out nothing of the old account may be reached from here.
-    if (m_signedOut) {
-        if (SideMenuController *container = SideMenuController::containerOf(this))
-            QMetaObject::invokeMethod(container, &SideMenuController::closeLeft, Qt::QueuedConnection);
-    }
-}
-
 int LeftSlideMenuViewController::numberOfRowsInSection(UITableView *tableView, int section)
 {
     Q_UNUSED(tableView);
@@ -285,14 +275,13 @@ void LeftSlideMenuViewController::signOut()
     loadViewIfNeeded();   // the sign-in screen is made with the view
     MVDataHandler::shared().logOutClearAccessToken();
     m_signedOut = true;
-    // Nothing of the signed-out account stays reachable from here: no items,
-    // and the menu closes again should anything open it.
+    // Nothing of the signed-out account stays reachable from here: the menu
+    // shows no items and its container never opens it again.
     if (m_menuTableView)
         m_menuTableView->hide();
     SideMenuController *container = SideMenuController::containerOf(this);
     if (!container)
         return;
     container->changeMainViewController(m_signInController, true);
-    container->removeLeftGestures();
-    container->removeRightGestures();
+    container->lockLeftMenu();
 }

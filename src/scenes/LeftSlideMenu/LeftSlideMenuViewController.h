@@ -56,7 +56,6 @@ public:
 
     void awakeFromNib() override;
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
     void changeViewController(LeftMenu menu) override;
     // "LogoutRequired": signs out without asking.

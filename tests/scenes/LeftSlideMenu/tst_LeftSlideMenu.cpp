@@ -100,10 +100,15 @@ private:
     void verifyMenuStaysClosed()
     {
         QTRY_VERIFY(!m_container->isLeftOpen());
-        m_container->toggleLeft();
-        QTRY_VERIFY(!m_container->isLeftOpen());
+        QVERIFY(m_container->isLeftMenuLocked());
+        m_container->toggleLeft();   // what the menu button does
+        QVERIFY(!m_container->isLeftOpen());
         m_container->openLeft();
-        QTRY_VERIFY(!m_container->isLeftOpen());
+        QVERIFY(!m_container->isLeftOpen());
+        m_container->addLeftGestures();   // what a stack does when it shows its root
+        QVERIFY(!m_container->leftGesturesEnabled());
+        const QWidget *edge = m_container->findChild<QWidget *>(u"menuEdgeArea"_s);
+        QVERIFY(!edge || !edge->isVisible());
         QVERIFY(!table()->isVisibleTo(m_menu));
     }
 

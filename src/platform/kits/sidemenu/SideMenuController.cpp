@@ -132,7 +132,7 @@ void SideMenuController::changeMainViewController(UIViewController *vc, bool clo
 
 void SideMenuController::openLeft()
 {
-    if (!m_leftOpen)
+    if (!m_leftOpen && !m_leftLocked)
         setOpen(true, TrackAction::LeftTapOpen);
 }
 
@@ -222,7 +222,7 @@ bool SideMenuController::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (isEdge && (!m_leftGestures || !isTagetViewController()))
+        if (isEdge && (m_leftLocked || !m_leftGestures || !isTagetViewController()))
             return false;
         m_dragging = true;
         m_dragStart = mouse->globalPosition();
@@ -260,7 +260,15 @@ bool SideMenuController::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-void SideMenuController::addLeftGestures() { m_leftGestures = true; place(m_progress); }
+void SideMenuController::addLeftGestures() { m_leftGestures = !m_leftLocked; place(m_progress); }
+
+void SideMenuController::lockLeftMenu()
+{
+    m_leftLocked = true;
+    m_leftGestures = false;
+    closeLeft();
+    place(m_progress);
+}
 void SideMenuController::removeLeftGestures() { m_leftGestures = false; place(m_progress); }
 void SideMenuController::addRightGestures() { m_rightGestures = true; }
 void SideMenuController::removeRightGestures() { m_rightGestures = false; }

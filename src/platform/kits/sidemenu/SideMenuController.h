@@ -54,6 +54,12 @@ public:
     void closeLeft();
     void toggleLeft();
 
+    // A locked container keeps its left menu shut for good: openLeft(), the
+    // menu button and the drag do nothing, and the left gestures stay off.
+    // Used once the account behind the menu has signed out.
+    void lockLeftMenu();
+    [[nodiscard]] bool isLeftMenuLocked() const { return m_leftLocked; }
+
     void addLeftGestures();
     void removeLeftGestures();
     void addRightGestures();
@@ -97,6 +103,7 @@ private:
     qreal m_progress = 0.0;
     bool m_leftOpen = false;
     bool m_leftGestures = true;
+    bool m_leftLocked = false;
     bool m_rightGestures = true;
     bool m_dragging = false;
     QPointF m_dragStart;
