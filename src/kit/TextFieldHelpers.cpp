@@ -1,6 +1,7 @@
 #include "kit/TextFieldHelpers.h"
 
 #include "kit/AppColors.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewLayer.h"
@@ -9,11 +10,11 @@
 
 namespace TextFieldHelpers {
 
-void addLayer(UITextField *field, bool isSelected)
+void addLayer(QWidget *view, bool isSelected)
 {
-    if (!field)
+    if (!view)
         return;
-    ViewLayer *layer = ViewLayer::of(field);
+    ViewLayer *layer = ViewLayer::of(view);
     layer->setBorderColor(isSelected ? AppColors::appThemeColor() : AppColors::lightGray());
     layer->setBorderWidth(isSelected ? 1.5 : 1.0);
     layer->setCornerRadius(3.0);
@@ -33,6 +34,35 @@ QWidget *getLeftImageView(const QString &imageName)
     const QSize size = image.isNull() ? QSize(0, 0) : (QSizeF(image.size()) / image.devicePixelRatio()).toSize();
     imageView->setGeometry(0, 0, size.width(), size.height());
     return container;
+}
+
+QWidget *getNamedLeftImageView(const QString &imageName)
+{
+    QWidget *container = getLeftImageView(imageName);
+    container->setObjectName(imageName);
+    return container;
+}
+
+QWidget *getRightView(UIButton *eyeButton, bool isSelected)
+{
+    auto *container = new QWidget;
+    container->setObjectName(QStringLiteral("eyeContainer"));
+    container->setFixedSize(24, 24);
+    eyeButton->setParent(container);
+    eyeButton->setGeometry(0, 0, 24, 24);
+    eyeButton->setFixedSize(24, 24);
+    eyeButton->setImage(UIImage::named(QStringLiteral("ic_password_eye")), UIButton::State::Normal);
+    eyeButton->setImage(UIImage::named(QStringLiteral("ic_password_eye_sel")), UIButton::State::Selected);
+    eyeButton->setSelectedState(isSelected);
+    eyeButton->setFocusPolicy(Qt::NoFocus);
+    eyeButton->show();
+    return container;
+}
+
+void eyeButtonPressed(UIButton *eyeButton, const UIButton *sender, UITextField *passwordField)
+{
+    eyeButton->setSelectedState(!sender->isSelectedState());
+    passwordField->setSecureTextEntry(!eyeButton->isSelectedState());
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "kit/AppColors.h"
 #include "kit/AppNavigationController.h"
 #include "kit/CustomAlertView.h"
+#include "kit/KeyboardHelpers.h"
 #include "kit/MVButton.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/StringHelpers.h"
@@ -13,16 +14,12 @@
 #include "kit/ViewController.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UISwitch.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
-#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
-#include "platform/ui/UIWindow.h"
-#include "platform/ui/ViewLayer.h"
 #include "scenes/SignIn/SignInConfigurator.h"
 #include "scenes/SignIn/SignInRouter.h"
 
@@ -377,43 +374,26 @@ void SignInViewController::configureSignInViews()
 
 void SignInViewController::addLayer(QWidget *view, bool isSelected)
 {
-    ViewLayer *layer = ViewLayer::of(view);
-    layer->setBorderColor(isSelected ? AppColors::appThemeColor() : AppColors::lightGray());
-    layer->setBorderWidth(isSelected ? 1.5 : 1.0);
-    layer->setCornerRadius(3.0);
+    TextFieldHelpers::addLayer(view, isSelected);
 }
 
 QWidget *SignInViewController::getLeftImageView(const QString &imageName, bool isSelected)
 {
-    const QString name = imageName + (isSelected ? QStringLiteral("_sel") : QString()) + QStringLiteral(".png");
-    QWidget *container = TextFieldHelpers::getLeftImageView(name);
-    // Named after the icon it shows.
-    container->setObjectName(name);
-    return container;
+    return TextFieldHelpers::getNamedLeftImageView(
+        imageName + (isSelected ? QStringLiteral("_sel") : QString()) + QStringLiteral(".png"));
 }
 
 QWidget *SignInViewController::getRightView(bool isSelected)
 {
-    auto *container = new QWidget;
-    container->setObjectName(QStringLiteral("eyeContainer"));
-    container->setFixedSize(24, 24);
-    m_eyePasswordButton->setParent(container);
-    m_eyePasswordButton->setGeometry(0, 0, 24, 24);
-    m_eyePasswordButton->setFixedSize(24, 24);
-    m_eyePasswordButton->setImage(UIImage::named(QStringLiteral("ic_password_eye")), UIButton::State::Normal);
-    m_eyePasswordButton->setImage(UIImage::named(QStringLiteral("ic_password_eye_sel")), UIButton::State::Selected);
-    m_eyePasswordButton->setSelectedState(isSelected);
-    m_eyePasswordButton->setFocusPolicy(Qt::NoFocus);
+    QWidget *container = TextFieldHelpers::getRightView(m_eyePasswordButton, isSelected);
     m_eyePasswordButton->disconnect(this);
     connect(m_eyePasswordButton, &QPushButton::clicked, this, [this] { eyeButtonPressed(m_eyePasswordButton); });
-    m_eyePasswordButton->show();
     return container;
 }
 
 void SignInViewController::eyeButtonPressed(UIButton *sender)
 {
-    m_eyePasswordButton->setSelectedState(!sender->isSelectedState());
-    m_passwordTextField->setSecureTextEntry(!m_eyePasswordButton->isSelectedState());
+    TextFieldHelpers::eyeButtonPressed(m_eyePasswordButton, sender, m_passwordTextField);
 }
 
 void SignInViewController::checkFieldsEmpty()
@@ -456,29 +436,19 @@ void SignInViewController::assignStoredCredentails()
 
 void SignInViewController::registerForKeyboardNotifications()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    // Observed once per appearance.
-    removeKeyboardObservers();
-    center.addObserver(KeyboardNotifications::willShowName, this,
-                       [this](const Notification &notification) { adjustForKeyboard(notification); });
-    center.addObserver(KeyboardNotifications::willHideName, this,
-                       [this](const Notification &notification) { adjustForKeyboard(notification); });
+    const auto adjust = [this](const Notification &notification) { adjustForKeyboard(notification); };
+    KeyboardHelpers::addKeyboardObservers(this, adjust, adjust);
 }
 
 void SignInViewController::removeKeyboardObservers()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.removeObserver(this, KeyboardNotifications::willShowName);
-    center.removeObserver(this, KeyboardNotifications::willHideName);
+    KeyboardHelpers::removeKeyboardObservers(this);
 }
 
 void SignInViewController::adjustForKeyboard(const Notification &notification)
 {
-    // From window coordinates into this screen's; the height is what counts.
-    const QRectF frame = notification.userInfo.value(KeyboardNotifications::frameBeginKey).toRectF();
-    QRectF converted = frame;
-    if (UIWindow *window = containingWindow(); window && window->isAncestorOf(this))
-        converted.moveTopLeft(mapFrom(window, frame.topLeft().toPoint()));
+    // The height is what counts.
+    const QRectF converted = KeyboardHelpers::keyboardFrame(notification, this);
     QMarginsF inset;
     if (notification.name != KeyboardNotifications::willHideName)
         inset = QMarginsF(0, 0, 0, converted.height() + 110);

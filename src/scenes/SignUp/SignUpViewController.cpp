@@ -4,6 +4,7 @@
 #include "kit/AppNavigationController.h"
 #include "kit/AuthorizationInputView.h"
 #include "kit/CustomAlertView.h"
+#include "kit/KeyboardHelpers.h"
 #include "kit/MVButton.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/StringHelpers.h"
@@ -13,8 +14,6 @@
 #include "network/RemoteStaticPage.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UIToolbar.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -22,8 +21,6 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
-#include "platform/ui/UIWindow.h"
-#include "platform/ui/ViewLayer.h"
 #include "platform/ui/ViewTags.h"
 #include "scenes/CountrySelection/CountrySelectionViewController.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
@@ -223,19 +220,14 @@ void SignUpViewController::viewDidDisappear(bool animated)
 
 void SignUpViewController::addKeyboardObserver()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    removeKeyboardObservers();
-    center.addObserver(KeyboardNotifications::willShowName, this,
-                       [this](const Notification &notification) { keyboardWillShow(notification); });
-    center.addObserver(KeyboardNotifications::willHideName, this,
-                       [this](const Notification &notification) { keyboardWillHide(notification); });
+    KeyboardHelpers::addKeyboardObservers(
+        this, [this](const Notification &notification) { keyboardWillShow(notification); },
+        [this](const Notification &notification) { keyboardWillHide(notification); });
 }
 
 void SignUpViewController::removeKeyboardObservers()
 {
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.removeObserver(this, KeyboardNotifications::willShowName);
-    center.removeObserver(this, KeyboardNotifications::willHideName);
+    KeyboardHelpers::removeKeyboardObservers(this);
 }
 
 void SignUpViewController::backButtonPressed()
@@ -395,42 +387,25 @@ void SignUpViewController::checkFieldsEmpty()
 
 void SignUpViewController::addLayer(QWidget *view, bool isSelected)
 {
-    ViewLayer *layer = ViewLayer::of(view);
-    layer->setBorderColor(isSelected ? AppColors::appThemeColor() : AppColors::lightGray());
-    layer->setBorderWidth(isSelected ? 1.5 : 1.0);
-    layer->setCornerRadius(3.0);
+    TextFieldHelpers::addLayer(view, isSelected);
 }
 
 QWidget *SignUpViewController::getLeftImageView(const QString &imageName)
 {
-    QWidget *container = TextFieldHelpers::getLeftImageView(imageName);
-    // Named after the icon it shows.
-    container->setObjectName(imageName);
-    return container;
+    return TextFieldHelpers::getNamedLeftImageView(imageName);
 }
 
 QWidget *SignUpViewController::getRightView(bool isSelected)
 {
-    auto *container = new QWidget;
-    container->setObjectName(QStringLiteral("eyeContainer"));
-    container->setFixedSize(24, 24);
-    m_eyePasswordButton->setParent(container);
-    m_eyePasswordButton->setGeometry(0, 0, 24, 24);
-    m_eyePasswordButton->setFixedSize(24, 24);
-    m_eyePasswordButton->setImage(UIImage::named(QStringLiteral("ic_password_eye")), UIButton::State::Normal);
-    m_eyePasswordButton->setImage(UIImage::named(QStringLiteral("ic_password_eye_sel")), UIButton::State::Selected);
-    m_eyePasswordButton->setSelectedState(isSelected);
-    m_eyePasswordButton->setFocusPolicy(Qt::NoFocus);
+    QWidget *container = TextFieldHelpers::getRightView(m_eyePasswordButton, isSelected);
     m_eyePasswordButton->disconnect(this);
     connect(m_eyePasswordButton, &QPushButton::clicked, this, [this] { eyeButtonPressed(m_eyePasswordButton); });
-    m_eyePasswordButton->show();
     return container;
 }
 
 void SignUpViewController::eyeButtonPressed(UIButton *sender)
 {
-    m_eyePasswordButton->setSelectedState(!sender->isSelectedState());
-    m_passwordTextView->inputTextField()->setSecureTextEntry(!m_eyePasswordButton->isSelectedState());
+    TextFieldHelpers::eyeButtonPressed(m_eyePasswordButton, sender, m_passwordTextView->inputTextField());
 }
 
 void SignUpViewController::addNextForPhonePad()
@@ -481,11 +456,8 @@ void SignUpViewController::privayTextViewCustomize()
 
 void SignUpViewController::keyboardWillShow(const Notification &notification)
 {
-    // From window coordinates into this screen's; the height is what counts.
-    const QRectF frame = notification.userInfo.value(KeyboardNotifications::frameBeginKey).toRectF();
-    QRectF converted = frame;
-    if (UIWindow *window = containingWindow(); window && window->isAncestorOf(this))
-        converted.moveTopLeft(mapFrom(window, frame.topLeft().toPoint()));
+    // The height is what counts.
+    const QRectF converted = KeyboardHelpers::keyboardFrame(notification, this);
     QMarginsF inset = m_signupScrollView->contentInset();
     inset.setBottom(converted.height() + 10.0);
     m_signupScrollView->setContentInset(inset);
