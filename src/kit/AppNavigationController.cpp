@@ -99,7 +99,7 @@ void AppNavigationController::setupLeftNavigationItems(UIViewController *viewCon
     if (!stack.isEmpty() && stack.first() == viewController) {
         // A configured module keeps its close item whatever the kind.
         UIBarButtonItem *current = viewController->navigationItem()->leftBarButtonItem();
-        if (current && current->property(kModuleCloseItem).toBool())
+        if (isKeptCloseItem(current))
             return;
         switch (m_leftNavigation) {
         case LeftNavigation::menu:
@@ -148,12 +148,23 @@ void AppNavigationController::configureForModule(NavigationModule module)
     });
     close->setStyle(UIBarButtonItem::Style::Done);
     close->setTintColor(Qt::white);
-    close->setProperty(kModuleCloseItem, true);
+    keepAsCloseItem(close);
     close->setObjectName(QStringLiteral("closeBarButtonItem"));
     if (visible)
         visible->navigationItem()->setLeftBarButtonItems({close});
     else
         close->deleteLater();
+}
+
+void AppNavigationController::keepAsCloseItem(UIBarButtonItem *item)
+{
+    if (item)
+        item->setProperty(kModuleCloseItem, true);
+}
+
+bool AppNavigationController::isKeptCloseItem(const UIBarButtonItem *item)
+{
+    return item && item->property(kModuleCloseItem).toBool();
 }
 
 void AppNavigationController::backButtonPressed()

@@ -50,6 +50,11 @@ public:
     // white close item its only left item.
     void configureForModule(NavigationModule module);
 
+    // Marks item as a module screen's close item: on a stack's root screen
+    // the left-item rule keeps it in place of the menu button or Done.
+    static void keepAsCloseItem(UIBarButtonItem *item);
+    [[nodiscard]] static bool isKeptCloseItem(const UIBarButtonItem *item);
+
     void navigationControllerWillShow(UINavigationController *navigationController,
                                       UIViewController *viewController, bool animated) override;
 

@@ -184,6 +184,33 @@ private slots:
         QVERIFY(!presenter->presentedViewController());
     }
 
+    // A screen's own item marked as a kept close item stays on a root of
+    // any kind in place of the menu button or Done.
+    void keptCloseItemStaysOnTheRoot_data()
+    {
+        QTest::addColumn<LeftNavigation>("kind");
+        QTest::newRow("menu") << LeftNavigation::menu;
+        QTest::newRow("done") << LeftNavigation::done;
+    }
+    void keptCloseItemStaysOnTheRoot()
+    {
+        QFETCH(LeftNavigation, kind);
+        auto *root = new Screen;
+        auto *close = UIBarButtonItem::withSystemItem(UIBarButtonItem::SystemItem::Stop, {});
+        QVERIFY(!AppNavigationController::isKeptCloseItem(close));
+        AppNavigationController::keepAsCloseItem(close);
+        QVERIFY(AppNavigationController::isKeptCloseItem(close));
+        QVERIFY(!AppNavigationController::isKeptCloseItem(nullptr));
+        root->navigationItem()->setLeftBarButtonItems({close});
+        auto *nav = new AppNavigationController(root);
+        nav->setLeftNavigation(kind);
+        m_app->window()->setRootViewController(nav);
+        m_app->show();
+        const QList<UIBarButtonItem *> items = root->navigationItem()->leftBarButtonItems();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first(), close);
+    }
+
     void barsTakeTheTheme()
     {
         auto *nav = new AppNavigationController(new Screen);

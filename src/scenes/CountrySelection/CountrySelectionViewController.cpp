@@ -114,7 +114,7 @@ void CountrySelectionViewController::customizeNaviagtionBar()
     closeItem->setObjectName(QStringLiteral("closeBarButtonItem"));
     // The navigation controller keeps a close item of its own kind in place
     // of the root's menu button, so the picker can always be closed.
-    closeItem->setProperty("zuvelModuleCloseItem", true);
+    AppNavigationController::keepAsCloseItem(closeItem);
     navigationItem()->setLeftBarButtonItems({closeItem});
 }
 
