@@ -1,4 +1,4 @@
-#include "StdoutCapture.h"
+#include "support/StdoutCapture.h"
 
 #include "core/AppValidator.h"
 #include "core/DeeplinkAction.h"

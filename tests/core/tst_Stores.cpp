@@ -1,4 +1,4 @@
-#include "StdoutCapture.h"
+#include "support/StdoutCapture.h"
 
 #include "core/DocumentDirectoryController.h"
 #include "core/DocumentDirectoryManager.h"

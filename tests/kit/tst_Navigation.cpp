@@ -1,4 +1,4 @@
-#include "TestWindowDelegate.h"
+#include "support/TestWindowDelegate.h"
 
 #include "kit/AppColors.h"
 #include "kit/AppNavigationController.h"

@@ -1,53 +1,13 @@
 #include "NetworkTestSupport.h"
+#include "support/StdoutCapture.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <unistd.h>
 
 #include "network/AuthApiRequestBuilder.h"
 #include "network/LogRedaction.h"
 
 using namespace NetworkTest;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Collects what the process writes to standard output meanwhile.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { stop(); }
-    QString stop()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, STDOUT_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-            QFile read(m_file.fileName());
-            read.open(QIODevice::ReadOnly);
-            m_text = QString::fromUtf8(read.readAll());
-        }
-        return m_text;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QString m_text;
-};
-
-} // namespace
 
 // The request log keeps its lines but never shows a secret.
 class tst_LogRedaction : public QObject
@@ -92,7 +52,7 @@ private slots:
             {"access_token", "NEW-ACCESS-SECRET"}, {"refresh_token", "REFRESH-SECRET"}, {"id_token", "ID-SECRET"}})));
         StdoutCapture capture;
         const auto outcome = run([](ApiCallback cb) { return AuthApiRequestBuilder::signin({u"e@x.co"_s, u"PASSWORD-SECRET"_s}, cb); });
-        const QString log = capture.stop();
+        const QString log = QString::fromUtf8(capture.text());
         QCOMPARE(outcome->calls, 1);
         QVERIFY(outcome->data);
         QVERIFY(log.contains(u"LogPrinter printLog ===> responseJSON is calling urlString value ====> "_s + mvApiBaseUrl() + u"login/"_s));
@@ -109,7 +69,7 @@ private slots:
         m_server.on("GET", "/profile/", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"name", "N"}})));
         StdoutCapture capture;
         const auto outcome = run([](ApiCallback cb) { return AuthApiRequestBuilder::getUserProfile(cb); });
-        const QString log = capture.stop();
+        const QString log = QString::fromUtf8(capture.text());
         QCOMPARE(outcome->calls, 1);
         QCOMPARE(m_server.requests().first().header("Authorization"), std::optional<QByteArray>("QVX ACCESS-SECRET"));
         const qsizetype line = log.indexOf(u"responseJSON is calling headers value ====> "_s);

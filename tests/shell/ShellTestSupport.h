@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/ReverseGeocoder.h"
+#include "platform/push/RemoteNotificationCenter.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
@@ -110,6 +112,17 @@ inline UrlCatcher &urlCatcher()
 {
     static UrlCatcher catcher;
     return catcher;
+}
+
+// Once, from initTestCase, first: standard paths in test mode and the push
+// token file in pushFolder, never the user's own.
+inline bool isolatePaths(const QTemporaryDir &pushFolder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (!pushFolder.isValid())
+        return false;
+    RemoteNotificationCenter::current().setTokenFilePath(pushFolder.filePath(QStringLiteral("token")));
+    return true;
 }
 
 // Once, from initTestCase, before anything reads the base address.

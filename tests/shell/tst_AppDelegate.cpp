@@ -6,12 +6,8 @@
 #include "platform/geo/MapServices.h"
 #include "platform/push/RemoteNotificationCenter.h"
 #include "shell/ApplicationMain.h"
+#include "support/StdoutCapture.h"
 
-#include <QStandardPaths>
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace ShellTest;
 
@@ -48,9 +44,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_pushFolder.isValid());
-        RemoteNotificationCenter::current().setTokenFilePath(m_pushFolder.filePath(u"token"_qs));
+        QVERIFY(isolatePaths(m_pushFolder));
         QVERIFY(start(m_server, m_documents));
         NotificationCenter::defaultCenter().addObserver(remoteName(), this,
                                                         [this](const Notification &n) { m_remote.append(n); });
@@ -223,19 +217,12 @@ private slots:
     void tokenAndPayloadStayOutOfTheLog()
     {
         AppDelegate *delegate = makeDelegate();
-        QTemporaryFile capture;
-        QVERIFY(capture.open());
-        std::fflush(stdout);
-        const int saved = dup(STDOUT_FILENO);
-        QVERIFY(dup2(capture.handle(), STDOUT_FILENO) >= 0);
+        StdoutCapture capture;
+        QVERIFY(capture.isCapturing());
         delegate->didRegisterForRemoteNotificationsWithDeviceToken(UIApplication::shared(), QByteArray::fromHex("0AFF00C0FFEE"));
         delegate->didReceiveRemoteNotification(UIApplication::shared(), {{u"tracking_id"_qs, u"ZVSECRET42"_qs}});
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        ::close(saved);
 
-        capture.seek(0);
-        const QByteArray log = capture.readAll();
+        const QByteArray log = capture.text();
         QVERIFY2(log.contains("deviceTokenString is "), log.constData());
         QVERIFY2(log.contains("didReceiveRemoteNotification is calling with "), log.constData());
         QVERIFY2(!log.contains("0AFF00C0FFEE"), log.constData());

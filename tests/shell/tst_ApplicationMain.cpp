@@ -6,7 +6,6 @@
 #include "platform/push/RemoteNotificationCenter.h"
 #include "shell/ApplicationMain.h"
 
-#include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
 
@@ -25,9 +24,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_pushFolder.isValid());
-        RemoteNotificationCenter::current().setTokenFilePath(m_pushFolder.filePath(u"token"_qs));
+        QVERIFY(isolatePaths(m_pushFolder));
         // start() would finish launching itself; this test lets the
         // application start do it, so it sets up the rest by hand.
         QVERIFY(m_server.listen() && m_documents.isValid());

@@ -5,7 +5,6 @@
 #include "kit/ViewController.h"
 #include "kit/UIApplicationHelpers.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
-#include "platform/push/RemoteNotificationCenter.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
@@ -16,7 +15,6 @@
 #include "shell/SplashRouter.h"
 
 #include <QPushButton>
-#include <QStandardPaths>
 
 using namespace ShellTest;
 
@@ -117,9 +115,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_pushFolder.isValid());
-        RemoteNotificationCenter::current().setTokenFilePath(m_pushFolder.filePath(u"token"_qs));
+        QVERIFY(isolatePaths(m_pushFolder));
         QVERIFY(start(m_server, m_documents));
         NotificationCenter::defaultCenter().addObserver(scheduleName(), this,
                                                         [this](const Notification &n) { m_schedule.append(n); });

@@ -2,7 +2,7 @@
 // the orders, switches segments and cancels an order with a reason.
 
 #include "../../devserver/DevServerProcess.h"
-#include "../../kit/TestWindowDelegate.h"
+#include "support/TestWindowDelegate.h"
 
 #include "core/AppError.h"
 #include "core/TokenKey.h"

@@ -1,4 +1,4 @@
-#include "../../kit/TestWindowDelegate.h"
+#include "support/TestWindowDelegate.h"
 
 #include "core/Order.h"
 #include "core/PostNotificationName.h"

@@ -19,19 +19,13 @@
 #include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestWindowDelegate.h"
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ScriptedAnswer)
 
 namespace {
-
-class TestDelegate final : public UIApplicationDelegate
-{
-public:
-    [[nodiscard]] UIWindow *window() const override { return m_window; }
-    QPointer<UIWindow> m_window;
-};
 
 class RecordingMenu final : public QObject, public LeftMenuProtocol
 {
@@ -53,7 +47,7 @@ class tst_RemotePage : public QObject
 
 private:
     LoopbackHttpServer m_server;
-    TestDelegate m_delegate;
+    std::unique_ptr<TestWindowDelegate> m_app;
     UIWindow *m_window = nullptr;
 
     // Shows a page for webType as the root of its own navigation stack.
@@ -72,17 +66,13 @@ private slots:
     {
         QVERIFY(m_server.listen());
         QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
-        m_window = new UIWindow;
-        m_delegate.m_window = m_window;
-        UIApplication::shared()->setDelegate(&m_delegate);
-        m_window->makeKeyAndVisible();
+        // The blocking indicator and alerts need the application's window.
+        m_app = std::make_unique<TestWindowDelegate>();
+        m_app->show();
+        m_window = m_app->window();
     }
 
-    void cleanupTestCase()
-    {
-        UIApplication::shared()->setDelegate(nullptr);
-        delete m_window;
-    }
+    void cleanupTestCase() { m_app.reset(); }
 
     void cleanup()
     {

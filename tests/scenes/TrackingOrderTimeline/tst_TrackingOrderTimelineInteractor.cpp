@@ -9,6 +9,7 @@
 #include "platform/ui/UIWindow.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineInteractor.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestWindowDelegate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,14 +17,6 @@ Q_DECLARE_METATYPE(ScriptedAnswer)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-// The blocking indicator needs the application's window.
-class TestDelegate final : public UIApplicationDelegate
-{
-public:
-    [[nodiscard]] UIWindow *window() const override { return m_window; }
-    QPointer<UIWindow> m_window;
-};
 
 // Records what the interactor hands to its presenter.
 class RecordingOutput final : public TrackingOrderTimelineInteractorOutput
@@ -86,7 +79,7 @@ class tst_TrackingOrderTimelineInteractor : public QObject
 
 private:
     LoopbackHttpServer m_server;
-    TestDelegate m_delegate;
+    std::unique_ptr<TestWindowDelegate> m_app;
     UIWindow *m_window = nullptr;
 
     std::shared_ptr<TrackingOrderTimelineInteractor> makeInteractor(const std::shared_ptr<RecordingOutput> &output)
@@ -106,17 +99,13 @@ private slots:
     {
         QVERIFY(m_server.listen());
         QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
-        m_window = new UIWindow;
-        m_delegate.m_window = m_window;
-        UIApplication::shared()->setDelegate(&m_delegate);
-        m_window->makeKeyAndVisible();
+        // The blocking indicator and alerts need the application's window.
+        m_app = std::make_unique<TestWindowDelegate>();
+        m_app->show();
+        m_window = m_app->window();
     }
 
-    void cleanupTestCase()
-    {
-        UIApplication::shared()->setDelegate(nullptr);
-        delete m_window;
-    }
+    void cleanupTestCase() { m_app.reset(); }
 
     void cleanup()
     {

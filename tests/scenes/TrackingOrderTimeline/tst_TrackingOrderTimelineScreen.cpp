@@ -20,17 +20,11 @@
 #include "scenes/TrackingOrderTimeline/TimelineTableViewCell.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestWindowDelegate.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class TestDelegate final : public UIApplicationDelegate
-{
-public:
-    [[nodiscard]] UIWindow *window() const override { return m_window; }
-    QPointer<UIWindow> m_window;
-};
 
 QByteArray envelope(const QJsonObject &data)
 {
@@ -52,7 +46,7 @@ class tst_TrackingOrderTimelineScreen : public QObject
 
 private:
     LoopbackHttpServer m_server;
-    TestDelegate m_delegate;
+    std::unique_ptr<TestWindowDelegate> m_app;
     UIWindow *m_window = nullptr;
     QPointer<AppNavigationController> m_navigation;
     QPointer<UIViewController> m_root;
@@ -80,17 +74,13 @@ private slots:
         QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
         DateFormatter::setDefaultLocale(u"en_US"_s);
         DateFormatter::setDefaultTimeZone(QTimeZone::utc());
-        m_window = new UIWindow;
-        m_delegate.m_window = m_window;
-        UIApplication::shared()->setDelegate(&m_delegate);
-        m_window->makeKeyAndVisible();
+        // The blocking indicator and alerts need the application's window.
+        m_app = std::make_unique<TestWindowDelegate>();
+        m_app->show();
+        m_window = m_app->window();
     }
 
-    void cleanupTestCase()
-    {
-        UIApplication::shared()->setDelegate(nullptr);
-        delete m_window;
-    }
+    void cleanupTestCase() { m_app.reset(); }
 
     void cleanup()
     {

@@ -6,18 +6,26 @@
 #include <cstdio>
 #include <unistd.h>
 
-// Captures what the process writes to standard output while it lives.
+// Captures what the process writes to standard output from its construction
+// until it is destroyed or its text is first asked for.
 class StdoutCapture
 {
 public:
     StdoutCapture()
     {
-        m_file.open();
+        if (!m_file.open())
+            return;
         std::fflush(stdout);
         m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
+        if (m_saved >= 0 && ::dup2(m_file.handle(), STDOUT_FILENO) < 0) {
+            ::close(m_saved);
+            m_saved = -1;
+        }
     }
     ~StdoutCapture() { restore(); }
+
+    // False when standard output could not be redirected.
+    [[nodiscard]] bool isCapturing() const { return m_saved >= 0; }
 
     QByteArray text()
     {
