@@ -714,7 +714,29 @@ void UITableView::setSeparatorColor(const QColor &color)
 void UITableView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // Qt hands a hidden table its pending resize while it renders something
+    // else in the window (a grab, a graphics effect), with updates switched
+    // off on the widget for just that moment. A cell parented now would keep
+    // updates off for good and never paint, so rows are laid out right after.
+    if (!updatesEnabled() || !viewport()->updatesEnabled()) {
+        scheduleLayout();
+        return;
+    }
     layoutRows();
+}
+
+void UITableView::scheduleLayout()
+{
+    if (m_layoutScheduled)
+        return;
+    m_layoutScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layoutScheduled = false;
+            layoutRows();
+        },
+        Qt::QueuedConnection);
 }
 
 void UITableView::showEvent(QShowEvent *event)

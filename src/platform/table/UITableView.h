@@ -165,6 +165,7 @@ private:
     };
 
     void layoutRows();
+    void scheduleLayout();
     void reloadNow();
     void layoutPass();
     [[nodiscard]] int heightOfRow(const IndexPath &indexPath, bool *known) const;
@@ -201,6 +202,7 @@ private:
     bool m_needsReload = true;
     bool m_inLayout = false;
     bool m_layoutAgain = false;
+    bool m_layoutScheduled = false;
     bool m_allowsSelection = true;
     std::optional<IndexPath> m_selected;
     QPointer<UIRefreshControl> m_refreshControl;

@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -14,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
+#include "platform/table/UITableViewCell.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
@@ -22,6 +26,7 @@
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
+#include "shell/SideMenuContainer.h"
 #include "support/LoopbackHttpServer.h"
 
 using namespace Qt::StringLiterals;
@@ -34,6 +39,20 @@ public:
     [[nodiscard]] UIWindow *window() const override { return m_window; }
     QPointer<UIWindow> m_window;
 };
+
+// Pixels in rect of image close to white: what a row's white title paints.
+int whitePixels(const QImage &image, const QRect &rect)
+{
+    int count = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 230 && c.green() > 230 && c.blue() > 230 ? 1 : 0;
+        }
+    }
+    return count;
+}
 
 // The innermost screen a container's main view controller shows.
 UIViewController *rootOf(UIViewController *main)
@@ -168,6 +187,57 @@ private slots:
             QCOMPARE(cell->menuLabel()->text(), localized(keys.at(row - 1)));
         }
         QCOMPARE(m_menu->lastSelectedMenu(), LeftMenu::main);
+    }
+
+    // As after a verified sign-in: the container the app builds swapped in
+    // over a root on screen with the cross-dissolve, the menu never shown
+    // before the menu button opens it.
+    void itemsShowAfterTheRootSwap()
+    {
+        const QJsonObject noOrders{{u"count"_s, 0}, {u"results"_s, QJsonArray()}};
+        m_server.on("GET", "/orders/inprogress/",
+                    ScriptedAnswer::json(200, QJsonObject{{u"status"_s, u"success"_s}, {u"data"_s, noOrders}}));
+        m_window->resize(375, 667);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY(m_container->isVisible());
+
+        SideMenuController *container = SideMenuContainer::create(m_window->width());
+        m_window->setRootViewController(container, UIWindow::RootTransition::CrossDissolve);
+        m_container = container;
+        m_menu = qobject_cast<LeftSlideMenuViewController *>(container->leftViewController());
+        QVERIFY(m_menu);
+        QTRY_VERIFY(!m_window->findChild<QWidget *>(u"__crossDissolve"_s));
+        QTRY_VERIFY(m_server.requestCount() > 0);
+        QVERIFY(TokenManager::token(TokenKey::authToken));
+
+        container->toggleLeft();   // what the menu button does
+        QTRY_VERIFY(container->isLeftOpen());
+        UITableView *menuTable = table();
+        QVERIFY(menuTable);
+        QTRY_VERIFY(menuTable->isVisible());
+        // Fully open: the main screen has moved the whole menu width aside.
+        QTRY_COMPARE(container->mainViewController()->mapTo(container, QPoint()).x(),
+                     int(SideMenuContainer::leftWidthFor(375)));
+
+        const QStringList keys{u"My_Orders"_s, u"Profile_Title"_s, u"Support_Title"_s, u"About_Title"_s,
+                               u"Signout_Title"_s};
+        const QImage shot = m_menu->grab().toImage();
+        for (int row = 0; row <= 5; ++row) {
+            const QString name = u"row %1"_s.arg(row);
+            UITableViewCell *cell = menuTable->cellForRowAt({0, row});
+            QVERIFY2(cell, qPrintable(name));
+            QVERIFY2(cell->isVisible(), qPrintable(name));
+            const QRect inMenu(cell->mapTo(m_menu, QPoint()), cell->size());
+            QVERIFY2(m_menu->rect().contains(inMenu), qPrintable(name));
+            QCOMPARE(inMenu.height(), row == 0 ? 200 : 44);
+            QVERIFY2(whitePixels(shot, inMenu) > 20, qPrintable(name));
+            if (row > 0) {
+                auto *item = qobject_cast<LeftMenuTableViewCell *>(cell);
+                QVERIFY2(item, qPrintable(name));
+                QCOMPARE(item->menuLabel()->text(), localized(keys.at(row - 1)));
+                QVERIFY2(item->menuLabel()->isVisible(), qPrintable(name));
+            }
+        }
     }
 
     void itemsInstallTheirScreen_data()
