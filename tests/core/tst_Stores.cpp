@@ -8,14 +8,22 @@
 #include "platform/foundation/KeyedArchive.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 using User = Repository::UserSpecific;
 using Device = Repository::DeviceSpecific;
+
+namespace {
+constexpr QFileDevice::Permissions otherThanOwner = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+} // namespace
 
 class tst_Stores : public QObject
 {
@@ -51,6 +59,21 @@ private slots:
         Repository::device().saveObject(u"dev-1"_s, Device::deviceId);
         QCOMPARE(*contents(deviceFile()), (QVariantMap{{u"deviceId"_s, u"dev-1"_s}}));
         QVERIFY(!QFile::exists(userFile()));
+    }
+
+    void documentsFolderIsMadeOwnerOnly()
+    {
+        // The stores hold the user's e-mail and orders: with the usual umask
+        // a plain mkdir would let every local user list and read them.
+        const mode_t previous = ::umask(022);
+        DocumentsFolder::setOverridePath(m_dir->filePath(u"zuvel/Documents"_s));
+        Repository::device().saveObject(u"dev-1"_s, Device::deviceId);
+        ::umask(previous);
+        for (const QString &folder : {m_dir->filePath(u"zuvel"_s), m_dir->filePath(u"zuvel/Documents"_s)}) {
+            QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+            QCOMPARE(QFile::permissions(folder) & otherThanOwner, QFileDevice::Permissions());
+        }
+        QCOMPARE(Repository::device().objectForKey(Device::deviceId).toString(), u"dev-1"_s);
     }
 
     void savesKeepOtherEntries()

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class tst_RemoteNotificationCenter : public QObject
 {
     Q_OBJECT
@@ -51,6 +53,21 @@ private slots:
         QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
                                        | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+    }
+
+    void tokenFolderIsMadeOwnerOnly()
+    {
+        const mode_t previous = ::umask(022);
+        center().setTokenFilePath(m_dir.filePath(u"data/zuvel/token"_qs));
+        QSignalSpy registered(&center(), &RemoteNotificationCenter::didRegisterForRemoteNotifications);
+        center().registerForRemoteNotifications();
+        const bool answered = registered.wait(2000);
+        ::umask(previous);
+        QVERIFY(answered);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        for (const char *folder : {"data", "data/zuvel"})
+            QCOMPARE(QFile::permissions(m_dir.filePath(QString::fromLatin1(folder))) & others, QFileDevice::Permissions());
     }
 
     void damagedTokenFileIsReplaced()

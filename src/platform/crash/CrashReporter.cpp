@@ -1,5 +1,7 @@
 #include "platform/crash/CrashReporter.h"
 
+#include "platform/foundation/PrivateDirectory.h"
+
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -167,11 +169,10 @@ bool CrashReporter::start(int components, const QString &reportFolder)
     const QString folder = reportFolder.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/crashes")
         : reportFolder;
-    if (!QDir().mkpath(folder)) {
+    if (!PrivateDirectory::create(folder)) {
         qCWarning(lcCrash) << "crash reports are off: cannot create" << folder;
         return true;
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray native = QFile::encodeName(QDir(folder).absolutePath());
     if (size_t(native.size()) + 64 >= maxFolderLength) {
         qCWarning(lcCrash) << "crash reports are off: folder path too long";

@@ -1,6 +1,7 @@
 #include "platform/foundation/DocumentsFolder.h"
 
-#include <QDir>
+#include "platform/foundation/PrivateDirectory.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -36,7 +37,7 @@ QString DocumentsFolder::path()
 
 bool DocumentsFolder::createDirectory(const QString &path)
 {
-    return !path.isEmpty() && QDir().mkpath(path);
+    return PrivateDirectory::create(path);
 }
 
 void DocumentsFolder::setOverridePath(const QString &path)

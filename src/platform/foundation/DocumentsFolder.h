@@ -10,7 +10,8 @@ class DocumentsFolder
 public:
     // The folder path, or "" when the platform gives no data location.
     [[nodiscard]] static QString path();
-    // Creates the folder with its parents; an existing folder is success.
+    // Creates the folder with its parents, owner-only; an existing folder is
+    // success.
     static bool createDirectory(const QString &path);
 
     // Tests only: use this folder instead ("" restores the default).

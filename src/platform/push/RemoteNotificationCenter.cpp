@@ -1,6 +1,7 @@
 #include "platform/push/RemoteNotificationCenter.h"
 
-#include <QDir>
+#include "platform/foundation/PrivateDirectory.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -87,7 +88,7 @@ QByteArray RemoteNotificationCenter::deviceToken(QString *error)
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(token.data()),
                                          reinterpret_cast<quint32 *>(token.data() + tokenLength));
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateDirectory::create(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly)
         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
