@@ -3,6 +3,10 @@
 #include "core/Zuvel_Keys.h"
 #include "platform/foundation/Bundle.h"
 
+#ifndef ZUVEL_PRIVACY_POLICY_URL
+#error "ZUVEL_PRIVACY_POLICY_URL must be defined by the build"
+#endif
+
 QString RemoteStaticPage::rawValue() const
 {
     switch (m_value) {
@@ -10,7 +14,7 @@ QString RemoteStaticPage::rawValue() const
     case support: return QStringLiteral("en_support.html");
     case privacy: return QStringLiteral("privacy.html");
     case terms: return QStringLiteral("terms.html");
-    case privacyPolicy: return QStringLiteral("https://www.zuvel.com/static/privacy.html");
+    case privacyPolicy: return QStringLiteral(ZUVEL_PRIVACY_POLICY_URL);
     }
     return {};
 }

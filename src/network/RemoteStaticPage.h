@@ -13,7 +13,7 @@ public:
     constexpr operator Value() const { return m_value; }
 
     // The file name under the server's "static/" folder; for privacyPolicy
-    // a whole address on the company's public web host.
+    // the whole address the build sets (ZUVEL_PRIVACY_POLICY_URL).
     [[nodiscard]] QString rawValue() const;
     [[nodiscard]] static std::optional<RemoteStaticPage> fromRawValue(const QString &rawValue);
     // Localised at each read; empty for privacy and terms.

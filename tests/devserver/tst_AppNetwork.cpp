@@ -17,6 +17,7 @@
 #include "network/AuthApiRequestBuilder.h"
 #include "network/NetworkService.h"
 #include "network/OrderApiRequestBuilder.h"
+#include "network/RemoteStaticPage.h"
 #include "network/SupportApiRequestBuilder.h"
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/Reachability.h"
@@ -97,6 +98,40 @@ private slots:
 
         const Outcome countries = run([](ApiCallback done) { return SupportApiRequestBuilder::getServiceCountryList(done); });
         QVERIFY(countries.data->value(u"results").toArray().size() >= 2);
+    }
+
+    void pagesOfTheDevelopmentBuildAreServed_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("about") << int(RemoteStaticPage::about);
+        QTest::newRow("support") << int(RemoteStaticPage::support);
+        QTest::newRow("privacy-policy") << int(RemoteStaticPage::privacyPolicy);
+    }
+    void pagesOfTheDevelopmentBuildAreServed()
+    {
+        // Run as the README says, every page the app links (the sign-up
+        // terms, the side menu) is one the development server has. The
+        // server here listens on a port of its own, so the path after the
+        // compiled-in base address is asked of it.
+        QFETCH(int, page);
+        const RemoteStaticPage p(static_cast<RemoteStaticPage::Value>(page));
+        const QString developmentBase = QStringLiteral(ZUVEL_API_BASE_URL);
+        QString address = p.urlString();
+        if (p == RemoteStaticPage::privacyPolicy) {
+            if (!QStringLiteral(ZUVEL_PRIVACY_POLICY_URL).startsWith(developmentBase))
+                QSKIP("this build links a privacy policy of its own (ZUVEL_PRIVACY_POLICY_URL)");
+        } else {
+            address.replace(0, mvApiBaseUrl().size(), developmentBase);
+        }
+        QVERIFY2(address.startsWith(developmentBase), qPrintable(address));
+
+        QNetworkAccessManager network;
+        QNetworkReply *reply = network.get(QNetworkRequest(m_server.url(address.mid(developmentBase.size()))));
+        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(u"text/html"));
+        QVERIFY(reply->readAll().contains("<html"));
+        reply->deleteLater();
     }
 
     void signInFailuresKeepTheServerCode()

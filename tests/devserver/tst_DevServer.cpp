@@ -606,6 +606,7 @@ private slots:
         QTest::newRow("about") << QStringLiteral("about.html");
         QTest::newRow("support") << QStringLiteral("en_support.html");
         QTest::newRow("privacy") << QStringLiteral("privacy.html");
+        QTest::newRow("privacy-policy") << QStringLiteral("privacy_policy.html");
         QTest::newRow("terms") << QStringLiteral("terms.html");
     }
 

@@ -35,12 +35,15 @@ private slots:
         QCOMPARE(RemoteStaticPage::fromRawValue(p.rawValue()).value_or(RemoteStaticPage::privacyPolicy), p);
     }
 
-    void privacyPolicyLivesOnAnotherHost()
+    void privacyPolicyIsTheBuildSetting()
     {
+        // An address of its own, set at build time, not formed from the
+        // API base address.
         const RemoteStaticPage p(RemoteStaticPage::privacyPolicy);
-        QVERIFY(p.urlString().startsWith(u"https://"_s));
+        QCOMPARE(p.urlString(), QStringLiteral(ZUVEL_PRIVACY_POLICY_URL));
+        QCOMPARE(p.rawValue(), p.urlString());
         QVERIFY(!p.urlString().startsWith(mvApiBaseUrl()));
-        QVERIFY(p.urlString().endsWith(u"/static/privacy.html"_s));
+        QCOMPARE(RemoteStaticPage::fromRawValue(p.urlString()).value_or(RemoteStaticPage::about), p);
         QCOMPARE(p.title(), localized(u"Privacy_Title"_s));
         QVERIFY(p.title() != u"Privacy_Title"_s);
     }

@@ -173,7 +173,8 @@ HttpResponse ApiRouter::handle(const HttpRequest &request)
 HttpResponse ApiRouter::staticPage(const QStringList &segments) const
 {
     // Only the bundled pages, by exact name: nothing from the request reaches a file path.
-    static const QStringList pages = {u"about.html"_s, u"en_support.html"_s, u"privacy.html"_s, u"terms.html"_s};
+    static const QStringList pages = {u"about.html"_s, u"en_support.html"_s, u"privacy.html"_s, u"privacy_policy.html"_s,
+                                     u"terms.html"_s};
     if (segments.size() != 1 || !pages.contains(segments.first()))
         return envelope(ApiResult::failure(404, ErrorCode::NotFound, u"There is no such page"_s));
     QFile file(u":/devserver/static/"_s + segments.first());
