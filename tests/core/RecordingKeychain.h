@@ -5,13 +5,16 @@
 #include <QStringList>
 
 // An in-memory keychain that records every operation as "set key=value",
-// "get key" or "remove key".
+// "get key" or "remove key". With refuses set it stores and deletes nothing,
+// as a locked keyring does.
 class RecordingKeychain final : public KeychainBackend
 {
 public:
     bool set(const QString &key, const QString &value) override
     {
         log << QStringLiteral("set %1=%2").arg(key, value);
+        if (refuses)
+            return false;
         items.insert(key, value);
         return true;
     }
@@ -24,10 +27,13 @@ public:
     bool remove(const QString &key) override
     {
         log << QStringLiteral("remove %1").arg(key);
+        if (refuses)
+            return false;
         items.remove(key);
         return true;
     }
     QString name() const override { return QStringLiteral("recording"); }
+    QString lastError() const override { return refuses ? QStringLiteral("collection is locked") : QString(); }
 
     static std::shared_ptr<RecordingKeychain> install()
     {
@@ -38,4 +44,5 @@ public:
 
     QStringList log;
     QHash<QString, QString> items;
+    bool refuses = false;
 };

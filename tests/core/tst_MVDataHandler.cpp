@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +96,24 @@ private slots:
         QCOMPARE(deviceFile().value(u"appUsedOnce"_s), QVariant(true));
         QCOMPARE(h.userToken(), std::optional<QString>(u"A"_s));
         QCOMPARE(h.accessRefreshToken(), std::optional<QString>(u"R"_s));
+    }
+
+    void signInStaysWhenTheKeyringRefuses()
+    {
+        // A locked keyring: the pair is kept for this run, said once, and
+        // the user stays signed in until signing out.
+        m_keychain->refuses = true;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refuses to keep credentials \\(collection is locked\\)"_s));
+        h.setAuthToken(SignIn::Response{u"t"_s, u"A"_s, u"I"_s, u"R"_s});
+        QCOMPARE(h.userToken(), std::optional<QString>(u"A"_s));
+        QCOMPARE(h.accessRefreshToken(), std::optional<QString>(u"R"_s));
+        h.setUserAccessToken(u"A2"_s);
+        QCOMPARE(h.userToken(), std::optional<QString>(u"A2"_s));
+        QVERIFY(m_keychain->items.isEmpty());
+
+        h.logOutClearAccessToken();
+        QCOMPARE(h.userToken(), std::optional<QString>(QString()));
+        QCOMPARE(h.accessRefreshToken(), std::optional<QString>(QString()));
     }
 
     void signUpStoresTheAccessTokenOnly()

@@ -1,10 +1,131 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/SecretServiceKeychainBackend.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
+
+// The Secret Service's wire form of a secret, for gnome-keyring's own
+// non-interactive collection calls.
+struct DBusSecret
+{
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+Q_DECLARE_METATYPE(DBusSecret)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusSecret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusSecret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+// A keyring that answers but keeps nothing, as a locked collection does.
+class RefusingBackend final : public KeychainBackend
+{
+public:
+    int writes = 0;
+    bool set(const QString &, const QString &) override { ++writes; return false; }
+    std::optional<QString> get(const QString &) override { return std::nullopt; }
+    bool remove(const QString &) override { ++writes; return false; }
+    QString name() const override { return u"refusing"_s; }
+    QString lastError() const override { return u"collection is locked"_s; }
+};
+
+// The keychain's warnings while it lives.
+class KeychainWarnings
+{
+public:
+    KeychainWarnings()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&KeychainWarnings::handle);
+    }
+    ~KeychainWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && QByteArray(context.category).startsWith("zuvel.platform.keychain"))
+            lines().append(message);
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A collection of its own in the test keyring, locked: made and removed
+// without a prompt through gnome-keyring's non-interactive interface, so
+// the keyring's own login collection is never touched.
+class LockedCollection
+{
+public:
+    LockedCollection()
+    {
+        qDBusRegisterMetaType<DBusSecret>();
+        QDBusInterface service(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
+                               u"org.freedesktop.Secret.Service"_s, QDBusConnection::sessionBus());
+        const QDBusMessage session = service.call(u"OpenSession"_s, u"plain"_s,
+                                                  QVariant::fromValue(QDBusVariant(QString())));
+        if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2)
+            return;
+        const DBusSecret password{session.arguments().at(1).value<QDBusObjectPath>(), {}, "zuvel-test", u"text/plain"_s};
+
+        QDBusInterface internal(u"org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
+                                u"org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"_s,
+                                QDBusConnection::sessionBus());
+        const QVariantMap properties{{u"org.freedesktop.Secret.Collection.Label"_s, u"zuvel-test-locked"_s}};
+        const QDBusReply<QDBusObjectPath> made =
+            internal.call(u"CreateWithMasterPassword"_s, properties, QVariant::fromValue(password));
+        if (!made.isValid())
+            return;
+        m_path = made.value().path();
+        const QDBusMessage locked = service.call(u"Lock"_s, QVariant::fromValue(QList<QDBusObjectPath>{made.value()}));
+        m_locked = locked.type() == QDBusMessage::ReplyMessage;
+    }
+    ~LockedCollection()
+    {
+        if (m_path.isEmpty())
+            return;
+        QDBusInterface collection(u"org.freedesktop.secrets"_s, m_path, u"org.freedesktop.Secret.Collection"_s,
+                                  QDBusConnection::sessionBus());
+        collection.call(u"Delete"_s);
+    }
+    [[nodiscard]] bool isLocked() const { return m_locked; }
+    [[nodiscard]] QByteArray path() const { return m_path.toUtf8(); }
+
+private:
+    QString m_path;
+    bool m_locked = false;
+};
+
+} // namespace
 
 // The keychain on the in-memory backend, and once against the desktop's
 // Secret Service (run inside scripts/test's D-Bus session with a keyring).
@@ -43,6 +164,75 @@ private slots:
         Keychain::setBackend(std::make_shared<SecretServiceKeychainBackend>());
         // A key of its own, so a developer's real keyring is never touched.
         exercise(u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    }
+
+    void refusingKeyringGivesWayToMemoryOnce_data()
+    {
+        QTest::addColumn<bool>("refusedFirst");  // true: a write, false: a deletion
+        QTest::newRow("refused-store") << true;
+        QTest::newRow("refused-delete") << false;
+    }
+    void refusingKeyringGivesWayToMemoryOnce()
+    {
+        QFETCH(bool, refusedFirst);
+        auto refusing = std::make_shared<RefusingBackend>();
+        Keychain::setBackend(refusing);
+        KeychainWarnings warnings;
+
+        if (refusedFirst) {
+            QVERIFY(Keychain::set(u"authToken"_s, u"A"_s));
+        } else {
+            QVERIFY(Keychain::remove(u"authToken"_s));
+            QVERIFY(!Keychain::get(u"authToken"_s));
+            QVERIFY(Keychain::set(u"authToken"_s, u"A"_s));
+        }
+        QVERIFY(Keychain::set(u"refreshToken-Zuvel"_s, u"R"_s));
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"A"_s));
+        QCOMPARE(Keychain::get(u"refreshToken-Zuvel"_s), std::optional<QString>(u"R"_s));
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        QVERIFY(!Keychain::get(u"authToken"_s));
+
+        // Asked once, then memory for the rest of the run; said once, with the reason.
+        QCOMPARE(refusing->writes, 1);
+        QCOMPARE(Keychain::backend()->name(), u"memory"_s);
+        QCOMPARE(warnings.lines().size(), 1);
+        QVERIFY2(warnings.lines().first().contains(u"collection is locked"_s), qPrintable(warnings.lines().first()));
+        QVERIFY(warnings.lines().first().contains(u"memory"_s));
+    }
+
+    void missingCollectionKeepsCredentialsInMemory()
+    {
+        if (!SecretServiceKeychainBackend::isAvailable())
+            QSKIP("no Secret Service on this session bus (run through scripts/test)");
+        // The Secret Service answers, but the collection to store in is not there.
+        Keychain::setBackend(std::make_shared<SecretServiceKeychainBackend>(
+            "/org/freedesktop/secrets/collection/zuvel_test_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1()));
+        KeychainWarnings warnings;
+        const QString key = u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(Keychain::set(key, u"kept"_s));
+        QCOMPARE(Keychain::get(key), std::optional<QString>(u"kept"_s));
+        QCOMPARE(Keychain::backend()->name(), u"memory"_s);
+        QCOMPARE(warnings.lines().size(), 1);
+    }
+
+    void lockedCollectionKeepsCredentialsInMemory()
+    {
+        if (!SecretServiceKeychainBackend::isAvailable())
+            QSKIP("no Secret Service on this session bus (run through scripts/test)");
+        const LockedCollection locked;
+        if (!locked.isLocked())
+            QSKIP("this Secret Service cannot make a locked collection without a prompt (not gnome-keyring)");
+        Keychain::setBackend(std::make_shared<SecretServiceKeychainBackend>(locked.path()));
+        KeychainWarnings warnings;
+        const QString key = u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(Keychain::set(key, u"A"_s));
+        // From here on nothing asks the keyring (each ask would try a prompt).
+        QCOMPARE(Keychain::backend()->name(), u"memory"_s);
+        QVERIFY(Keychain::set(key + u"-2"_s, u"R"_s));
+        QCOMPARE(Keychain::get(key), std::optional<QString>(u"A"_s));
+        QCOMPARE(Keychain::get(key + u"-2"_s), std::optional<QString>(u"R"_s));
+        QCOMPARE(warnings.lines().size(), 1);
+        QVERIFY2(warnings.lines().first().contains(u"locked"_s), qPrintable(warnings.lines().first()));
     }
 
     void automaticChoiceFallsBackToMemory()

@@ -18,6 +18,8 @@ public:
     // Removing an absent entry succeeds.
     virtual bool remove(const QString &key) = 0;
     [[nodiscard]] virtual QString name() const = 0;
+    // Why the last failed operation failed, for the log; "" when unknown.
+    [[nodiscard]] virtual QString lastError() const { return {}; }
 };
 
 // Keeps the texts for the life of the process only.

@@ -28,17 +28,31 @@ const SecretSchema *schema()
 
 constexpr const char *kApplication = "zuvel";
 
-bool report(GError *error, const char *what)
+} // namespace
+
+SecretServiceKeychainBackend::SecretServiceKeychainBackend(const QByteArray &collection)
+    : m_collection(collection)
+{
+}
+
+bool SecretServiceKeychainBackend::report(GError *error, const char *what)
 {
     if (!error)
         return true;
     // The message names the operation only, never the value.
-    qCWarning(lcSecretService) << what << "failed:" << error->message;
+    const QString message = QString::fromUtf8(error->message);
+    qCDebug(lcSecretService) << what << "failed:" << message;
     g_error_free(error);
+    QMutexLocker lock(&m_mutex);
+    m_lastError = message;
     return false;
 }
 
-} // namespace
+QString SecretServiceKeychainBackend::lastError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastError;
+}
 
 bool SecretServiceKeychainBackend::isAvailable()
 {
@@ -59,7 +73,7 @@ bool SecretServiceKeychainBackend::set(const QString &key, const QString &value)
     const QByteArray k = key.toUtf8();
     const QByteArray v = value.toUtf8();
     const QByteArray label = QByteArrayLiteral("Zuvel: ") + k;
-    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), v.constData(), nullptr,
+    secret_password_store_sync(schema(), m_collection.constData(), label.constData(), v.constData(), nullptr,
                                &error, "application", kApplication, "key", k.constData(), nullptr);
     return report(error, "store");
 }

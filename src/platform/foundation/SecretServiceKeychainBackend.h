@@ -2,12 +2,21 @@
 
 #include "platform/foundation/KeychainBackend.h"
 
+#include <QByteArray>
+#include <QMutex>
+
 // The desktop keyring through libsecret (the freedesktop Secret Service).
-// Items carry the attributes application="zuvel" and key=<key> in the
-// default collection.
+// Items carry the attributes application="zuvel" and key=<key>; new ones go
+// to the given collection (an alias or an object path), the default one
+// unless told otherwise. Failures are logged at debug level only: the
+// keychain says once what it does about them.
 class SecretServiceKeychainBackend final : public KeychainBackend
 {
 public:
+    static constexpr const char *defaultCollection = "default";
+
+    explicit SecretServiceKeychainBackend(const QByteArray &collection = defaultCollection);
+
     // True when a Secret Service answers on the session bus.
     [[nodiscard]] static bool isAvailable();
 
@@ -15,4 +24,12 @@ public:
     [[nodiscard]] std::optional<QString> get(const QString &key) override;
     bool remove(const QString &key) override;
     [[nodiscard]] QString name() const override;
+    [[nodiscard]] QString lastError() const override;
+
+private:
+    bool report(struct _GError *error, const char *what);
+
+    const QByteArray m_collection;
+    mutable QMutex m_mutex;
+    QString m_lastError;
 };
