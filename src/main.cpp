@@ -30,10 +30,9 @@ int main(int argc, char *argv[])
     // for the running app and receive its links.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     SingleInstance links(runtime + u'/' + SingleInstance::serverNameFor(sessionKey));
-    if (links.sendToRunningInstance(*request))
-        return 0;
-    if (!links.listen())
-        QTextStream(stderr) << "zuvel: links and pushes from other starts will not reach this app" << Qt::endl;
+    QTextStream errors(stderr);
+    if (const std::optional<int> exitCode = ApplicationMain::handOverToRunningApp(links, *request, errors))
+        return *exitCode;
 
     return ApplicationMain::run(app, &links, *request);
 }

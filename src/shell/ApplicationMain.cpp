@@ -10,6 +10,7 @@
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 namespace {
 
@@ -116,6 +117,33 @@ void ApplicationMain::handle(AppDelegate *delegate, const LaunchRequest &request
         window->raise();
         window->activateWindow();
     }
+}
+
+std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, const LaunchRequest &request,
+                                                         QTextStream &errors, int timeoutMs)
+{
+    // Twice: another start may take the socket between a first look and
+    // listening, and then it is the running app to hand over to.
+    for (int round = 0; round < 2; ++round) {
+        const SingleInstance::HandOver handOver = links.sendToRunningInstance(request, timeoutMs);
+        if (handOver == SingleInstance::HandOver::Delivered)
+            return 0;
+        if (handOver != SingleInstance::HandOver::NoRunningApp) {
+            errors << "zuvel: not opened: " << SingleInstance::describe(handOver) << Qt::endl;
+            return 1;
+        }
+        switch (links.listen()) {
+        case SingleInstance::Listen::Listening:
+            return std::nullopt;
+        case SingleInstance::Listen::Failed:
+            errors << "zuvel: links and pushes from other starts will not reach this app" << Qt::endl;
+            return std::nullopt;
+        case SingleInstance::Listen::HeldByRunningApp:
+            break;
+        }
+    }
+    errors << "zuvel: not opened: another start of the app holds its socket" << Qt::endl;
+    return 1;
 }
 
 int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchRequest &request)

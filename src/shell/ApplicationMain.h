@@ -2,8 +2,11 @@
 
 #include "platform/links/LaunchRequest.h"
 
+#include <optional>
+
 class AppDelegate;
 class QApplication;
+class QTextStream;
 class SingleInstance;
 class UIApplication;
 
@@ -14,6 +17,14 @@ class UIApplication;
 class ApplicationMain
 {
 public:
+    // Before the window: hands the request to an app already running and
+    // gives this start's exit code (0 delivered, 1 when the running app did
+    // not take it, said on errors), or nothing when this start is the app,
+    // listening on links's socket when it can. A start never takes the
+    // socket from an app that holds it.
+    [[nodiscard]] static std::optional<int> handOverToRunningApp(SingleInstance &links, const LaunchRequest &request,
+                                                                 QTextStream &errors, int timeoutMs = 2000);
+
     // The whole start; returns the event loop's exit code.
     static int run(QApplication &app, SingleInstance *links, const LaunchRequest &request);
 

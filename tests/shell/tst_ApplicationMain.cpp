@@ -6,6 +6,8 @@
 #include "platform/push/RemoteNotificationCenter.h"
 #include "shell/ApplicationMain.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QThread>
 #include <QUuid>
 
@@ -39,6 +41,62 @@ private slots:
         QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
     }
 
+    void secondStartThatCannotHandOverFailsAndLeavesTheSocket_data()
+    {
+        QTest::addColumn<QString>("runningApp");  // how the app on the socket behaves
+        QTest::addColumn<int>("payloadSize");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("busy") << u"silent"_qs << 10 << u"did not answer"_qs;
+        QTest::newRow("refuses") << u"refusing"_qs << 10 << u"could not read"_qs;
+        QTest::newRow("too-large") << u"refusing"_qs << int(SingleInstance::maxMessageSize) << u"longer than"_qs;
+    }
+    void secondStartThatCannotHandOverFailsAndLeavesTheSocket()
+    {
+        QFETCH(QString, runningApp);
+        QFETCH(int, payloadSize);
+        QFETCH(QString, said);
+
+        const QString name = u"zuvel-test-"_qs + QUuid::createUuid().toString(QUuid::Id128);
+        QLocalServer running;
+        QVERIFY(running.listen(name));
+        QList<QLocalSocket *> peers;
+        connect(&running, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket *peer = running.nextPendingConnection()) {
+                peers.append(peer);
+                if (runningApp == u"refusing")
+                    connect(peer, &QLocalSocket::readyRead, peer, [peer] {
+                        if (peer->readAll().contains('\n'))
+                            peer->write("\x15");
+                    });
+            }
+        });
+
+        LaunchRequest push;
+        push.kind = LaunchRequest::Kind::Push;
+        push.payload = {{u"tracking_id"_qs, u"ZV12"_qs}, {u"note"_qs, QString(payloadSize, u'x')}};
+        SingleInstance second(name);
+        QString errorText;
+        QTextStream errors(&errorText);
+        std::optional<int> exitCode;
+        // The second start blocks as it waits; the running app answers here.
+        std::unique_ptr<QThread> start(QThread::create([&] {
+            exitCode = ApplicationMain::handOverToRunningApp(second, push, errors, 500);
+        }));
+        start->start();
+        QVERIFY(QTest::qWaitFor([&] { return start->isFinished(); }, 10000));
+
+        QCOMPARE(exitCode, std::optional<int>(1));
+        QVERIFY2(errorText.contains(said), qPrintable(errorText));
+        QVERIFY(!second.isListening());
+        // The running app still has its socket: the next start reaches it.
+        const qsizetype before = peers.size();
+        QLocalSocket next;
+        next.connectToServer(name);
+        QVERIFY(next.waitForConnected(1000));
+        QTRY_COMPARE(peers.size(), before + 1);
+        qDeleteAll(peers);
+    }
+
     void launchFromAPushThenALinkFromASecondStart()
     {
         LaunchRequest push;
@@ -47,7 +105,7 @@ private slots:
 
         const QString name = u"zuvel-test-"_qs + QUuid::createUuid().toString(QUuid::Id128);
         SingleInstance links(name);
-        QVERIFY(links.listen());
+        QCOMPARE(links.listen(), SingleInstance::Listen::Listening);
         AppDelegate *delegate = ApplicationMain::launch(&links, push);
 
         QCOMPARE(appSharedDelegate(), delegate);
@@ -69,7 +127,9 @@ private slots:
         link.kind = LaunchRequest::Kind::Url;
         link.url = QUrl(u"https://track.zuvel.example/track/ZV11"_qs);
         bool delivered = false;
-        std::unique_ptr<QThread> second(QThread::create([&] { delivered = SingleInstance(name).sendToRunningInstance(link); }));
+        std::unique_ptr<QThread> second(QThread::create([&] {
+            delivered = SingleInstance(name).sendToRunningInstance(link) == SingleInstance::HandOver::Delivered;
+        }));
         second->start();
         QTRY_COMPARE(delegate->appCommunicationModel().orderId(), u"ZV11"_qs);
         QVERIFY(second->wait(5000));

@@ -1,11 +1,21 @@
 #include "platform/links/LaunchRequest.h"
 #include "platform/links/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QUuid>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(LaunchRequest::Kind)
 
@@ -86,7 +96,7 @@ private slots:
     {
         const QString name = uniqueName();
         SingleInstance running(name);
-        QVERIFY(running.listen());
+        QCOMPARE(running.listen(), SingleInstance::Listen::Listening);
         QSignalSpy received(&running, &SingleInstance::requestReceived);
 
         LaunchRequest request;
@@ -97,7 +107,7 @@ private slots:
         // runs on its own thread here as it would in its own process.
         bool delivered = false;
         std::unique_ptr<QThread> sender(QThread::create([&] {
-            delivered = SingleInstance(name).sendToRunningInstance(request);
+            delivered = SingleInstance(name).sendToRunningInstance(request) == SingleInstance::HandOver::Delivered;
         }));
         sender->start();
         QTRY_COMPARE(received.count(), 1);
@@ -111,23 +121,101 @@ private slots:
     void noRunningInstanceMeansStartHere()
     {
         const QString name = uniqueName();
-        QVERIFY(!SingleInstance(name).sendToRunningInstance(LaunchRequest{}, 500));
+        QCOMPARE(SingleInstance(name).sendToRunningInstance(LaunchRequest{}, 500), SingleInstance::HandOver::NoRunningApp);
         SingleInstance first(name);
-        QVERIFY(first.listen());
+        QCOMPARE(first.listen(), SingleInstance::Listen::Listening);
         QVERIFY(first.isListening());
     }
 
-    void oversizedMessageIsDropped()
+    void socketLeftByACrashIsTakenOver()
+    {
+        // A socket file nobody listens on, as a killed app leaves it.
+        const QString name = uniqueName();
+        const QString path = QDir::temp().filePath(name);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+        QVERIFY(QFileInfo::exists(path));
+
+        QCOMPARE(SingleInstance(path).sendToRunningInstance(LaunchRequest{}, 500), SingleInstance::HandOver::NoRunningApp);
+        SingleInstance first(path);
+        QCOMPARE(first.listen(), SingleInstance::Listen::Listening);
+        QCOMPARE(SingleInstance(path).listen(), SingleInstance::Listen::HeldByRunningApp);
+    }
+
+    void busyAppKeepsItsSocket()
+    {
+        // An app that holds the socket but does not get round to answering.
+        const QString name = uniqueName();
+        QLocalServer busy;
+        QVERIFY(busy.listen(name));
+
+        LaunchRequest request;
+        request.kind = LaunchRequest::Kind::Url;
+        request.url = QUrl(u"zuvel://open"_qs);
+        SingleInstance second(name);
+        QCOMPARE(second.sendToRunningInstance(request, 300), SingleInstance::HandOver::NoAnswer);
+        QCOMPARE(second.listen(), SingleInstance::Listen::HeldByRunningApp);
+        QVERIFY(!second.isListening());
+
+        // The socket is still the busy app's: a later start reaches it.
+        QLocalSocket later;
+        later.connectToServer(name);
+        QVERIFY(later.waitForConnected(1000));
+        QTRY_VERIFY(busy.hasPendingConnections());
+    }
+
+    void oversizeRequestIsRefusedBeforeSending()
     {
         const QString name = uniqueName();
         SingleInstance running(name);
-        QVERIFY(running.listen());
+        QCOMPARE(running.listen(), SingleInstance::Listen::Listening);
         QSignalSpy received(&running, &SingleInstance::requestReceived);
+        // Had anything been sent, the running app would say it is too long.
+        QTest::failOnWarning(QRegularExpression(u"too long|not understood"_qs));
+
+        LaunchRequest request;
+        request.kind = LaunchRequest::Kind::Push;
+        request.payload = {{u"tracking_id"_qs, u"ZV1"_qs}, {u"note"_qs, QString(SingleInstance::maxMessageSize, u'x')}};
+        SingleInstance::HandOver outcome = SingleInstance::HandOver::Delivered;
+        std::unique_ptr<QThread> sender(QThread::create([&] { outcome = SingleInstance(name).sendToRunningInstance(request); }));
+        sender->start();
+        QVERIFY(QTest::qWaitFor([&] { return sender->isFinished(); }, 5000));
+        QCOMPARE(outcome, SingleInstance::HandOver::TooLarge);
+        QTest::qWait(50);
+        QCOMPARE(received.count(), 0);
+    }
+
+    void unreadableMessageIsAnsweredWithARefusal_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("not-json") << QByteArray("not json\n");
+        QTest::newRow("not-a-request") << QByteArray("{\"url\":5}\n");
+        QTest::newRow("too-long") << QByteArray(SingleInstance::maxMessageSize + 10, 'x');
+        QTest::newRow("too-long-with-end") << QByteArray(SingleInstance::maxMessageSize, 'x') + '\n';
+    }
+    void unreadableMessageIsAnsweredWithARefusal()
+    {
+        QFETCH(QByteArray, message);
+        const QString name = uniqueName();
+        SingleInstance running(name);
+        QCOMPARE(running.listen(), SingleInstance::Listen::Listening);
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"too long|not understood"_qs));
 
         QLocalSocket peer;
         peer.connectToServer(name);
         QVERIFY(peer.waitForConnected(2000));
-        peer.write(QByteArray(SingleInstance::maxMessageSize + 10, 'x'));
+        peer.write(message);
+        // An answer, and it is not the acknowledgement.
+        QTRY_VERIFY(peer.bytesAvailable() > 0 || peer.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(peer.read(1), QByteArray(1, '\x15'));
         QTRY_COMPARE(peer.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(received.count(), 0);
     }

@@ -1,8 +1,10 @@
 #include "platform/links/SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -11,9 +13,30 @@
 Q_LOGGING_CATEGORY(lcLinks, "zuvel.platform.links")
 
 namespace {
+
 constexpr char ack = '\x06';
+constexpr char refusal = '\x15';
 constexpr int peerTimeoutMs = 5000;
+constexpr int probeTimeoutMs = 1000;
+constexpr int lockTimeoutMs = 3000;
+
+// True when no app listens on the socket: it does not exist, or it is a
+// file a crashed app left behind.
+bool isNobodyThere(QLocalSocket::LocalSocketError error)
+{
+    return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
 }
+
+// Answers the peer and lets the connection go once the answer is out.
+void answer(QLocalSocket *socket, char reply)
+{
+    QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+    socket->write(QByteArray(1, reply));
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
     : QObject(parent)
@@ -30,46 +53,81 @@ QString SingleInstance::serverNameFor(const QString &sessionKey)
     return QStringLiteral("zuvel-") + QString::fromLatin1(hash);
 }
 
-bool SingleInstance::sendToRunningInstance(const LaunchRequest &request, int timeoutMs) const
+SingleInstance::HandOver SingleInstance::sendToRunningInstance(const LaunchRequest &request, int timeoutMs) const
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(request.toMessage() + '\n');
+        return isNobodyThere(socket.error()) ? HandOver::NoRunningApp : HandOver::NoAnswer;
+
+    const QByteArray message = request.toMessage() + '\n';
+    if (message.size() > maxMessageSize) {
+        socket.abort();
+        return HandOver::TooLarge;
+    }
+    socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return HandOver::NoAnswer;
     // The running instance answers once it has the whole message.
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+            return socket.state() == QLocalSocket::UnconnectedState ? HandOver::Refused : HandOver::NoAnswer;
     }
-    return socket.read(1) == QByteArray(1, ack);
+    return socket.read(1) == QByteArray(1, ack) ? HandOver::Delivered : HandOver::Refused;
 }
 
-bool SingleInstance::listen()
+QString SingleInstance::describe(HandOver outcome)
+{
+    switch (outcome) {
+    case HandOver::Delivered:
+        return QStringLiteral("handed over to the running app");
+    case HandOver::NoRunningApp:
+        return QStringLiteral("no running app to hand over to");
+    case HandOver::TooLarge:
+        return QStringLiteral("the request is longer than the running app accepts (%1 bytes)").arg(maxMessageSize);
+    case HandOver::Refused:
+        return QStringLiteral("the running app could not read the request");
+    case HandOver::NoAnswer:
+        return QStringLiteral("the running app did not answer");
+    }
+    return {};
+}
+
+SingleInstance::Listen SingleInstance::listen()
 {
     if (m_server && m_server->isListening())
-        return true;
-    auto *server = new QLocalServer(this);
+        return Listen::Listening;
+
+    // Two starts at once look and listen one after the other. One that
+    // cannot get its turn leaves the socket to the other.
+    QLockFile turn(socketPath() + QStringLiteral(".lock"));
+    if (!turn.tryLock(lockTimeoutMs))
+        return Listen::HeldByRunningApp;
+
+    // Listening replaces whatever socket file is in the way, so first ask:
+    // only a socket nobody answers on is a crashed app's leftover. An app
+    // that holds it, busy or not, keeps it.
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    if (probe.waitForConnected(probeTimeoutMs) || !isNobodyThere(probe.error()))
+        return Listen::HeldByRunningApp;
+    QLocalServer::removeServer(m_serverName);
+
+    auto server = std::make_unique<QLocalServer>(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_serverName)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            qCWarning(lcLinks) << "cannot listen for links:" << server->errorString();
-            delete server;
-            return false;
-        }
-        // Nobody answered before we got here, so the socket is a leftover.
-        QLocalServer::removeServer(m_serverName);
-        if (!server->listen(m_serverName)) {
-            qCWarning(lcLinks) << "cannot listen for links:" << server->errorString();
-            delete server;
-            return false;
-        }
+        qCWarning(lcLinks) << "cannot listen for links:" << server->errorString();
+        return Listen::Failed;
     }
-    m_server = server;
-    connect(server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return true;
+    m_server = server.release();
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    return Listen::Listening;
+}
+
+QString SingleInstance::socketPath() const
+{
+    // Where QLocalServer puts a socket given by name only.
+    return QDir::isAbsolutePath(m_serverName) ? m_serverName : QDir::temp().filePath(m_serverName);
 }
 
 bool SingleInstance::isListening() const
@@ -89,23 +147,23 @@ void SingleInstance::acceptConnections()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, deadline] {
             buffer->append(socket->readAll());
-            if (buffer->size() > maxMessageSize) {
-                qCWarning(lcLinks) << "message from another instance is too long; dropped";
-                socket->abort();
+            const qsizetype end = buffer->indexOf('\n');
+            if (end < 0 ? buffer->size() > maxMessageSize : end + 1 > maxMessageSize) {
+                qCWarning(lcLinks) << "message from another instance is too long; refused";
+                deadline->stop();
+                answer(socket, refusal);
                 return;
             }
-            const qsizetype end = buffer->indexOf('\n');
             if (end < 0)
                 return;
             deadline->stop();
             const std::optional<LaunchRequest> request = LaunchRequest::fromMessage(buffer->left(end));
-            socket->write(QByteArray(1, ack));
-            socket->flush();
-            socket->disconnectFromServer();
             if (!request) {
-                qCWarning(lcLinks) << "message from another instance is not understood; dropped";
+                qCWarning(lcLinks) << "message from another instance is not understood; refused";
+                answer(socket, refusal);
                 return;
             }
+            answer(socket, ack);
             emit requestReceived(*request);
         });
     }
