@@ -300,7 +300,7 @@ void SplashViewController::presentAppMandatoryUpdate(const QString &message)
                               self->goToStoreForUpdate();
                       }});
     // Over whatever the splash already presents, so the prompt is never dropped.
-    CustomAlertView::presentationTarget(this)->present(alert, true);
+    CustomAlertView::sharedInstance().presentAlert(this, alert);
 }
 
 void SplashViewController::presentAppOptionalUpdate(const QString &message)
@@ -317,7 +317,7 @@ void SplashViewController::presentAppOptionalUpdate(const QString &message)
                           if (self)
                               self->goToStoreForUpdate();
                       }});
-    CustomAlertView::presentationTarget(this)->present(alert, true);
+    CustomAlertView::sharedInstance().presentAlert(this, alert);
 }
 
 void SplashViewController::presentAppMaintainence(const QString &message)

@@ -107,6 +107,55 @@ private slots:
         m_app.reset();
         CustomAlertView::sharedInstance().showAlertView(u"x"_qs);
         QVERIFY(UIAlertController::presentedAlerts(nullptr).isEmpty());
+        // Nothing was kept for a window that comes later.
+        m_app = std::make_unique<TestWindowDelegate>();
+        m_app->window()->setRootViewController(new Screen);
+        m_app->show();
+        QCoreApplication::processEvents();
+        QVERIFY(UIAlertController::presentedAlerts().isEmpty());
+    }
+
+    void alertBeforeAnyScreenIsShownOnceOneIs_data()
+    {
+        // The launch's order: the root screen first, then the window made key;
+        // or a key window that gets its root screen afterwards.
+        QTest::addColumn<bool>("rootFirst");
+        QTest::newRow("root-then-key") << true;
+        QTest::newRow("key-then-root") << false;
+    }
+    void alertBeforeAnyScreenIsShownOnceOneIs()
+    {
+        QFETCH(bool, rootFirst);
+        auto *first = new Screen;
+        auto *nav = new AppNavigationController(first);
+        CustomAlertView::sharedInstance().showAlertView(u"No connection"_qs);
+        CustomAlertView::sharedInstance().showAppAlertView(nullptr, u"Second"_qs);
+        CustomAlertView::sharedInstance().showMaintainenceMessage(u"Down"_qs);
+        QCoreApplication::processEvents();
+        QVERIFY(UIAlertController::presentedAlerts(m_app->window()).isEmpty());
+
+        if (rootFirst) {
+            m_app->window()->setRootViewController(nav);
+            QCoreApplication::processEvents();
+            QVERIFY(UIAlertController::presentedAlerts(m_app->window()).isEmpty());
+            m_app->show();
+        } else {
+            m_app->show();
+            QCoreApplication::processEvents();
+            QVERIFY(UIAlertController::presentedAlerts(m_app->window()).isEmpty());
+            m_app->window()->setRootViewController(nav);
+        }
+
+        // In the order raised, each over the one before, from the stack's first screen.
+        QTRY_COMPARE(UIAlertController::presentedAlerts().size(), 3);
+        const auto alerts = UIAlertController::presentedAlerts();
+        QCOMPARE(alerts.at(0)->message(), u"No connection"_qs);
+        QCOMPARE(alerts.at(1)->message(), u"Second"_qs);
+        QCOMPARE(alerts.at(2)->message(), u"Down"_qs);
+        QVERIFY(alerts.at(2)->actions().isEmpty());
+        QCOMPARE(first->presentedViewController(), alerts.at(0));
+        QCOMPARE(alerts.at(1)->presentingViewController(), alerts.at(0));
+        QVERIFY(alerts.at(2)->isVisible());
     }
 
     void indicatorCoversWindowWithCardAndRing()

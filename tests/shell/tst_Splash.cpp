@@ -4,6 +4,7 @@
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
 #include "kit/UIApplicationHelpers.h"
+#include "network/NetworkRequestConstants.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
@@ -214,6 +215,28 @@ private slots:
         emit UIApplication::shared()->willEnterForeground();
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
         QCOMPARE(m_server.requests("POST", "/device/").size(), 2);
+    }
+
+    void offlineStartSaysSo_data()
+    {
+        QTest::addColumn<bool>("deviceIdStored");
+        QTest::newRow("first-start") << false;
+        QTest::newRow("device-id-stored-no-countries") << true;
+    }
+    void offlineStartSaysSo()
+    {
+        // Offline, every step fails at once, before the window has its screen:
+        // the message waits for the splash instead of being lost.
+        QFETCH(bool, deviceIdStored);
+        if (deviceIdStored)
+            MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        Reachability::setStatusProvider([] { return Reachability::Status::NotReachable; });
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).first()->message(), NetworkRequestConstants().NotInternetConnectionMSG());
+        QCOMPARE(splash()->presentedViewController(), alerts(window()).first());
+        QCOMPARE(m_server.requestCount(), 0);
+        QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
     }
 
     // --- country --------------------------------------------------------------

@@ -30,7 +30,10 @@ UIWindow *UIApplication::keyWindow() const
 
 void UIApplication::setKeyWindow(UIWindow *window)
 {
+    if (m_keyWindow == window)
+        return;
     m_keyWindow = window;
+    emit keyWindowChanged(window);
 }
 
 void UIApplication::dispatchMain(std::function<void()> work)

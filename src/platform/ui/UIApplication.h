@@ -25,6 +25,7 @@ public:
     void setDelegate(UIApplicationDelegate *delegate) { m_delegate = delegate; }
 
     [[nodiscard]] UIWindow *keyWindow() const;
+    // Emits keyWindowChanged when the key window becomes another one.
     void setKeyWindow(UIWindow *window);
 
     [[nodiscard]] State applicationState() const { return m_state; }
@@ -44,6 +45,7 @@ public:
 
 signals:
     void didFinishLaunching(const QVariantMap &launchOptions);
+    void keyWindowChanged(UIWindow *window);
     void willResignActive();
     void didEnterBackground();
     void willEnterForeground();
