@@ -62,7 +62,9 @@ const QGeoCoordinate &mvDefaultLocation()
 
 const QString &appStoreURL()
 {
-    static const QString url = QStringLiteral("appstream://org.zuvel.Zuvel");
+    // The component id after "appstream:" as a path, not a host: an address
+    // parser lower-cases hosts, and the software centres match ids exactly.
+    static const QString url = QStringLiteral("appstream:org.zuvel.Zuvel");
     return url;
 }
 

@@ -32,7 +32,6 @@
 #include "shell/SplashRouter.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTimer>
@@ -333,13 +332,17 @@ void SplashViewController::goToStoreForUpdate()
         return;
     }
     const bool mandatory = !m_mandatoryMessage.isNull();
-    if (!QDesktopServices::openUrl(url) && !mandatory) {
-        // Nothing could show the store: an optional update must not leave
-        // the user on the splash.
-        getServiceCountryList();
+    if (UIApplication::shared()->openURL(url)) {
+        m_stop = mandatory ? Stop::MandatoryUpdate : Stop::OptionalUpdateInStore;
         return;
     }
-    m_stop = mandatory ? Stop::MandatoryUpdate : Stop::OptionalUpdateInStore;
+    // Nothing could show the store. A mandatory update still has no way on,
+    // so its prompt stays rather than an empty splash; an optional one must
+    // not keep the user on the splash.
+    if (mandatory)
+        presentAppMandatoryUpdate(m_mandatoryMessage);
+    else
+        getServiceCountryList();
 }
 
 void SplashViewController::resumeAfterReturn()

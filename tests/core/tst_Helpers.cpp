@@ -126,6 +126,10 @@ private slots:
         QVERIFY(QRegularExpression(u"^[A-Za-z0-9_-]{39}$"_s).match(mvGoogleMapsApiKey()).hasMatch());
         QVERIFY(QUrl(appStoreURL()).isValid());
         QVERIFY(!QUrl(appStoreURL()).scheme().isEmpty());
+        // The store link names the app by its id, letter case included, and
+        // keeps it once made into an address.
+        QVERIFY(appStoreURL().endsWith(Bundle::main().infoDictionary().value(u"CFBundleIdentifier"_s).toString()));
+        QCOMPARE(QUrl(appStoreURL(), QUrl::StrictMode).toString(), appStoreURL());
     }
 
     void infoDictionary()

@@ -31,6 +31,7 @@ private:
     QTemporaryDir m_pushFolder;
     std::unique_ptr<AppDelegate> m_delegate;
     QList<Notification> m_schedule;
+    QList<QUrl> m_refusedUrls;
 
     static QString scheduleName() { return PostNotificationName(PostNotificationName::scheduleNotification).rawValue(); }
 
@@ -125,9 +126,11 @@ private slots:
     {
         resetState();
         m_schedule.clear();
+        m_refusedUrls.clear();
     }
     void cleanup()
     {
+        UIApplication::shared()->setURLOpener({});
         releaseScreens();
         m_delegate.reset();
         // The inbox and the timeline load on their own schedule and may still
@@ -380,6 +383,8 @@ private slots:
         QTRY_COMPARE(alerts(window()).size(), 1);
         QVERIFY(alerts(window()).first()->triggerAction(u"Update"_qs));
         QCOMPARE(urlCatcher().opened.size(), 1);
+        // The software centre gets the app's id as it is spelt.
+        QCOMPARE(urlCatcher().opened.first().toString(), appStoreURL());
         QTRY_VERIFY(alerts(window()).isEmpty());
 
         // Back without updating: the prompt again, and still no way on.
@@ -388,6 +393,31 @@ private slots:
         QCOMPARE(alerts(window()).first()->message(), u"Must"_qs);
         QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
         QVERIFY(splash());
+        QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    void mandatoryUpdateWhoseStoreCannotOpenKeepsItsPrompt()
+    {
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        answerStartUp(QJsonObject{{u"update"_qs, QJsonObject{{u"update_flag"_qs, 2}, {u"update_msg"_qs, u"Must"_qs}}}});
+        UIApplication::shared()->setURLOpener([this](const QUrl &url) {
+            m_refusedUrls.append(url);
+            return false;
+        });
+        launch();
+        for (int tap = 1; tap <= 2; ++tap) {
+            QTRY_COMPARE(alerts(window()).size(), 1);
+            UIAlertController *prompt = alerts(window()).first();
+            QCOMPARE(prompt->message(), u"Must"_qs);
+            QCOMPARE(buttonTitles(prompt), QStringList{u"Update"_qs});
+            QVERIFY(prompt->triggerAction(u"Update"_qs));
+            QCOMPARE(m_refusedUrls.size(), tap);
+            // No store came up: the prompt is still there, never a bare splash.
+            QCOMPARE(alerts(window()).size(), 1);
+            QVERIFY(alerts(window()).first() != prompt);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
         QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
     }
 

@@ -4,8 +4,12 @@
 #include "platform/ui/UIWindow.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMetaObject>
+
+Q_LOGGING_CATEGORY(lcApplication, "zuvel.platform.application")
 
 UIApplication::UIApplication() = default;
 
@@ -34,6 +38,14 @@ void UIApplication::setKeyWindow(UIWindow *window)
         return;
     m_keyWindow = window;
     emit keyWindowChanged(window);
+}
+
+bool UIApplication::openURL(const QUrl &url)
+{
+    const bool opened = m_urlOpener ? m_urlOpener(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        qCWarning(lcApplication) << "nothing opens" << url.scheme() << "addresses here";
+    return opened;
 }
 
 void UIApplication::dispatchMain(std::function<void()> work)

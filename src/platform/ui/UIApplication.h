@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -27,6 +28,12 @@ public:
     [[nodiscard]] UIWindow *keyWindow() const;
     // Emits keyWindowChanged when the key window becomes another one.
     void setKeyWindow(UIWindow *window);
+
+    // Hands url to the desktop (the software centre for a store page, the
+    // browser for a web page); false when nothing could open it.
+    bool openURL(const QUrl &url);
+    // Tests: what opens addresses instead of the desktop ({} restores it).
+    void setURLOpener(std::function<bool(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
 
     [[nodiscard]] State applicationState() const { return m_state; }
     [[nodiscard]] StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
@@ -60,6 +67,7 @@ private:
 
     UIApplicationDelegate *m_delegate = nullptr;
     QPointer<UIWindow> m_keyWindow;
+    std::function<bool(const QUrl &)> m_urlOpener;
     State m_state = State::Inactive;
     StatusBarStyle m_statusBarStyle = StatusBarStyle::Default;
     int m_badge = 0;
