@@ -25,6 +25,8 @@ using namespace ShellTest;
 
 namespace {
 
+const QByteArray kCompleted = "/orders/completed/";
+
 // How a session ends.
 enum class Road { Menu, LogoutRequired, ExpiredAccess };
 
@@ -37,6 +39,14 @@ QJsonObject ordersData(const QStringList &trackingNumbers)
                                   {u"delivery_isscheduled"_qs, true}});
     }
     return QJsonObject{{u"orders"_qs, orders}};
+}
+
+QStringList trackingNumbers(const QList<Orders> &orders)
+{
+    QStringList numbers;
+    for (const Orders &order : orders)
+        numbers << order.tracking_number;
+    return numbers;
 }
 
 bool noRequestPending()
@@ -101,6 +111,12 @@ private:
         QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 
+    void openCompleted()
+    {
+        QTest::mouseClick(inbox()->segmentMenuView()->deliveredButton(), Qt::LeftButton);
+        QVERIFY(inbox()->isOrderCompletedLoaded());
+    }
+
     // The server refuses the access again after a successful refresh: the
     // expired-access road of the request execution.
     void refuseAccess()
@@ -156,6 +172,14 @@ private:
         }
     }
 
+    static void addRoads()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("menu") << Road::Menu;
+        QTest::newRow("logout-required") << Road::LogoutRequired;
+        QTest::newRow("expired-access") << Road::ExpiredAccess;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -175,6 +199,40 @@ private slots:
         const QStringList unexpected = m_server.unexpectedRequests();
         m_server.reset();
         QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    void lateAnswerOfASignedOutAccountIsDropped_data() { addRoads(); }
+    void lateAnswerOfASignedOutAccountIsDropped()
+    {
+        QFETCH(Road, road);
+        launchSignedIn();
+        m_server.on("GET", kCompleted, success(ordersData({u"FIRST-1"_qs, u"FIRST-2"_qs})).after(1500), 1);
+        openCompleted();
+        QVERIFY(m_server.waitForRequests(m_server.requestCount() + 1));
+        QVERIFY(!noRequestPending());
+
+        signOut(road);
+        verifySignInShown(road);
+        QTRY_VERIFY(noRequestPending());
+        QCoreApplication::processEvents();
+        QVERIFY(!Repository::user().objectForKey(Repository::UserSpecific::completedOrders).isValid());
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        if (road != Road::ExpiredAccess)
+            QVERIFY(alerts(window()).isEmpty());
+
+        // The next account opens Completed: nothing of the first one shows,
+        // not even before its own answer.
+        signInAs(u"ACCESS-2"_qs);
+        m_server.on("GET", kCompleted, success(ordersData({u"SECOND-1"_qs})).after(300));
+        QVERIFY(SideMenuContainer::install(window()->width()));
+        QTRY_VERIFY(inbox());
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        openCompleted();
+        QVERIFY(inbox()->completedOrders().isEmpty());
+        QTRY_COMPARE(trackingNumbers(inbox()->completedOrders()), QStringList{u"SECOND-1"_qs});
+        const QList<RecordedRequest> completed = m_server.requests("GET", kCompleted);
+        QCOMPARE(completed.size(), 2);
+        QCOMPARE(completed.last().header("Authorization").value_or(QByteArray()), QByteArray("QVX ACCESS-2"));
     }
 
     void signOutTakesDownWhatTheSessionLeft_data()
@@ -216,6 +274,56 @@ private slots:
         QCOMPARE(window()->presentedViewControllers().size(), messages.size());
     }
 
+    void oneExpiryOneReaction_data()
+    {
+        QTest::addColumn<bool>("refreshRefused");
+        // The side menu signs out on "LogoutRequired"; the expired answers
+        // that follow change nothing more.
+        QTest::newRow("refresh-refused") << true;
+        // Refused again after a refresh: the request execution signs out.
+        QTest::newRow("refused-after-refresh") << false;
+    }
+    void oneExpiryOneReaction()
+    {
+        QFETCH(bool, refreshRefused);
+        launchSignedIn();
+        m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
+        if (refreshRefused)
+            m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005).after(200));
+        else
+            m_server.on("POST", "//login/refresh/",
+                        success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}).after(200));
+        QSignalSpy roots(window(), &UIWindow::rootViewControllerChanged);
+        int logoutsSeen = 0;
+        NotificationCenter::defaultCenter().addObserver(u"LogoutRequired"_qs, this,
+                                                        [&logoutsSeen](const Notification &) { ++logoutsSeen; });
+        QPointer<SideMenuController> signedInContainer = container();
+        int callbacks = 0;
+        for (int i = 0; i < 3; ++i)
+            sendProfileRequest(&callbacks);
+        QTRY_VERIFY(m_server.requests("GET", "/profile/").size() >= 3);
+        QTRY_VERIFY(!TokenManager::token(TokenKey::authToken));
+        QTRY_VERIFY(noRequestPending());
+        QCoreApplication::processEvents();
+        NotificationCenter::defaultCenter().removeObserver(this);
+
+        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(callbacks, 0);
+        QStringList messages;
+        for (UIAlertController *alert : alerts(window()))
+            messages << alert->message();
+        if (refreshRefused) {
+            QCOMPARE(logoutsSeen, 1);
+            QCOMPARE(roots.size(), 0);
+            QCOMPARE(container(), signedInContainer.data());
+            QVERIFY(messages.isEmpty());
+        } else {
+            QCOMPARE(logoutsSeen, 0);
+            QCOMPARE(roots.size(), 1);
+            QCOMPARE(messages, QStringList{u"Session expired"_qs});
+        }
+        verifySignInShown(refreshRefused ? Road::LogoutRequired : Road::ExpiredAccess);
+    }
 };
 
 QTEST_MAIN(tst_SessionEnd)
