@@ -2,6 +2,7 @@
 
 #include "core/Repository.h"
 #include "core/TokenManager.h"
+#include "core/UserSession.h"
 #include "platform/foundation/Keychain.h"
 
 #include <QMutexLocker>
@@ -100,6 +101,8 @@ void MVDataHandler::logOutClearAccessToken()
 {
     TokenManager::clearData();
     Repository::user().clearUserData();
+    // Whatever is still on its way for the signed-out account stays out.
+    UserSession::shared().end();
 }
 
 void MVDataHandler::setUserVerificationState(bool isVerfied)

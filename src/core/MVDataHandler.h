@@ -37,7 +37,8 @@ public:
     // Stores access_token, id_token, refresh_token (in that order), then
     // sets device "appUsedOnce" to true.
     void setAuthToken(const SignIn::Response &userAccess);
-    // Sign-out: clears the keychain tokens, then the user store.
+    // Sign-out: clears the keychain tokens, then the user store, then ends
+    // the session (UserSession), so no answer of it is stored afterwards.
     void logOutClearAccessToken();
     void setUserVerificationState(bool isVerfied);
     // Device "email", then user "email".

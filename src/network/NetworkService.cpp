@@ -10,6 +10,7 @@
 #include "core/AppErrorType.h"
 #include "core/LogPrinter.h"
 #include "core/MVDataHandler.h"
+#include "core/UserSession.h"
 #include "core/NetworkReachability.h"
 #include "core/Zuvel_Keys.h"
 #include "network/LogRedaction.h"
@@ -86,11 +87,19 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
                                             headerList);
     if (withoutAuthorization)
         request.setUserInfo(TokenAdapter::withoutAuthorizationKey, true);
+    // The answer belongs to the session that asked: after a sign-out it is
+    // neither stored nor shown, and nothing is refreshed or re-sent for it.
+    const UserSession::Generation session = UserSession::shared().generation();
+    request.setUserInfo(TokenAdapter::sessionKey, QVariant::fromValue(session));
 
     // The handler keeps a copy of this service, the parameters and the callback.
     const auto self = std::make_shared<NetworkService>(*this);
     RequestManager::sharedInstance().manager().responseJSON(
-        request, true, [self, params, completionHandler](const HttpResponse &response) {
+        request, true, [self, params, completionHandler, session](const HttpResponse &response) {
+            if (!UserSession::shared().isCurrent(session)) {
+                qCDebug(lcNetwork) << "answer for an ended session dropped";
+                return;
+            }
             self->handleAnswer(response, params, completionHandler);
         });
 }

@@ -18,6 +18,8 @@ struct HttpResponse;
 // execute returns when offline), except when the server reports an expired
 // access while the service countries are known: then the app is signed out
 // through SessionExpiryHandler and the callback is not called.
+// An answer that arrives after a sign-out (UserSession) reaches nobody: the
+// callback is not called and nothing of the answer is read.
 // Make one per request; the pending answer keeps what it needs alive.
 class NetworkService
 {

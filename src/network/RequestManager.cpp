@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include "core/TokenManager.h"
+#include "core/UserSession.h"
 #include "core/Zuvel_Keys.h"
 #include "network/TokenAdapter.h"
 #include "network/TokenRefresh.h"
@@ -45,7 +46,16 @@ void RequestManager::refreshAccessToken(std::function<void(bool)> completion)
         return;
 
     const HttpRequest request = TokenRefresh::request(mvApiBaseUrl() + QStringLiteral("login/refresh/"), *refreshToken);
-    m_manager->responseJSON(request, false, [completion](const HttpResponse &response) {
+    const UserSession::Generation session = UserSession::shared().generation();
+    m_manager->responseJSON(request, false, [completion, session](const HttpResponse &response) {
+        // Asked for by a signed-out account: its pair must not sign anyone
+        // in again, its refusal must not sign the next account out.
+        if (!UserSession::shared().isCurrent(session)) {
+            qCInfo(lcNetwork) << "token refresh answered after a sign-out; ignored";
+            if (completion)
+                completion(false);
+            return;
+        }
         if (const auto pair = TokenRefresh::tokenPair(response)) {
             TokenManager::storeToken(pair->accessToken, TokenKey::authToken);
             TokenManager::storeToken(pair->refreshToken, TokenKey::refreshToken);

@@ -23,8 +23,9 @@ public:
     // With a stored refresh token: POST base + "login/refresh/". A new pair
     // is stored (completion true). An answer without a pair posts
     // "LogoutRequired" (completion false); no answer at all (offline,
-    // time-out) changes nothing (completion false). Without a stored refresh
-    // token nothing happens and the completion is not called.
+    // time-out) changes nothing (completion false), and so does an answer
+    // that arrives after a sign-out. Without a stored refresh token nothing
+    // happens and the completion is not called.
     void refreshAccessToken(std::function<void(bool)> completion = {});
 
 private:

@@ -29,6 +29,12 @@ bool isMarkedWithoutAuthorization(const HttpRequest &request)
     return request.userInfo(TokenAdapter::withoutAuthorizationKey).toBool();
 }
 
+UserSession::Generation sessionOf(const HttpRequest &request)
+{
+    const QVariant session = request.userInfo(TokenAdapter::sessionKey);
+    return session.isValid() ? session.value<UserSession::Generation>() : UserSession::shared().generation();
+}
+
 } // namespace
 
 TokenAdapter::TokenAdapter()
@@ -67,13 +73,16 @@ void TokenAdapter::should(HttpSession &, const FailedRequest &failed, RetryCompl
 {
     QMutexLocker locker(&m_lock);
     const bool unauthorised = failed.httpStatus && (*failed.httpStatus == 401 || *failed.httpStatus == 403);
-    // Requests sent without a token cannot be helped by a new one; and a
-    // request refused again right after a refresh is not re-sent forever.
-    if (!unauthorised || isMarkedWithoutAuthorization(failed.request) || failed.retryCount > 0) {
+    // Requests sent without a token cannot be helped by a new one; a
+    // request refused again right after a refresh is not re-sent forever;
+    // and nobody waits any more for a request of a signed-out account.
+    const UserSession::Generation session = sessionOf(failed.request);
+    if (!unauthorised || isMarkedWithoutAuthorization(failed.request) || failed.retryCount > 0
+        || !UserSession::shared().isCurrent(session)) {
         completion(false, 0.0);
         return;
     }
-    m_requestsToRetry.append(completion);
+    m_requestsToRetry.append({session, completion});
     if (!m_isRefreshing)
         refreshTokens([this](const RefreshOutcome &outcome) { finishRefresh(outcome); });
 }
@@ -89,9 +98,14 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
     // replaced the one there was then.
     const HttpRequest request = TokenRefresh::request(m_baseURLString + QStringLiteral("/login/refresh/"),
                                                       TokenManager::token(TokenKey::refreshToken).value_or(QString()));
-    m_sessionManager->responseJSON(request, false, [completion](const HttpResponse &response) {
+    const UserSession::Generation session = UserSession::shared().generation();
+    m_sessionManager->responseJSON(request, false, [completion, session](const HttpResponse &response) {
         RefreshOutcome outcome;
-        if (const auto pair = TokenRefresh::tokenPair(response)) {
+        if (!UserSession::shared().isCurrent(session)) {
+            // The pair (or the refusal) is the signed-out account's.
+            qCInfo(lcNetwork) << "token refresh answered after a sign-out; ignored";
+            outcome.sessionEnded = true;
+        } else if (const auto pair = TokenRefresh::tokenPair(response)) {
             outcome.succeeded = true;
             outcome.accessToken = pair->accessToken;
             outcome.refreshToken = pair->refreshToken;
@@ -99,7 +113,7 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
             outcome.noAnswer = response.error;
         }
 
-        if (!outcome.succeeded && !outcome.noAnswer) {
+        if (!outcome.succeeded && !outcome.noAnswer && !outcome.sessionEnded) {
             qCInfo(lcNetwork) << "token refresh refused; signing out";
             NotificationCenter::defaultCenter().post(QStringLiteral("LogoutRequired"));
             TokenManager::removeToken(TokenKey::authToken);
@@ -118,14 +132,20 @@ void TokenAdapter::finishRefresh(const RefreshOutcome &outcome)
         TokenManager::storeToken(*outcome.accessToken, TokenKey::authToken);
         TokenManager::storeToken(*outcome.refreshToken, TokenKey::refreshToken);
     }
-    const QList<RetryCompletion> held = std::exchange(m_requestsToRetry, {});
-    for (const RetryCompletion &completion : held) {
-        if (outcome.noAnswer)
-            completion.failWith(*outcome.noAnswer);
+    const QList<HeldRequest> held = std::exchange(m_requestsToRetry, {});
+    for (const HeldRequest &request : held) {
+        if (!UserSession::shared().isCurrent(request.session))
+            request.completion(false, 0.0);   // a signed-out account's: never sent again
+        else if (outcome.sessionEnded)
+            m_requestsToRetry.append(request);   // the next account's: waits for its own refresh
+        else if (outcome.noAnswer)
+            request.completion.failWith(*outcome.noAnswer);
         else
-            completion(outcome.succeeded, 0.0);
+            request.completion(outcome.succeeded, 0.0);
     }
     // Cleared under the same lock: a 401 arriving now starts a new refresh
     // instead of waiting for one that has already ended.
     m_isRefreshing = false;
+    if (!m_requestsToRetry.isEmpty())
+        refreshTokens([this](const RefreshOutcome &next) { finishRefresh(next); });
 }

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 
+#include "core/UserSession.h"
 #include "platform/http/HttpRequestAdapter.h"
 #include "platform/http/HttpRequestRetrier.h"
 
@@ -27,11 +28,19 @@ class HttpSession;
 // A refresh answered without a new pair posts "LogoutRequired" and deletes
 // the access and refresh tokens; a refresh that got no answer at all changes
 // nothing and the held requests end with its transport error.
+//
+// Sessions: a request sent before a sign-out (UserSession) is never held or
+// re-sent, and a refresh answered after a sign-out neither stores its pair
+// nor signs anyone out; requests of the new session that waited for it get a
+// refresh of their own.
 class TokenAdapter final : public HttpRequestAdapter, public HttpRequestRetrier
 {
 public:
     // HttpRequest user-info key of requests that must go without "Authorization".
     static inline const QString withoutAuthorizationKey = QStringLiteral("withoutAuthorization");
+    // HttpRequest user-info key of the session generation a request was sent
+    // in; a request without it counts as sent in the current session.
+    static inline const QString sessionKey = QStringLiteral("sessionGeneration");
 
     TokenAdapter();
     ~TokenAdapter() override;
@@ -49,6 +58,12 @@ private:
         std::optional<QString> accessToken;
         std::optional<QString> refreshToken;
         std::optional<HttpError> noAnswer;  // the transport error when the server never answered
+        bool sessionEnded = false;          // answered after a sign-out: ignored
+    };
+    struct HeldRequest
+    {
+        UserSession::Generation session = 0;
+        RetryCompletion completion;
     };
     void refreshTokens(std::function<void(const RefreshOutcome &)> completion);
     void finishRefresh(const RefreshOutcome &outcome);
@@ -57,5 +72,5 @@ private:
     mutable QMutex m_lock;
     QString m_baseURLString;
     bool m_isRefreshing = false;
-    QList<RetryCompletion> m_requestsToRetry;
+    QList<HeldRequest> m_requestsToRetry;
 };

@@ -6,6 +6,7 @@
 #include "core/PostNotificationName.h"
 #include "core/Repository.h"
 #include "core/TokenManager.h"
+#include "core/UserSession.h"
 #include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/AppNavigationController.h"
@@ -62,9 +63,22 @@ void AppDelegate::installSessionExpiryHandler()
     });
 }
 
+void AppDelegate::installSessionEndHandler()
+{
+    static const QMetaObject::Connection connection =
+        QObject::connect(&UserSession::shared(), &UserSession::ended, [] {
+            ActivityIndicator::shared().reset();
+            UIApplicationDelegate *delegate = UIApplication::shared()->delegate();
+            if (UIWindow *window = delegate ? delegate->window() : nullptr)
+                window->dismissAllAboveRoot();
+        });
+    Q_UNUSED(connection)
+}
+
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication *, const QVariantMap &launchOptions)
 {
     installSessionExpiryHandler();
+    installSessionEndHandler();
     handleApplicationLaunch(launchOptions);
 
     const QVariant push = launchOptions.value(UIApplicationLaunchOptionsRemoteNotificationKey);

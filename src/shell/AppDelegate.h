@@ -75,6 +75,10 @@ public:
     // When the server ends an expired access: sign-in becomes the window's
     // root, the blocking indicator goes, and the message is shown.
     static void installSessionExpiryHandler();
+    // When a session ends (any sign-out): the blocking indicator, overlays,
+    // alerts and presented screens the signed-out account left on the
+    // window go. Connected once, however often it is called.
+    static void installSessionEndHandler();
 
 signals:
     // After the launch steps have run (tests wait for it).

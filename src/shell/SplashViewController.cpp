@@ -9,7 +9,6 @@
 #include "core/Repository.h"
 #include "core/UserCurrentCountryCode.h"
 #include "core/Zuvel_Keys.h"
-#include "kit/ActivityIndicator.h"
 #include "kit/CustomAlertView.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/StringHelpers.h"
@@ -385,7 +384,8 @@ void SplashViewController::getServiceCountryList(int attempt)
     QPointer<SplashViewController> self(this);
     const ServiceRequestModel request = SupportApiRequestBuilder::getServiceCountryList(
         [self, attempt](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
-            ActivityIndicator::shared().unlock();
+            // The splash shows no indicator for this request, so it hides
+            // none: the one on screen belongs to a request still running.
             if (!self)
                 return;
             if (error && error->code() == accessTokenExpiredCodeConstant && attempt < maxExpiredAccessTries) {

@@ -6,9 +6,11 @@
 #include "network/ApiRequest.h"
 #include "network/AuthApiRequestBuilder.h"
 #include "network/OrderApiRequestBuilder.h"
+#include "network/RequestManager.h"
 #include "network/SupportApiRequestBuilder.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/http/HttpError.h"
+#include "platform/http/HttpSession.h"
 
 using namespace NetworkTest;
 using namespace Qt::StringLiterals;
@@ -226,6 +228,93 @@ private slots:
         keeper.reset();
         QVERIFY(!watch.expired());
         QTRY_COMPARE(seen, 42);
+    }
+
+    // A sign-out while the answer is on its way: the answer belongs to the
+    // ended session and reaches nobody, whatever it says.
+    void answerOfAnEndedSessionIsDropped_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::newRow("success") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"orders", QJsonArray{}}}));
+        QTest::newRow("error") << ScriptedAnswer::json(400, envelope("error", QJsonObject{{"error", "Bad"}, {"code", "4001"}}));
+        QTest::newRow("server-error") << ScriptedAnswer::raw(500, "<html></html>", "text/html");
+        QTest::newRow("expired-access") << ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}}));
+    }
+    void answerOfAnEndedSessionIsDropped()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        signIn(u"old"_s, u"r1"_s);
+        knowServiceCountries(true);
+        int expiries = 0;
+        SessionExpiryHandler::setHandler([&expiries](const QString &) { ++expiries; });
+        m_server.on("GET", "/orders/completed/", answer.after(200));
+
+        auto outcome = std::make_shared<Outcome>();
+        NetworkService().execute(OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::Completed, recordInto(outcome)));
+        QVERIFY(m_server.waitForRequests(1));
+        MVDataHandler::shared().logOutClearAccessToken();
+        // The next account signs in before the answer comes.
+        signIn(u"next"_s, u"r2"_s);
+        QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(outcome->calls, 0);
+        QCOMPARE(expiries, 0);
+        QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"next"_s));
+        QCOMPARE(m_server.requests("GET", "/orders/completed/").size(), 1);
+        QVERIFY(m_server.requests("POST", "//login/refresh/").isEmpty());
+
+        // Requests of the new session are answered as ever.
+        m_server.on("GET", "/orders/inprogress/", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"n", 1}})));
+        const auto fresh = run([](ApiCallback cb) { return OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, cb); });
+        QCOMPARE(fresh->calls, 1);
+        QCOMPARE(fresh->data, std::optional<QJsonObject>(QJsonObject{{"n", 1}}));
+    }
+
+    // Several requests meet the expired access: the first signs out, the
+    // others belong to the ended session.
+    void oneExpiryRunsTheHookOnce_data()
+    {
+        QTest::addColumn<bool>("countriesKnown");
+        QTest::newRow("service-countries-known") << true;
+        QTest::newRow("no-service-countries") << false;
+    }
+    void oneExpiryRunsTheHookOnce()
+    {
+        QFETCH(bool, countriesKnown);
+        signIn(u"old"_s, u"r1"_s);
+        knowServiceCountries(countriesKnown);
+        int expiries = 0;
+        SessionExpiryHandler::setHandler([&expiries](const QString &) { ++expiries; });
+        const QByteArray expired = envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}});
+        m_server.on("GET", "/profile/", ScriptedAnswer::json(401, expired));
+        m_server.on("GET", "/orders/inprogress/", ScriptedAnswer::json(401, expired));
+        m_server.on("GET", "/orders/completed/", ScriptedAnswer::json(401, expired));
+        // The refresh is granted, yet the server refuses the access again.
+        m_server.on("POST", "//login/refresh/",
+                    ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})).after(100));
+
+        QList<std::shared_ptr<Outcome>> outcomes;
+        for (int i = 0; i < 3; ++i)
+            outcomes << std::make_shared<Outcome>();
+        NetworkService().execute(AuthApiRequestBuilder::getUserProfile(recordInto(outcomes.at(0))));
+        NetworkService().execute(OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, recordInto(outcomes.at(1))));
+        NetworkService().execute(OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::Completed, recordInto(outcomes.at(2))));
+        QTRY_COMPARE(m_server.requestCount(), 7);
+        QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(expiries, countriesKnown ? 1 : 0);
+        int calls = 0;
+        for (const auto &outcome : std::as_const(outcomes)) {
+            calls += outcome->calls;
+            if (outcome->calls)
+                QCOMPARE(outcome->error->code(), 1005);
+        }
+        // Without the countries the first answer goes back to its caller.
+        QCOMPARE(calls, countriesKnown ? 0 : 1);
+        QVERIFY(!TokenManager::token(TokenKey::authToken));
     }
 
 private:

@@ -91,6 +91,30 @@ private slots:
         QCOMPARE(r.header("X-Device-Id"), std::optional<QByteArray>("dev-9"));
     }
 
+    // A launch refresh answered after a sign-out belongs to the ended
+    // session: no pair is stored and nobody is signed out.
+    void refreshAnsweredAfterASignOutChangesNothing_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::newRow("new-pair") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}}));
+        QTest::newRow("refused") << ScriptedAnswer::json(400, envelope("error", QJsonObject{{"error", "x"}}));
+    }
+    void refreshAnsweredAfterASignOutChangesNothing()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        signIn(u"A1"_s, u"R1"_s);
+        m_server.on("POST", "/login/refresh/", answer.after(200));
+        std::optional<bool> result;
+        RequestManager::sharedInstance().refreshAccessToken([&result](bool succeeded) { result = succeeded; });
+        QVERIFY(m_server.waitForRequests(1));
+        MVDataHandler::shared().logOutClearAccessToken();
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, false);
+        QCOMPARE(m_logouts, 0);
+        QVERIFY(!TokenManager::token(TokenKey::authToken));
+        QVERIFY(!TokenManager::token(TokenKey::refreshToken));
+    }
+
 private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;

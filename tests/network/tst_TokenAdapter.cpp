@@ -279,6 +279,66 @@ private slots:
         QCOMPARE(adapter.adapt(own).header("Accept"), std::optional<QByteArray>("application/json"));
     }
 
+    // The refresh was asked for by the signed-out account: its answer must
+    // neither sign the next account in with the old pair nor sign it out.
+    void refreshAnsweredAfterASignOutChangesNothing_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("refreshAnswer");
+        QTest::newRow("new-pair") << tokenPair("old-new", "old-r2");
+        QTest::newRow("refused") << ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "no"}}));
+    }
+    void refreshAnsweredAfterASignOutChangesNothing()
+    {
+        QFETCH(ScriptedAnswer, refreshAnswer);
+        signIn(u"old"_s, u"r1"_s);
+        m_server.on("GET", "/order/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
+        m_server.on("POST", "//login/refresh/", refreshAnswer.after(300));
+        auto outcome = std::make_shared<Outcome>();
+        NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(outcome)));
+        QTRY_COMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+
+        MVDataHandler::shared().logOutClearAccessToken();
+        signIn(u"next"_s, u"n1"_s);
+        QTRY_VERIFY(!RequestManager::sharedInstance().tokenAdapter().isRefreshing());
+        QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(m_logouts, 0);
+        QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"next"_s));
+        QCOMPARE(TokenManager::token(TokenKey::refreshToken), std::optional<QString>(u"n1"_s));
+        // The old request is not sent again, with either account's token.
+        QCOMPARE(m_server.requests("GET", "/order/").size(), 1);
+        QCOMPARE(outcome->calls, 0);
+    }
+
+    // A request of the next account that fails while the old account's
+    // refresh runs gets a refresh of its own.
+    void nextAccountsRequestHeldDuringAnOldRefreshIsServed()
+    {
+        signIn(u"old"_s, u"r1"_s);
+        m_server.on("GET", "/order/", ordersFor("fresh"));
+        m_server.on("POST", "//login/refresh/", tokenPair("old-new", "old-r2").after(300), 1);
+        m_server.on("POST", "//login/refresh/", tokenPair("fresh", "n2"), 1);
+        auto old = std::make_shared<Outcome>();
+        NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(old)));
+        QTRY_COMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+
+        MVDataHandler::shared().logOutClearAccessToken();
+        signIn(u"next"_s, u"n1"_s);
+        const auto next = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"2"_s, cb); }, 5000);
+        QCOMPARE(next->calls, 1);
+        QVERIFY(next->data);
+        QCOMPARE(next->data->value("so").toString(), u"2"_s);
+        const QList<RecordedRequest> refreshes = m_server.requests("POST", "//login/refresh/");
+        QCOMPARE(refreshes.size(), 2);
+        QCOMPARE(refreshes.last().jsonBody().value("refresh_token").toString(), u"n1"_s);
+        QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"fresh"_s));
+        QCOMPARE(m_logouts, 0);
+        QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
+        QCOMPARE(old->calls, 0);
+        QCOMPARE(m_server.requests("GET", "/order/").size(), 3);   // old once, next twice
+    }
+
 private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;

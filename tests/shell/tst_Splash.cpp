@@ -670,6 +670,37 @@ private slots:
         QVERIFY(!splash()->animationView()->isAnimationPlaying());
     }
 
+    // The country answer comes while the inbox waits for its orders: the
+    // indicator the inbox showed stays until the inbox's own answer.
+    void countryAnswerLeavesOthersIndicatorAlone()
+    {
+        signIn();
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        Repository::device().saveObject(countries().toVariantMap(), Repository::DeviceSpecific::servicedCountry);
+        QJsonObject fresh = countries();
+        fresh.insert(u"count"_qs, 2);
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", success(fresh).after(1500));
+        const QJsonObject empty{{u"count"_qs, 0}, {u"results"_qs, QJsonArray()}};
+        m_server.on("GET", "/orders/inprogress/", success(empty).after(4000));
+        launch();
+        QTRY_VERIFY(container());
+        QTRY_VERIFY(!m_server.requests("GET", "/orders/inprogress/").isEmpty());
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QVERIFY2(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap()
+                     == countries().toVariantMap(),
+                 "the country answer came before the inbox asked");
+
+        QTRY_COMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap(),
+                     fresh.toVariantMap());
+        // Every inbox request still waits for its answer and holds its lock.
+        const int inboxRequests = int(m_server.requests("GET", "/orders/inprogress/").size());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), inboxRequests);
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!ActivityIndicator::shared().isShown(), 8000);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+    }
+
     void sessionExpiryPutsSignInBackAsRoot()
     {
         answerStartUp();

@@ -145,6 +145,30 @@ QList<QWidget *> UIWindow::subviews() const
     return list;
 }
 
+void UIWindow::dismissAllAboveRoot()
+{
+    QList<UIViewController *> presented = presentedViewControllers();
+    while (!presented.isEmpty()) {
+        UIViewController *top = presented.constLast();
+        if (UIViewController *presenting = top->presentingViewController())
+            presenting->dismiss(false);
+        if (m_presented.contains(top)) {
+            // Presented by nothing that can dismiss it any more.
+            removePresentedViewController(top);
+            top->setParent(nullptr);
+            top->deleteLater();
+        }
+        presented = presentedViewControllers();
+    }
+
+    const QList<QWidget *> views = subviews();
+    for (QWidget *view : views) {
+        view->hide();
+        view->setParent(nullptr);   // leaves m_subviews through ChildRemoved
+        view->deleteLater();
+    }
+}
+
 void UIWindow::addPresentedViewController(UIViewController *vc)
 {
     if (!vc)

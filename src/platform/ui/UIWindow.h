@@ -38,6 +38,12 @@ public:
     void addSubview(QWidget *view);
     [[nodiscard]] QList<QWidget *> subviews() const;
 
+    // Takes down everything above the root screen: the presented screens
+    // (alerts included), top first and without animation, and the views
+    // added with addSubview, which leave the window and are released. What
+    // a signed-out account left on the window goes this way.
+    void dismissAllAboveRoot();
+
     // Presentation hosting, used by UIViewController::present/dismiss.
     void addPresentedViewController(UIViewController *vc);
     void removePresentedViewController(UIViewController *vc);

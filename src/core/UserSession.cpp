@@ -1,0 +1,13 @@
+#include "core/UserSession.h"
+
+UserSession &UserSession::shared()
+{
+    static UserSession session;
+    return session;
+}
+
+void UserSession::end()
+{
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
+    emit ended();
+}

@@ -1,0 +1,330 @@
+#include "ShellTestSupport.h"
+
+#include "kit/AppNavigationController.h"
+#include "kit/CancelOrderCommentsView.h"
+#include "kit/CustomAlertView.h"
+#include "kit/UserInputView.h"
+#include "platform/foundation/Bundle.h"
+#include "network/AuthApiRequestBuilder.h"
+#include "network/NetworkService.h"
+#include "network/RequestManager.h"
+#include "network/TokenAdapter.h"
+#include "platform/http/HttpSession.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/UIButton.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/Inbox/SegmentMenuView.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
+#include "shell/SideMenuContainer.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+using namespace ShellTest;
+
+namespace {
+
+const QByteArray kCompleted = "/orders/completed/";
+
+// How a session ends.
+enum class Road { Menu, LogoutRequired, ExpiredAccess };
+
+QJsonObject ordersData(const QStringList &trackingNumbers)
+{
+    QJsonArray orders;
+    for (const QString &number : trackingNumbers) {
+        orders.append(QJsonObject{{u"tracking_number"_qs, number}, {u"so_number"_qs, QString(u"SO-"_qs + number)},
+                                  {u"status_name"_qs, u"Delivered"_qs}, {u"status_code"_qs, u"DLV"_qs},
+                                  {u"delivery_isscheduled"_qs, true}});
+    }
+    return QJsonObject{{u"orders"_qs, orders}};
+}
+
+QStringList trackingNumbers(const QList<Orders> &orders)
+{
+    QStringList numbers;
+    for (const Orders &order : orders)
+        numbers << order.tracking_number;
+    return numbers;
+}
+
+bool noRequestPending()
+{
+    return RequestManager::sharedInstance().manager().pendingRequestCount() == 0
+        && !RequestManager::sharedInstance().tokenAdapter().isRefreshing();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Road)
+
+// A sign-out ends the session for good: what is still on its way for the
+// signed-out account is neither stored nor shown, what it left on the window
+// goes, and an expiry met by several requests signs out once.
+class tst_SessionEnd : public QObject
+{
+    Q_OBJECT
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    QTemporaryDir m_pushFolder;
+    std::unique_ptr<AppDelegate> m_delegate;
+
+    UIWindow *window() const { return m_delegate->window(); }
+    SideMenuController *container() const { return dynamic_cast<SideMenuController *>(window()->rootViewController()); }
+
+    MVInboxListViewController *inbox() const
+    {
+        SideMenuController *menu = container();
+        const auto *navigation = menu ? dynamic_cast<UINavigationController *>(menu->mainViewController()) : nullptr;
+        return navigation ? dynamic_cast<MVInboxListViewController *>(navigation->viewControllers().value(0)) : nullptr;
+    }
+
+    LeftSlideMenuViewController *menu() const
+    {
+        SideMenuController *menu = container();
+        return menu ? qobject_cast<LeftSlideMenuViewController *>(menu->leftViewController()) : nullptr;
+    }
+
+    static void signInAs(const QString &accessToken)
+    {
+        TokenManager::storeToken(accessToken, TokenKey::authToken);
+        Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
+    }
+
+    // Launches the app as main does, signed in, up to the inbox shown in
+    // the side-menu container with its in-progress list loaded.
+    void launchSignedIn()
+    {
+        signInAs(u"ACCESS-1"_qs);
+        m_server.on("POST", "/device/", success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}}));
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", success(countries()));
+        m_server.on("GET", "/orders/inprogress/", success(ordersData({})));
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->setWindow(new UIWindow);
+        UIApplication::shared()->setDelegate(m_delegate.get());
+        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        QTRY_VERIFY(inbox());
+        QTRY_VERIFY(noRequestPending());
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+    }
+
+    void openCompleted()
+    {
+        QTest::mouseClick(inbox()->segmentMenuView()->deliveredButton(), Qt::LeftButton);
+        QVERIFY(inbox()->isOrderCompletedLoaded());
+    }
+
+    // The server refuses the access again after a successful refresh: the
+    // expired-access road of the request execution.
+    void refuseAccess()
+    {
+        m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
+        m_server.on("POST", "//login/refresh/",
+                    success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}));
+    }
+
+    static void sendProfileRequest(int *callbacks = nullptr)
+    {
+        NetworkService().execute(AuthApiRequestBuilder::getUserProfile(
+            [callbacks](const std::optional<QJsonObject> &, const AppErrorPtr &) {
+                if (callbacks)
+                    ++*callbacks;
+            }));
+    }
+
+    void signOut(Road road)
+    {
+        switch (road) {
+        case Road::Menu: {
+            QVERIFY(menu());
+            menu()->changeViewController(LeftMenu::signout);
+            QTRY_COMPARE(alerts(window()).size(), 1);
+            QVERIFY(alerts(window()).first()->triggerAction(localized(u"Ok_Button"_qs)));
+            break;
+        }
+        case Road::LogoutRequired:
+            NotificationCenter::defaultCenter().post(u"LogoutRequired"_qs);
+            break;
+        case Road::ExpiredAccess:
+            refuseAccess();
+            sendProfileRequest();
+            QTRY_VERIFY(!TokenManager::token(TokenKey::authToken));
+            break;
+        }
+        QVERIFY(!TokenManager::token(TokenKey::authToken));
+    }
+
+    // The sign-in screen the road leads to is on screen.
+    void verifySignInShown(Road road)
+    {
+        if (road == Road::ExpiredAccess) {
+            const auto *navigation = dynamic_cast<UINavigationController *>(window()->rootViewController());
+            QVERIFY(navigation);
+            QVERIFY(dynamic_cast<SignInViewController *>(navigation->viewControllers().value(0)));
+        } else {
+            QVERIFY(container());
+            const auto *navigation = dynamic_cast<UINavigationController *>(container()->mainViewController());
+            QVERIFY(navigation);
+            QVERIFY(dynamic_cast<SignInViewController *>(navigation->viewControllers().value(0)));
+        }
+    }
+
+    static void addRoads()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("menu") << Road::Menu;
+        QTest::newRow("logout-required") << Road::LogoutRequired;
+        QTest::newRow("expired-access") << Road::ExpiredAccess;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(isolatePaths(m_pushFolder));
+        QVERIFY(start(m_server, m_documents));
+    }
+    void init()
+    {
+        resetState();
+        Repository::device().saveObject(u"DEV-1"_qs, Repository::DeviceSpecific::deviceId);
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY(noRequestPending());
+        releaseScreens();
+        m_delegate.reset();
+        const QStringList unexpected = m_server.unexpectedRequests();
+        m_server.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    void lateAnswerOfASignedOutAccountIsDropped_data() { addRoads(); }
+    void lateAnswerOfASignedOutAccountIsDropped()
+    {
+        QFETCH(Road, road);
+        launchSignedIn();
+        m_server.on("GET", kCompleted, success(ordersData({u"FIRST-1"_qs, u"FIRST-2"_qs})).after(1500), 1);
+        openCompleted();
+        QVERIFY(m_server.waitForRequests(m_server.requestCount() + 1));
+        QVERIFY(!noRequestPending());
+
+        signOut(road);
+        verifySignInShown(road);
+        QTRY_VERIFY(noRequestPending());
+        QCoreApplication::processEvents();
+        QVERIFY(!Repository::user().objectForKey(Repository::UserSpecific::completedOrders).isValid());
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        if (road != Road::ExpiredAccess)
+            QVERIFY(alerts(window()).isEmpty());
+
+        // The next account opens Completed: nothing of the first one shows,
+        // not even before its own answer.
+        signInAs(u"ACCESS-2"_qs);
+        m_server.on("GET", kCompleted, success(ordersData({u"SECOND-1"_qs})).after(300));
+        QVERIFY(SideMenuContainer::install(window()->width()));
+        QTRY_VERIFY(inbox());
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        openCompleted();
+        QVERIFY(inbox()->completedOrders().isEmpty());
+        QTRY_COMPARE(trackingNumbers(inbox()->completedOrders()), QStringList{u"SECOND-1"_qs});
+        const QList<RecordedRequest> completed = m_server.requests("GET", kCompleted);
+        QCOMPARE(completed.size(), 2);
+        QCOMPARE(completed.last().header("Authorization").value_or(QByteArray()), QByteArray("QVX ACCESS-2"));
+    }
+
+    void signOutTakesDownWhatTheSessionLeft_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("logout-required") << Road::LogoutRequired;
+        QTest::newRow("expired-access") << Road::ExpiredAccess;
+    }
+    void signOutTakesDownWhatTheSessionLeft()
+    {
+        QFETCH(Road, road);
+        launchSignedIn();
+        // A screen presented over the inbox with an alert on it, both text
+        // overlays and the blocking indicator.
+        QPointer<UIViewController> presented = new UIViewController;
+        container()->present(presented, false);
+        QCOMPARE(window()->presentedViewControllers().size(), 1);
+        CustomAlertView::sharedInstance().showAlertView(u"Left over"_qs);
+        QCOMPARE(alerts(window()).size(), 1);
+        QPointer<QWidget> cancelReason = new CancelOrderCommentsView(window()->rect());
+        window()->addSubview(cancelReason);
+        QPointer<QWidget> notes = new UserInputView(window()->rect());
+        window()->addSubview(notes);
+        ActivityIndicator::shared().lockView();
+
+        signOut(road);
+        verifySignInShown(road);
+        QTRY_VERIFY(!presented);
+        QTRY_VERIFY(!cancelReason);
+        QTRY_VERIFY(!notes);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(window()->subviews().isEmpty());
+        // Only what the sign-out itself shows is left.
+        QStringList messages;
+        for (UIAlertController *alert : alerts(window()))
+            messages << alert->message();
+        QCOMPARE(messages, road == Road::ExpiredAccess ? QStringList{u"Session expired"_qs} : QStringList());
+        QCOMPARE(window()->presentedViewControllers().size(), messages.size());
+    }
+
+    void oneExpiryOneReaction_data()
+    {
+        QTest::addColumn<bool>("refreshRefused");
+        // The side menu signs out on "LogoutRequired"; the expired answers
+        // that follow change nothing more.
+        QTest::newRow("refresh-refused") << true;
+        // Refused again after a refresh: the request execution signs out.
+        QTest::newRow("refused-after-refresh") << false;
+    }
+    void oneExpiryOneReaction()
+    {
+        QFETCH(bool, refreshRefused);
+        launchSignedIn();
+        m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
+        if (refreshRefused)
+            m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005).after(200));
+        else
+            m_server.on("POST", "//login/refresh/",
+                        success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}).after(200));
+        QSignalSpy roots(window(), &UIWindow::rootViewControllerChanged);
+        int logoutsSeen = 0;
+        NotificationCenter::defaultCenter().addObserver(u"LogoutRequired"_qs, this,
+                                                        [&logoutsSeen](const Notification &) { ++logoutsSeen; });
+        QPointer<SideMenuController> signedInContainer = container();
+        int callbacks = 0;
+        for (int i = 0; i < 3; ++i)
+            sendProfileRequest(&callbacks);
+        QTRY_VERIFY(m_server.requests("GET", "/profile/").size() >= 3);
+        QTRY_VERIFY(!TokenManager::token(TokenKey::authToken));
+        QTRY_VERIFY(noRequestPending());
+        QCoreApplication::processEvents();
+        NotificationCenter::defaultCenter().removeObserver(this);
+
+        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(callbacks, 0);
+        QStringList messages;
+        for (UIAlertController *alert : alerts(window()))
+            messages << alert->message();
+        if (refreshRefused) {
+            QCOMPARE(logoutsSeen, 1);
+            QCOMPARE(roots.size(), 0);
+            QCOMPARE(container(), signedInContainer.data());
+            QVERIFY(messages.isEmpty());
+        } else {
+            QCOMPARE(logoutsSeen, 0);
+            QCOMPARE(roots.size(), 1);
+            QCOMPARE(messages, QStringList{u"Session expired"_qs});
+        }
+        verifySignInShown(refreshRefused ? Road::LogoutRequired : Road::ExpiredAccess);
+    }
+};
+
+QTEST_MAIN(tst_SessionEnd)
+#include "tst_SessionEnd.moc"
