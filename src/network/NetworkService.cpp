@@ -14,6 +14,7 @@
 #include "core/Zuvel_Keys.h"
 #include "network/LogRedaction.h"
 #include "network/MVNetworkHeaders.h"
+#include "network/PathSegment.h"
 #include "network/RequestManager.h"
 #include "network/SessionExpiryHandler.h"
 #include "network/TokenAdapter.h"
@@ -54,6 +55,16 @@ NetworkService::NetworkService()
 void NetworkService::execute(const ServiceRequestModel &request)
 {
     const auto signature = request.signature();
+    // A value in the address that is not one segment would steer the
+    // request elsewhere ("track/../status/" is "status/"): nothing is sent.
+    for (const QString &value : signature->pathValues()) {
+        if (!PathSegment::isUsable(value)) {
+            qCWarning(lcNetwork) << "not sent:" << signature->friendlyName() << "has a blank or dot value in its address";
+            if (const ApiCallback callback = request.apiCallback())
+                callback(std::nullopt, AppError::make(0, m_constants.InvalidPathValueMSG()));
+            return;
+        }
+    }
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
                                request.apiCallback());

@@ -17,7 +17,9 @@ struct HttpResponse;
 // or an AppError. The callback runs exactly once on the main thread (before
 // execute returns when offline), except when the server reports an expired
 // access while the service countries are known: then the app is signed out
-// through SessionExpiryHandler and the callback is not called.
+// through SessionExpiryHandler and the callback is not called. A request
+// whose address would hold a blank or dot segment is never sent; its
+// callback hears why before execute returns.
 // Make one per request; the pending answer keeps what it needs alive.
 class NetworkService
 {
