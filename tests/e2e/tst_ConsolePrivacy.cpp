@@ -3,23 +3,15 @@
 // which parcels they expect, unless a developer turns on the logging
 // category that carries such values.
 
+#include "../network/NetworkTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/StdoutCapture.h"
 #include "support/TestWindowDelegate.h"
 
-#include "core/DeviceRepository.h"
-#include "core/MVDataHandler.h"
-#include "core/Repository.h"
-#include "core/TokenManager.h"
-#include "core/UserCurrentCountryCode.h"
-#include "core/UserRepository.h"
-#include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
-#include "platform/foundation/DocumentsFolder.h"
-#include "platform/foundation/Reachability.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
 #include "platform/ui/UIAlertController.h"
@@ -126,8 +118,7 @@ private:
     // Sign in, see the order, open its tracking and let every row paint.
     void walkTheRoad()
     {
-        TokenManager::clearData();
-        Repository::user().clearUserData();
+        NetworkTest::resetState();
         MVDataHandler::shared().setDeviceId(kDeviceId);
         setUserCurrentCountryCode(u"OM"_s);
         m_app = std::make_unique<TestWindowDelegate>();
@@ -165,14 +156,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_server.listen());
-        QVERIFY(m_documents.isValid());
-        DocumentsFolder::setOverridePath(m_documents.path());
-        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
-        QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
-    }
+    void initTestCase() { QVERIFY(NetworkTest::startApi(m_server, m_documents)); }
 
     void init()
     {

@@ -29,17 +29,22 @@ public:
     }
 };
 
+QNetworkAccessManager *makeManager()
+{
+    auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    // Each client object sets its own redirect policy per request.
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    return manager;
+}
+
 } // namespace
 
 QNetworkAccessManager *NetworkAccess::shared()
 {
     if (g_installed)
         return g_installed;
-    if (!g_builtIn) {
-        g_builtIn = new QNetworkAccessManager(QCoreApplication::instance());
-        // Each client object sets its own redirect policy per request.
-        g_builtIn->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
+    if (!g_builtIn)
+        g_builtIn = makeManager();
     return g_builtIn;
 }
 
@@ -55,8 +60,7 @@ QNetworkAccessManager *NetworkAccess::oneShot()
     if (!g_oneShot) {
         // A manager keeps its connections to itself; HttpSession asks it to
         // close each one after its request.
-        g_oneShot = new QNetworkAccessManager(QCoreApplication::instance());
-        g_oneShot->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        g_oneShot = makeManager();
         g_oneShot->setCookieJar(new SharedCookies(g_oneShot));
     }
     return g_oneShot;
