@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+Q_LOGGING_CATEGORY(lcPersonalData, "zuvel.personal", QtWarningMsg)
+
 void LogPrinter::printLog(const QString &logMessage, LogType)
 {
     static QMutex mutex;

@@ -1,6 +1,6 @@
 #include "network/ApiRequest.h"
 
-#include <QUrl>
+#include "network/PathSegment.h"
 
 // ---- Auth ----
 
@@ -63,14 +63,6 @@ ParameterEncoding ApiRequest::Auth::encoding() const
 
 // ---- Order ----
 
-namespace {
-QString pathSegment(const QString &text)
-{
-    // One segment whatever the text holds: "/", "?", "#" and blanks are escaped.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-} // namespace
-
 QString ApiRequest::Order::friendlyName() const
 {
     switch (m_case) {
@@ -95,8 +87,8 @@ QString ApiRequest::Order::apiModule() const
     case Case::checkServiceZone: return QStringLiteral("geofence/");
     case Case::getTimeSlot: return QStringLiteral("timeslot/");
     case Case::scheduleOrder: return QStringLiteral("schedule/");
-    case Case::orderTrackingHistory: return QStringLiteral("track/") + pathSegment(m_trackingNumber) + u'/';
-    case Case::cancelOrder: return QStringLiteral("cancel/") + pathSegment(m_trackingNumber) + u'/';
+    case Case::orderTrackingHistory: return QStringLiteral("track/") + PathSegment::encoded(m_trackingNumber) + u'/';
+    case Case::cancelOrder: return QStringLiteral("cancel/") + PathSegment::encoded(m_trackingNumber) + u'/';
     }
     return {};
 }
@@ -125,6 +117,13 @@ ParameterEncoding ApiRequest::Order::encoding() const
     case Case::orderTrackingHistory: return ParameterEncoding::URLEncodedInURL;
     default: return ParameterEncoding::JSON;
     }
+}
+
+QStringList ApiRequest::Order::pathValues() const
+{
+    if (m_case == Case::orderTrackingHistory || m_case == Case::cancelOrder)
+        return {m_trackingNumber};
+    return {};
 }
 
 // ---- Support ----

@@ -60,7 +60,7 @@ private:
 };
 
 // The order endpoints; two of them carry the order's tracking number, which
-// goes into the address as one percent-escaped path segment.
+// goes into the address as one percent-escaped path segment (pathValues).
 class ApiRequest::Order final : public RequestSignatureProtocol
 {
 public:
@@ -85,6 +85,7 @@ public:
     [[nodiscard]] QString apiMethod() const override;
     [[nodiscard]] HttpMethod apiMethodType() const override;
     [[nodiscard]] ParameterEncoding encoding() const override;
+    [[nodiscard]] QStringList pathValues() const override;
 
 private:
     Case m_case;

@@ -11,3 +11,8 @@ QString NetworkRequestConstants::NotInternetConnectionMSG() const
 {
     return localized(QStringLiteral("NO_INTERNET_CONNECTION"));
 }
+
+QString NetworkRequestConstants::InvalidPathValueMSG() const
+{
+    return localized(QStringLiteral("INVALID_TRACKING_NUMBER_MSG"));
+}

@@ -14,6 +14,9 @@ struct NetworkRequestConstants
     // Localised at each read.
     [[nodiscard]] QString WrongMSG() const;
     [[nodiscard]] QString NotInternetConnectionMSG() const;
+    // A value that cannot stand in an address; tracking numbers are the
+    // only values that travel there.
+    [[nodiscard]] QString InvalidPathValueMSG() const;
 };
 
 // The server's code for an expired access.

@@ -15,6 +15,7 @@
 #include "core/Zuvel_Keys.h"
 #include "network/LogRedaction.h"
 #include "network/MVNetworkHeaders.h"
+#include "network/PathSegment.h"
 #include "network/RequestManager.h"
 #include "network/SessionExpiryHandler.h"
 #include "network/TokenAdapter.h"
@@ -55,6 +56,16 @@ NetworkService::NetworkService()
 void NetworkService::execute(const ServiceRequestModel &request)
 {
     const auto signature = request.signature();
+    // A value in the address that is not one segment would steer the
+    // request elsewhere ("track/../status/" is "status/"): nothing is sent.
+    for (const QString &value : signature->pathValues()) {
+        if (!PathSegment::isUsable(value)) {
+            qCWarning(lcNetwork) << "not sent:" << signature->friendlyName() << "has a blank or dot value in its address";
+            if (const ApiCallback callback = request.apiCallback())
+                callback(std::nullopt, AppError::make(0, m_constants.InvalidPathValueMSG()));
+            return;
+        }
+    }
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
                                request.apiCallback());
@@ -77,8 +88,11 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
     if (withoutAuthorization)
         headers.remove(QStringLiteral("Authorization"));
 
-    LogPrinter::printLog(QStringLiteral("responseJSON is calling urlString value ====> ") + LogRedaction::describeUrl(urlString));
-    LogPrinter::printLog(QStringLiteral("responseJSON is calling headers value ====> ") + LogRedaction::describeHeaders(headers));
+    // The address holds tracking numbers and coordinates, the headers the device id.
+    qCDebug(lcPersonalData).noquote() << "responseJSON is calling urlString value ====>"
+                                      << LogRedaction::describeUrl(urlString);
+    qCDebug(lcPersonalData).noquote() << "responseJSON is calling headers value ====>"
+                                      << LogRedaction::describeHeaders(headers);
 
     QList<QPair<QByteArray, QByteArray>> headerList;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
@@ -107,15 +121,15 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
 void NetworkService::handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
                                   const ApiCallback &completionHandler) const
 {
-    LogPrinter::printLog(QStringLiteral("calling request with params ====> ") +
-                         (params ? LogRedaction::describe(*params) : QStringLiteral("nil")));
-    LogPrinter::printLog(QStringLiteral("response ") + describeStatus(response.statusCode) + QStringLiteral(" \n") +
-                         describeResponse(response));
+    qCDebug(lcPersonalData).noquote() << "calling request with params ====>"
+                                      << (params ? LogRedaction::describe(*params) : QStringLiteral("nil"));
+    qCDebug(lcPersonalData).noquote() << "response" << describeStatus(response.statusCode) << "\n"
+                                      << describeResponse(response);
 
     if (response.isSuccess()) {
         if (response.json.isObject()) {
             const QJsonObject object = response.json.toObject();
-            LogPrinter::printLog(QStringLiteral("initiateBaseApiRequestCall success ") + LogRedaction::describe(object));
+            qCDebug(lcPersonalData).noquote() << "initiateBaseApiRequestCall success" << LogRedaction::describe(object);
             validateServerResponse(object, response.statusCode, completionHandler);
         } else {
             // An array, a bare value or an empty answer: no envelope.

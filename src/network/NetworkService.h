@@ -19,7 +19,9 @@ struct HttpResponse;
 // access while the service countries are known: then the app is signed out
 // through SessionExpiryHandler and the callback is not called.
 // An answer that arrives after a sign-out (UserSession) reaches nobody: the
-// callback is not called and nothing of the answer is read.
+// callback is not called and nothing of the answer is read. A request
+// whose address would hold a blank or dot segment is never sent; its
+// callback hears why before execute returns.
 // Make one per request; the pending answer keeps what it needs alive.
 class NetworkService
 {

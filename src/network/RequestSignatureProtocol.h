@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "network/HttpMethod.h"
 #include "network/ParameterEncoding.h"
@@ -17,4 +18,9 @@ public:
     [[nodiscard]] virtual QString apiMethod() const = 0;
     [[nodiscard]] virtual HttpMethod apiMethodType() const = 0;
     [[nodiscard]] virtual ParameterEncoding encoding() const = 0;
+
+    // The values this endpoint writes into its address, each as one path
+    // segment (PathSegment::encoded). NetworkService sends nothing when one
+    // of them cannot be a segment (PathSegment::isUsable).
+    [[nodiscard]] virtual QStringList pathValues() const { return {}; }
 };

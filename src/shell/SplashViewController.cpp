@@ -241,7 +241,8 @@ void SplashViewController::registerDevice()
 void SplashViewController::registerDevice(int attempt)
 {
     const QString deviceId = emptyIfAbsent(MVDataHandler::shared().deviceId());
-    LogPrinter::printLog(QStringLiteral("MVDataHandler.shared.deviceId ") + deviceId, LogType::All);
+    // The device id names this device to the server on every request.
+    qCDebug(lcPersonalData).noquote() << "MVDataHandler.shared.deviceId" << deviceId;
     if (!deviceId.isEmpty()) {
         if (m_output)
             m_output->getAppUpdateStatus();

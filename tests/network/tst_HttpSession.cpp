@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -200,6 +201,102 @@ private slots:
         QCOMPARE(outcome.response.error->code, HttpError::TimedOut);
         QCOMPARE(outcome.response.error->localizedDescription, u"The request timed out."_qs);
         QVERIFY(!outcome.response.statusCode);
+    }
+
+    // A connection that closes before the answer leaves it open whether the
+    // server acted on the request: a POST sent again may cancel or schedule
+    // twice, so the transport reports the loss instead.
+    void nonIdempotentRequestIsSentOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("withBody");
+        QTest::addColumn<bool>("afterAnotherRequest");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        const ScriptedAnswer hangUp = ScriptedAnswer::hangUpWithoutAnswer();
+        QTest::newRow("post-after-a-get-closed") << QByteArray("POST") << true << true << hangUp;
+        QTest::newRow("post-after-a-get-reset") << QByteArray("POST") << true << true << ScriptedAnswer::drop();
+        QTest::newRow("post-first-closed") << QByteArray("POST") << true << false << hangUp;
+        QTest::newRow("post-without-body") << QByteArray("POST") << false << true << hangUp;
+        QTest::newRow("patch") << QByteArray("PATCH") << true << true << hangUp;
+    }
+    void nonIdempotentRequestIsSentOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, withBody);
+        QFETCH(bool, afterAnotherRequest);
+        QFETCH(ScriptedAnswer, answer);
+        HttpSession session;
+        if (afterAnotherRequest) {
+            m_server.on("GET", "/orders/", ScriptedAnswer::json(200, QByteArray("{}")));
+            Outcome first;
+            session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"orders/"_qs), true, record(first));
+            QTRY_VERIFY(first.called);
+        }
+        m_server.on(method, "/cancel/T1/", answer);
+
+        Outcome outcome;
+        const auto body = withBody ? std::optional<QJsonObject>(QJsonObject{{"comments", "late"}}) : std::nullopt;
+        session.responseJSON(HttpRequest::make(method, m_server.baseUrl() + u"cancel/T1/"_qs, body,
+                                               HttpRequest::ParameterEncoding::JsonBody),
+                             true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        const QList<RecordedRequest> sent = m_server.requests(method, "/cancel/T1/");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().body.isEmpty(), !withBody);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(!outcome.response.isSuccess());
+        QVERIFY(!outcome.response.statusCode);
+        QCOMPARE(outcome.response.error->code, HttpError::NetworkConnectionLost);
+        QCOMPARE(outcome.response.error->localizedDescription, u"The network connection was lost."_qs);
+    }
+
+    // A kept-alive connection may be closed by the server at any moment; a
+    // request that cannot be sent again never rides one.
+    void nonIdempotentRequestGoesOnAConnectionOfItsOwn()
+    {
+        m_server.on("GET", "/orders/", ScriptedAnswer::json(200, QByteArray("{}")));
+        m_server.on("POST", "/schedule/", ScriptedAnswer::json(200, QByteArray("{}")));
+        HttpSession session;
+        for (const QByteArray method : {"GET", "POST", "POST", "GET"}) {
+            Outcome outcome;
+            const QString path = method == "GET" ? u"orders/"_qs : u"schedule/"_qs;
+            session.responseJSON(HttpRequest::make(method, m_server.baseUrl() + path, QJsonObject{{"k", "v"}},
+                                                   method == "GET" ? HttpRequest::ParameterEncoding::UrlQuery
+                                                                   : HttpRequest::ParameterEncoding::JsonBody),
+                                 true, record(outcome));
+            QTRY_VERIFY(outcome.called);
+            QVERIFY(outcome.response.isSuccess());
+        }
+        const QList<RecordedRequest> &all = m_server.requests();
+        QCOMPARE(all.size(), 4);
+        QSet<int> others;
+        for (const RecordedRequest &r : all) {
+            if (r.method == "GET")
+                others.insert(r.connection);
+        }
+        for (const RecordedRequest &r : m_server.requests("POST", "/schedule/")) {
+            QVERIFY2(!others.contains(r.connection), "a POST went out on a connection used before");
+            others.insert(r.connection);
+            QCOMPARE(r.jsonBody(), (QJsonObject{{"k", "v"}}));
+        }
+    }
+
+    // Reading twice changes nothing: a GET keeps the stack's own second try.
+    void idempotentRequestMaySurviveAClosedConnection()
+    {
+        m_server.on("GET", "/orders/", ScriptedAnswer::json(200, QByteArray("{}")), 1);
+        m_server.on("GET", "/orders/", ScriptedAnswer::hangUpWithoutAnswer(), 1);
+        m_server.on("GET", "/orders/", ScriptedAnswer::json(200, QByteArray(R"({"x":1})")));
+        HttpSession session;
+        Outcome first;
+        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"orders/"_qs), true, record(first));
+        QTRY_VERIFY(first.called);
+        Outcome second;
+        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"orders/"_qs), true, record(second));
+        QTRY_VERIFY(second.called);
+        QVERIFY(second.response.isSuccess());
+        QCOMPARE(second.response.json.toObject().value("x").toInt(), 1);
+        QCOMPARE(m_server.requestCount(), 3);
     }
 
     void adapterRunsOnEverySendAndRetrierDecides()

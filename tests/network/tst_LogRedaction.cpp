@@ -1,4 +1,5 @@
 #include "NetworkTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/StdoutCapture.h"
 
 #include <QJsonArray>
@@ -9,7 +10,8 @@
 using namespace NetworkTest;
 using namespace Qt::StringLiterals;
 
-// The request log keeps its lines but never shows a secret.
+// The request log keeps its lines, only in the category for personal data
+// ("zuvel.personal", off by default), and never shows a secret.
 class tst_LogRedaction : public QObject
 {
     Q_OBJECT
@@ -50,15 +52,16 @@ private slots:
         TokenManager::storeToken(u"ACCESS-SECRET"_s, TokenKey::authToken);
         m_server.on("POST", "/login/", ScriptedAnswer::json(200, envelope("success", QJsonObject{
             {"access_token", "NEW-ACCESS-SECRET"}, {"refresh_token", "REFRESH-SECRET"}, {"id_token", "ID-SECRET"}})));
-        StdoutCapture capture;
+        LogCapture capture(u"zuvel.personal.debug=true"_s);
         const auto outcome = run([](ApiCallback cb) { return AuthApiRequestBuilder::signin({u"e@x.co"_s, u"PASSWORD-SECRET"_s}, cb); });
-        const QString log = QString::fromUtf8(capture.text());
+        const QString log = capture.text();
         QCOMPARE(outcome->calls, 1);
         QVERIFY(outcome->data);
-        QVERIFY(log.contains(u"LogPrinter printLog ===> responseJSON is calling urlString value ====> "_s + mvApiBaseUrl() + u"login/"_s));
-        QVERIFY(log.contains(u"LogPrinter printLog ===> responseJSON is calling headers value ====> "_s));
-        QVERIFY(log.contains(u"LogPrinter printLog ===> calling request with params ====> "_s));
-        QVERIFY(log.contains(u"LogPrinter printLog ===> initiateBaseApiRequestCall success "_s));
+        QVERIFY2(log.contains(u"zuvel.personal: responseJSON is calling urlString value ====> "_s + mvApiBaseUrl() + u"login/"_s),
+                 qPrintable(log));
+        QVERIFY(log.contains(u"zuvel.personal: responseJSON is calling headers value ====> "_s));
+        QVERIFY(log.contains(u"zuvel.personal: calling request with params ====> "_s));
+        QVERIFY(log.contains(u"zuvel.personal: initiateBaseApiRequestCall success "_s));
         QVERIFY(log.contains(u"e@x.co"_s));
         QVERIFY2(!log.contains(u"SECRET"_s), qPrintable(log));
     }
@@ -67,9 +70,9 @@ private slots:
     {
         TokenManager::storeToken(u"ACCESS-SECRET"_s, TokenKey::authToken);
         m_server.on("GET", "/profile/", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"name", "N"}})));
-        StdoutCapture capture;
+        LogCapture capture(u"zuvel.personal.debug=true"_s);
         const auto outcome = run([](ApiCallback cb) { return AuthApiRequestBuilder::getUserProfile(cb); });
-        const QString log = QString::fromUtf8(capture.text());
+        const QString log = capture.text();
         QCOMPARE(outcome->calls, 1);
         QCOMPARE(m_server.requests().first().header("Authorization"), std::optional<QByteArray>("QVX ACCESS-SECRET"));
         const qsizetype line = log.indexOf(u"responseJSON is calling headers value ====> "_s);
@@ -78,6 +81,20 @@ private slots:
         QVERIFY2(headers.contains(u"Authorization"_s), qPrintable(headers));
         QVERIFY2(headers.contains(u"<redacted>"_s), qPrintable(headers));
         QVERIFY2(!log.contains(u"SECRET"_s), qPrintable(log));
+    }
+
+    // With the default rules a request and its answer leave nothing on the
+    // console: no address, no body, no answer.
+    void requestLogIsOffByDefault()
+    {
+        m_server.on("POST", "/login/", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"first_name", "Amalthea"}})));
+        StdoutCapture out;
+        LogCapture capture;
+        const auto outcome = run([](ApiCallback cb) { return AuthApiRequestBuilder::signin({u"e@x.co"_s, u"P"_s}, cb); });
+        const QString log = QString::fromUtf8(out.text()) + capture.text();
+        QCOMPARE(outcome->calls, 1);
+        for (const QString &value : {u"e@x.co"_s, u"Amalthea"_s, u"login/"_s, u"responseJSON"_s})
+            QVERIFY2(!log.contains(value), qPrintable(log));
     }
 
 private:

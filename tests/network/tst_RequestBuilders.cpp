@@ -1,11 +1,16 @@
 #include "NetworkTestSupport.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
+#include "network/ApiRequest.h"
 #include "network/AuthApiRequestBuilder.h"
 #include "network/OrderApiRequestBuilder.h"
+#include "network/RequestManager.h"
 #include "network/SupportApiRequestBuilder.h"
 #include "network/requests/MobileConfigRequest.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/http/HttpSession.h"
 
 using namespace NetworkTest;
 using namespace Qt::StringLiterals;
@@ -44,8 +49,8 @@ ServiceRequestModel build(const QString &tag, ApiCallback cb)
     }
     if (tag == u"orderTrackingHistory")
         return OrderApiRequestBuilder::getOrderTrackingHistory(u"T 1/2?#"_qs, cb);
-    if (tag == u"orderTrackingHistory-empty")
-        return OrderApiRequestBuilder::getOrderTrackingHistory(QString(), cb);
+    if (tag == u"orderTrackingHistory-dots-inside")
+        return OrderApiRequestBuilder::getOrderTrackingHistory(u"...a..b."_qs, cb);
     if (tag == u"cancelOrder")
         return OrderApiRequestBuilder::cancelOrder(u"T1"_qs, u"not home"_qs, cb);
     if (tag == u"signUp")
@@ -128,8 +133,8 @@ private slots:
                                     {"scheduled_date", "2026-12-14"}, {"comments", "gate"}, {"so_number", "SO1"}});
         row("orderTrackingHistory") << u"Order History"_s << QByteArray("GET") << QByteArray("/track/T%201%2F2%3F%23/status/")
                                     << noQuery << none;
-        row("orderTrackingHistory-empty") << u"Order History"_s << QByteArray("GET") << QByteArray("/track//status/")
-                                          << noQuery << none;
+        row("orderTrackingHistory-dots-inside") << u"Order History"_s << QByteArray("GET") << QByteArray("/track/...a..b./status/")
+                                                << noQuery << none;
         row("cancelOrder") << u"Cancel Order"_s << QByteArray("POST") << QByteArray("/cancel/T1/") << noQuery
                            << QJsonValue(QJsonObject{{"comments", "not home"}});
         row("signUp") << u"Sign Up"_s << QByteArray("POST") << QByteArray("/user/") << noQuery
@@ -204,6 +209,64 @@ private slots:
         } else {
             QVERIFY(r.bodyIsJsonObject());
             QCOMPARE(r.jsonBody(), body.toObject());
+        }
+    }
+
+    // A value written into an address stays one segment: "." and ".." would
+    // be resolved away (/track/../status/ is /status/), a blank one leaves
+    // an empty segment. Neither is sent; the callback hears why at once.
+    void valueThatCannotBeOneSegmentIsNotSent_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("value");
+        const QList<std::pair<const char *, QString>> values{
+            {"dot", u"."_s},
+            {"dot-dot", u".."_s},
+            {"escaped-dot", u"%2e"_s},
+            {"escaped-dot-dot-mixed-case", u"%2E%2e"_s},
+            {"half-escaped", u".%2E"_s},
+            {"half-escaped-other-half", u"%2e."_s},
+            {"escaped-twice", u"%252e%252E"_s},
+            {"dot-dot-between-blanks", u" .. "_s},
+            {"empty", u""_s},
+            {"null", QString()},
+            {"blank", u" "_s},
+            {"white-space", u"\t \n"_s},
+        };
+        for (const QString &endpoint : {u"track"_s, u"cancel"_s}) {
+            for (const auto &[tag, value] : values)
+                QTest::addRow("%s-%s", qPrintable(endpoint), tag) << endpoint << value;
+        }
+    }
+    void valueThatCannotBeOneSegmentIsNotSent()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, value);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not sent: .* value in its address"_s));
+        auto outcome = std::make_shared<Outcome>();
+        const ServiceRequestModel model = endpoint == u"track"
+            ? OrderApiRequestBuilder::getOrderTrackingHistory(value, recordInto(outcome))
+            : OrderApiRequestBuilder::cancelOrder(value, u"not home"_s, recordInto(outcome));
+        NetworkService().execute(model);
+        QCOMPARE(outcome->calls, 1);  // before execute returns, as offline
+        QVERIFY(!outcome->data);
+        QVERIFY(outcome->error);
+        QCOMPARE(outcome->error->msg(), localized(u"INVALID_TRACKING_NUMBER_MSG"_s));
+        QVERIFY(!outcome->error->msg().isEmpty());
+        QVERIFY(outcome->error->msg() != u"INVALID_TRACKING_NUMBER_MSG"_s);
+        QCOMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    // Every endpoint that writes a value into its address names it, so none
+    // escapes the check above.
+    void everyValueInAnAddressIsChecked()
+    {
+        const QString probe = u"PROBE-7"_s;
+        for (int c = int(ApiRequest::Order::Case::myOrders); c <= int(ApiRequest::Order::Case::cancelOrder); ++c) {
+            const ApiRequest::Order endpoint(static_cast<ApiRequest::Order::Case>(c), probe);
+            const bool inAddress = QString(endpoint.apiModule() + endpoint.apiMethod()).contains(probe);
+            QCOMPARE(endpoint.pathValues().contains(probe), inAddress);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "platform/geo/NominatimReverseGeocoder.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QNetworkAccessManager>
@@ -87,6 +88,20 @@ private slots:
         QCOMPARE(query.value(u"lat"_qs).toDouble(), 23.5880);
         QCOMPARE(query.value(u"lon"_qs).toDouble(), 58.3829);
         QVERIFY(sent.first().header("User-Agent").value_or(QByteArray()).startsWith("Zuvel/"));
+    }
+
+    // The position is the user's whereabouts: a failure neither logs it nor
+    // hands it on in its text.
+    void failureSaysNothingOfThePosition()
+    {
+        m_server.on("GET", "/geo/reverse", ScriptedAnswer::json(500, QByteArray(R"({"error":{"code":500}})")));
+        NominatimReverseGeocoder geocoder(&m_manager, QUrl(m_server.baseUrl() + u"geo/"_qs));
+        LogCapture log;
+        const Outcome outcome = lookUp(geocoder, QGeoCoordinate(23.5880, 58.3829));
+        QVERIFY(outcome.error);
+        QVERIFY(!outcome.error->message.isEmpty());
+        const QString said = log.text() + u'\n' + outcome.error->message;
+        QVERIFY2(!said.contains(u"23.58"_qs) && !said.contains(u"58.38"_qs), qPrintable(said));
     }
 
     void addressLinesComeFromTheDisplayName()

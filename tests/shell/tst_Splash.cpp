@@ -1,4 +1,6 @@
 #include "ShellTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/StdoutCapture.h"
 
 #include "core/PostNotificationName.h"
 #include "kit/AppNavigationController.h"
@@ -173,10 +175,15 @@ private slots:
     {
         MVDataHandler::shared().setDeviceId(u"DEV-OLD"_qs);
         answerStartUp();
+        StdoutCapture out;
+        LogCapture log;
         launch();
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
         QCOMPARE(startUpRequests(), (QStringList{u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
         QCOMPARE(m_server.requests("POST", "/device/").size(), 0);
+        // The device id names this device on every request: not for the console.
+        const QString console = QString::fromUtf8(out.text()) + log.text();
+        QVERIFY2(!console.contains(u"DEV-OLD"_qs), qPrintable(console));
     }
 
     void expiredAccessOnRegistrationIsTriedAgain()

@@ -100,6 +100,13 @@ ScriptedAnswer ScriptedAnswer::drop()
     return answer;
 }
 
+ScriptedAnswer ScriptedAnswer::hangUpWithoutAnswer()
+{
+    ScriptedAnswer answer;
+    answer.hangUp = true;
+    return answer;
+}
+
 ScriptedAnswer ScriptedAnswer::silence()
 {
     ScriptedAnswer answer;
@@ -289,6 +296,7 @@ void LoopbackHttpServer::processBuffer(QTcpSocket *socket)
     }
     buffer.remove(0, consumed);
 
+    it->closeAfterAnswer = request.header("Connection").value_or(QByteArray()).toLower().contains("close");
     request.connection = it->id;
     request.sequence = static_cast<int>(m_requests.size());
     m_requests.append(request);
@@ -328,12 +336,22 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const RecordedRequest &reque
     }
 }
 
+bool LoopbackHttpServer::closeAfterAnswer(QTcpSocket *socket) const
+{
+    const auto it = m_connections.constFind(socket);
+    return it != m_connections.cend() && it->closeAfterAnswer;
+}
+
 void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
 {
     if (answer.neverAnswer)
         return;
     if (answer.dropConnection) {
         socket->abort();
+        return;
+    }
+    if (answer.hangUp) {
+        socket->disconnectFromHost();
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
@@ -345,11 +363,14 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
     }
     if (!hasLength && answer.status != 204 && answer.status != 304)
         out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    out += "Connection: keep-alive\r\n\r\n";
+    // As HTTP/1.1 asks: a client that says "Connection: close" gets its
+    // answer, then the connection ends.
+    const bool clientCloses = closeAfterAnswer(socket);
+    out += clientCloses ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     if (answer.status != 204 && answer.status != 304)
         out += answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body;
     socket->write(out);
-    if (answer.closeMidBody) {
+    if (answer.closeMidBody || clientCloses) {
         // Closes once the bytes are out: the client sees the connection end
         // before the announced length.
         socket->disconnectFromHost();

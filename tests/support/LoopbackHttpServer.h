@@ -46,7 +46,8 @@ struct ScriptedAnswer
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int delayMs = 0;              // wait this long before answering (or dropping)
-    bool dropConnection = false;  // close the connection instead of answering
+    bool dropConnection = false;  // reset the connection instead of answering
+    bool hangUp = false;          // close the connection in order instead of answering
     bool neverAnswer = false;     // keep the connection open and silent
     bool closeMidBody = false;    // send the head and half the body, then close
 
@@ -56,13 +57,17 @@ struct ScriptedAnswer
     [[nodiscard]] static ScriptedAnswer raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
     [[nodiscard]] static ScriptedAnswer empty(int status);
     [[nodiscard]] static ScriptedAnswer drop();
+    // What a server does when a kept-alive connection times out just as a
+    // request comes in: reads it, then closes without a word (FIN, not RST).
+    [[nodiscard]] static ScriptedAnswer hangUpWithoutAnswer();
     [[nodiscard]] static ScriptedAnswer silence();
     [[nodiscard]] ScriptedAnswer after(int milliseconds) const;
     // The same answer, announced in full but closed half-way through its body.
     [[nodiscard]] ScriptedAnswer cutShort() const;
 };
 
-// An HTTP/1.1 server on 127.0.0.1 at a random port for tests. It records every
+// An HTTP/1.1 server on 127.0.0.1 at a random port for tests. It keeps
+// connections alive unless a request says "Connection: close", records every
 // request and answers from a per-test script of routes (method + raw path);
 // a route may answer a limited number of times, after which later routes for
 // the same request apply. A request no route takes is answered 599, recorded
@@ -114,6 +119,7 @@ private:
         int id = 0;
         QByteArray buffer;
         bool busy = false;  // an answer is pending; later bytes wait
+        bool closeAfterAnswer = false;  // the pending request said "Connection: close"
     };
 
     void onNewConnection();
@@ -121,6 +127,7 @@ private:
     void processBuffer(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     void write(QTcpSocket *socket, const ScriptedAnswer &answer);
+    [[nodiscard]] bool closeAfterAnswer(QTcpSocket *socket) const;
 
     QTcpServer *m_server = nullptr;
     QList<Route> m_routes;

@@ -84,6 +84,42 @@ private slots:
         reply->deleteLater();
     }
 
+    void hangUpClosesAKeptAliveConnectionAfterReading()
+    {
+        m_server.on("GET", "/first", ScriptedAnswer::json(200, QByteArray("{}")));
+        m_server.on("POST", "/second", ScriptedAnswer::hangUpWithoutAnswer());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write("GET /first HTTP/1.1\r\nHost: h\r\n\r\n");
+        QVERIFY(m_server.waitForRequests(1));
+        QTRY_VERIFY(socket.bytesAvailable() > 0 || socket.waitForReadyRead(50));
+        QVERIFY(socket.readAll().startsWith("HTTP/1.1 200 "));
+
+        QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+        socket.write("POST /second HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\n{}");
+        QVERIFY(m_server.waitForRequests(2));
+        QTRY_VERIFY(closed.size() == 1 || socket.waitForDisconnected(50));
+        QVERIFY(socket.readAll().isEmpty());
+        QCOMPARE(m_server.requests().at(1).body, QByteArray("{}"));
+        QCOMPARE(m_server.requests().at(1).connection, m_server.requests().at(0).connection);
+    }
+
+    void connectionCloseIsHonoured()
+    {
+        m_server.on("POST", "/once", ScriptedAnswer::json(200, QByteArray("{}")));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+        socket.write("POST /once HTTP/1.1\r\nHost: h\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+        QTRY_VERIFY(closed.size() == 1 || socket.waitForDisconnected(50));
+        const QByteArray answer = socket.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.constData());
+        QVERIFY(answer.contains("Connection: close\r\n"));
+        QVERIFY(answer.endsWith("{}"));
+    }
+
     void cutShortAnswerEndsBeforeItsLength()
     {
         m_server.on("GET", "/cut", ScriptedAnswer::json(200, QByteArray(R"({"data":"0123456789"})")).cutShort());

@@ -85,8 +85,10 @@ void NominatimReverseGeocoder::reverseGeocode(const QGeoCoordinate &coordinate, 
             return;
         self->m_pending.removeAll(reply);
         if (reply->error() != QNetworkReply::NoError) {
-            qCDebug(lcGeo) << "reverse geocoding failed:" << reply->errorString();
-            completion({}, failure(reply->errorString()));
+            // Qt's error text quotes the address, and with it the position.
+            qCDebug(lcGeo) << "reverse geocoding failed:" << reply->error();
+            completion({}, failure(QStringLiteral("the geocoder could not be reached (network error %1)")
+                                       .arg(int(reply->error()))));
             return;
         }
         QJsonParseError parseError{};

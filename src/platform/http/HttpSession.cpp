@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "platform/http/HttpRequestAdapter.h"
 #include "platform/http/HttpRequestRetrier.h"
@@ -69,6 +71,7 @@ HttpError transportError(QNetworkReply::NetworkError error, bool timedOut, const
         e.localizedDescription = QStringLiteral("Could not connect to the server.");
         break;
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:  // closed before the answer; see OneShotBody
         e.code = HttpError::NetworkConnectionLost;
         e.localizedDescription = QStringLiteral("The network connection was lost.");
         break;
@@ -105,8 +108,52 @@ bool isTransportLevel(QNetworkReply::NetworkError error)
 {
     // Qt numbers network-layer errors 1-99; 100+ are proxy, content and
     // protocol errors that come with (or instead of) an HTTP answer.
-    return error != QNetworkReply::NoError && static_cast<int>(error) < 100;
+    return (error != QNetworkReply::NoError && static_cast<int>(error) < 100)
+        || error == QNetworkReply::ContentReSendError;
 }
+
+// Methods a server may receive twice with the effect of once (RFC 9110 9.2.2).
+bool isIdempotent(const QByteArray &method)
+{
+    static const QByteArrayList methods{"GET", "HEAD", "OPTIONS", "TRACE", "PUT", "DELETE"};
+    return methods.contains(method.toUpper());
+}
+
+// A request body the HTTP stack can read once and never rewind. When a
+// connection closes before the answer, the stack sends the request again on
+// its own after rewinding the body, not knowing whether the server acted on
+// the first one. With this body it reports the lost connection instead
+// (ContentReSendError), so a cancel or a schedule is never sent twice behind
+// the caller's back.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data)
+        : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *out, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_data.size() - m_read);
+        if (count <= 0)
+            return maxSize > 0 ? -1 : 0;  // -1: the end of a sequential device
+        std::memcpy(out, m_data.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
 
 } // namespace
 
@@ -208,14 +255,28 @@ void HttpSession::start(const std::shared_ptr<Task> &task)
     QNetworkAccessManager *nam = NetworkAccess::shared();
     QNetworkReply *reply = nullptr;
     const QByteArray &method = request.method();
-    if (method == "GET" && !request.body())
+    if (!isIdempotent(method)) {
+        // On a connection of its own, closed after the answer: a kept-alive
+        // one may be closing just as the request goes out.
+        nam = NetworkAccess::oneShot();
+        qrequest.setRawHeader("Connection", "close");
+        qrequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+        // With its length given, the stack reads the body straight from the
+        // device instead of copying it into a buffer it could rewind.
+        auto *body = new OneShotBody(request.body().value_or(QByteArray()));
+        qrequest.setHeader(QNetworkRequest::ContentLengthHeader, body->bytesAvailable());
+        qrequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = nam->sendCustomRequest(qrequest, method, body);
+        body->setParent(reply);
+    } else if (method == "GET" && !request.body()) {
         reply = nam->get(qrequest);
-    else if (method == "HEAD")
+    } else if (method == "HEAD") {
         reply = nam->head(qrequest);
-    else if (request.body())
+    } else if (request.body()) {
         reply = nam->sendCustomRequest(qrequest, method, *request.body());
-    else
+    } else {
         reply = nam->sendCustomRequest(qrequest, method);
+    }
     task->reply = reply;
 
     // Request time-out: no data moved for that long. Resource time-out: the

@@ -21,6 +21,12 @@ class QNetworkAccessManager;
 //
 // Redirects: a request that carries "Authorization" follows redirects only
 // within the same origin, so the header never travels to another host.
+//
+// Sending again: a request whose method is not idempotent (POST, PATCH...)
+// goes on the wire at most once per send, on a connection of its own. When
+// that closes before the answer, it fails with NetworkConnectionLost; only
+// the retrier may send it again. Idempotent requests share kept-alive
+// connections and keep the HTTP stack's own second try.
 class HttpSession : public QObject
 {
     Q_OBJECT

@@ -2,26 +2,66 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QPointer>
 
 namespace {
+
 QPointer<QNetworkAccessManager> g_installed;
 QPointer<QNetworkAccessManager> g_builtIn;
+QPointer<QNetworkAccessManager> g_oneShot;
+
+// The cookies of the shared manager, whichever jar it holds at the moment
+// (signing out replaces it). Called on the thread of the replies: the main one.
+class SharedCookies final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const override
+    {
+        return NetworkAccess::shared()->cookieJar()->cookiesForUrl(url);
+    }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &cookies, const QUrl &url) override
+    {
+        return NetworkAccess::shared()->cookieJar()->setCookiesFromUrl(cookies, url);
+    }
+};
+
+QNetworkAccessManager *makeManager()
+{
+    auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    // Each client object sets its own redirect policy per request.
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    return manager;
+}
+
 } // namespace
 
 QNetworkAccessManager *NetworkAccess::shared()
 {
     if (g_installed)
         return g_installed;
-    if (!g_builtIn) {
-        g_builtIn = new QNetworkAccessManager(QCoreApplication::instance());
-        // Each client object sets its own redirect policy per request.
-        g_builtIn->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
+    if (!g_builtIn)
+        g_builtIn = makeManager();
     return g_builtIn;
 }
 
 void NetworkAccess::setShared(QNetworkAccessManager *manager)
 {
     g_installed = manager;
+}
+
+QNetworkAccessManager *NetworkAccess::oneShot()
+{
+    if (g_installed)
+        return g_installed;
+    if (!g_oneShot) {
+        // A manager keeps its connections to itself; HttpSession asks it to
+        // close each one after its request.
+        g_oneShot = makeManager();
+        g_oneShot->setCookieJar(new SharedCookies(g_oneShot));
+    }
+    return g_oneShot;
 }

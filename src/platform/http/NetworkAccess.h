@@ -11,4 +11,11 @@ public:
     [[nodiscard]] static QNetworkAccessManager *shared();
     // Not owned; must outlive every user. nullptr restores the built-in one.
     static void setShared(QNetworkAccessManager *manager);
+
+    // The manager for requests that must reach the server at most once
+    // (see HttpSession). Its connections are its own, so such a request
+    // never goes out on a kept-alive connection that the server may be
+    // closing at that moment; it shares the cookies of shared(). An
+    // installed manager serves these requests too.
+    [[nodiscard]] static QNetworkAccessManager *oneShot();
 };

@@ -4,14 +4,18 @@
 #include <cmath>
 
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "core/LogPrinter.h"
 #include "kit/AppColors.h"
 #include "platform/table/UINib.h"
 #include "platform/ui/UIImage.h"
+
+// Layout tracing: a row paints often, so its lines are off unless asked for
+// (QT_LOGGING_RULES="zuvel.scenes.timeline.debug=true").
+Q_LOGGING_CATEGORY(lcTimelineRow, "zuvel.scenes.timeline", QtInfoMsg)
 
 namespace {
 
@@ -212,8 +216,7 @@ void TimelineTableViewCell::draw()
     const qreal x = m_timeline.leftMargin() + m_timeline.width() / 2.0;
     const qreal y = m_titleLabel->geometry().top() + 10.0;
     m_timelinePoint.setPosition(QPointF(x, y));
-    LogPrinter::printLog(QStringLiteral("timelinePoint.position  ") + decimal(x) + QStringLiteral(" and ") + decimal(y),
-                         LogType::All);
+    qCDebug(lcTimelineRow).noquote().nospace() << "timelinePoint.position  " << decimal(x) << " and " << decimal(y);
     const QPointF start(m_timelinePoint.position().x() + m_timelinePoint.diameter() / 2.0, 10.0);
     m_timeline.setStart(start);
     m_timeline.setMiddle(QPointF(start.x(), m_timelinePoint.position().y() - 10.0));

@@ -282,6 +282,19 @@ private slots:
         QCOMPARE(m_server.requestCount(), answer.isEmpty() ? 0 : 1);
     }
 
+    // A link to /track/.. asks for nothing and says why.
+    void trackingNumberThatIsNoSegmentIsRefused()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not sent: .* value in its address"_s));
+        TrackingOrderTimelineViewController *screen = openTimeline(u".."_s);
+        QTRY_COMPARE(screen->appearance(), UIViewController::Appearance::Appeared);
+        QTRY_COMPARE(UIAlertController::presentedAlerts(m_window).size(), 1);
+        QCOMPARE(UIAlertController::presentedAlerts(m_window).first()->message(),
+                 localized(u"INVALID_TRACKING_NUMBER_MSG"_s));
+        QCOMPARE(m_server.requestCount(), 0);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+    }
+
     void backPopsToTheRoot()
     {
         m_server.on("GET", "/track/ZV7/status/", ScriptedAnswer::json(200, envelope({})));
