@@ -14,10 +14,17 @@
 class DevServerProcess
 {
 public:
-    explicit DevServerProcess(const QStringList &extraArgs = {})
+    // Tests hash passwords with few rounds, so that hundreds of sign-ins take
+    // no time; the seed's hashes keep the real rounds until their first use.
+    enum class Hashing { Fast, Real };
+
+    explicit DevServerProcess(const QStringList &extraArgs = {}, Hashing hashing = Hashing::Fast)
     {
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+        if (hashing == Hashing::Fast)
+            arguments << QStringLiteral("--password-rounds") << QStringLiteral("1000");
         m_process.setProgram(QStringLiteral(DEVSERVER_BINARY));
-        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+        m_process.setArguments(arguments + extraArgs);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
         m_process.start();

@@ -64,6 +64,12 @@ bool consumeCode(QHash<QString, OneTimeCode> &codes, const QString &email, const
     return true;
 }
 
+// Checked for an e-mail without an account, so both answers take the same time.
+Passwords::Hash unknownAccountHash(int rounds)
+{
+    return Passwords::Hash{QByteArray(16, 'x'), QByteArray(32, 'x'), rounds};
+}
+
 QJsonObject tokenData(const TokenPair &pair)
 {
     return QJsonObject{{u"token"_s, pair.access}, {u"access_token"_s, pair.access}, {u"id_token"_s, pair.id}, {u"refresh_token"_s, pair.refresh}};
@@ -74,6 +80,11 @@ QJsonObject tokenData(const TokenPair &pair)
 AccountEndpoints::AccountEndpoints(DevStore &store)
     : m_store(store)
 {
+}
+
+int AccountEndpoints::rounds() const
+{
+    return m_store.options().passwordRounds;
 }
 
 ApiResult AccountEndpoints::signUp(ApiCall &call)
@@ -119,7 +130,7 @@ ApiResult AccountEndpoints::signUp(ApiCall &call)
             break;
         }
     }
-    account.password = Passwords::make(password);
+    account.password = Passwords::make(password, rounds());
     issueCode(m_store.signUpCodes(), m_store.addAccount(account), u"sign-up"_s);
 
     const TokenPair pair = m_store.issueTokens(email);
@@ -139,10 +150,13 @@ ApiResult AccountEndpoints::signIn(ApiCall &call)
         return badRequest(in.error());
 
     Account *account = m_store.account(email);
-    // Hash even for an unknown e-mail, so both answers take the same time.
-    const bool matches = Passwords::verify(password, account ? account->password : Passwords::Hash{QByteArray(16, 'x'), QByteArray(32, 'x')});
+    const bool matches = Passwords::verify(password, account ? account->password : unknownAccountHash(rounds()));
     if (!account || !matches)
         return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The e-mail or the password is not correct."_s);
+    // A hash of other rounds than the server's (the seed's, under a test
+    // setting) is made anew from the password once it has matched.
+    if (account->password.rounds != rounds())
+        account->password = Passwords::make(password, rounds());
     if (!account->verified)
         return ApiResult::failure(400, ErrorCode::NotVerified, u"Your phone number is not verified yet. Enter the code we send you."_s);
     return ApiResult::success(tokenData(m_store.issueTokens(account->email)));
@@ -222,7 +236,7 @@ ApiResult AccountEndpoints::resetPassword(ApiCall &call)
     Account *account = m_store.account(email);
     if (!account || !consumeCode(m_store.resetCodes(), email, code))
         return wrongCode();
-    account->password = Passwords::make(password);
+    account->password = Passwords::make(password, rounds());
     m_store.revokeTokens(account->email);
     return ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been reset. Sign in with the new password."_s}});
 }
@@ -239,7 +253,7 @@ ApiResult AccountEndpoints::changePassword(ApiCall &call)
         return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The current password is not correct."_s);
     if (!Passwords::meetsRule(next))
         return weakPassword();
-    account->password = Passwords::make(next);
+    account->password = Passwords::make(next, rounds());
     return ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been changed."_s}});
 }
 

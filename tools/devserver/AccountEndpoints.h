@@ -25,5 +25,7 @@ public:
     ApiResult saveSettings(ApiCall &call);
 
 private:
+    [[nodiscard]] int rounds() const;
+
     DevStore &m_store;
 };

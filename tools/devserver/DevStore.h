@@ -94,6 +94,7 @@ public:
         int refreshReuseSeconds = 10;
         int updateFlag = 1;
         QString updateMessage;
+        int passwordRounds = Passwords::DefaultRounds; // of the hashes made from here on
     };
 
     explicit DevStore(Options options);

@@ -9,6 +9,7 @@
 #include "Console.h"
 #include "DevStore.h"
 #include "HttpServer.h"
+#include "Passwords.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +45,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption flagOption(u"update-flag"_s, u"App update answer: 1 none, 2 mandatory, 3 optional, 4 maintenance."_s, u"FLAG"_s, u"1"_s);
     const QCommandLineOption messageOption(u"update-message"_s, u"Message of the app update answer."_s, u"TEXT"_s);
     const QCommandLineOption dataOption(u"data"_s, u"Seed data file (default: the built-in one)."_s, u"FILE"_s);
-    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption});
+    const QCommandLineOption roundsOption(u"password-rounds"_s,
+                                          u"PBKDF2 rounds of the password hashes the server makes; fewer only to make tests fast. "
+                                          u"A seed hash is made anew with these rounds at its first sign-in."_s,
+                                          u"N"_s, QString::number(Passwords::DefaultRounds));
+    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption, roundsOption});
     parser.process(app);
 
     bool ok = false;
@@ -59,6 +64,9 @@ int main(int argc, char *argv[])
     if (!ok || options.updateFlag < 1 || options.updateFlag > 4)
         return fail(u"--update-flag must be 1, 2, 3 or 4"_s);
     options.updateMessage = parser.value(messageOption);
+    options.passwordRounds = parser.value(roundsOption).toInt(&ok);
+    if (!ok || options.passwordRounds < 1)
+        return fail(u"--password-rounds must be a positive number"_s);
 
     const QString seedPath = parser.isSet(dataOption) ? parser.value(dataOption) : u":/devserver/seed.json"_s;
     QFile seedFile(seedPath);
