@@ -498,6 +498,14 @@ private slots:
         QVERIFY(!m_server->output().contains(u"GET /nothing/before-a-refusal/ 431"_s));
     }
 
+    // The log line is joined from its parts: a path holding "%1" stays as sent.
+    void logLineKeepsPercentSequences()
+    {
+        const QByteArray answer = sendRaw(m_server->url(QString()), "GET /x%1y%2/%3 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(statusOf(answer), 404);
+        QTRY_VERIFY(m_server->output().contains(u"GET /x%1y%2/%3 404"_s));
+    }
+
     void keepAliveServesSeveralRequests()
     {
         const QByteArray request = "GET /countries/ HTTP/1.1\r\nHost: x\r\n\r\n";

@@ -80,8 +80,9 @@ int main(int argc, char *argv[])
     ApiRouter router(store);
     HttpServer server([&router](const HttpRequest &request) { return router.handle(request); }, &ApiRouter::refusal);
     QObject::connect(&server, &HttpServer::answered, [](const QByteArray &method, const QByteArray &path, int status) {
-        // Method, path and status only: bodies, queries and headers may carry secrets.
-        Console::line(u"%1 %2 %3"_s.arg(printable(method), printable(path)).arg(status));
+        // Method, path and status only: bodies, queries and headers may carry
+        // secrets. Joined, not formatted: a path may hold "%1".
+        Console::line(printable(method) + u' ' + printable(path) + u' ' + QString::number(status));
     });
     if (!server.listen(QHostAddress::LocalHost, quint16(port)))
         return fail(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(server.errorString()));
