@@ -36,11 +36,13 @@ inline const QString NotFound = QStringLiteral("4004");
 inline const QString MethodNotAllowed = QStringLiteral("4005");
 inline const QString WeakPassword = QStringLiteral("4006");
 inline const QString AlreadyVerified = QStringLiteral("4007");
+inline const QString TimedOut = QStringLiteral("4008");
 inline const QString EmailTaken = QStringLiteral("4009");
 inline const QString OutsideZones = QStringLiteral("4010");
 inline const QString SlotUnavailable = QStringLiteral("4011");
 inline const QString NotCancellable = QStringLiteral("4012");
 inline const QString TooLarge = QStringLiteral("4013");
+inline const QString Busy = QStringLiteral("5003");
 } // namespace ErrorCode
 
 // One call as the endpoint handlers see it.

@@ -98,20 +98,23 @@ HttpResponse ApiRouter::envelope(const ApiResult &result)
 
 HttpResponse ApiRouter::refusal(int status, const QString &reason)
 {
-    const QString code = status == 413 ? ErrorCode::TooLarge : ErrorCode::BadRequest;
+    const QString code = status == 413 ? ErrorCode::TooLarge
+                       : status == 408 ? ErrorCode::TimedOut
+                       : status == 503 ? ErrorCode::Busy
+                                       : ErrorCode::BadRequest;
     return envelope(ApiResult::failure(status, code, reason));
 }
 
-HttpResponse ApiRouter::handle(const HttpRequest &request)
+void ApiRouter::handle(const HttpRequest &request, const HttpResponder &respond)
 {
     const QStringList segments = segmentsOf(request.rawPath);
 
     if (!segments.isEmpty() && segments.first() == u"geo")
-        return m_geo->handle(request, segments.mid(1));
+        return respond(m_geo->handle(request, segments.mid(1)));
     if (!segments.isEmpty() && segments.first() == u"static") {
         if (request.method != "GET")
-            return envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"Use GET for this address"_s));
-        return staticPage(segments.mid(1));
+            return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"Use GET for this address"_s)));
+        return respond(staticPage(segments.mid(1)));
     }
 
     const Route *found = nullptr;
@@ -139,8 +142,8 @@ HttpResponse ApiRouter::handle(const HttpRequest &request)
     }
     if (!found) {
         if (pathKnown)
-            return envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"This method is not allowed on this address"_s));
-        return envelope(ApiResult::failure(404, ErrorCode::NotFound, u"There is nothing at this address"_s));
+            return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"This method is not allowed on this address"_s)));
+        return respond(envelope(ApiResult::failure(404, ErrorCode::NotFound, u"There is nothing at this address"_s)));
     }
 
     ApiCall call{request, {}, args, {}, {}};
@@ -152,9 +155,9 @@ HttpResponse ApiRouter::handle(const HttpRequest &request)
         const std::optional<QString> owner = token.isEmpty() ? std::nullopt : m_store.accessOwner(token);
         const Account *account = owner ? m_store.account(*owner) : nullptr;
         if (!account)
-            return envelope(ApiResult::failure(401, ErrorCode::AccessExpired, u"Your session has expired. Please sign in again."_s));
+            return respond(envelope(ApiResult::failure(401, ErrorCode::AccessExpired, u"Your session has expired. Please sign in again."_s)));
         if (!account->verified)
-            return envelope(ApiResult::failure(400, ErrorCode::NotVerified, u"Your phone number is not verified yet."_s));
+            return respond(envelope(ApiResult::failure(400, ErrorCode::NotVerified, u"Your phone number is not verified yet."_s)));
         call.email = *owner;
         call.accessToken = token;
     }
@@ -163,11 +166,11 @@ HttpResponse ApiRouter::handle(const HttpRequest &request)
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            return envelope(ApiResult::failure(400, ErrorCode::BadRequest, u"The request body must be a JSON object"_s));
+            return respond(envelope(ApiResult::failure(400, ErrorCode::BadRequest, u"The request body must be a JSON object"_s)));
         call.body = document.object();
     }
 
-    return envelope(found->handler(call));
+    respond(envelope(found->handler(call)));
 }
 
 HttpResponse ApiRouter::staticPage(const QStringList &segments) const

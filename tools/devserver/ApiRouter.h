@@ -27,7 +27,7 @@ public:
     explicit ApiRouter(DevStore &store);
     ~ApiRouter();
 
-    [[nodiscard]] HttpResponse handle(const HttpRequest &request);
+    void handle(const HttpRequest &request, const HttpResponder &respond);
 
     // The failure envelope for a request refused before routing.
     [[nodiscard]] static HttpResponse refusal(int status, const QString &reason);

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <optional>
 
 #include "ApiRouter.h"
 #include "Console.h"
@@ -30,6 +31,16 @@ int fail(const QString &message)
     return 2;
 }
 
+// A time in seconds, fractions allowed, as milliseconds; nothing when unusable.
+std::optional<int> milliseconds(const QString &seconds)
+{
+    bool ok = false;
+    const double value = seconds.toDouble(&ok);
+    if (!ok || !(value >= 0.001 && value <= 24 * 3600))
+        return std::nullopt;
+    return int(value * 1000);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -49,7 +60,15 @@ int main(int argc, char *argv[])
                                           u"PBKDF2 rounds of the password hashes the server makes; fewer only to make tests fast. "
                                           u"A seed hash is made anew with these rounds at its first sign-in."_s,
                                           u"N"_s, QString::number(Passwords::DefaultRounds));
-    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption, roundsOption});
+    const QCommandLineOption requestTimeoutOption(u"request-timeout"_s, u"Time to receive a request's head and body, in seconds."_s,
+                                                  u"SECONDS"_s, u"10"_s);
+    const QCommandLineOption idleTimeoutOption(u"idle-timeout"_s,
+                                               u"Time a connection may stay without a request, or leave its answers unread, in seconds."_s,
+                                               u"SECONDS"_s, u"30"_s);
+    const QCommandLineOption connectionsOption(u"max-connections"_s, u"Connections served at once; more are answered 503."_s, u"N"_s,
+                                               u"256"_s);
+    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption, roundsOption, requestTimeoutOption, idleTimeoutOption,
+                       connectionsOption});
     parser.process(app);
 
     bool ok = false;
@@ -67,6 +86,16 @@ int main(int argc, char *argv[])
     options.passwordRounds = parser.value(roundsOption).toInt(&ok);
     if (!ok || options.passwordRounds < 1)
         return fail(u"--password-rounds must be a positive number"_s);
+    HttpServer::Limits limits;
+    const std::optional<int> requestTimeout = milliseconds(parser.value(requestTimeoutOption));
+    const std::optional<int> idleTimeout = milliseconds(parser.value(idleTimeoutOption));
+    if (!requestTimeout || !idleTimeout)
+        return fail(u"--request-timeout and --idle-timeout must be a number of seconds from 0.001 to 86400"_s);
+    limits.requestTimeoutMs = *requestTimeout;
+    limits.idleTimeoutMs = *idleTimeout;
+    limits.maxConnections = parser.value(connectionsOption).toInt(&ok);
+    if (!ok || limits.maxConnections < 1)
+        return fail(u"--max-connections must be a positive number"_s);
 
     const QString seedPath = parser.isSet(dataOption) ? parser.value(dataOption) : u":/devserver/seed.json"_s;
     QFile seedFile(seedPath);
@@ -78,7 +107,8 @@ int main(int argc, char *argv[])
         return fail(u"unusable seed data %1: %2"_s.arg(seedPath, error));
 
     ApiRouter router(store);
-    HttpServer server([&router](const HttpRequest &request) { return router.handle(request); }, &ApiRouter::refusal);
+    HttpServer server([&router](const HttpRequest &request, const HttpResponder &respond) { router.handle(request, respond); },
+                      &ApiRouter::refusal, limits);
     QObject::connect(&server, &HttpServer::answered, [](const QByteArray &method, const QByteArray &path, int status) {
         // Method, path and status only: bodies, queries and headers may carry
         // secrets. Joined, not formatted: a path may hold "%1".
