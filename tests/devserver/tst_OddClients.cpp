@@ -187,6 +187,25 @@ private slots:
         QVERIFY(client.answers().at(3).json().value(u"data").toObject().contains(u"token"));
     }
 
+    // Requests on one connection take effect in the order sent, though each
+    // hashes a password on a worker.
+    void pipelinedRequestsTakeEffectInOrder()
+    {
+        // Real rounds: the change hashes twice, so a sign-in after it would
+        // be done first if both ran at once.
+        DevServerProcess server({}, DevServerProcess::Hashing::Real);
+        QVERIFY(server.waitUntilListening());
+        RawClient client(server.port());
+        client.send(post("/login/", SignInBody));
+        QVERIFY(client.waitForAnswers(1, 10000));
+        const QByteArray token = client.answers().first().json().value(u"data").toObject().value(u"access_token").toString().toUtf8();
+        client.send(post("/profile/password/", R"({"current_password":"Demo@1234","new_password":"Newer@5678"})", "Authorization: QVX " + token + "\r\n")
+                    + post("/login/", SignInBody) + post("/login/", R"({"username":"demo@zuvel.test","password":"Newer@5678"})"));
+        QVERIFY(client.waitForAnswers(4, 10000));
+        QCOMPARE(client.statuses(), (QList<int>{200, 200, 400, 200}));
+        QCOMPARE(client.answers().at(2).code(), u"4002"_s);
+    }
+
     // A client that pipelines requests and reads none of the answers makes
     // the server stop reading it, not hoard the answers; once it reads, every
     // answer arrives.
@@ -264,6 +283,36 @@ private slots:
         second.send(get("/countries/"));
         QVERIFY(second.waitForAnswers(2, 5000));
         QCOMPARE(second.statuses(), (QList<int>{200, 200}));
+    }
+
+    // A request whose answer takes longer than the idle time is waiting for
+    // the server, not idle: its answer arrives. Idle time counts again after.
+    void waitingForASlowAnswerIsNotIdle()
+    {
+        const QByteArray unknown = post("/login/", R"({"username":"nobody@zuvel.test","password":"Some@1234"})");
+        // Rounds that make one check take about 600 ms on this machine.
+        int rounds = 0;
+        {
+            DevServerProcess probe({u"--password-rounds"_s, u"100000"_s}, DevServerProcess::Hashing::Real);
+            QVERIFY(probe.waitUntilListening());
+            RawClient client(probe.port());
+            QElapsedTimer timer;
+            timer.start();
+            client.send(unknown);
+            QVERIFY(client.waitForAnswers(1, 30000));
+            rounds = int(std::clamp(100000.0 * 600 / std::max<qint64>(timer.elapsed(), 1), 100000.0, 50000000.0));
+        }
+        DevServerProcess server({u"--password-rounds"_s, QString::number(rounds), u"--idle-timeout"_s, u"0.15"_s}, DevServerProcess::Hashing::Real);
+        QVERIFY(server.waitUntilListening());
+        RawClient client(server.port());
+        QElapsedTimer timer;
+        timer.start();
+        client.send(unknown);
+        QVERIFY(client.waitForAnswers(1, 30000));
+        QVERIFY2(timer.elapsed() > 150, "the answer came faster than the idle time: nothing was tested");
+        QCOMPARE(client.statuses(), QList<int>{400});
+        QCOMPARE(client.answers().first().code(), u"4002"_s);
+        QVERIFY(client.waitForClose(3000));
     }
 };
 

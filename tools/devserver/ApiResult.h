@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "HttpTypes.h"
 
@@ -22,6 +23,9 @@ struct ApiResult
     }
     [[nodiscard]] bool failed() const { return !code.isEmpty(); }
 };
+
+// Gives a slow endpoint's result later, on the main thread, exactly once.
+using ApiReply = std::function<void(const ApiResult &)>;
 
 // Failure codes of the API, sent as text. 1005 with HTTP 401 is what the app
 // takes as expired access; 4001 is an account whose phone is not verified.

@@ -11,6 +11,7 @@
 #include "GeoEndpoints.h"
 #include "OrderEndpoints.h"
 #include "SupportEndpoints.h"
+#include "Workers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +38,8 @@ QStringList segmentsOf(const QByteArray &rawPath)
 
 ApiRouter::ApiRouter(DevStore &store)
     : m_store(store)
-    , m_account(std::make_unique<AccountEndpoints>(store))
+    , m_workers(std::make_unique<Workers>())
+    , m_account(std::make_unique<AccountEndpoints>(store, *m_workers))
     , m_orders(std::make_unique<OrderEndpoints>(store))
     , m_support(std::make_unique<SupportEndpoints>(store))
     , m_geo(std::make_unique<GeoEndpoints>(store))
@@ -46,16 +48,17 @@ ApiRouter::ApiRouter(DevStore &store)
     OrderEndpoints &orders = *m_orders;
     SupportEndpoints &support = *m_support;
 
-    // Account: only the signed-in receiver's own endpoints need a token.
-    add("POST", u"user"_s, false, [&](ApiCall &call) { return account.signUp(call); });
-    add("POST", u"login"_s, false, [&](ApiCall &call) { return account.signIn(call); });
+    // Account: only the signed-in receiver's own endpoints need a token; those
+    // that hash a password answer from the workers.
+    addSlow("POST", u"user"_s, false, [&](ApiCall &call, ApiReply reply) { account.signUp(call, std::move(reply)); });
+    addSlow("POST", u"login"_s, false, [&](ApiCall &call, ApiReply reply) { account.signIn(call, std::move(reply)); });
     add("POST", u"login/refresh"_s, false, [&](ApiCall &call) { return account.refresh(call); });
     add("GET", u"register/otp"_s, false, [&](ApiCall &call) { return account.requestSignUpCode(call); });
     add("POST", u"register/otp"_s, false, [&](ApiCall &call) { return account.verifySignUpCode(call); });
     add("POST", u"password/reset"_s, false, [&](ApiCall &call) { return account.requestResetCode(call); });
     add("POST", u"password/otp"_s, false, [&](ApiCall &call) { return account.requestResetCode(call); });
-    add("POST", u"password"_s, false, [&](ApiCall &call) { return account.resetPassword(call); });
-    add("POST", u"profile/password"_s, true, [&](ApiCall &call) { return account.changePassword(call); });
+    addSlow("POST", u"password"_s, false, [&](ApiCall &call, ApiReply reply) { account.resetPassword(call, std::move(reply)); });
+    addSlow("POST", u"profile/password"_s, true, [&](ApiCall &call, ApiReply reply) { account.changePassword(call, std::move(reply)); });
     add("GET", u"profile"_s, true, [&](ApiCall &call) { return account.profile(call); });
     add("POST", u"profile"_s, true, [&](ApiCall &call) { return account.saveSettings(call); });
 
@@ -80,7 +83,12 @@ ApiRouter::~ApiRouter() = default;
 
 void ApiRouter::add(const QByteArray &method, const QString &path, bool needsAccess, std::function<ApiResult(ApiCall &)> handler)
 {
-    m_routes.append(Route{method, path.split(u'/'), needsAccess, std::move(handler)});
+    m_routes.append(Route{method, path.split(u'/'), needsAccess, std::move(handler), {}});
+}
+
+void ApiRouter::addSlow(const QByteArray &method, const QString &path, bool needsAccess, std::function<void(ApiCall &, ApiReply)> handler)
+{
+    m_routes.append(Route{method, path.split(u'/'), needsAccess, {}, std::move(handler)});
 }
 
 HttpResponse ApiRouter::envelope(const ApiResult &result)
@@ -170,6 +178,8 @@ void ApiRouter::handle(const HttpRequest &request, const HttpResponder &respond)
         call.body = document.object();
     }
 
+    if (found->slowHandler)
+        return found->slowHandler(call, [respond](const ApiResult &result) { respond(envelope(result)); });
     respond(envelope(found->handler(call)));
 }
 

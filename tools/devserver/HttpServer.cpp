@@ -123,6 +123,7 @@ private:
     void close();
     void updateWatches();
     [[nodiscard]] bool throttled() const;
+    [[nodiscard]] bool awaitingAnswer() const { return !m_answers.empty() && !m_answers.back().bytes; }
     [[nodiscard]] bool hasUnsent() const { return m_outSent < m_out.size(); }
 
     HttpServer &m_server;
@@ -259,16 +260,20 @@ void HttpConnection::process()
     updateWatches();
 }
 
+// Hands on one request at a time: the next is parsed once the one before has
+// its answer, so requests on one connection take effect in the order sent.
 // True when a request was handed on or refused.
 bool HttpConnection::parseRequests()
 {
     const quint64 firstId = m_nextId;
+    bool incomplete = false;
     // Several requests may arrive back to back on one connection.
-    while (!m_closed && !m_lastQueued && !throttled() && !m_in.isEmpty()) {
+    while (!m_closed && !m_lastQueued && !throttled() && !awaitingAnswer() && !m_in.isEmpty()) {
         const qsizetype headEnd = m_in.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             if (m_in.size() > HttpServer::MaxHeadBytes)
                 queueRefusal(431, QStringLiteral("The request head is too large"));
+            incomplete = true;
             break; // wait for the rest of the head
         }
         if (headEnd > HttpServer::MaxHeadBytes) {
@@ -345,8 +350,10 @@ bool HttpConnection::parseRequests()
             break;
         }
         const qsizetype bodyStart = headEnd + 4;
-        if (m_in.size() - bodyStart < length)
+        if (m_in.size() - bodyStart < length) {
+            incomplete = true;
             break; // wait for the rest of the body
+        }
         request.body = m_in.mid(bodyStart, length);
         m_in.remove(0, bodyStart + length);
         // This request is in; the next one gets a time of its own.
@@ -357,7 +364,7 @@ bool HttpConnection::parseRequests()
         dispatch(std::move(request), !keepAlive);
     }
     // A request cut short by the end of the stream can never be completed.
-    if (m_peerDone && !m_lastQueued && !throttled())
+    if (incomplete && m_peerDone)
         m_in.clear();
     return m_nextId != firstId && !m_closed;
 }
@@ -491,8 +498,9 @@ void HttpConnection::updateWatches()
     m_readable.setEnabled(reading);
     m_writable.setEnabled(hasUnsent());
 
-    // A request's time runs from its first byte, however slowly the rest comes.
-    if (!reading || m_in.isEmpty())
+    // A request's time runs from its first byte, however slowly the rest
+    // comes, but not while the one before it is still being answered.
+    if (!reading || awaitingAnswer() || m_in.isEmpty())
         m_requestTimer.stop();
     else if (!m_requestTimer.isActive())
         m_requestTimer.start();

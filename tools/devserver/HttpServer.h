@@ -14,8 +14,10 @@ class HttpListener;
 // body are enforced before anything is buffered beyond them, so an oversized
 // or malformed request is refused without reaching the handler.
 //
-// The handler may answer at once or later (after work on another thread);
-// answers go out in request order either way. No client can hold the server:
+// The handler may answer at once or later (after work on another thread).
+// Requests on one connection are handed on one at a time, so they take effect
+// in the order sent and their answers go out in that order; other
+// connections go ahead meanwhile. No client can hold the server:
 // a request must arrive whole within a time limit however its bytes trickle
 // in, a connection that waits for nothing is closed after an idle time, a
 // connection is not read while too many of its answers are unsent, and
