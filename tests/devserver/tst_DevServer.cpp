@@ -331,6 +331,25 @@ private slots:
         QVERIFY(!answer.isSuccess());
     }
 
+    // Signing in over and over ends the oldest sessions beyond a thousand,
+    // instead of growing the server without bound.
+    void oldestSessionsEndBeyondTheCap()
+    {
+        DevServerProcess server;
+        QVERIFY(server.waitUntilListening());
+        const QByteArray body = json({{u"username"_s, QString::fromLatin1(DemoEmail)}, {u"password"_s, QString::fromLatin1(DemoPassword)}});
+        const QByteArray signIn = "POST /login/ HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        const QByteArray answers = sendRaw(server.url(QString()), signIn.repeated(1001) + "GET /countries/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QStringList tokens;
+        static const QRegularExpression access(u"\"access_token\":\"([^\"]+)\""_s);
+        for (auto it = access.globalMatch(QString::fromLatin1(answers)); it.hasNext();)
+            tokens.append(it.next().captured(1));
+        QCOMPARE(tokens.size(), 1001);
+        QCOMPARE(send(m_network, "GET", server.url(u"profile/"_s), {}, bearer(tokens.at(0))).code(), u"1005"_s);
+        QCOMPARE(send(m_network, "GET", server.url(u"profile/"_s), {}, bearer(tokens.at(1))).status, 200);
+        QCOMPARE(send(m_network, "GET", server.url(u"profile/"_s), {}, bearer(tokens.last())).status, 200);
+    }
+
     void staleOrMissingTokenIs1005_data()
     {
         QTest::addColumn<QByteArray>("method");
