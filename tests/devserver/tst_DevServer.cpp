@@ -697,6 +697,10 @@ private slots:
         QTest::newRow("flag-out-of-range") << QStringList{QStringLiteral("--update-flag"), QStringLiteral("5")};
         QTest::newRow("ttl-not-number") << QStringList{QStringLiteral("--access-ttl"), QStringLiteral("soon")};
         QTest::newRow("missing-seed") << QStringList{QStringLiteral("--data"), QStringLiteral("/nonexistent/seed.json")};
+        QTest::newRow("no-hashing-rounds") << QStringList{u"--password-rounds"_s, u"0"_s};
+        QTest::newRow("request-timeout-not-number") << QStringList{u"--request-timeout"_s, u"soon"_s};
+        QTest::newRow("idle-timeout-zero") << QStringList{u"--idle-timeout"_s, u"0"_s};
+        QTest::newRow("no-connections") << QStringList{u"--max-connections"_s, u"0"_s};
     }
 
     void refusesBadOptions()

@@ -57,15 +57,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption messageOption(u"update-message"_s, u"Message of the app update answer."_s, u"TEXT"_s);
     const QCommandLineOption dataOption(u"data"_s, u"Seed data file (default: the built-in one)."_s, u"FILE"_s);
     const QCommandLineOption roundsOption(u"password-rounds"_s,
-                                          u"PBKDF2 rounds of the password hashes the server makes; fewer only to make tests fast. "
+                                          u"PBKDF2 rounds of the password hashes the server makes (default 100000); fewer only to make tests fast. "
                                           u"A seed hash is made anew with these rounds at its first sign-in."_s,
                                           u"N"_s, QString::number(Passwords::DefaultRounds));
-    const QCommandLineOption requestTimeoutOption(u"request-timeout"_s, u"Time to receive a request's head and body, in seconds."_s,
+    const QCommandLineOption requestTimeoutOption(u"request-timeout"_s, u"Seconds to receive a request's head and body, however slowly its bytes come (default 10)."_s,
                                                   u"SECONDS"_s, u"10"_s);
     const QCommandLineOption idleTimeoutOption(u"idle-timeout"_s,
-                                               u"Time a connection may stay without a request, or leave its answers unread, in seconds."_s,
+                                               u"Seconds a connection may wait without a request, or leave its answers unread, before it is closed (default 30)."_s,
                                                u"SECONDS"_s, u"30"_s);
-    const QCommandLineOption connectionsOption(u"max-connections"_s, u"Connections served at once; more are answered 503."_s, u"N"_s,
+    const QCommandLineOption connectionsOption(u"max-connections"_s, u"Connections served at once (default 256); more are answered 503 and closed."_s, u"N"_s,
                                                u"256"_s);
     parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption, roundsOption, requestTimeoutOption, idleTimeoutOption,
                        connectionsOption});
