@@ -117,6 +117,16 @@ private:
     QList<RawAnswer> m_answers;
 };
 
+// Signs in with an e-mail that has no account, which hashes all the same;
+// the time the answer took in ms, or -1 without one.
+qint64 signInUnknown(RawClient &client)
+{
+    QElapsedTimer timer;
+    timer.start();
+    client.send(post("/login/", R"({"username":"nobody@zuvel.test","password":"Some@1234"})"));
+    return client.waitForAnswers(1, 30000) ? timer.elapsed() : -1;
+}
+
 } // namespace
 
 class tst_OddClients : public QObject
@@ -289,27 +299,22 @@ private slots:
     // the server, not idle: its answer arrives. Idle time counts again after.
     void waitingForASlowAnswerIsNotIdle()
     {
-        const QByteArray unknown = post("/login/", R"({"username":"nobody@zuvel.test","password":"Some@1234"})");
         // Rounds that make one check take about 600 ms on this machine.
         int rounds = 0;
         {
             DevServerProcess probe({u"--password-rounds"_s, u"100000"_s}, DevServerProcess::Hashing::Real);
             QVERIFY(probe.waitUntilListening());
             RawClient client(probe.port());
-            QElapsedTimer timer;
-            timer.start();
-            client.send(unknown);
-            QVERIFY(client.waitForAnswers(1, 30000));
-            rounds = int(std::clamp(100000.0 * 600 / std::max<qint64>(timer.elapsed(), 1), 100000.0, 50000000.0));
+            const qint64 elapsed = signInUnknown(client);
+            QVERIFY(elapsed >= 0);
+            rounds = int(std::clamp(100000.0 * 600 / double(std::max<qint64>(elapsed, 1)), 100000.0, 50000000.0));
         }
         DevServerProcess server({u"--password-rounds"_s, QString::number(rounds), u"--idle-timeout"_s, u"0.15"_s}, DevServerProcess::Hashing::Real);
         QVERIFY(server.waitUntilListening());
         RawClient client(server.port());
-        QElapsedTimer timer;
-        timer.start();
-        client.send(unknown);
-        QVERIFY(client.waitForAnswers(1, 30000));
-        QVERIFY2(timer.elapsed() > 150, "the answer came faster than the idle time: nothing was tested");
+        const qint64 elapsed = signInUnknown(client);
+        QVERIFY(elapsed >= 0);
+        QVERIFY2(elapsed > 150, "the answer came faster than the idle time: nothing was tested");
         QCOMPARE(client.statuses(), QList<int>{400});
         QCOMPARE(client.answers().first().code(), u"4002"_s);
         QVERIFY(client.waitForClose(3000));
