@@ -4,6 +4,7 @@
 // end-to-end tests: its console output is collected so tests can read the
 // one-time codes it prints and its request log.
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -14,10 +15,17 @@
 class DevServerProcess
 {
 public:
-    explicit DevServerProcess(const QStringList &extraArgs = {})
+    // Tests hash passwords with few rounds, so that hundreds of sign-ins take
+    // no time; the seed's hashes keep the real rounds until their first use.
+    enum class Hashing { Fast, Real };
+
+    explicit DevServerProcess(const QStringList &extraArgs = {}, Hashing hashing = Hashing::Fast)
     {
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+        if (hashing == Hashing::Fast)
+            arguments << QStringLiteral("--password-rounds") << QStringLiteral("1000");
         m_process.setProgram(QStringLiteral(DEVSERVER_BINARY));
-        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+        m_process.setArguments(arguments + extraArgs);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
         m_process.start();
@@ -42,8 +50,22 @@ public:
     }
 
     [[nodiscard]] QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port) + path); }
+    [[nodiscard]] quint16 port() const { return quint16(m_port); }
     [[nodiscard]] QString output() const { return m_output; }
     QProcess &process() { return m_process; }
+
+    // The server's resident memory in KiB (Linux), or -1.
+    [[nodiscard]] qint64 residentKiB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return -1;
+    }
 
     // The newest code the server printed for this e-mail ("sign-up" or "password reset").
     QString waitForCode(const QString &kind, const QString &email, int count = 1)

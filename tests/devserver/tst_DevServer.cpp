@@ -331,6 +331,25 @@ private slots:
         QVERIFY(!answer.isSuccess());
     }
 
+    // Signing in over and over ends the oldest sessions beyond a thousand,
+    // instead of growing the server without bound.
+    void oldestSessionsEndBeyondTheCap()
+    {
+        DevServerProcess server;
+        QVERIFY(server.waitUntilListening());
+        const QByteArray body = json({{u"username"_s, QString::fromLatin1(DemoEmail)}, {u"password"_s, QString::fromLatin1(DemoPassword)}});
+        const QByteArray signIn = "POST /login/ HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        const QByteArray answers = sendRaw(server.url(QString()), signIn.repeated(1001) + "GET /countries/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QStringList tokens;
+        static const QRegularExpression access(u"\"access_token\":\"([^\"]+)\""_s);
+        for (auto it = access.globalMatch(QString::fromLatin1(answers)); it.hasNext();)
+            tokens.append(it.next().captured(1));
+        QCOMPARE(tokens.size(), 1001);
+        QCOMPARE(send(m_network, "GET", server.url(u"profile/"_s), {}, bearer(tokens.at(0))).code(), u"1005"_s);
+        QCOMPARE(send(m_network, "GET", server.url(u"profile/"_s), {}, bearer(tokens.at(1))).status, 200);
+        QCOMPARE(send(m_network, "GET", server.url(u"profile/"_s), {}, bearer(tokens.last())).status, 200);
+    }
+
     void staleOrMissingTokenIs1005_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -496,6 +515,14 @@ private slots:
         QCOMPARE(answer.count("HTTP/1.1 431 "), 1);
         QTRY_VERIFY(m_server->output().contains(u"GET /nothing/before-a-refusal/ 404"_s));
         QVERIFY(!m_server->output().contains(u"GET /nothing/before-a-refusal/ 431"_s));
+    }
+
+    // The log line is joined from its parts: a path holding "%1" stays as sent.
+    void logLineKeepsPercentSequences()
+    {
+        const QByteArray answer = sendRaw(m_server->url(QString()), "GET /x%1y%2/%3 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(statusOf(answer), 404);
+        QTRY_VERIFY(m_server->output().contains(u"GET /x%1y%2/%3 404"_s));
     }
 
     void keepAliveServesSeveralRequests()
@@ -671,6 +698,10 @@ private slots:
         QTest::newRow("flag-out-of-range") << QStringList{QStringLiteral("--update-flag"), QStringLiteral("5")};
         QTest::newRow("ttl-not-number") << QStringList{QStringLiteral("--access-ttl"), QStringLiteral("soon")};
         QTest::newRow("missing-seed") << QStringList{QStringLiteral("--data"), QStringLiteral("/nonexistent/seed.json")};
+        QTest::newRow("no-hashing-rounds") << QStringList{u"--password-rounds"_s, u"0"_s};
+        QTest::newRow("request-timeout-not-number") << QStringList{u"--request-timeout"_s, u"soon"_s};
+        QTest::newRow("idle-timeout-zero") << QStringList{u"--idle-timeout"_s, u"0"_s};
+        QTest::newRow("no-connections") << QStringList{u"--max-connections"_s, u"0"_s};
     }
 
     void refusesBadOptions()

@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "DevStore.h"
 #include "JsonFields.h"
+#include "Workers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +65,17 @@ bool consumeCode(QHash<QString, OneTimeCode> &codes, const QString &email, const
     return true;
 }
 
+ApiResult wrongCredentials()
+{
+    return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The e-mail or the password is not correct."_s);
+}
+
+// Checked for an e-mail without an account, so both answers take the same time.
+Passwords::Hash unknownAccountHash(int rounds)
+{
+    return Passwords::Hash{QByteArray(16, 'x'), QByteArray(32, 'x'), rounds};
+}
+
 QJsonObject tokenData(const TokenPair &pair)
 {
     return QJsonObject{{u"token"_s, pair.access}, {u"access_token"_s, pair.access}, {u"id_token"_s, pair.id}, {u"refresh_token"_s, pair.refresh}};
@@ -71,12 +83,47 @@ QJsonObject tokenData(const TokenPair &pair)
 
 } // namespace
 
-AccountEndpoints::AccountEndpoints(DevStore &store)
+AccountEndpoints::AccountEndpoints(DevStore &store, Workers &workers)
     : m_store(store)
+    , m_workers(workers)
 {
 }
 
-ApiResult AccountEndpoints::signUp(ApiCall &call)
+int AccountEndpoints::rounds() const
+{
+    return m_store.options().passwordRounds;
+}
+
+// The password is checked on a worker against a copy of the account's hash.
+// Should the hash have changed by the time the outcome is back, the check runs
+// again, so no answer rests on a password that has been replaced meanwhile.
+void AccountEndpoints::checkPassword(const QString &email, const QString &password, const std::optional<QString> &remake,
+                                     ApiReply reply, CheckedThen then)
+{
+    const Account *account = m_store.account(email);
+    const Passwords::Hash checked = account ? account->password : unknownAccountHash(rounds());
+    struct Outcome
+    {
+        bool matches = false;
+        std::optional<Passwords::Hash> remade;
+    };
+    m_workers.run(
+        [password, checked, remake, rounds = rounds()] {
+            Outcome outcome;
+            outcome.matches = Passwords::verify(password, checked);
+            if (outcome.matches && remake)
+                outcome.remade = Passwords::make(*remake, rounds);
+            return outcome;
+        },
+        [this, email, password, remake, checked, reply = std::move(reply), then = std::move(then)](Outcome outcome) {
+            Account *account = m_store.account(email);
+            if ((account ? account->password : unknownAccountHash(rounds())) != checked)
+                return checkPassword(email, password, remake, reply, then);
+            reply(then(account, outcome.matches, std::move(outcome.remade)));
+        });
+}
+
+void AccountEndpoints::signUp(ApiCall &call, ApiReply reply)
 {
     JsonFields in(call.body);
     const QString firstName = in.text(u"first_name"_s).trimmed();
@@ -88,23 +135,23 @@ ApiResult AccountEndpoints::signUp(ApiCall &call)
     if (call.body.contains(u"device_info"_s))
         in.object(u"device_info"_s);
     if (!in.ok())
-        return badRequest(in.error());
+        return reply(badRequest(in.error()));
     if (!isEmail(email))
-        return badRequest(u"Enter a valid e-mail address"_s);
+        return reply(badRequest(u"Enter a valid e-mail address"_s));
     QString digits = phone;
     if (digits.startsWith(u'+'))
         digits.remove(0, 1);
     static const QRegularExpression phonePattern(u"\\A[0-9]{7,18}\\z"_s);
     if (!phonePattern.match(digits).hasMatch())
-        return badRequest(u"Enter a valid phone number"_s);
+        return reply(badRequest(u"Enter a valid phone number"_s));
     if (!Passwords::meetsRule(password))
-        return weakPassword();
+        return reply(weakPassword());
 
-    if (const Account *existing = m_store.account(email)) {
-        if (existing->verified)
-            return ApiResult::failure(409, ErrorCode::EmailTaken, u"An account with this e-mail already exists. Sign in instead."_s);
-        m_store.removeAccount(email); // an unverified sign-up may start over
-    }
+    const auto emailTaken = [] {
+        return ApiResult::failure(409, ErrorCode::EmailTaken, u"An account with this e-mail already exists. Sign in instead."_s);
+    };
+    if (const Account *existing = m_store.account(email); existing && existing->verified)
+        return reply(emailTaken());
 
     Account account;
     account.email = email;
@@ -119,33 +166,47 @@ ApiResult AccountEndpoints::signUp(ApiCall &call)
             break;
         }
     }
-    account.password = Passwords::make(password);
-    issueCode(m_store.signUpCodes(), m_store.addAccount(account), u"sign-up"_s);
-
-    const TokenPair pair = m_store.issueTokens(email);
-    return ApiResult::success(QJsonObject{
-        {u"message"_s, u"Your account has been created. Enter the code sent to your phone to verify it."_s},
-        {u"is_otp_verified"_s, false},
-        {u"token"_s, pair.access},
-    });
+    m_workers.run([password, rounds = rounds()] { return Passwords::make(password, rounds); },
+                  [this, account, reply = std::move(reply), emailTaken](Passwords::Hash hash) mutable {
+                      // Another sign-up for this e-mail may have been made meanwhile.
+                      if (const Account *existing = m_store.account(account.email)) {
+                          if (existing->verified)
+                              return reply(emailTaken());
+                          m_store.removeAccount(account.email); // an unverified sign-up may start over
+                      }
+                      account.password = std::move(hash);
+                      issueCode(m_store.signUpCodes(), m_store.addAccount(account), u"sign-up"_s);
+                      const TokenPair pair = m_store.issueTokens(account.email);
+                      reply(ApiResult::success(QJsonObject{
+                          {u"message"_s, u"Your account has been created. Enter the code sent to your phone to verify it."_s},
+                          {u"is_otp_verified"_s, false},
+                          {u"token"_s, pair.access},
+                      }));
+                  });
 }
 
-ApiResult AccountEndpoints::signIn(ApiCall &call)
+void AccountEndpoints::signIn(ApiCall &call, ApiReply reply)
 {
     JsonFields in(call.body);
     const QString email = in.text(u"username"_s, true).trimmed();
     const QString password = in.text(u"password"_s, true);
     if (!in.ok())
-        return badRequest(in.error());
+        return reply(badRequest(in.error()));
 
-    Account *account = m_store.account(email);
-    // Hash even for an unknown e-mail, so both answers take the same time.
-    const bool matches = Passwords::verify(password, account ? account->password : Passwords::Hash{QByteArray(16, 'x'), QByteArray(32, 'x')});
-    if (!account || !matches)
-        return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The e-mail or the password is not correct."_s);
-    if (!account->verified)
-        return ApiResult::failure(400, ErrorCode::NotVerified, u"Your phone number is not verified yet. Enter the code we send you."_s);
-    return ApiResult::success(tokenData(m_store.issueTokens(account->email)));
+    // A hash of other rounds than the server's (the seed's, under a test
+    // setting) is made anew from the password once it has matched.
+    const Account *account = m_store.account(email);
+    const bool remake = account && account->password.rounds != rounds();
+    checkPassword(email, password, remake ? std::optional(password) : std::nullopt, std::move(reply),
+                  [this](Account *account, bool matches, std::optional<Passwords::Hash> remade) {
+                      if (!account || !matches)
+                          return wrongCredentials();
+                      if (remade)
+                          account->password = std::move(*remade);
+                      if (!account->verified)
+                          return ApiResult::failure(400, ErrorCode::NotVerified, u"Your phone number is not verified yet. Enter the code we send you."_s);
+                      return ApiResult::success(tokenData(m_store.issueTokens(account->email)));
+                  });
 }
 
 ApiResult AccountEndpoints::refresh(ApiCall &call)
@@ -208,39 +269,48 @@ ApiResult AccountEndpoints::requestResetCode(ApiCall &call)
     return ApiResult::success(QJsonObject{{u"message"_s, u"If an account exists for this e-mail, a reset code has been sent to it."_s}});
 }
 
-ApiResult AccountEndpoints::resetPassword(ApiCall &call)
+void AccountEndpoints::resetPassword(ApiCall &call, ApiReply reply)
 {
     JsonFields in(call.body);
     const QString password = in.text(u"password"_s, true);
     const QString code = in.text(u"code"_s, true);
     const QString email = in.text(u"email"_s, true).trimmed();
     if (!in.ok())
-        return badRequest(in.error());
+        return reply(badRequest(in.error()));
     // The rule first, so a weak password does not use up the code.
     if (!Passwords::meetsRule(password))
-        return weakPassword();
-    Account *account = m_store.account(email);
-    if (!account || !consumeCode(m_store.resetCodes(), email, code))
-        return wrongCode();
-    account->password = Passwords::make(password);
-    m_store.revokeTokens(account->email);
-    return ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been reset. Sign in with the new password."_s}});
+        return reply(weakPassword());
+    // The code is used up at once, so it cannot serve twice while hashing.
+    if (!m_store.account(email) || !consumeCode(m_store.resetCodes(), email, code))
+        return reply(wrongCode());
+    m_workers.run([password, rounds = rounds()] { return Passwords::make(password, rounds); },
+                  [this, email, reply = std::move(reply)](Passwords::Hash hash) {
+                      Account *account = m_store.account(email);
+                      if (!account) // an unverified sign-up started over meanwhile
+                          return reply(wrongCode());
+                      account->password = std::move(hash);
+                      m_store.revokeTokens(account->email);
+                      reply(ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been reset. Sign in with the new password."_s}}));
+                  });
 }
 
-ApiResult AccountEndpoints::changePassword(ApiCall &call)
+void AccountEndpoints::changePassword(ApiCall &call, ApiReply reply)
 {
     JsonFields in(call.body);
     const QString current = in.text(u"current_password"_s, true);
     const QString next = in.text(u"new_password"_s, true);
     if (!in.ok())
-        return badRequest(in.error());
-    Account *account = m_store.account(call.email);
-    if (!Passwords::verify(current, account->password))
-        return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The current password is not correct."_s);
-    if (!Passwords::meetsRule(next))
-        return weakPassword();
-    account->password = Passwords::make(next);
-    return ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been changed."_s}});
+        return reply(badRequest(in.error()));
+    const bool acceptable = Passwords::meetsRule(next);
+    checkPassword(call.email, current, acceptable ? std::optional(next) : std::nullopt, std::move(reply),
+                  [acceptable](Account *account, bool matches, std::optional<Passwords::Hash> remade) {
+                      if (!account || !matches)
+                          return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The current password is not correct."_s);
+                      if (!acceptable)
+                          return weakPassword();
+                      account->password = std::move(*remade);
+                      return ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been changed."_s}});
+                  });
 }
 
 ApiResult AccountEndpoints::profile(ApiCall &call)

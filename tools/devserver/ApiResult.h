@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "HttpTypes.h"
 
@@ -23,6 +24,9 @@ struct ApiResult
     [[nodiscard]] bool failed() const { return !code.isEmpty(); }
 };
 
+// Gives a slow endpoint's result later, on the main thread, exactly once.
+using ApiReply = std::function<void(const ApiResult &)>;
+
 // Failure codes of the API, sent as text. 1005 with HTTP 401 is what the app
 // takes as expired access; 4001 is an account whose phone is not verified.
 namespace ErrorCode {
@@ -36,11 +40,13 @@ inline const QString NotFound = QStringLiteral("4004");
 inline const QString MethodNotAllowed = QStringLiteral("4005");
 inline const QString WeakPassword = QStringLiteral("4006");
 inline const QString AlreadyVerified = QStringLiteral("4007");
+inline const QString TimedOut = QStringLiteral("4008");
 inline const QString EmailTaken = QStringLiteral("4009");
 inline const QString OutsideZones = QStringLiteral("4010");
 inline const QString SlotUnavailable = QStringLiteral("4011");
 inline const QString NotCancellable = QStringLiteral("4012");
 inline const QString TooLarge = QStringLiteral("4013");
+inline const QString Busy = QStringLiteral("5003");
 } // namespace ErrorCode
 
 // One call as the endpoint handlers see it.

@@ -11,6 +11,7 @@
 #include "GeoEndpoints.h"
 #include "OrderEndpoints.h"
 #include "SupportEndpoints.h"
+#include "Workers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +38,8 @@ QStringList segmentsOf(const QByteArray &rawPath)
 
 ApiRouter::ApiRouter(DevStore &store)
     : m_store(store)
-    , m_account(std::make_unique<AccountEndpoints>(store))
+    , m_workers(std::make_unique<Workers>())
+    , m_account(std::make_unique<AccountEndpoints>(store, *m_workers))
     , m_orders(std::make_unique<OrderEndpoints>(store))
     , m_support(std::make_unique<SupportEndpoints>(store))
     , m_geo(std::make_unique<GeoEndpoints>(store))
@@ -46,16 +48,17 @@ ApiRouter::ApiRouter(DevStore &store)
     OrderEndpoints &orders = *m_orders;
     SupportEndpoints &support = *m_support;
 
-    // Account: only the signed-in receiver's own endpoints need a token.
-    add("POST", u"user"_s, false, [&](ApiCall &call) { return account.signUp(call); });
-    add("POST", u"login"_s, false, [&](ApiCall &call) { return account.signIn(call); });
+    // Account: only the signed-in receiver's own endpoints need a token; those
+    // that hash a password answer from the workers.
+    addSlow("POST", u"user"_s, false, [&](ApiCall &call, ApiReply reply) { account.signUp(call, std::move(reply)); });
+    addSlow("POST", u"login"_s, false, [&](ApiCall &call, ApiReply reply) { account.signIn(call, std::move(reply)); });
     add("POST", u"login/refresh"_s, false, [&](ApiCall &call) { return account.refresh(call); });
     add("GET", u"register/otp"_s, false, [&](ApiCall &call) { return account.requestSignUpCode(call); });
     add("POST", u"register/otp"_s, false, [&](ApiCall &call) { return account.verifySignUpCode(call); });
     add("POST", u"password/reset"_s, false, [&](ApiCall &call) { return account.requestResetCode(call); });
     add("POST", u"password/otp"_s, false, [&](ApiCall &call) { return account.requestResetCode(call); });
-    add("POST", u"password"_s, false, [&](ApiCall &call) { return account.resetPassword(call); });
-    add("POST", u"profile/password"_s, true, [&](ApiCall &call) { return account.changePassword(call); });
+    addSlow("POST", u"password"_s, false, [&](ApiCall &call, ApiReply reply) { account.resetPassword(call, std::move(reply)); });
+    addSlow("POST", u"profile/password"_s, true, [&](ApiCall &call, ApiReply reply) { account.changePassword(call, std::move(reply)); });
     add("GET", u"profile"_s, true, [&](ApiCall &call) { return account.profile(call); });
     add("POST", u"profile"_s, true, [&](ApiCall &call) { return account.saveSettings(call); });
 
@@ -80,7 +83,12 @@ ApiRouter::~ApiRouter() = default;
 
 void ApiRouter::add(const QByteArray &method, const QString &path, bool needsAccess, std::function<ApiResult(ApiCall &)> handler)
 {
-    m_routes.append(Route{method, path.split(u'/'), needsAccess, std::move(handler)});
+    m_routes.append(Route{method, path.split(u'/'), needsAccess, std::move(handler), {}});
+}
+
+void ApiRouter::addSlow(const QByteArray &method, const QString &path, bool needsAccess, std::function<void(ApiCall &, ApiReply)> handler)
+{
+    m_routes.append(Route{method, path.split(u'/'), needsAccess, {}, std::move(handler)});
 }
 
 HttpResponse ApiRouter::envelope(const ApiResult &result)
@@ -98,20 +106,23 @@ HttpResponse ApiRouter::envelope(const ApiResult &result)
 
 HttpResponse ApiRouter::refusal(int status, const QString &reason)
 {
-    const QString code = status == 413 ? ErrorCode::TooLarge : ErrorCode::BadRequest;
+    const QString code = status == 413 ? ErrorCode::TooLarge
+                       : status == 408 ? ErrorCode::TimedOut
+                       : status == 503 ? ErrorCode::Busy
+                                       : ErrorCode::BadRequest;
     return envelope(ApiResult::failure(status, code, reason));
 }
 
-HttpResponse ApiRouter::handle(const HttpRequest &request)
+void ApiRouter::handle(const HttpRequest &request, const HttpResponder &respond)
 {
     const QStringList segments = segmentsOf(request.rawPath);
 
     if (!segments.isEmpty() && segments.first() == u"geo")
-        return m_geo->handle(request, segments.mid(1));
+        return respond(m_geo->handle(request, segments.mid(1)));
     if (!segments.isEmpty() && segments.first() == u"static") {
         if (request.method != "GET")
-            return envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"Use GET for this address"_s));
-        return staticPage(segments.mid(1));
+            return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"Use GET for this address"_s)));
+        return respond(staticPage(segments.mid(1)));
     }
 
     const Route *found = nullptr;
@@ -139,8 +150,8 @@ HttpResponse ApiRouter::handle(const HttpRequest &request)
     }
     if (!found) {
         if (pathKnown)
-            return envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"This method is not allowed on this address"_s));
-        return envelope(ApiResult::failure(404, ErrorCode::NotFound, u"There is nothing at this address"_s));
+            return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"This method is not allowed on this address"_s)));
+        return respond(envelope(ApiResult::failure(404, ErrorCode::NotFound, u"There is nothing at this address"_s)));
     }
 
     ApiCall call{request, {}, args, {}, {}};
@@ -152,9 +163,9 @@ HttpResponse ApiRouter::handle(const HttpRequest &request)
         const std::optional<QString> owner = token.isEmpty() ? std::nullopt : m_store.accessOwner(token);
         const Account *account = owner ? m_store.account(*owner) : nullptr;
         if (!account)
-            return envelope(ApiResult::failure(401, ErrorCode::AccessExpired, u"Your session has expired. Please sign in again."_s));
+            return respond(envelope(ApiResult::failure(401, ErrorCode::AccessExpired, u"Your session has expired. Please sign in again."_s)));
         if (!account->verified)
-            return envelope(ApiResult::failure(400, ErrorCode::NotVerified, u"Your phone number is not verified yet."_s));
+            return respond(envelope(ApiResult::failure(400, ErrorCode::NotVerified, u"Your phone number is not verified yet."_s)));
         call.email = *owner;
         call.accessToken = token;
     }
@@ -163,11 +174,13 @@ HttpResponse ApiRouter::handle(const HttpRequest &request)
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            return envelope(ApiResult::failure(400, ErrorCode::BadRequest, u"The request body must be a JSON object"_s));
+            return respond(envelope(ApiResult::failure(400, ErrorCode::BadRequest, u"The request body must be a JSON object"_s)));
         call.body = document.object();
     }
 
-    return envelope(found->handler(call));
+    if (found->slowHandler)
+        return found->slowHandler(call, [respond](const ApiResult &result) { respond(envelope(result)); });
+    respond(envelope(found->handler(call)));
 }
 
 HttpResponse ApiRouter::staticPage(const QStringList &segments) const

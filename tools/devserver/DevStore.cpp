@@ -266,9 +266,17 @@ void DevStore::removeAccount(const QString &email)
 TokenPair DevStore::issueTokens(const QString &email)
 {
     const QDateTime moment = now();
+    const QString accountKey = key(email);
     TokenPair pair{Passwords::randomToken(), Passwords::randomToken(), Passwords::randomToken(16)};
-    m_access.insert(pair.access, AccessGrant{key(email), moment.addSecs(m_options.accessTtlSeconds)});
-    m_refresh.insert(pair.refresh, RefreshGrant{key(email), moment.addSecs(m_options.refreshTtlSeconds), {}, {}});
+    m_access.insert(pair.access, AccessGrant{accountKey, moment.addSecs(m_options.accessTtlSeconds)});
+    m_refresh.insert(pair.refresh, RefreshGrant{accountKey, moment.addSecs(m_options.refreshTtlSeconds), {}, {}});
+    std::deque<TokenPair> &sessions = m_sessions[accountKey];
+    sessions.push_back(pair);
+    if (sessions.size() > MaxSessionsPerAccount) {
+        m_access.remove(sessions.front().access);
+        m_refresh.remove(sessions.front().refresh);
+        sessions.pop_front();
+    }
     return pair;
 }
 
@@ -292,17 +300,21 @@ std::optional<TokenPair> DevStore::rotate(const QString &refreshToken)
     }
     const QString email = it->email;
     const TokenPair pair = issueTokens(email);
-    it = m_refresh.find(refreshToken); // issueTokens may have rehashed
-    it->rotatedAt = now();
-    it->rotatedInto = pair;
+    // issueTokens may have rehashed, or ended this session as the oldest.
+    it = m_refresh.find(refreshToken);
+    if (it != m_refresh.end()) {
+        it->rotatedAt = now();
+        it->rotatedInto = pair;
+    }
     return pair;
 }
 
 void DevStore::revokeTokens(const QString &email)
 {
-    const QString accountKey = key(email);
-    m_access.removeIf([&](const auto &grant) { return grant.value().email == accountKey; });
-    m_refresh.removeIf([&](const auto &grant) { return grant.value().email == accountKey; });
+    for (const TokenPair &pair : m_sessions.take(key(email))) {
+        m_access.remove(pair.access);
+        m_refresh.remove(pair.refresh);
+    }
 }
 
 QList<Order *> DevStore::ordersOf(const QString &email)

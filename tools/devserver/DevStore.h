@@ -94,6 +94,7 @@ public:
         int refreshReuseSeconds = 10;
         int updateFlag = 1;
         QString updateMessage;
+        int passwordRounds = Passwords::DefaultRounds; // of the hashes made from here on
     };
 
     explicit DevStore(Options options);
@@ -115,7 +116,9 @@ public:
     QHash<QString, OneTimeCode> &signUpCodes() { return m_signUpCodes; }
     QHash<QString, OneTimeCode> &resetCodes() { return m_resetCodes; }
 
-    // Tokens
+    // Tokens. An account keeps its newest sessions only: a client signing in
+    // over and over cannot grow the server without bound.
+    static constexpr size_t MaxSessionsPerAccount = 1000;
     [[nodiscard]] TokenPair issueTokens(const QString &email);
     // The account an unexpired access token belongs to.
     [[nodiscard]] std::optional<QString> accessOwner(const QString &accessToken) const;
@@ -167,6 +170,7 @@ private:
     QHash<QString, OneTimeCode> m_resetCodes;
     QHash<QString, AccessGrant> m_access;
     QHash<QString, RefreshGrant> m_refresh;
+    QHash<QString, std::deque<TokenPair>> m_sessions; // per account, oldest first
     std::deque<Order> m_orders; // stable addresses for handlers
     QList<Zone> m_zones;
     QList<Region> m_regions;

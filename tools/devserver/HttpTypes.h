@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QUrlQuery>
+#include <functional>
 
 // One parsed HTTP request as the server received it.
 struct HttpRequest
@@ -24,3 +25,8 @@ struct HttpResponse
     QByteArray contentType = "application/json";
     QByteArray body;
 };
+
+// Where the answer to one request goes. A handler calls it exactly once, on the
+// server's thread, at once or after slow work; an answer for a client that has
+// gone by then is dropped.
+using HttpResponder = std::function<void(HttpResponse)>;

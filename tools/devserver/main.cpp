@@ -4,11 +4,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <optional>
 
 #include "ApiRouter.h"
 #include "Console.h"
 #include "DevStore.h"
 #include "HttpServer.h"
+#include "Passwords.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +31,16 @@ int fail(const QString &message)
     return 2;
 }
 
+// A time in seconds, fractions allowed, as milliseconds; nothing when unusable.
+std::optional<int> milliseconds(const QString &seconds)
+{
+    bool ok = false;
+    const double value = seconds.toDouble(&ok);
+    if (!ok || !(value >= 0.001 && value <= 24 * 3600))
+        return std::nullopt;
+    return int(value * 1000);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -44,7 +56,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption flagOption(u"update-flag"_s, u"App update answer: 1 none, 2 mandatory, 3 optional, 4 maintenance."_s, u"FLAG"_s, u"1"_s);
     const QCommandLineOption messageOption(u"update-message"_s, u"Message of the app update answer."_s, u"TEXT"_s);
     const QCommandLineOption dataOption(u"data"_s, u"Seed data file (default: the built-in one)."_s, u"FILE"_s);
-    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption});
+    const QCommandLineOption roundsOption(u"password-rounds"_s,
+                                          u"PBKDF2 rounds of the password hashes the server makes (default 100000); fewer only to make tests fast. "
+                                          u"A seed hash is made anew with these rounds at its first sign-in."_s,
+                                          u"N"_s, QString::number(Passwords::DefaultRounds));
+    const QCommandLineOption requestTimeoutOption(u"request-timeout"_s, u"Seconds to receive a request's head and body, however slowly its bytes come (default 10)."_s,
+                                                  u"SECONDS"_s, u"10"_s);
+    const QCommandLineOption idleTimeoutOption(u"idle-timeout"_s,
+                                               u"Seconds a connection may wait without a request, or leave its answers unread, before it is closed (default 30)."_s,
+                                               u"SECONDS"_s, u"30"_s);
+    const QCommandLineOption connectionsOption(u"max-connections"_s, u"Connections served at once (default 256); more are answered 503 and closed."_s, u"N"_s,
+                                               u"256"_s);
+    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption, roundsOption, requestTimeoutOption, idleTimeoutOption,
+                       connectionsOption});
     parser.process(app);
 
     bool ok = false;
@@ -59,6 +83,19 @@ int main(int argc, char *argv[])
     if (!ok || options.updateFlag < 1 || options.updateFlag > 4)
         return fail(u"--update-flag must be 1, 2, 3 or 4"_s);
     options.updateMessage = parser.value(messageOption);
+    options.passwordRounds = parser.value(roundsOption).toInt(&ok);
+    if (!ok || options.passwordRounds < 1)
+        return fail(u"--password-rounds must be a positive number"_s);
+    HttpServer::Limits limits;
+    const std::optional<int> requestTimeout = milliseconds(parser.value(requestTimeoutOption));
+    const std::optional<int> idleTimeout = milliseconds(parser.value(idleTimeoutOption));
+    if (!requestTimeout || !idleTimeout)
+        return fail(u"--request-timeout and --idle-timeout must be a number of seconds from 0.001 to 86400"_s);
+    limits.requestTimeoutMs = *requestTimeout;
+    limits.idleTimeoutMs = *idleTimeout;
+    limits.maxConnections = parser.value(connectionsOption).toInt(&ok);
+    if (!ok || limits.maxConnections < 1)
+        return fail(u"--max-connections must be a positive number"_s);
 
     const QString seedPath = parser.isSet(dataOption) ? parser.value(dataOption) : u":/devserver/seed.json"_s;
     QFile seedFile(seedPath);
@@ -70,10 +107,12 @@ int main(int argc, char *argv[])
         return fail(u"unusable seed data %1: %2"_s.arg(seedPath, error));
 
     ApiRouter router(store);
-    HttpServer server([&router](const HttpRequest &request) { return router.handle(request); }, &ApiRouter::refusal);
+    HttpServer server([&router](const HttpRequest &request, const HttpResponder &respond) { router.handle(request, respond); },
+                      &ApiRouter::refusal, limits);
     QObject::connect(&server, &HttpServer::answered, [](const QByteArray &method, const QByteArray &path, int status) {
-        // Method, path and status only: bodies, queries and headers may carry secrets.
-        Console::line(u"%1 %2 %3"_s.arg(printable(method), printable(path)).arg(status));
+        // Method, path and status only: bodies, queries and headers may carry
+        // secrets. Joined, not formatted: a path may hold "%1".
+        Console::line(printable(method) + u' ' + printable(path) + u' ' + QString::number(status));
     });
     if (!server.listen(QHostAddress::LocalHost, quint16(port)))
         return fail(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(server.errorString()));
