@@ -439,6 +439,40 @@ private slots:
         QCOMPARE(field.textMargins().left(), 0);
     }
 
+    void disabledTextFieldTakesNoKeyboard()
+    {
+        struct Delegate : UITextFieldDelegate
+        {
+            int began = 0;
+            void textFieldDidBeginEditing(UITextField *) override { ++began; }
+        } delegate;
+        UITextField field;
+        field.setDelegate(&delegate);
+        field.setEnabled(false);
+        field.show();
+        QVERIFY(!field.becomeFirstResponder());
+        QVERIFY(!field.isFirstResponder());
+        QCOMPARE(delegate.began, 0);
+        field.setEnabled(true);
+        QVERIFY(field.becomeFirstResponder());
+        QCOMPARE(delegate.began, 1);
+    }
+
+    void sideViewsFollowTheContentsRect()
+    {
+        UITextField field;
+        field.resize(200, 60);
+        auto *right = new QWidget;
+        right->resize(40, 20);
+        field.setRightView(right);
+        field.setRightViewMode(UITextField::ViewMode::Always);
+        QCOMPARE(right->geometry(), QRect(160, 20, 40, 20));
+        // Margins (a title above, a line below) narrow the band the views sit in.
+        field.setContentsMargins(0, 20, 4, 10);
+        QCOMPARE(right->geometry(), QRect(156, 25, 40, 20));
+        QCOMPARE(field.textMargins().right(), 40);
+    }
+
 private:
     QStringList m_log;
     std::unique_ptr<UIWindow> m_window;

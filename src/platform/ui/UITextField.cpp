@@ -80,6 +80,9 @@ void UITextField::setSecureTextEntry(bool secure)
 
 bool UITextField::becomeFirstResponder()
 {
+    // A disabled field takes no keyboard, as a tap on it would not.
+    if (!isEnabled())
+        return false;
     if (UITextFieldDelegate *d = delegate(); d && !d->textFieldShouldBeginEditing(this))
         return false;
     setFocus(Qt::OtherFocusReason);
@@ -100,6 +103,14 @@ void UITextField::setTextColor(const QColor &color)
     QPalette pal = palette();
     pal.setColor(QPalette::Text, color);
     setPalette(pal);
+}
+
+bool UITextField::event(QEvent *event)
+{
+    const bool handled = QLineEdit::event(event);
+    if (event->type() == QEvent::ContentsRectChange)
+        layoutSideViews();
+    return handled;
 }
 
 void UITextField::focusInEvent(QFocusEvent *event)
@@ -199,6 +210,9 @@ void UITextField::layoutSideViews()
         }
         return false;
     };
+    // Side views sit beside the text, inside the contents margins (a field
+    // that draws a title above its text keeps them off the title).
+    const QRect band = contentsRect();
     int left = 0;
     int right = 0;
     if (m_leftView) {
@@ -206,7 +220,7 @@ void UITextField::layoutSideViews()
         m_leftView->setVisible(show);
         if (show) {
             const QSize size = m_leftView->size();
-            m_leftView->move(0, (height() - size.height()) / 2);
+            m_leftView->move(band.left(), band.top() + (band.height() - size.height()) / 2);
             left = size.width();
         }
     }
@@ -215,7 +229,7 @@ void UITextField::layoutSideViews()
         m_rightView->setVisible(show);
         if (show) {
             const QSize size = m_rightView->size();
-            m_rightView->move(width() - size.width(), (height() - size.height()) / 2);
+            m_rightView->move(band.right() + 1 - size.width(), band.top() + (band.height() - size.height()) / 2);
             right = size.width();
         }
     }
