@@ -2,25 +2,36 @@
 set(ZUVEL_API_BASE_URL "http://127.0.0.1:8765/" CACHE STRING
     "API base address compiled into the app; must end with '/'")
 
-if(NOT ZUVEL_API_BASE_URL MATCHES "^https?://[^/]+(/.*)?/$")
-    message(FATAL_ERROR "ZUVEL_API_BASE_URL must be an http(s) address ending with '/': ${ZUVEL_API_BASE_URL}")
-endif()
-
-# Plain http is only acceptable to a server on this machine: tokens and
-# passwords would otherwise travel in the clear.
-if(ZUVEL_API_BASE_URL MATCHES "^http://")
-    string(REGEX REPLACE "^http://([^/]+)/.*$" "\\1" _zuvel_authority "${ZUVEL_API_BASE_URL}")
-    string(REGEX REPLACE "^.*@" "" _zuvel_authority "${_zuvel_authority}")
-    if(_zuvel_authority MATCHES "^\\[")
-        string(REGEX REPLACE "^\\[([^]]*)\\].*$" "\\1" _zuvel_host "${_zuvel_authority}")
+# zuvel_refuse_plain_http(<setting> <address>)
+# Plain http is only acceptable to a server on this machine: tokens,
+# passwords and the user's positions would otherwise travel in the clear.
+function(zuvel_refuse_plain_http setting address)
+    if(NOT address MATCHES "^http://")
+        return()
+    endif()
+    string(REGEX REPLACE "^http://([^/]+)/.*$" "\\1" authority "${address}")
+    string(REGEX REPLACE "^.*@" "" authority "${authority}")
+    if(authority MATCHES "^\\[")
+        string(REGEX REPLACE "^\\[([^]]*)\\].*$" "\\1" host "${authority}")
     else()
-        string(REGEX REPLACE ":[0-9]+$" "" _zuvel_host "${_zuvel_authority}")
+        string(REGEX REPLACE ":[0-9]+$" "" host "${authority}")
     endif()
-    string(TOLOWER "${_zuvel_host}" _zuvel_host)
-    if(NOT (_zuvel_host STREQUAL "localhost" OR _zuvel_host MATCHES "^127\\.[0-9]+\\.[0-9]+\\.[0-9]+$" OR _zuvel_host STREQUAL "::1"))
-        message(FATAL_ERROR "ZUVEL_API_BASE_URL uses plain http on a host that is not loopback (${_zuvel_host}); use https")
+    string(TOLOWER "${host}" host)
+    if(NOT (host STREQUAL "localhost" OR host MATCHES "^127\\.[0-9]+\\.[0-9]+\\.[0-9]+$" OR host STREQUAL "::1"))
+        message(FATAL_ERROR "${setting} uses plain http on a host that is not loopback (${host}); use https")
     endif()
-endif()
+endfunction()
+
+# zuvel_require_base_address(<setting>)
+# A service base address: http(s), ending with '/', plain http only on loopback.
+function(zuvel_require_base_address setting)
+    if(NOT ${setting} MATCHES "^https?://[^/]+(/.*)?/$")
+        message(FATAL_ERROR "${setting} must be an http(s) address ending with '/': ${${setting}}")
+    endif()
+    zuvel_refuse_plain_http(${setting} "${${setting}}")
+endfunction()
+
+zuvel_require_base_address(ZUVEL_API_BASE_URL)
 
 # The port the development server listens on, taken from the base address.
 if(ZUVEL_API_BASE_URL MATCHES "^https?://[^/]*:([0-9]+)/")

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSysInfo>
 
 namespace {
 QPointer<QNetworkAccessManager> g_installed;
@@ -24,4 +25,11 @@ QNetworkAccessManager *NetworkAccess::shared()
 void NetworkAccess::setShared(QNetworkAccessManager *manager)
 {
     g_installed = manager;
+}
+
+QByteArray NetworkAccess::userAgent()
+{
+    return QStringLiteral("Zuvel/%1 (%2; Qt %3)")
+        .arg(QStringLiteral(ZUVEL_VERSION), QSysInfo::kernelType(), QString::fromLatin1(qVersion()))
+        .toUtf8();
 }

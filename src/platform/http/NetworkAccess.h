@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 class QNetworkAccessManager;
 
 // The process's one network access manager, shared by every HTTP client
@@ -11,4 +13,9 @@ public:
     [[nodiscard]] static QNetworkAccessManager *shared();
     // Not owned; must outlive every user. nullptr restores the built-in one.
     static void setShared(QNetworkAccessManager *manager);
+
+    // How the app names itself to the map tile and geocoding services, whose
+    // usage policies ask every client for a User-Agent of its own:
+    // "Zuvel/<version> (<kernel>; Qt <version>)".
+    [[nodiscard]] static QByteArray userAgent();
 };
