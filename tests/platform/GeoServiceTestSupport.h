@@ -1,0 +1,30 @@
+#pragma once
+
+#include "support/LoopbackHttpServer.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <optional>
+
+// An address on 127.0.0.1 where nothing listens: connecting is refused.
+inline QString refusingBaseUrl()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
+// The wire form of the first request with this path.
+inline QByteArray rawQueryOf(const LoopbackHttpServer &server, const QByteArray &path)
+{
+    const QList<RecordedRequest> sent = server.requests("GET", path);
+    return sent.isEmpty() ? QByteArray() : sent.first().query;
+}
+
+// How a geocoding answer failed, as the rows name it.
+enum class Failure { None, Transport, Refusal, Invalid };
+Q_DECLARE_METATYPE(Failure)
