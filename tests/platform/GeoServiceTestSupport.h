@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/geo/GeoServiceError.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
 
@@ -28,3 +31,17 @@ inline QByteArray rawQueryOf(const LoopbackHttpServer &server, const QByteArray 
 // How a geocoding answer failed, as the rows name it.
 enum class Failure { None, Transport, Refusal, Invalid };
 Q_DECLARE_METATYPE(Failure)
+
+inline Failure failureOf(const std::optional<PlatformError> &error)
+{
+    if (!error)
+        return Failure::None;
+    if (GeoServiceError::isTransportFailure(*error))
+        return Failure::Transport;
+    return error->code == GeoServiceError::InvalidRequest ? Failure::Invalid : Failure::Refusal;
+}
+
+inline QJsonObject jsonObject(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}

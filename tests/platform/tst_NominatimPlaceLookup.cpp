@@ -1,20 +1,10 @@
 #include "GeoServiceTestSupport.h"
-#include "platform/geo/GeoServiceError.h"
 #include "platform/geo/NominatimPlaceLookup.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QTest>
 
 namespace {
-
-Failure failureOf(const std::optional<PlatformError> &error)
-{
-    if (!error)
-        return Failure::None;
-    if (GeoServiceError::isTransportFailure(*error))
-        return Failure::Transport;
-    return error->code == GeoServiceError::InvalidRequest ? Failure::Invalid : Failure::Refusal;
-}
 
 const char *operaHouse = R"([{"place_id":1,"osm_type":"node","osm_id":2201,"lat":"23.6123","lon":"58.4702",
   "name":"Royal Opera House","display_name":"Royal Opera House, Sultan Qaboos Street, Muscat, Oman"}])";

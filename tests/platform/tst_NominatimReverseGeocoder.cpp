@@ -1,30 +1,10 @@
 #include "GeoServiceTestSupport.h"
-#include "platform/geo/GeoServiceError.h"
 #include "platform/geo/NominatimReverseGeocoder.h"
 #include "support/LoopbackHttpServer.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
-
-namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-Failure failureOf(const std::optional<PlatformError> &error)
-{
-    if (!error)
-        return Failure::None;
-    if (GeoServiceError::isTransportFailure(*error))
-        return Failure::Transport;
-    return error->code == GeoServiceError::InvalidRequest ? Failure::Invalid : Failure::Refusal;
-}
-
-} // namespace
 
 class tst_NominatimReverseGeocoder : public QObject
 {
@@ -142,17 +122,17 @@ private slots:
         QTest::addColumn<QStringList>("expected");  // thoroughfare, number, subLocality, locality, state, postcode, country, code, name
 
         const QString absent = u"<absent>"_qs;
-        QTest::newRow("full") << json(R"({"name":"City Centre","address":{"house_number":"12","road":"Way 3","suburb":"Al Khuwair","city":"Muscat","state":"Muscat Governorate","postcode":"133","country":"Oman","country_code":"om"}})")
+        QTest::newRow("full") << jsonObject(R"({"name":"City Centre","address":{"house_number":"12","road":"Way 3","suburb":"Al Khuwair","city":"Muscat","state":"Muscat Governorate","postcode":"133","country":"Oman","country_code":"om"}})")
                               << QStringList{u"Way 3"_qs, u"12"_qs, u"Al Khuwair"_qs, u"Muscat"_qs, u"Muscat Governorate"_qs, u"133"_qs, u"Oman"_qs, u"OM"_qs, u"City Centre"_qs};
-        QTest::newRow("pedestrian-neighbourhood-town") << json(R"({"address":{"pedestrian":"Souq Lane","neighbourhood":"Mutrah","town":"Mutrah Town","region":"Coast"}})")
+        QTest::newRow("pedestrian-neighbourhood-town") << jsonObject(R"({"address":{"pedestrian":"Souq Lane","neighbourhood":"Mutrah","town":"Mutrah Town","region":"Coast"}})")
                                                        << QStringList{u"Souq Lane"_qs, absent, u"Mutrah"_qs, u"Mutrah Town"_qs, u"Coast"_qs, absent, absent, absent, absent};
-        QTest::newRow("road-wins-over-footway") << json(R"({"address":{"footway":"Path","road":"Main Road","village":"Fanja","quarter":"Q"}})")
+        QTest::newRow("road-wins-over-footway") << jsonObject(R"({"address":{"footway":"Path","road":"Main Road","village":"Fanja","quarter":"Q"}})")
                                                 << QStringList{u"Main Road"_qs, absent, u"Q"_qs, u"Fanja"_qs, absent, absent, absent, absent, absent};
-        QTest::newRow("blank-parts-are-absent") << json(R"({"name":" ","address":{"road":"  ","suburb":"","city":"Sur","country_code":""}})")
+        QTest::newRow("blank-parts-are-absent") << jsonObject(R"({"name":" ","address":{"road":"  ","suburb":"","city":"Sur","country_code":""}})")
                                                 << QStringList{absent, absent, absent, u"Sur"_qs, absent, absent, absent, absent, absent};
-        QTest::newRow("not-text") << json(R"({"address":{"road":5,"city":["Sur"],"country":null}})")
+        QTest::newRow("not-text") << jsonObject(R"({"address":{"road":5,"city":["Sur"],"country":null}})")
                                   << QStringList{absent, absent, absent, absent, absent, absent, absent, absent, absent};
-        QTest::newRow("no-address") << json(R"({"display_name":"Somewhere"})")
+        QTest::newRow("no-address") << jsonObject(R"({"display_name":"Somewhere"})")
                                     << QStringList{absent, absent, absent, absent, absent, absent, absent, absent, absent};
     }
     void placemarkParts()
@@ -170,9 +150,9 @@ private slots:
     void addressLinesComeFromTheDisplayName()
     {
         const Placemark place = NominatimReverseGeocoder::placemark(
-            json(R"({"display_name":"Way 3, Al Khuwair,, Muscat , Oman","address":{"country_code":"om"}})"));
+            jsonObject(R"({"display_name":"Way 3, Al Khuwair,, Muscat , Oman","address":{"country_code":"om"}})"));
         QCOMPARE(place.addressLines, (QStringList{u"Way 3"_qs, u"Al Khuwair"_qs, u"Muscat"_qs, u"Oman"_qs}));
-        QVERIFY(NominatimReverseGeocoder::placemark(json("{}")).addressLines.isEmpty());
+        QVERIFY(NominatimReverseGeocoder::placemark(jsonObject("{}")).addressLines.isEmpty());
     }
 
     void completionMayReleaseTheGeocoder_data()

@@ -1,26 +1,10 @@
 #include "GeoServiceTestSupport.h"
-#include "platform/geo/GeoServiceError.h"
 #include "platform/geo/PhotonPlaceAutocomplete.h"
 #include "support/LoopbackHttpServer.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-Failure failureOf(const std::optional<PlatformError> &error)
-{
-    if (!error)
-        return Failure::None;
-    if (GeoServiceError::isTransportFailure(*error))
-        return Failure::Transport;
-    return error->code == GeoServiceError::InvalidRequest ? Failure::Invalid : Failure::Refusal;
-}
 
 const char *twoPlaces = R"({"type":"FeatureCollection","features":[
  {"type":"Feature","geometry":{"type":"Point","coordinates":[58.4059,23.5880]},
@@ -189,23 +173,23 @@ private slots:
         QTest::addColumn<QString>("primary");
         QTest::addColumn<QString>("secondary");
 
-        QTest::newRow("name-first") << json(R"({"properties":{"osm_type":"R","osm_id":5,"name":"Qurum","city":"Muscat","country":"Oman"}})")
+        QTest::newRow("name-first") << jsonObject(R"({"properties":{"osm_type":"R","osm_id":5,"name":"Qurum","city":"Muscat","country":"Oman"}})")
                                     << u"R5"_qs << u"Qurum"_qs << u"Muscat, Oman"_qs;
-        QTest::newRow("street-when-nameless") << json(R"({"properties":{"osm_type":"W","osm_id":7,"street":"Way 3","housenumber":"4","city":"Sur"}})")
+        QTest::newRow("street-when-nameless") << jsonObject(R"({"properties":{"osm_type":"W","osm_id":7,"street":"Way 3","housenumber":"4","city":"Sur"}})")
                                               << u"W7"_qs << u"Way 3 4"_qs << u"Sur"_qs;
-        QTest::newRow("city-when-no-name-or-street") << json(R"({"properties":{"osm_type":"N","osm_id":9,"city":"Nizwa","state":"Ad Dakhiliyah","country":"Oman"}})")
+        QTest::newRow("city-when-no-name-or-street") << jsonObject(R"({"properties":{"osm_type":"N","osm_id":9,"city":"Nizwa","state":"Ad Dakhiliyah","country":"Oman"}})")
                                                      << u"N9"_qs << u"Nizwa"_qs << u"Ad Dakhiliyah, Oman"_qs;
-        QTest::newRow("repeats-dropped") << json(R"({"properties":{"osm_type":"node","osm_id":3,"name":"Muscat","city":"Muscat","state":"muscat","country":"Oman"}})")
+        QTest::newRow("repeats-dropped") << jsonObject(R"({"properties":{"osm_type":"node","osm_id":3,"name":"Muscat","city":"Muscat","state":"muscat","country":"Oman"}})")
                                          << u"N3"_qs << u"Muscat"_qs << u"Oman"_qs;
-        QTest::newRow("unknown-type") << json(R"({"properties":{"osm_type":"X","osm_id":3,"name":"Bay"}})")
+        QTest::newRow("unknown-type") << jsonObject(R"({"properties":{"osm_type":"X","osm_id":3,"name":"Bay"}})")
                                       << QString() << u"Bay"_qs << QString();
-        QTest::newRow("no-number") << json(R"({"properties":{"osm_type":"N","name":"Bay"}})")
+        QTest::newRow("no-number") << jsonObject(R"({"properties":{"osm_type":"N","name":"Bay"}})")
                                    << QString() << u"Bay"_qs << QString();
-        QTest::newRow("fraction-number") << json(R"({"properties":{"osm_type":"N","osm_id":3.5,"name":"Bay"}})")
+        QTest::newRow("fraction-number") << jsonObject(R"({"properties":{"osm_type":"N","osm_id":3.5,"name":"Bay"}})")
                                          << QString() << u"Bay"_qs << QString();
-        QTest::newRow("text-number-with-junk") << json(R"({"properties":{"osm_type":"W","osm_id":"12&x=1","name":"Bay"}})")
+        QTest::newRow("text-number-with-junk") << jsonObject(R"({"properties":{"osm_type":"W","osm_id":"12&x=1","name":"Bay"}})")
                                                << QString() << u"Bay"_qs << QString();
-        QTest::newRow("markup-kept-as-text") << json(R"({"properties":{"osm_type":"N","osm_id":1,"name":"<b>Bay</b>"}})")
+        QTest::newRow("markup-kept-as-text") << jsonObject(R"({"properties":{"osm_type":"N","osm_id":1,"name":"<b>Bay</b>"}})")
                                              << u"N1"_qs << u"<b>Bay</b>"_qs << QString();
     }
     void prediction()
