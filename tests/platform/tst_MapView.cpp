@@ -489,6 +489,26 @@ private slots:
             QVERIFY2(request.path.startsWith(QByteArray("/tiles/" + QByteArray::number(view.tileZoom()) + "/")), request.path.constData());
     }
 
+    void tilesOfAnEarlierVisitComeFromDisk()
+    {
+        serveTiles();
+        const CameraPosition muscat{QGeoCoordinate(23.5832831, 58.2835757), 14.0};
+        makeView(QSize(375, 667), {}, muscat);
+        QTRY_COMPARE(m_view->tileLoader()->pendingCount(), 0);
+        const int fetched = m_server.requestCount();
+        QVERIFY(fetched > 0);
+
+        // A new map on a new cache of the same folder, as after a restart.
+        m_view.reset();
+        m_cache = std::make_unique<MapTileCache>(m_dir->path() + u"/tiles"_qs);
+        MapView &view = makeView(QSize(375, 667), {}, muscat);
+        QTRY_COMPARE(view.tileLoader()->statistics().diskLoads, quint64(fetched));
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        QCOMPARE(m_server.requestCount(), fetched);
+        const QPoint centre = view.pointForCoordinate(muscat.target).toPoint();
+        QCOMPARE(pixelAt(centre), tileColour(14, 10844, 7087));
+    }
+
     void tilesAreDrawnAndMissingOnesAreNeutral()
     {
         // The tile north of the centre's is missing.
