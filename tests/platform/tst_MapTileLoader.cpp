@@ -181,6 +181,20 @@ private slots:
         QCOMPARE(loader.statistics().networkFailures, 1u);
     }
 
+    void tileTheServerLacksIsNotAskedForAgainSoon()
+    {
+        m_server.on("GET", "/tiles/2/3/3.png", ScriptedAnswer::raw(404, "none"));
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setRetryPause(30);
+        loader.setWantedTiles({MapTileId{2, 3, 3}}, 1);
+        QTRY_COMPARE(loader.pendingCount(), 0);
+        QTest::qWait(150);
+        loader.setWantedTiles({MapTileId{2, 3, 3}}, 1);
+        QCOMPARE(loader.pendingCount(), 0);
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
     void requestForATileNoLongerWantedIsAborted()
     {
         LoopbackHttpServer slow;

@@ -184,7 +184,7 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         m_pending.erase(it);
-        failed(tile);
+        failed(tile, status == 404 || status == 410 ? missingTilePauseMs : m_retryPauseMs);
         return;
     }
     it->reply = nullptr;
@@ -193,7 +193,7 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
     m_cache->decode(bytes, this, [this, tile, url = m_source.tileUrl(tile), bytes, freshness](const QImage &image) {
         m_pending.remove(tile);
         if (image.isNull()) {
-            failed(tile);
+            failed(tile, m_retryPauseMs);
             return;
         }
         if (freshness.keep)
@@ -208,12 +208,12 @@ void MapTileLoader::store(const MapTileId &tile, const QImage &image)
     emit tileLoaded(tile);
 }
 
-void MapTileLoader::failed(const MapTileId &tile)
+void MapTileLoader::failed(const MapTileId &tile, int pauseMs)
 {
     ++m_statistics.networkFailures;
-    m_failedUntil.insert(tile, QDateTime::currentMSecsSinceEpoch() + m_retryPauseMs);
+    m_failedUntil.insert(tile, QDateTime::currentMSecsSinceEpoch() + pauseMs);
     if (!m_retryTimer.isActive())
-        m_retryTimer.start(m_retryPauseMs);
+        m_retryTimer.start(std::min(pauseMs, m_retryPauseMs));
 }
 
 void MapTileLoader::retryFailed()

@@ -36,6 +36,9 @@ public:
     };
 
     static constexpr int defaultRetryPauseMs = 15000;
+    // A tile the server says it does not have (404, 410) is asked for again
+    // only after this long.
+    static constexpr int missingTilePauseMs = 10 * 60 * 1000;
     static constexpr int timeoutMs = 20000;
     // Larger answers are no tiles; they are dropped before they arrive whole.
     static constexpr qint64 maximumTileBytes = qint64(2) << 20;
@@ -79,7 +82,7 @@ private:
     void fetchIfWanted(const MapTileId &tile);
     void finishFetch(const MapTileId &tile, QNetworkReply *reply);
     void store(const MapTileId &tile, const QImage &image);
-    void failed(const MapTileId &tile);
+    void failed(const MapTileId &tile, int pauseMs);
     void retryFailed();
 
     MapTileSource m_source;
