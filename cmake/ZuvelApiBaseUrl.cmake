@@ -1,47 +1,69 @@
-# The development-stage API address compiled into the app (mvApiBaseUrl).
+# The development-stage API address compiled into the app (mvApiBaseUrl), and
+# the checks every service address of the app goes through.
 set(ZUVEL_API_BASE_URL "http://127.0.0.1:8765/" CACHE STRING
     "API base address compiled into the app; must end with '/'")
 
-# The endpoints' paths are appended to the address as text, so it holds no
-# query, fragment, blank or backslash, and ends with '/'.
-if(NOT ZUVEL_API_BASE_URL MATCHES "^https?://[^/?#]+(/[^?#]*)?/$"
-   OR ZUVEL_API_BASE_URL MATCHES "[ \t\r\n\\\\]")
-    message(FATAL_ERROR "ZUVEL_API_BASE_URL must be an http(s) address ending with '/', "
-                        "without query or fragment: ${ZUVEL_API_BASE_URL}")
-endif()
+# zuvel_parse_address(<setting> <address> <host-var> <port-var>)
+# Reads host and port as a URL parser does: the authority runs to the first
+# '/' (the address may hold no '?' or '#' before it), the host follows the
+# last '@' and ends at the port.
+function(zuvel_parse_address setting address host_var port_var)
+    if(NOT address MATCHES "^https?://[^/?#]+/"
+       OR address MATCHES "[ \t\r\n\\\\\"]")
+        message(FATAL_ERROR "${setting} must be an http(s) address with a host, "
+                            "without blanks, quotes or backslashes: ${address}")
+    endif()
+    string(REGEX REPLACE "^https?://([^/]+)/.*$" "\\1" authority "${address}")
+    string(REGEX REPLACE "^.*@" "" hostport "${authority}")
+    if(hostport MATCHES "^\\[([^]]*)\\](:([0-9]*))?$")
+        set(host "${CMAKE_MATCH_1}")
+        set(port "${CMAKE_MATCH_3}")
+    elseif(hostport MATCHES "^([^:]+)(:([0-9]*))?$")
+        set(host "${CMAKE_MATCH_1}")
+        set(port "${CMAKE_MATCH_3}")
+    else()
+        message(FATAL_ERROR "${setting} has no readable host and port: ${address}")
+    endif()
+    string(TOLOWER "${host}" host)
+    set(${host_var} "${host}" PARENT_SCOPE)
+    set(${port_var} "${port}" PARENT_SCOPE)
+endfunction()
 
-# The host as a URL parser reads it: the authority runs to the first '/'
-# (no '?' or '#' can come before it, see above), the host follows the last
-# '@' and ends at the port.
-string(REGEX REPLACE "^https?://([^/]+)/.*$" "\\1" _zuvel_authority "${ZUVEL_API_BASE_URL}")
-string(REGEX REPLACE "^.*@" "" _zuvel_hostport "${_zuvel_authority}")
-if(_zuvel_hostport MATCHES "^\\[([^]]*)\\](:([0-9]*))?$")
-    set(_zuvel_host "${CMAKE_MATCH_1}")
-    set(_zuvel_port "${CMAKE_MATCH_3}")
-elseif(_zuvel_hostport MATCHES "^([^:]+)(:([0-9]*))?$")
-    set(_zuvel_host "${CMAKE_MATCH_1}")
-    set(_zuvel_port "${CMAKE_MATCH_3}")
-else()
-    message(FATAL_ERROR "ZUVEL_API_BASE_URL has no readable host and port: ${ZUVEL_API_BASE_URL}")
-endif()
-string(TOLOWER "${_zuvel_host}" _zuvel_host)
-
-# Plain http is only acceptable to a server on this machine: tokens and
-# passwords would otherwise travel in the clear.
-if(ZUVEL_API_BASE_URL MATCHES "^http://")
-    set(_zuvel_loopback FALSE)
-    if(_zuvel_host STREQUAL "localhost" OR _zuvel_host STREQUAL "::1")
-        set(_zuvel_loopback TRUE)
-    elseif(_zuvel_host MATCHES "^127\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$"
+# zuvel_refuse_plain_http(<setting> <address>)
+# Plain http is only acceptable to a server on this machine: tokens,
+# passwords and the user's positions would otherwise travel in the clear.
+function(zuvel_refuse_plain_http setting address)
+    zuvel_parse_address(${setting} "${address}" host port)
+    if(NOT address MATCHES "^http://")
+        return()
+    endif()
+    set(loopback FALSE)
+    if(host STREQUAL "localhost" OR host STREQUAL "::1")
+        set(loopback TRUE)
+    elseif(host MATCHES "^127\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$"
            AND CMAKE_MATCH_1 LESS_EQUAL 255 AND CMAKE_MATCH_2 LESS_EQUAL 255 AND CMAKE_MATCH_3 LESS_EQUAL 255)
-        set(_zuvel_loopback TRUE)
+        set(loopback TRUE)
     endif()
-    if(NOT _zuvel_loopback)
-        message(FATAL_ERROR "ZUVEL_API_BASE_URL uses plain http on a host that is not loopback (${_zuvel_host}); use https")
+    if(NOT loopback)
+        message(FATAL_ERROR "${setting} uses plain http on a host that is not loopback (${host}); use https")
     endif()
-endif()
+endfunction()
+
+# zuvel_require_base_address(<setting>)
+# A service base address: endpoints' paths are appended to it as text, so it
+# holds no query or fragment and ends with '/'; plain http only on loopback.
+function(zuvel_require_base_address setting)
+    if(NOT ${setting} MATCHES "^https?://[^/?#]+(/[^?#]*)?/$")
+        message(FATAL_ERROR "${setting} must be an http(s) address ending with '/', "
+                            "without query or fragment: ${${setting}}")
+    endif()
+    zuvel_refuse_plain_http(${setting} "${${setting}}")
+endfunction()
+
+zuvel_require_base_address(ZUVEL_API_BASE_URL)
 
 # The port the development server listens on, taken from the base address.
+zuvel_parse_address(ZUVEL_API_BASE_URL "${ZUVEL_API_BASE_URL}" _zuvel_host _zuvel_port)
 if(_zuvel_port STREQUAL "")
     if(ZUVEL_API_BASE_URL MATCHES "^https://")
         set(_zuvel_port 443)

@@ -1,7 +1,6 @@
 #include "shell/ApplicationMain.h"
 
 #include "platform/geo/NominatimReverseGeocoder.h"
-#include "platform/http/NetworkAccess.h"
 #include "platform/links/SingleInstance.h"
 #include "platform/links/UserActivity.h"
 #include "platform/push/RemoteNotificationCenter.h"
@@ -63,10 +62,7 @@ QVariantMap ApplicationMain::launchOptions(const LaunchRequest &request)
 AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest &request)
 {
     // Country lookups go to the configured geocoding service.
-    ReverseGeocoder::setFactory([] {
-        return std::make_unique<NominatimReverseGeocoder>(NetworkAccess::shared(),
-                                                          NominatimReverseGeocoder::defaultBaseUrl());
-    });
+    ReverseGeocoder::setFactory([] { return std::make_unique<NominatimReverseGeocoder>(); });
 
     UIApplication *application = UIApplication::shared();
     auto *delegate = new AppDelegate;

@@ -70,6 +70,13 @@ public:
     }
 };
 
+Placemark placeIn(const QString &isoCountryCode)
+{
+    Placemark place;
+    place.isoCountryCode = isoCountryCode;
+    return place;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Placemark)
@@ -212,12 +219,12 @@ private slots:
         QTest::addColumn<QList<Placemark>>("placemarks");
         QTest::addColumn<bool>("withError");
         QTest::addColumn<QString>("code");
-        QTest::newRow("found") << QList<Placemark>{Placemark{u"om"_s, {}, {}, {}, {}}, Placemark{u"AE"_s, {}, {}, {}, {}}}
+        QTest::newRow("found") << QList<Placemark>{placeIn(u"om"_s), placeIn(u"AE"_s)}
                                << false << u"om"_s;
         QTest::newRow("no-placemark") << QList<Placemark>{} << false << QString();
-        QTest::newRow("first-without-code") << QList<Placemark>{Placemark{}, Placemark{u"AE"_s, {}, {}, {}, {}}}
+        QTest::newRow("first-without-code") << QList<Placemark>{Placemark{}, placeIn(u"AE"_s)}
                                             << false << QString();
-        QTest::newRow("error") << QList<Placemark>{Placemark{u"OM"_s, {}, {}, {}, {}}} << true << QString();
+        QTest::newRow("error") << QList<Placemark>{placeIn(u"OM"_s)} << true << QString();
     }
 
     void reverseGeocoding()
@@ -253,7 +260,7 @@ private slots:
         int made = 0;
         ReverseGeocoder::setFactory([&] {
             auto g = std::make_unique<ScriptedGeocoder>();
-            g->placemarks = {Placemark{++made == 1 ? u"OM"_s : u"AE"_s, {}, {}, {}, {}}};
+            g->placemarks = {placeIn(++made == 1 ? u"OM"_s : u"AE"_s)};
             return g;
         });
         QStringList codes;

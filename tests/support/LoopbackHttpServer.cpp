@@ -168,7 +168,12 @@ void LoopbackHttpServer::on(const QByteArray &method, const QByteArray &path, co
 
 void LoopbackHttpServer::on(const QByteArray &method, const QByteArray &path, Responder responder, int times)
 {
-    m_routes.append(Route{method, path, std::move(responder), times});
+    m_routes.append(Route{method, path, std::move(responder), times, false});
+}
+
+void LoopbackHttpServer::onPathsUnder(const QByteArray &method, const QByteArray &pathPrefix, Responder responder)
+{
+    m_routes.append(Route{method, pathPrefix, std::move(responder), Unlimited, true});
 }
 
 void LoopbackHttpServer::reset()
@@ -309,7 +314,8 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const RecordedRequest &reque
 {
     std::optional<ScriptedAnswer> scripted;
     for (Route &route : m_routes) {
-        if (route.method != request.method || route.path != request.path || route.remaining == 0)
+        const bool pathMatches = route.prefix ? request.path.startsWith(route.path) : route.path == request.path;
+        if (route.method != request.method || !pathMatches || route.remaining == 0)
             continue;
         if (route.remaining > 0)
             --route.remaining;

@@ -93,6 +93,9 @@ public:
 
     void on(const QByteArray &method, const QByteArray &path, const ScriptedAnswer &answer, int times = Unlimited);
     void on(const QByteArray &method, const QByteArray &path, Responder responder, int times = Unlimited);
+    // Takes every path that starts with pathPrefix (a folder of files, such
+    // as map tiles); the responder sees the whole path.
+    void onPathsUnder(const QByteArray &method, const QByteArray &pathPrefix, Responder responder);
     // Drops routes, records and unexpected requests, and closes open connections.
     void reset();
 
@@ -113,6 +116,7 @@ private:
         QByteArray path;
         Responder responder;
         int remaining = Unlimited;
+        bool prefix = false;
     };
     struct Connection
     {

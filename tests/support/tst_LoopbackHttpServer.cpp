@@ -60,6 +60,24 @@ private slots:
         QCOMPARE(statuses, (QList<int>{401, 200, 200}));
     }
 
+    void folderRouteTakesEveryPathUnderIt()
+    {
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &request) {
+            return ScriptedAnswer::raw(200, request.path);
+        });
+        QNetworkAccessManager nam;
+        QStringList bodies;
+        for (const char *path : {"tiles/3/4/5.png", "tiles/x"}) {
+            QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + QLatin1String(path))));
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            QVERIFY(done.wait(3000));
+            bodies << QString::fromLatin1(reply->readAll());
+            reply->deleteLater();
+        }
+        QCOMPARE(bodies, (QStringList{QStringLiteral("/tiles/3/4/5.png"), QStringLiteral("/tiles/x")}));
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
     void unexpectedRequestIsRecorded()
     {
         QNetworkAccessManager nam;

@@ -1,7 +1,7 @@
 #include "platform/foundation/ReverseGeocoder.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "platform/foundation/ServiceFactory.h"
+
 #include <QTimer>
 
 namespace {
@@ -16,36 +16,20 @@ public:
     }
 };
 
-QMutex &factoryMutex()
+ServiceFactory<ReverseGeocoder> &installedFactory()
 {
-    static QMutex mutex;
-    return mutex;
-}
-
-ReverseGeocoder::Factory &installedFactory()
-{
-    static ReverseGeocoder::Factory factory;
-    return factory;
+    static ServiceFactory<ReverseGeocoder> installed;
+    return installed;
 }
 
 } // namespace
 
 std::unique_ptr<ReverseGeocoder> ReverseGeocoder::make()
 {
-    Factory factory;
-    {
-        QMutexLocker lock(&factoryMutex());
-        factory = installedFactory();
-    }
-    if (factory) {
-        if (auto geocoder = factory())
-            return geocoder;
-    }
-    return std::make_unique<NullReverseGeocoder>();
+    return installedFactory().make([] { return std::make_unique<NullReverseGeocoder>(); });
 }
 
 void ReverseGeocoder::setFactory(Factory factory)
 {
-    QMutexLocker lock(&factoryMutex());
-    installedFactory() = std::move(factory);
+    installedFactory().install(std::move(factory));
 }

@@ -11,14 +11,21 @@
 #include <memory>
 #include <optional>
 
-// One place found for a coordinate.
+// One place found for a coordinate. A part the service did not name is
+// absent; the address lines are the service's formatted address, one part a
+// line, most specific first.
 struct Placemark
 {
-    std::optional<QString> isoCountryCode;
-    QString country;
-    QString locality;
-    QString name;
+    std::optional<QString> isoCountryCode;      // upper case, "OM"
+    std::optional<QString> country;
+    std::optional<QString> locality;            // city, town or village
+    std::optional<QString> name;                // the feature itself, when it has a name
     QStringList addressLines;
+    std::optional<QString> thoroughfare;        // the road
+    std::optional<QString> subThoroughfare;     // the house number on it
+    std::optional<QString> subLocality;         // suburb or neighbourhood
+    std::optional<QString> administrativeArea;  // state, region or governorate
+    std::optional<QString> postalCode;
 };
 
 // Turns a coordinate into places. Each call answers exactly once, later,

@@ -1,38 +1,42 @@
 #pragma once
 
 #include "platform/foundation/ReverseGeocoder.h"
+#include "platform/geo/GeoServiceClient.h"
 
-#include <QObject>
-#include <QList>
-#include <QPointer>
+#include <QJsonObject>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 // Reverse geocoding through a Nominatim-compatible HTTP service:
-// GET <base>reverse?format=jsonv2&lat=…&lon=…&addressdetails=1.
-// The answer's "address"."country_code" becomes the placemark's ISO country
-// code (upper case), "display_name" its address lines. An answer with
-// "error" (nothing at that point) gives no placemark and no error; a
-// transport or HTTP failure, or an answer that is not JSON, gives an error.
-class NominatimReverseGeocoder final : public QObject, public ReverseGeocoder
+// GET <base>reverse?addressdetails=1&format=jsonv2&lat=…&lon=….
+// The answer's "address" object fills the placemark (see placemark()),
+// "display_name" its address lines. An answer with "error" (nothing at that
+// point) gives no placemark and no error; a transport failure, an HTTP error
+// or an answer that is not a JSON object gives a GeoServiceError. Releasing
+// the geocoder, or cancel(), drops its open requests.
+class NominatimReverseGeocoder final : public ReverseGeocoder
 {
-    Q_OBJECT
 public:
-    static constexpr int timeoutMs = 15000;
-
     // The compiled-in service address.
     [[nodiscard]] static QUrl defaultBaseUrl();
 
-    NominatimReverseGeocoder(QNetworkAccessManager *manager, const QUrl &baseUrl);
+    explicit NominatimReverseGeocoder(const QUrl &baseUrl = defaultBaseUrl(),
+                                      double timeoutSeconds = GeoServiceClient::defaultTimeoutSeconds);
     ~NominatimReverseGeocoder() override;
     Q_DISABLE_COPY_MOVE(NominatimReverseGeocoder)
 
     void reverseGeocode(const QGeoCoordinate &coordinate, Completion completion) override;
+    void cancel();
+
+    // One placemark from a Nominatim answer object (jsonv2, with address
+    // details). Each part is the first non-blank of its keys:
+    // thoroughfare road, pedestrian, footway, path, cycleway, bridleway, steps;
+    // subThoroughfare house_number; subLocality suburb, neighbourhood,
+    // quarter, city_district, district, borough; locality city, town,
+    // village, municipality, hamlet; administrativeArea state,
+    // state_district, region; postalCode postcode; country country;
+    // isoCountryCode country_code (upper case). name is the answer's "name".
+    [[nodiscard]] static Placemark placemark(const QJsonObject &answer);
 
 private:
-    QPointer<QNetworkAccessManager> m_manager;
-    QUrl m_baseUrl;
-    QList<QPointer<QNetworkReply>> m_pending;
+    GeoServiceClient m_client;
 };

@@ -189,6 +189,11 @@ HttpSession::HttpSession(HttpClientConfiguration configuration, QObject *parent)
 
 HttpSession::~HttpSession()
 {
+    cancelAll();
+}
+
+void HttpSession::cancelAll()
+{
     const auto tasks = m_tasks;
     m_tasks.clear();
     for (const auto &task : tasks) {

@@ -55,6 +55,9 @@ public:
 
     [[nodiscard]] int pendingRequestCount() const { return static_cast<int>(m_tasks.size()); }
 
+    // Drops every open request: it is aborted and its handler never runs.
+    void cancelAll();
+
 private:
     struct Task;
     void start(const std::shared_ptr<Task> &task);

@@ -5,6 +5,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QPointer>
+#include <QSysInfo>
 
 namespace {
 
@@ -64,4 +65,11 @@ QNetworkAccessManager *NetworkAccess::oneShot()
         g_oneShot->setCookieJar(new SharedCookies(g_oneShot));
     }
     return g_oneShot;
+}
+
+QByteArray NetworkAccess::userAgent()
+{
+    return QStringLiteral("Zuvel/%1 (%2; Qt %3)")
+        .arg(QStringLiteral(ZUVEL_VERSION), QSysInfo::kernelType(), QString::fromLatin1(qVersion()))
+        .toUtf8();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 class QNetworkAccessManager;
 
 // The process's one network access manager, shared by every HTTP client
@@ -18,4 +20,9 @@ public:
     // closing at that moment; it shares the cookies of shared(). An
     // installed manager serves these requests too.
     [[nodiscard]] static QNetworkAccessManager *oneShot();
+
+    // How the app names itself to the map tile and geocoding services, whose
+    // usage policies ask every client for a User-Agent of its own:
+    // "Zuvel/<version> (<kernel>; Qt <version>)".
+    [[nodiscard]] static QByteArray userAgent();
 };

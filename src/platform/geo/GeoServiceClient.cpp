@@ -1,0 +1,103 @@
+#include "platform/geo/GeoServiceClient.h"
+
+#include "platform/geo/GeoServiceError.h"
+#include "platform/http/HttpRequest.h"
+#include "platform/http/NetworkAccess.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcGeoService, "zuvel.platform.geo")
+
+namespace {
+
+QByteArray acceptLanguage()
+{
+    const QString tag = QLocale().bcp47Name();
+    // The "C" locale names no language.
+    if (tag.isEmpty() || tag == u"C")
+        return QByteArrayLiteral("en");
+    return tag.toLatin1();
+}
+
+HttpClientConfiguration configuration(double timeoutSeconds)
+{
+    HttpClientConfiguration config;
+    // Answers about places and positions are never kept on disk.
+    config.requestCachePolicy = HttpClientConfiguration::CachePolicy::ReloadIgnoringLocalCacheData;
+    config.timeoutIntervalForRequest = timeoutSeconds;
+    config.timeoutIntervalForResource = timeoutSeconds;
+    config.httpAdditionalHeaders = {
+        {QByteArrayLiteral("User-Agent"), NetworkAccess::userAgent()},
+        {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
+        {QByteArrayLiteral("Accept-Language"), acceptLanguage()},
+    };
+    return config;
+}
+
+PlatformError geoError(const HttpError &error)
+{
+    switch (error.kind) {
+    case HttpError::Kind::Transport:
+        return GeoServiceError::make(GeoServiceError::TransportFailure, error.localizedDescription);
+    case HttpError::Kind::InvalidUrl:
+        return GeoServiceError::make(GeoServiceError::InvalidRequest, error.localizedDescription);
+    case HttpError::Kind::StatusValidation:
+    case HttpError::Kind::JsonSerialization:
+        break;
+    }
+    return GeoServiceError::make(GeoServiceError::ServiceRefusal, error.localizedDescription);
+}
+
+} // namespace
+
+GeoServiceClient::GeoServiceClient(const QUrl &baseUrl, double timeoutSeconds)
+    : m_baseUrl(baseUrl)
+    , m_session(configuration(timeoutSeconds))
+{
+}
+
+GeoServiceClient::~GeoServiceClient() = default;
+
+void GeoServiceClient::get(const QString &endpoint, const QJsonObject &query, Handler handler)
+{
+    QUrl url = m_baseUrl.resolved(QUrl(endpoint));
+    url.setQuery(QString::fromLatin1(HttpRequest::percentEncodedQuery(query)), QUrl::StrictMode);
+    const HttpRequest request(QByteArrayLiteral("GET"), url.toString(QUrl::FullyEncoded));
+    m_session.responseJSON(request, true, [handler = std::move(handler)](const HttpResponse &response) {
+        if (response.error) {
+            // Only codes: the address and Qt's error text carry the query
+            // (a place name or a position).
+            qCDebug(lcGeoService) << "request failed:" << response.statusCode.value_or(0)
+                                  << response.error->code;
+            handler(QJsonValue(), geoError(*response.error));
+            return;
+        }
+        handler(response.json, std::nullopt);
+    });
+}
+
+void GeoServiceClient::later(std::function<void()> work)
+{
+    ++m_waiting;
+    // The session is the context: work dies with the client.
+    QTimer::singleShot(0, &m_session, [this, generation = m_generation, work = std::move(work)] {
+        if (generation != m_generation)
+            return;
+        --m_waiting;
+        work();
+    });
+}
+
+void GeoServiceClient::cancel()
+{
+    ++m_generation;
+    m_waiting = 0;
+    m_session.cancelAll();
+}
+
+int GeoServiceClient::pendingRequestCount() const
+{
+    return m_session.pendingRequestCount() + m_waiting;
+}

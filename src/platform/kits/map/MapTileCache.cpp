@@ -1,0 +1,250 @@
+#include "platform/kits/map/MapTileCache.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QNetworkCacheMetaData>
+#include <QNetworkDiskCache>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcMapCache, "zuvel.platform.map")
+
+namespace {
+
+// Larger pictures are no map tiles; refusing them keeps a broken or hostile
+// server from making the app allocate without bound.
+constexpr int maximumTileSide = 1024;
+
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// Makes path and each missing folder above it readable by the user alone;
+// a folder that exists already keeps its permissions, except path itself.
+bool makePrivateFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    QString at = clean;
+    while (!QFileInfo(at).exists()) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        if (!QDir().mkdir(folder, ownerOnly) && !QFileInfo(folder).isDir())
+            return false;
+    }
+    return QFileInfo(clean).isDir() && QFile::setPermissions(clean, ownerOnly);
+}
+
+QImage decodeTile(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > maximumTileSide || size.height() > maximumTileSide))
+        return {};
+    QImage image = reader.read();
+    if (image.isNull() || image.width() > maximumTileSide || image.height() > maximumTileSide)
+        return {};
+    // The formats the raster painter blits fastest.
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
+} // namespace
+
+// Lives on the cache's worker thread and owns the disk cache there.
+class MapTileCache::DiskWorker : public QObject
+{
+public:
+    DiskWorker(const QString &directory, qint64 diskBytes)
+    {
+        if (directory.isEmpty())
+            return;
+        m_disk = new QNetworkDiskCache(this);
+        m_disk->setCacheDirectory(directory);
+        m_disk->setMaximumCacheSize(diskBytes);
+    }
+
+    std::optional<Stored> read(const QUrl &url) const
+    {
+        if (!m_disk)
+            return std::nullopt;
+        const QNetworkCacheMetaData meta = m_disk->metaData(url);
+        if (!meta.isValid())
+            return std::nullopt;
+        const std::unique_ptr<QIODevice> device(m_disk->data(url));
+        if (!device)
+            return std::nullopt;
+        Stored stored;
+        stored.bytes = device->readAll();
+        if (stored.bytes.isEmpty())
+            return std::nullopt;
+        const QDateTime expires = meta.expirationDate();
+        stored.stale = !expires.isValid() || expires < QDateTime::currentDateTimeUtc();
+        return stored;
+    }
+
+    void write(const QUrl &url, const QByteArray &bytes, const QDateTime &expires)
+    {
+        if (!m_disk || bytes.isEmpty())
+            return;
+        QNetworkCacheMetaData meta;
+        meta.setUrl(url);
+        meta.setSaveToDisk(true);
+        meta.setLastModified(QDateTime::currentDateTimeUtc());
+        meta.setExpirationDate(expires);
+        QIODevice *device = m_disk->prepare(meta);
+        if (!device)
+            return;
+        if (device->write(bytes) != bytes.size()) {
+            m_disk->remove(url);
+            return;
+        }
+        m_disk->insert(device);
+    }
+
+    void remove(const QUrl &url)
+    {
+        if (m_disk)
+            m_disk->remove(url);
+    }
+
+    void clear()
+    {
+        if (m_disk)
+            m_disk->clear();
+    }
+
+private:
+    QNetworkDiskCache *m_disk = nullptr;
+};
+
+MapTileCache &MapTileCache::shared()
+{
+    static MapTileCache *cache = [] {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        auto *made = new MapTileCache(base + QStringLiteral("/map-tiles"));
+        // Lives as long as the application, whose thread it belongs to.
+        made->setParent(QCoreApplication::instance());
+        return made;
+    }();
+    return *cache;
+}
+
+MapTileCache::MapTileCache(const QString &directory, qint64 memoryBytes, qint64 diskBytes, QObject *parent)
+    : QObject(parent)
+    , m_directory(directory)
+    , m_memory(static_cast<qsizetype>(qMax<qint64>(memoryBytes / 1024, 1)))
+{
+    m_hasDisk = !directory.isEmpty() && makePrivateFolder(directory);
+    if (!m_hasDisk)
+        qCWarning(lcMapCache) << "no folder for map tiles; they are kept in memory only";
+    m_worker = new DiskWorker(m_hasDisk ? directory : QString(), diskBytes);
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.setObjectName(QStringLiteral("map tiles"));
+    m_thread.start(QThread::LowPriority);
+}
+
+MapTileCache::~MapTileCache()
+{
+    // Tiles on their way to the disk are written; reads still waiting are
+    // dropped. Nothing reaches the cache once it is gone.
+    m_closing = true;
+    QMetaObject::invokeMethod(m_worker, [thread = &m_thread] { thread->quit(); });
+    m_thread.wait();
+}
+
+QPixmap MapTileCache::pixmap(const QString &address) const
+{
+    const QPixmap *found = m_memory.object(address);
+    return found ? *found : QPixmap();
+}
+
+void MapTileCache::insertPixmap(const QString &address, const QPixmap &pixmap)
+{
+    if (pixmap.isNull())
+        return;
+    const qint64 bytes = qint64(pixmap.width()) * pixmap.height() * qMax(pixmap.depth(), 8) / 8;
+    m_memory.insert(address, new QPixmap(pixmap), static_cast<qsizetype>(qMax<qint64>(bytes / 1024, 1)));
+}
+
+void MapTileCache::clearMemory()
+{
+    m_memory.clear();
+}
+
+void MapTileCache::load(const QUrl &url, QObject *context, Loaded loaded)
+{
+    QPointer<QObject> alive(context);
+    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, url, alive, loaded = std::move(loaded)]() mutable {
+        if (m_closing)
+            return;
+        const std::optional<Stored> stored = worker->read(url);
+        QImage image;
+        DiskState state = DiskState::Missing;
+        if (stored) {
+            image = decodeTile(stored->bytes);
+            state = stored->stale ? DiskState::Stale : DiskState::Fresh;
+        }
+        // Back on the cache's thread; alive is only read there.
+        QMetaObject::invokeMethod(
+            this,
+            [alive = std::move(alive), loaded = std::move(loaded), image = std::move(image), state] {
+                if (alive)
+                    loaded(image, state);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MapTileCache::decode(const QByteArray &bytes, QObject *context, Decoded decoded)
+{
+    QPointer<QObject> alive(context);
+    QMetaObject::invokeMethod(m_worker, [this, bytes, alive, decoded = std::move(decoded)]() mutable {
+        if (m_closing)
+            return;
+        QImage image = decodeTile(bytes);
+        QMetaObject::invokeMethod(
+            this,
+            [alive = std::move(alive), decoded = std::move(decoded), image = std::move(image)] {
+                if (alive)
+                    decoded(image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MapTileCache::store(const QUrl &url, const QByteArray &bytes, const QDateTime &expires)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, url, bytes, expires] { worker->write(url, bytes, expires); });
+}
+
+void MapTileCache::remove(const QUrl &url)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, url] { worker->remove(url); });
+}
+
+void MapTileCache::clear()
+{
+    clearMemory();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->clear(); });
+}
+
+std::optional<MapTileCache::Stored> MapTileCache::readDiskAndWait(const QUrl &url) const
+{
+    std::optional<Stored> stored;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, url, &stored] { stored = worker->read(url); }, Qt::BlockingQueuedConnection);
+    return stored;
+}

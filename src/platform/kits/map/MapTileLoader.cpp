@@ -1,0 +1,226 @@
+#include "platform/kits/map/MapTileLoader.h"
+
+#include "platform/http/NetworkAccess.h"
+#include "platform/kits/map/MapTileCache.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+struct Freshness
+{
+    bool keep = true;
+    QDateTime expires;
+};
+
+// What the tile's answer says about keeping it.
+Freshness freshnessOf(const QNetworkReply *reply)
+{
+    Freshness freshness;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString control = QString::fromLatin1(reply->rawHeader("Cache-Control")).toLower();
+    if (control.contains(u"no-store")) {
+        freshness.keep = false;
+        return freshness;
+    }
+    static const QRegularExpression maxAge(QStringLiteral("max-age\\s*=\\s*(\\d+)"));
+    if (const QRegularExpressionMatch match = maxAge.match(control); match.hasMatch()) {
+        constexpr qint64 year = 365LL * 24 * 3600;
+        freshness.expires = now.addSecs(std::min(match.captured(1).toLongLong(), year));
+        return freshness;
+    }
+    if (control.contains(u"no-cache")) {
+        // Kept for going offline, but asked for again each time.
+        freshness.expires = now;
+        return freshness;
+    }
+    const QDateTime expires = QDateTime::fromString(QString::fromLatin1(reply->rawHeader("Expires")), Qt::RFC2822Date);
+    freshness.expires = expires.isValid() ? expires : now.addSecs(MapTileCache::defaultLifetimeSeconds);
+    return freshness;
+}
+
+} // namespace
+
+MapTileLoader::MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_cache(cache)
+{
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &MapTileLoader::retryFailed);
+}
+
+MapTileLoader::~MapTileLoader()
+{
+    for (const Pending &pending : std::as_const(m_pending)) {
+        if (QNetworkReply *reply = pending.reply) {
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+}
+
+QString MapTileLoader::address(const MapTileId &tile) const
+{
+    return m_source.tileAddress(tile);
+}
+
+QPixmap MapTileLoader::tileForFrame(const MapTileId &tile)
+{
+    ++m_statistics.lookups;
+    QPixmap pixmap = m_cache->pixmap(address(tile));
+    if (!pixmap.isNull())
+        ++m_statistics.memoryHits;
+    return pixmap;
+}
+
+QPixmap MapTileLoader::cachedTile(const MapTileId &tile) const
+{
+    return m_cache->pixmap(address(tile));
+}
+
+void MapTileLoader::setWantedTiles(const QList<MapTileId> &tiles, int urgentCount)
+{
+    m_wanted = tiles;
+    m_urgentCount = urgentCount;
+
+    const QSet<MapTileId> wanted(tiles.cbegin(), tiles.cend());
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        QNetworkReply *reply = it->reply;
+        if (!reply || wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it = m_pending.erase(it);
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        ++m_statistics.abortedRequests;
+    }
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 nextRetry = 0;
+    for (const MapTileId &tile : tiles) {
+        if (m_pending.contains(tile) || !cachedTile(tile).isNull())
+            continue;
+        if (const auto failed = m_failedUntil.constFind(tile); failed != m_failedUntil.cend()) {
+            if (*failed > now) {
+                nextRetry = nextRetry ? std::min(nextRetry, *failed) : *failed;
+                continue;
+            }
+            m_failedUntil.erase(failed);
+        }
+        load(tile);
+    }
+    if (nextRetry && !m_retryTimer.isActive())
+        m_retryTimer.start(static_cast<int>(std::clamp<qint64>(nextRetry - now, 1, m_retryPauseMs)));
+}
+
+void MapTileLoader::load(const MapTileId &tile)
+{
+    const QUrl url = m_source.tileUrl(tile);
+    m_pending.insert(tile, Pending{});
+    m_cache->load(url, this, [this, tile, url](const QImage &image, MapTileCache::DiskState state) {
+        m_pending.remove(tile);
+        if (state == MapTileCache::DiskState::Missing) {
+            fetchIfWanted(tile);
+            return;
+        }
+        ++m_statistics.diskLoads;
+        if (image.isNull()) {
+            m_cache->remove(url);
+            fetchIfWanted(tile);
+            return;
+        }
+        store(tile, image);
+        if (state == MapTileCache::DiskState::Stale)
+            fetchIfWanted(tile);
+    });
+}
+
+void MapTileLoader::fetchIfWanted(const MapTileId &tile)
+{
+    const qsizetype at = m_wanted.indexOf(tile);
+    if (at >= 0 && !m_pending.contains(tile))
+        fetch(tile, at < m_urgentCount);
+}
+
+void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
+{
+    QNetworkRequest request(m_source.tileUrl(tile));
+    request.setRawHeader("User-Agent", NetworkAccess::userAgent());
+    request.setRawHeader("Accept", "image/png,image/*;q=0.8");
+    // Tiles go to the tile cache, never to the manager's own cache.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setPriority(urgent ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
+    request.setTransferTimeout(timeoutMs);
+
+    QNetworkReply *reply = NetworkAccess::shared()->get(request);
+    ++m_statistics.networkRequests;
+    m_pending.insert(tile, Pending{reply});
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > maximumTileBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, tile, reply] { finishFetch(tile, reply); });
+}
+
+void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const auto it = m_pending.find(tile);
+    if (it == m_pending.end() || it->reply != reply)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        m_pending.erase(it);
+        failed(tile, status == 404 || status == 410 ? missingTilePauseMs : m_retryPauseMs);
+        return;
+    }
+    it->reply = nullptr;
+    const QByteArray bytes = reply->readAll();
+    const Freshness freshness = freshnessOf(reply);
+    m_cache->decode(bytes, this, [this, tile, url = m_source.tileUrl(tile), bytes, freshness](const QImage &image) {
+        m_pending.remove(tile);
+        if (image.isNull()) {
+            failed(tile, m_retryPauseMs);
+            return;
+        }
+        if (freshness.keep)
+            m_cache->store(url, bytes, freshness.expires);
+        store(tile, image);
+    });
+}
+
+void MapTileLoader::store(const MapTileId &tile, const QImage &image)
+{
+    m_cache->insertPixmap(address(tile), QPixmap::fromImage(image));
+    emit tileLoaded(tile);
+}
+
+void MapTileLoader::failed(const MapTileId &tile, int pauseMs)
+{
+    ++m_statistics.networkFailures;
+    m_failedUntil.insert(tile, QDateTime::currentMSecsSinceEpoch() + pauseMs);
+    if (!m_retryTimer.isActive())
+        m_retryTimer.start(std::min(pauseMs, m_retryPauseMs));
+}
+
+void MapTileLoader::retryFailed()
+{
+    // Forget pauses that are over for tiles no longer wanted.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = m_failedUntil.begin(); it != m_failedUntil.end();)
+        it = *it <= now ? m_failedUntil.erase(it) : std::next(it);
+    setWantedTiles(m_wanted, m_urgentCount);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/kits/map/MapTileId.h"
+#include "platform/kits/map/MapTileSource.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+class MapTileCache;
+class QNetworkReply;
+
+// Brings one map's tiles into the tile cache: from memory, else from disk,
+// else over the app's network access manager. The map names the tiles it
+// shows or is about to show; a network request for a tile no longer named is
+// aborted. A tile that failed is asked for again after a pause, so a map
+// that went offline fills in once the network is back. A tile kept past its
+// lifetime is shown and fetched again.
+class MapTileLoader : public QObject
+{
+    Q_OBJECT
+public:
+    struct Statistics
+    {
+        quint64 lookups = 0;          // tiles a painted frame needed
+        quint64 memoryHits = 0;       // of those, found decoded in memory
+        quint64 diskLoads = 0;        // tiles found on disk
+        quint64 networkRequests = 0;  // tiles asked of the server
+        quint64 networkFailures = 0;  // requests that brought no tile
+        quint64 abortedRequests = 0;  // requests dropped as no longer needed
+
+        [[nodiscard]] double hitRate() const { return lookups ? double(memoryHits) / double(lookups) : 0.0; }
+    };
+
+    static constexpr int defaultRetryPauseMs = 15000;
+    // A tile the server says it does not have (404, 410) is asked for again
+    // only after this long.
+    static constexpr int missingTilePauseMs = 10 * 60 * 1000;
+    static constexpr int timeoutMs = 20000;
+    // Larger answers are no tiles; they are dropped before they arrive whole.
+    static constexpr qint64 maximumTileBytes = qint64(2) << 20;
+
+    MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent = nullptr);
+    ~MapTileLoader() override;
+    Q_DISABLE_COPY_MOVE(MapTileLoader)
+
+    [[nodiscard]] const MapTileSource &source() const { return m_source; }
+    [[nodiscard]] MapTileCache *cache() const { return m_cache; }
+
+    // The tiles wanted now, most wanted first; the first urgentCount are on
+    // screen, the rest about to be.
+    void setWantedTiles(const QList<MapTileId> &tiles, int urgentCount);
+    // The decoded tile when it is in memory (else null), counted as a lookup
+    // of a painted frame.
+    [[nodiscard]] QPixmap tileForFrame(const MapTileId &tile);
+    // The same, uncounted: for drawing a stand-in from another level.
+    [[nodiscard]] QPixmap cachedTile(const MapTileId &tile) const;
+
+    // How long a tile that could not be had waits before it is asked for again.
+    [[nodiscard]] int retryPause() const { return m_retryPauseMs; }
+    void setRetryPause(int milliseconds) { m_retryPauseMs = qMax(1, milliseconds); }
+
+    [[nodiscard]] int pendingCount() const { return static_cast<int>(m_pending.size()); }
+    [[nodiscard]] const Statistics &statistics() const { return m_statistics; }
+    void resetStatistics() { m_statistics = {}; }
+
+signals:
+    void tileLoaded(const MapTileId &tile);
+
+private:
+    struct Pending
+    {
+        QPointer<QNetworkReply> reply;  // null while the cache's worker reads or decodes
+    };
+
+    [[nodiscard]] QString address(const MapTileId &tile) const;
+    void load(const MapTileId &tile);
+    void fetch(const MapTileId &tile, bool urgent);
+    void fetchIfWanted(const MapTileId &tile);
+    void finishFetch(const MapTileId &tile, QNetworkReply *reply);
+    void store(const MapTileId &tile, const QImage &image);
+    void failed(const MapTileId &tile, int pauseMs);
+    void retryFailed();
+
+    MapTileSource m_source;
+    MapTileCache *m_cache = nullptr;
+    QList<MapTileId> m_wanted;
+    int m_urgentCount = 0;
+    QHash<MapTileId, Pending> m_pending;
+    QHash<MapTileId, qint64> m_failedUntil;  // ms since epoch
+    QTimer m_retryTimer;
+    int m_retryPauseMs = defaultRetryPauseMs;
+    Statistics m_statistics;
+};

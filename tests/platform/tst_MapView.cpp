@@ -1,0 +1,603 @@
+#include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileLoader.h"
+#include "platform/kits/map/MapView.h"
+#include "platform/kits/map/MapViewDelegate.h"
+#include "platform/kits/map/WebMercator.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TileImages.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QColor neutral(0xE8, 0xE6, 0xE1);
+
+// What the map reported, in order: "will-move gesture", "will-move code",
+// "changed", "idle", "my-location".
+class RecordingDelegate : public MapViewDelegate
+{
+public:
+    QStringList events;
+    QList<CameraPosition> idles;
+    bool handleMyLocation = false;
+
+    void mapViewWillMove(MapView *, bool gesture) override
+    {
+        events << (gesture ? u"will-move gesture"_qs : u"will-move code"_qs);
+    }
+    void mapViewDidChangeCameraPosition(MapView *, const CameraPosition &) override { events << u"changed"_qs; }
+    void mapViewIdleAtCameraPosition(MapView *, const CameraPosition &position) override
+    {
+        events << u"idle"_qs;
+        idles << position;
+    }
+    bool didTapMyLocationButtonForMapView(MapView *) override
+    {
+        events << u"my-location"_qs;
+        return handleMyLocation;
+    }
+
+    [[nodiscard]] int count(const QString &event) const { return int(events.count(event)); }
+    // The events with runs of "changed" folded into one.
+    [[nodiscard]] QStringList folded() const
+    {
+        QStringList out;
+        for (const QString &event : events) {
+            if (event != u"changed" || out.isEmpty() || out.last() != u"changed")
+                out << event;
+        }
+        return out;
+    }
+};
+
+bool near(double a, double b, double tolerance = 1e-7)
+{
+    return std::abs(a - b) <= tolerance;
+}
+
+} // namespace
+
+class tst_MapView : public QObject
+{
+    Q_OBJECT
+private:
+    static constexpr int idleMs = 60;
+
+    LoopbackHttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MapTileCache> m_cache;
+    std::unique_ptr<MapView> m_view;
+    RecordingDelegate m_delegate;
+
+    MapView &makeView(QSize size = QSize(375, 667), const QString &base = {},
+                      const CameraPosition &camera = CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0})
+    {
+        const QString address = (base.isEmpty() ? m_server.baseUrl() : base) + u"tiles/{z}/{x}/{y}.png"_qs;
+        m_view = std::make_unique<MapView>(MapTileSource(address, u"© Test tiles"_qs, 0, 18), m_cache.get());
+        m_view->setIdleDelay(idleMs);
+        m_view->resize(size);
+        m_view->setCamera(camera);
+        m_view->show();
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(m_view.get());
+        return *m_view;
+    }
+
+    // Sets the camera and lets the move settle, then forgets what was reported.
+    void settle(const CameraPosition &camera)
+    {
+        QSignalSpy idle(m_view.get(), &MapView::cameraIdle);
+        m_view->setCamera(camera);
+        QVERIFY(idle.wait(2000));
+        m_delegate = RecordingDelegate();
+    }
+
+    void serveTiles()
+    {
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &request) {
+            const std::optional<TilePath> tile = tilePathOf(request.path);
+            return tile ? ScriptedAnswer::raw(200, tilePng(tile->z, tile->x, tile->y), "image/png")
+                        : ScriptedAnswer::raw(404, "no tile");
+        });
+    }
+
+    QColor pixelAt(const QPoint &point) const { return m_view->grab().toImage().pixelColor(point); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.listen()); }
+    void init()
+    {
+        m_server.reset();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_cache = std::make_unique<MapTileCache>(m_dir->path() + u"/tiles"_qs);
+        m_delegate = RecordingDelegate();
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    void cameraIsSetAtOnceWithinItsLimits_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("expectedLatitude");
+        QTest::addColumn<double>("expectedLongitude");
+        QTest::addColumn<double>("expectedZoom");
+
+        QTest::newRow("muscat") << 23.5832831 << 58.2835757 << 14.0 << 23.5832831 << 58.2835757 << 14.0;
+        QTest::newRow("fractional-zoom") << 23.6 << 58.4 << 14.99 << 23.6 << 58.4 << 14.99;
+        QTest::newRow("zoom-above-range") << 23.6 << 58.4 << 25.0 << 23.6 << 58.4 << 20.0;
+        QTest::newRow("zoom-below-range") << 23.6 << 58.4 << -3.0 << 23.6 << 58.4 << 2.0;
+        QTest::newRow("north-pole") << 90.0 << 10.0 << 5.0 << WebMercator::maximumLatitude << 10.0 << 5.0;
+        QTest::newRow("south-pole") << -90.0 << 10.0 << 5.0 << -WebMercator::maximumLatitude << 10.0 << 5.0;
+        QTest::newRow("date-line") << 0.0 << 180.0 << 5.0 << 0.0 << -180.0 << 5.0;
+    }
+    void cameraIsSetAtOnceWithinItsLimits()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(double, zoom);
+        QFETCH(double, expectedLatitude);
+        QFETCH(double, expectedLongitude);
+        QFETCH(double, expectedZoom);
+        serveTiles();
+        MapView &view = makeView();
+        view.setCamera(CameraPosition{QGeoCoordinate(latitude, longitude), zoom});
+        // No animation: the camera is there when the call returns.
+        QVERIFY(near(view.camera().target.latitude(), expectedLatitude));
+        QVERIFY(near(view.camera().target.longitude(), expectedLongitude));
+        QCOMPARE(view.camera().zoom, expectedZoom);
+    }
+
+    void invalidCameraIsIgnored()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        view.setDelegate(&m_delegate);
+        const CameraPosition before = view.camera();
+        QTest::ignoreMessage(QtWarningMsg, "camera move to an invalid position ignored");
+        view.setCamera(CameraPosition{QGeoCoordinate(), 10.0});
+        QTest::ignoreMessage(QtWarningMsg, "camera move to an invalid position ignored");
+        view.setCamera(CameraPosition{QGeoCoordinate(1.0, 2.0), std::nan("")});
+        QCOMPARE(view.camera(), before);
+        QVERIFY(m_delegate.events.isEmpty());
+    }
+
+    void zoomRangeCanBeNarrowed()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        view.setCamera(CameraPosition{QGeoCoordinate(23.6, 58.4), 17.5});
+        view.setMinMaxZoom(5.0, 15.0);
+        QCOMPARE(view.camera().zoom, 15.0);
+        view.setCamera(CameraPosition{QGeoCoordinate(23.6, 58.4), 3.0});
+        QCOMPARE(view.camera().zoom, 5.0);
+        QVERIFY(!view.findChild<QToolButton *>(u"zoomOutButton"_qs)->isEnabled());
+        QVERIFY(view.findChild<QToolButton *>(u"zoomInButton"_qs)->isEnabled());
+    }
+
+    void codeMoveReportsWillMoveChangedThenOneIdle()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        view.setDelegate(&m_delegate);
+        QSignalSpy idle(&view, &MapView::cameraIdle);
+        const CameraPosition there{QGeoCoordinate(23.5832831, 58.2835757), 14.0};
+        view.setCamera(there);
+        QCOMPARE(m_delegate.events, (QStringList{u"will-move code"_qs, u"changed"_qs}));
+        QVERIFY(idle.wait(2000));
+        QTest::qWait(idleMs * 3);
+        QCOMPARE(m_delegate.events, (QStringList{u"will-move code"_qs, u"changed"_qs, u"idle"_qs}));
+        QCOMPARE(m_delegate.idles.first(), view.camera());
+        QCOMPARE(idle.size(), 1);
+
+        // The same position again is still a move, with its own idle.
+        view.setCamera(there);
+        QTRY_COMPARE(m_delegate.count(u"idle"_qs), 2);
+        QCOMPARE(m_delegate.count(u"will-move code"_qs), 2);
+    }
+
+    void quickMovesShareOneIdle()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        view.setDelegate(&m_delegate);
+        view.setCamera(CameraPosition{QGeoCoordinate(23.5, 58.2), 12.0});
+        view.setCamera(CameraPosition{QGeoCoordinate(23.6, 58.3), 13.0});
+        view.setCamera(CameraPosition{QGeoCoordinate(23.7, 58.4), 14.0});
+        QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
+        QTest::qWait(idleMs * 3);
+        QCOMPARE(m_delegate.count(u"idle"_qs), 1);
+        QCOMPARE(m_delegate.count(u"will-move code"_qs), 3);
+        QCOMPARE(m_delegate.idles.first().zoom, 14.0);
+    }
+
+    void moveFromInsideTheWillMoveReportStands()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        const CameraPosition first{QGeoCoordinate(10.0, 10.0), 10.0};
+        const CameraPosition second{QGeoCoordinate(20.0, 20.0), 12.0};
+        bool redirected = false;
+        connect(&view, &MapView::cameraWillMove, this, [&] {
+            if (!redirected) {
+                redirected = true;
+                view.setCamera(second);
+            }
+        });
+        view.setCamera(first);
+        QCOMPARE(view.camera(), second);
+    }
+
+    void dragPansByThePointerTravel_data()
+    {
+        QTest::addColumn<QPoint>("travel");
+        QTest::addColumn<double>("zoom");
+
+        QTest::newRow("east-z14") << QPoint(-120, 0) << 14.0;
+        QTest::newRow("south-west-z15.5") << QPoint(90, -140) << 15.5;
+        QTest::newRow("north-z3") << QPoint(0, 200) << 3.0;
+    }
+    void dragPansByThePointerTravel()
+    {
+        QFETCH(QPoint, travel);
+        QFETCH(double, zoom);
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.5832831, 58.2835757), zoom});
+        view.setDelegate(&m_delegate);
+        const QPointF before = WebMercator::project(view.camera().target, zoom);
+
+        const QPoint start(180, 300);
+        QTest::mousePress(&view, Qt::LeftButton, {}, start);
+        QTest::mouseMove(&view, start + travel / 2);
+        QTest::mouseMove(&view, start + travel);
+        // Held down: no idle however long it rests.
+        QTest::qWait(idleMs * 3);
+        QCOMPARE(m_delegate.count(u"idle"_qs), 0);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, start + travel);
+
+        const QPointF after = WebMercator::project(view.camera().target, zoom);
+        QVERIFY2(near(after.x(), before.x() - travel.x(), 1e-3) && near(after.y(), before.y() - travel.y(), 1e-3),
+                 qPrintable(u"moved by (%1, %2)"_qs.arg(after.x() - before.x()).arg(after.y() - before.y())));
+        QCOMPARE(view.camera().zoom, zoom);
+        QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
+        QCOMPARE(m_delegate.folded(), (QStringList{u"will-move gesture"_qs, u"changed"_qs, u"idle"_qs}));
+    }
+
+    void clickWithoutTravelDoesNotMove()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        view.setDelegate(&m_delegate);
+        const CameraPosition before = view.camera();
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(&view, QPoint(101, 101));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(101, 101));
+        QTest::qWait(idleMs * 3);
+        QCOMPARE(view.camera(), before);
+        QVERIFY(m_delegate.events.isEmpty());
+    }
+
+    void wheelZoomsAroundThePointer()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        view.setDelegate(&m_delegate);
+        const QPointF pointer(80, 500);
+        const QGeoCoordinate under = view.coordinateForPoint(pointer);
+        for (int notch = 0; notch < 2; ++notch) {
+            QWheelEvent wheel(pointer, view.mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&view, &wheel);
+        }
+        QCOMPARE(view.camera().zoom, 14.0 + 2 * MapView::wheelZoomStep);
+        const QGeoCoordinate stillUnder = view.coordinateForPoint(pointer);
+        QVERIFY(near(stillUnder.latitude(), under.latitude(), 1e-9));
+        QVERIFY(near(stillUnder.longitude(), under.longitude(), 1e-9));
+        QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
+        QCOMPARE(m_delegate.folded(), (QStringList{u"will-move gesture"_qs, u"changed"_qs, u"idle"_qs}));
+    }
+
+    void doubleClickZoomsInOneLevel()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.25});
+        QTest::mouseDClick(&view, Qt::LeftButton, {}, view.rect().center());
+        QVERIFY(near(view.camera().zoom, 15.25));
+    }
+
+    void pinchZoomsByTheFingersSpread()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        view.setDelegate(&m_delegate);
+        QPointingDevice *screen = QTest::createTouchDevice();
+        const QGeoCoordinate middle = view.coordinateForPoint(QPointF(187.5, 300));
+        QTest::touchEvent(&view, screen).press(0, QPoint(100, 300)).press(1, QPoint(275, 300));
+        QTest::touchEvent(&view, screen).move(0, QPoint(60, 300)).move(1, QPoint(315, 300));
+        QTest::touchEvent(&view, screen).move(0, QPoint(10, 300)).move(1, QPoint(365, 300));
+        QTest::qWait(idleMs * 3);
+        QCOMPARE(m_delegate.count(u"idle"_qs), 0);
+        QTest::touchEvent(&view, screen).release(0, QPoint(10, 300)).release(1, QPoint(365, 300));
+
+        QVERIFY(near(view.camera().zoom, 14.0 + std::log2(355.0 / 175.0), 1e-9));
+        // The point between the fingers stays between them.
+        const QGeoCoordinate stillMiddle = view.coordinateForPoint(QPointF(187.5, 300));
+        QVERIFY(near(stillMiddle.latitude(), middle.latitude(), 1e-6));
+        QVERIFY(near(stillMiddle.longitude(), middle.longitude(), 1e-6));
+        QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
+        QCOMPARE(m_delegate.folded(), (QStringList{u"will-move gesture"_qs, u"changed"_qs, u"idle"_qs}));
+    }
+
+    void oneFingerPans()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        const QPointF before = WebMercator::project(view.camera().target, 14.0);
+        QPointingDevice *screen = QTest::createTouchDevice();
+        QTest::touchEvent(&view, screen).press(0, QPoint(200, 200));
+        QTest::touchEvent(&view, screen).move(0, QPoint(150, 260));
+        QTest::touchEvent(&view, screen).release(0, QPoint(150, 260));
+        const QPointF after = WebMercator::project(view.camera().target, 14.0);
+        QVERIFY(near(after.x() - before.x(), 50.0, 1e-3));
+        QVERIFY(near(after.y() - before.y(), -60.0, 1e-3));
+    }
+
+    void buttonsZoomByOneLevel()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 19.5});
+        view.setDelegate(&m_delegate);
+        auto *zoomIn = view.findChild<QToolButton *>(u"zoomInButton"_qs);
+        auto *zoomOut = view.findChild<QToolButton *>(u"zoomOutButton"_qs);
+        QVERIFY(zoomIn && zoomIn->isVisible() && zoomOut && zoomOut->isVisible());
+        QTest::mouseClick(zoomIn, Qt::LeftButton);
+        QCOMPARE(view.camera().zoom, 20.0);
+        QVERIFY(!zoomIn->isEnabled());
+        QTest::mouseClick(zoomOut, Qt::LeftButton);
+        QCOMPARE(view.camera().zoom, 19.0);
+        QVERIFY(near(view.camera().target.latitude(), 23.6, 1e-9));
+        QCOMPARE(m_delegate.count(u"will-move gesture"_qs), 2);
+        QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
+    }
+
+    void switchedOffGesturesDoNothing()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        view.setSettings(MapView::Settings{false, false, false, false});
+        view.setDelegate(&m_delegate);
+        const CameraPosition before = view.camera();
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(&view, QPoint(200, 300));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(200, 300));
+        QWheelEvent wheel(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(60, 60));
+        QCOMPARE(view.camera(), before);
+        QVERIFY(m_delegate.events.isEmpty());
+        QVERIFY(!view.findChild<QToolButton *>(u"zoomInButton"_qs)->isVisible());
+        QVERIFY(!view.findChild<QToolButton *>(u"myLocationButton"_qs)->isVisible());
+    }
+
+    void myLocationButton_data()
+    {
+        QTest::addColumn<bool>("withDelegate");
+        QTest::addColumn<bool>("delegateHandles");
+        QTest::addColumn<bool>("locationKnown");
+        QTest::addColumn<bool>("moves");
+
+        QTest::newRow("delegate-declines-location-known") << true << false << true << true;
+        QTest::newRow("delegate-handles") << true << true << true << false;
+        QTest::newRow("location-unknown") << true << false << false << false;
+        QTest::newRow("no-delegate") << false << false << true << true;
+    }
+    void myLocationButton()
+    {
+        QFETCH(bool, withDelegate);
+        QFETCH(bool, delegateHandles);
+        QFETCH(bool, locationKnown);
+        QFETCH(bool, moves);
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 15.0});
+        MapView::Settings settings = view.settings();
+        settings.myLocationButton = true;
+        view.setSettings(settings);
+        view.setMyLocationEnabled(true);
+        const QGeoCoordinate home(23.5832831, 58.2835757);
+        if (locationKnown)
+            view.setMyLocation(home);
+        m_delegate.handleMyLocation = delegateHandles;
+        if (withDelegate)
+            view.setDelegate(&m_delegate);
+        QSignalSpy tapped(&view, &MapView::myLocationButtonTapped);
+
+        auto *button = view.findChild<QToolButton *>(u"myLocationButton"_qs);
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(tapped.size(), 1);
+        if (withDelegate)
+            QCOMPARE(m_delegate.events.value(0), u"my-location"_qs);
+        QCOMPARE(view.camera().target == home, moves);
+        QCOMPARE(view.camera().zoom, 15.0);
+        if (moves && withDelegate)
+            QCOMPARE(m_delegate.events.value(1), u"will-move gesture"_qs);
+    }
+
+    void requestsTheTilesOfTheCamera_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<int>("count");
+
+        // The whole world at level 1 is four tiles, all as near the centre;
+        // the margin adds none.
+        QTest::newRow("world-z1") << QSize(256, 256) << 0.0 << 0.0 << 1.0 << QByteArray() << 4;
+        // Muscat: 14/10844/7087 under the centre; the screen and a ring of tiles around it.
+        QTest::newRow("muscat-z14") << QSize(375, 667) << 23.5832831 << 58.2835757 << 14.0
+                                    << QByteArray("/tiles/14/10844/7087.png") << 5 * 6;
+        // 14.4 draws level 14 enlarged; 14.6 draws level 15 reduced.
+        QTest::newRow("muscat-z14.4") << QSize(375, 667) << 23.5832831 << 58.2835757 << 14.4
+                                      << QByteArray("/tiles/14/10844/7087.png") << 5 * 5;
+        QTest::newRow("muscat-z14.6") << QSize(375, 667) << 23.5832831 << 58.2835757 << 14.6
+                                      << QByteArray("/tiles/15/21689/14174.png") << 5 * 6;
+    }
+    void requestsTheTilesOfTheCamera()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(double, zoom);
+        QFETCH(QByteArray, first);
+        QFETCH(int, count);
+        serveTiles();
+        MapView &view = makeView(size, {}, CameraPosition{QGeoCoordinate(-40.0, -70.0), 9.0});
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        m_server.reset();
+        serveTiles();
+        view.setMinMaxZoom(0.0, 20.0);
+        view.setCamera(CameraPosition{QGeoCoordinate(latitude, longitude), zoom});
+        QVERIFY(m_server.waitForRequests(count));
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        QCOMPARE(m_server.requestCount(), count);
+        if (!first.isEmpty())
+            QCOMPARE(m_server.requests().first().path, first);
+        for (const RecordedRequest &request : m_server.requests())
+            QVERIFY2(request.path.startsWith(QByteArray("/tiles/" + QByteArray::number(view.tileZoom()) + "/")), request.path.constData());
+    }
+
+    void tilesOfAnEarlierVisitComeFromDisk()
+    {
+        serveTiles();
+        const CameraPosition muscat{QGeoCoordinate(23.5832831, 58.2835757), 14.0};
+        makeView(QSize(375, 667), {}, muscat);
+        QTRY_COMPARE(m_view->tileLoader()->pendingCount(), 0);
+        const int fetched = m_server.requestCount();
+        QVERIFY(fetched > 0);
+
+        // A new map on a new cache of the same folder, as after a restart.
+        m_view.reset();
+        m_cache = std::make_unique<MapTileCache>(m_dir->path() + u"/tiles"_qs);
+        MapView &view = makeView(QSize(375, 667), {}, muscat);
+        QTRY_COMPARE(view.tileLoader()->statistics().diskLoads, quint64(fetched));
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        QCOMPARE(m_server.requestCount(), fetched);
+        const QPoint centre = view.pointForCoordinate(muscat.target).toPoint();
+        QCOMPARE(pixelAt(centre), tileColour(14, 10844, 7087));
+    }
+
+    void tilesAreDrawnAndMissingOnesAreNeutral()
+    {
+        // The tile north of the centre's is missing.
+        m_server.on("GET", "/tiles/14/10844/7086.png", ScriptedAnswer::raw(404, "none"));
+        serveTiles();
+        MapView &view = makeView(QSize(375, 667), {}, CameraPosition{QGeoCoordinate(23.5832831, 58.2835757), 14.0});
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        QCOMPARE(view.tileLoader()->statistics().networkFailures, 1u);
+
+        const QPoint centre = view.pointForCoordinate(QGeoCoordinate(23.5832831, 58.2835757)).toPoint();
+        QCOMPARE(pixelAt(centre), tileColour(14, 10844, 7087));
+        QCOMPARE(pixelAt(centre - QPoint(0, 256)), neutral);
+    }
+
+    void fractionalZoomScalesTheTiles()
+    {
+        serveTiles();
+        MapView &view = makeView(QSize(300, 300), {}, CameraPosition{QGeoCoordinate(0.0, 0.0), 2.4});
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        QCOMPARE(view.tileZoom(), 2);
+        // Level 2 tile 1/1 ends at the world centre, enlarged 2^0.4 times.
+        const double scale = std::exp2(0.4);
+        QCOMPARE(pixelAt(QPoint(150 - int(40 * scale), 150 - int(40 * scale))), tileColour(2, 1, 1));
+        QCOMPARE(pixelAt(QPoint(150 + int(40 * scale), 150 - int(40 * scale))), tileColour(2, 2, 1));
+    }
+
+    void missingTileBorrowsFromACoarserLevel()
+    {
+        m_server.onPathsUnder("GET", "/tiles/6/", [](const RecordedRequest &) { return ScriptedAnswer::raw(503, "busy"); });
+        serveTiles();
+        // Level 5 first, so its tiles are at hand.
+        MapView &view = makeView(QSize(200, 200), {}, CameraPosition{QGeoCoordinate(23.6, 58.4), 5.0});
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        const QPointF world5 = WebMercator::project(QGeoCoordinate(23.6, 58.4), 5.0);
+        const MapTileId parent{5, int(world5.x() / 256), int(world5.y() / 256)};
+
+        view.setCamera(CameraPosition{QGeoCoordinate(23.6, 58.4), 6.0});
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        QCOMPARE(pixelAt(QPoint(100, 100)), tileColour(parent.z, parent.x, parent.y));
+    }
+
+    void offlineMapStillMoves()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const QString refusing = u"http://127.0.0.1:%1/"_qs.arg(probe.serverPort());
+        probe.close();
+        MapView &view = makeView(QSize(375, 667), refusing);
+        view.setDelegate(&m_delegate);
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+        QVERIFY(view.tileLoader()->statistics().networkFailures > 0);
+        QCOMPARE(pixelAt(QPoint(10, 10)), neutral);
+
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(200, 300));
+        QTest::mouseMove(&view, QPoint(100, 300));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, 300));
+        QVERIFY(view.camera().target.longitude() > 58.4);
+        QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
+    }
+
+    void hiddenMapDropsItsRequests()
+    {
+        LoopbackHttpServer silent;
+        QVERIFY(silent.listen());
+        silent.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
+        MapView &view = makeView(QSize(200, 200), silent.baseUrl());
+        view.setCamera(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        QVERIFY(silent.waitForRequests(1));
+        QVERIFY(view.tileLoader()->pendingCount() > 0);
+        view.hide();
+        QCOMPARE(view.tileLoader()->pendingCount(), 0);
+        QVERIFY(view.tileLoader()->statistics().abortedRequests > 0);
+    }
+
+    void attributionIsShownSmallInACorner()
+    {
+        serveTiles();
+        MapView &view = makeView(QSize(375, 667));
+        view.setControlMargins(QMargins(0, 0, 0, 80));
+        auto *label = view.findChild<QLabel *>(u"attributionLabel"_qs);
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), u"© Test tiles"_qs);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->geometry().left(), 0);
+        QCOMPARE(label->geometry().bottom(), 667 - 80 - 1);
+        QVERIFY(label->font().pointSizeF() < view.font().pointSizeF());
+    }
+};
+
+QTEST_MAIN(tst_MapView)
+#include "tst_MapView.moc"
