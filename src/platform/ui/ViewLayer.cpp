@@ -1,11 +1,15 @@
 #include "platform/ui/ViewLayer.h"
 
+#include "platform/ui/LayerShadowView.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 // Transparent child that draws the layer's border and sublayers above the
 // widget's own content and children.
@@ -39,6 +43,12 @@ ViewLayer::ViewLayer(QWidget *view)
     view->installEventFilter(this);
 }
 
+// The shadow lives outside the view (in an ancestor), so it goes with the layer.
+ViewLayer::~ViewLayer()
+{
+    delete m_shadowView.data();
+}
+
 ViewLayer *ViewLayer::of(QWidget *widget)
 {
     if (!widget)
@@ -64,6 +74,7 @@ void ViewLayer::setShadowColor(const QColor &color) { m_shadowColor = color; upd
 void ViewLayer::setShadowOffset(const QPointF &offset) { m_shadowOffset = offset; updateShadow(); }
 void ViewLayer::setShadowOpacity(qreal opacity) { m_shadowOpacity = opacity; updateShadow(); }
 void ViewLayer::setShadowRadius(qreal radius) { m_shadowRadius = radius; updateShadow(); }
+void ViewLayer::setShadowPath(const std::optional<QPainterPath> &path) { m_shadowPath = path; updateShadow(); }
 
 void ViewLayer::addSublayer(const LayerItem &item)
 {
@@ -111,6 +122,8 @@ void ViewLayer::paintForeground(QPainter &painter) const
     for (const LayerItem &item : m_sublayers) {
         if (item.backgroundColor.isValid() && item.backgroundColor.alpha() > 0)
             painter.fillRect(item.frame, item.backgroundColor);
+        if (item.shape)
+            paintShape(painter, item.frame.topLeft(), *item.shape);
         if (item.borderWidth > 0) {
             const qreal half = item.borderWidth / 2.0;
             painter.setPen(QPen(item.borderColor, item.borderWidth));
@@ -128,6 +141,21 @@ void ViewLayer::paintForeground(QPainter &painter) const
         else
             painter.drawRect(rect);
     }
+}
+
+void ViewLayer::paintShape(QPainter &painter, const QPointF &origin, const LayerShape &shape)
+{
+    QPainterPath path = shape.path;
+    path.setFillRule(shape.fillRule);
+    painter.save();
+    painter.translate(origin);
+    if (shape.fillColor.isValid() && shape.fillColor.alpha() > 0)
+        painter.fillPath(path, shape.fillColor);
+    if (shape.strokeColor.isValid() && shape.strokeColor.alpha() > 0 && shape.lineWidth > 0) {
+        painter.strokePath(path, QPen(shape.strokeColor, shape.lineWidth, Qt::SolidLine, shape.lineCap,
+                                      shape.lineJoin));
+    }
+    painter.restore();
 }
 
 bool ViewLayer::eventFilter(QObject *watched, QEvent *event)
@@ -173,6 +201,22 @@ void ViewLayer::updateShadow()
 {
     const bool wanted = m_shadowOpacity > 0 && !m_masksToBounds && m_shadowColor.alpha() > 0;
     auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(m_view->graphicsEffect());
+    QColor color = m_shadowColor;
+    color.setAlphaF(color.alphaF() * std::clamp(m_shadowOpacity, 0.0, 1.0));
+    if (m_shadowPath) {
+        if (effect)
+            m_view->setGraphicsEffect(nullptr);
+        if (!wanted) {
+            if (m_shadowView)
+                m_shadowView->clearShadow();
+            return;
+        }
+        if (!m_shadowView)
+            m_shadowView = new LayerShadowView(m_view);
+        m_shadowView->setShadow(*m_shadowPath, color, m_shadowOffset, m_shadowRadius);
+        return;
+    }
+    delete m_shadowView.data();
     if (!wanted) {
         if (effect)
             m_view->setGraphicsEffect(nullptr);
@@ -184,8 +228,6 @@ void ViewLayer::updateShadow()
     }
     if (!effect)
         return;
-    QColor color = m_shadowColor;
-    color.setAlphaF(color.alphaF() * m_shadowOpacity);
     effect->setColor(color);
     effect->setOffset(m_shadowOffset);
     effect->setBlurRadius(m_shadowRadius * 2.0);

@@ -3,18 +3,34 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 class QWidget;
 class LayerOverlay;
+class LayerShadowView;
 
-// One plain sublayer of a view's layer: a rectangle in the view's
-// coordinates with an optional fill and border. Edge lines and field lines
-// are such sublayers, found again by their name.
+// What a shape sublayer draws: its path filled, then stroked.
+struct LayerShape
+{
+    QPainterPath path;                // in the sublayer's coordinates (origin: its frame's top left)
+    QColor fillColor = Qt::black;     // invalid or transparent: no fill
+    QColor strokeColor;               // invalid: no stroke
+    qreal lineWidth = 1.0;
+    Qt::PenCapStyle lineCap = Qt::FlatCap;
+    Qt::PenJoinStyle lineJoin = Qt::MiterJoin;
+    Qt::FillRule fillRule = Qt::WindingFill;
+};
+
+// One sublayer of a view's layer: a rectangle in the view's coordinates with
+// an optional fill and border, and for a shape layer a path drawn in it. Edge
+// lines and field lines are such sublayers, found again by their name.
 struct LayerItem
 {
     QString name;
@@ -22,12 +38,19 @@ struct LayerItem
     QColor backgroundColor;   // invalid: no fill
     QColor borderColor;
     qreal borderWidth = 0.0;
+    // Set: a shape layer, drawn above its fill and below its border.
+    std::optional<LayerShape> shape;
+
+    [[nodiscard]] bool isShapeLayer() const { return shape.has_value(); }
 };
 
 // The drawing properties of a widget ("its layer"): background, border,
 // corner radius, clipping, drop shadow and plain sublayers. One per widget,
 // made on first use and owned by the widget. Painting happens around the
 // widget's own painting: the background below it, border and sublayers above.
+// A shadow with a path is painted below the widget from a bitmap made once
+// per path and look (see setShadowPath); a shadow without one falls back to a
+// drop-shadow effect on the widget.
 class ViewLayer : public QObject
 {
     Q_OBJECT
@@ -59,6 +82,13 @@ public:
     void setShadowOpacity(qreal opacity);
     [[nodiscard]] qreal shadowRadius() const { return m_shadowRadius; }
     void setShadowRadius(qreal radius);
+    // The shadow's shape in the view's coordinates. With a path, the shadow
+    // is drawn under the view by a sibling in the nearest ancestor with room
+    // for it (stopping at one that clips, such as a scroll view's content),
+    // so it may spread past the view's parent; it follows the view's moves
+    // and stacking. Without one, the view's own rendering casts it.
+    [[nodiscard]] std::optional<QPainterPath> shadowPath() const { return m_shadowPath; }
+    void setShadowPath(const std::optional<QPainterPath> &path);
 
     [[nodiscard]] const QList<LayerItem> &sublayers() const { return m_sublayers; }
     // Adds on top of the other sublayers.
@@ -81,14 +111,17 @@ protected:
 
 private:
     explicit ViewLayer(QWidget *view);
+    ~ViewLayer() override;
     Q_DISABLE_COPY_MOVE(ViewLayer)
 
     void update();
     void updateShadow();
+    static void paintShape(QPainter &painter, const QPointF &origin, const LayerShape &shape);
     void ensureOverlay();
 
     QWidget *m_view;
     QPointer<LayerOverlay> m_overlay;
+    QPointer<LayerShadowView> m_shadowView;
     QColor m_backgroundColor;
     qreal m_borderWidth = 0.0;
     QColor m_borderColor = Qt::black;
@@ -98,5 +131,6 @@ private:
     QPointF m_shadowOffset{0.0, -3.0};
     qreal m_shadowOpacity = 0.0;
     qreal m_shadowRadius = 3.0;
+    std::optional<QPainterPath> m_shadowPath;
     QList<LayerItem> m_sublayers;
 };
