@@ -153,7 +153,9 @@ void TextInputOverlay::configureUIText()
                                                                : StringHelpers::localized(m_texts.subTitleKey));
     if (m_userInputField) {
         m_userInputField->setDelegate(this);
-        connect(m_userInputField, &UITextField::editingChanged, this,
+        // Every change of the text, not only typed edits: a paste, a program
+        // or an assistive tool setting the text must move the button too.
+        connect(m_userInputField, &QLineEdit::textChanged, this,
                 [this] { textFieldDidChange(m_userInputField); });
         m_userInputField->setPlaceholder(StringHelpers::localized(m_texts.placeholderKey),
                                          AppColors::appPlaceHolderColor());
@@ -198,9 +200,9 @@ void TextInputOverlay::confirm()
 
 bool TextInputOverlay::textFieldShouldReturn(UITextField *textField)
 {
-    // Return confirms only what the confirm button could.
-    if (!textField || StringHelpers::length(textField->text()) < 1)
-        return false;
+    // Return confirms whatever the field holds, an empty text too: the
+    // delegate decides what an empty answer means.
+    Q_UNUSED(textField)
     confirm();
     return true;
 }

@@ -16,7 +16,9 @@ struct Notification;
 // buttons) that stays above the keyboard.
 //
 // - The confirm button is enabled while the field holds at least one
-//   character; the Return key follows the same rule.
+//   character, however the text got there (typed, pasted, set by a program
+//   or an assistive tool). The Return key confirms whatever the field holds,
+//   an empty text too: the delegate judges the answer.
 // - Confirm reports the text unchanged; the cancel button or a tap above the
 //   card reports a refusal. Either way the overlay then leaves the window and
 //   is released, so callers keep it in a QPointer.

@@ -8,7 +8,9 @@
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/ViewLayer.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 class Recorder : public QObject, public CancelOrderCommentsViewDelegate, public ForgotPasswordViewDelegate
@@ -125,18 +127,76 @@ private slots:
         QVERIFY(overlay.isNull());
     }
 
-    void returnFollowsTheConfirmRule()
+    void returnConfirmsWhateverTheFieldHolds_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("text") << u"late"_qs;
+        QTest::newRow("spaces") << u"  "_qs;
+    }
+    void returnConfirmsWhateverTheFieldHolds()
+    {
+        QFETCH(QString, typed);
         Recorder recorder;
         QPointer<CancelOrderCommentsView> overlay = show<CancelOrderCommentsView>();
         overlay->setDelegate(&recorder);
+        recorder.watched = overlay;
+        QTest::keyClicks(overlay->userInputField(), typed);
         QTest::keyClick(overlay->userInputField(), Qt::Key_Return);
-        QVERIFY(recorder.events.isEmpty());
-        QCOMPARE(overlay->parentWidget(), m_app->window());
-        QTest::keyClicks(overlay->userInputField(), u"late"_qs);
-        QTest::keyClick(overlay->userInputField(), Qt::Key_Return);
-        QCOMPARE(recorder.events, QStringList{u"confirm:late"_qs});
+        // The delegate judges the answer, an empty one too.
+        QCOMPARE(recorder.events, QStringList{u"confirm:"_qs + typed});
+        QVERIFY(!recorder.fieldWasFocusedAtConfirm);
         QVERIFY(!overlay->parentWidget());
+    }
+
+    void confirmButtonFollowsTheTextHoweverSet_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("typed") << u"typed"_qs;
+        QTest::newRow("pasted") << u"pasted"_qs;
+        QTest::newRow("set-by-program") << u"program"_qs;
+        QTest::newRow("accessible-value") << u"accessible-value"_qs;
+        QTest::newRow("accessible-editable-text") << u"accessible-editable-text"_qs;
+    }
+    void confirmButtonFollowsTheTextHoweverSet()
+    {
+        QFETCH(QString, how);
+        QPointer<CancelOrderCommentsView> overlay = show<CancelOrderCommentsView>();
+        UITextField *field = overlay->userInputField();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(accessible);
+        const auto setText = [&](const QString &text) {
+            if (how == QLatin1String("typed")) {
+                field->selectAll();
+                if (text.isEmpty())
+                    QTest::keyClick(field, Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(field, text);
+            } else if (how == QLatin1String("pasted")) {
+                QGuiApplication::clipboard()->setText(text);
+                field->selectAll();
+                if (text.isEmpty())
+                    field->del();
+                else
+                    QTest::keySequence(field, QKeySequence::Paste);
+            } else if (how == QLatin1String("program")) {
+                field->setText(text);
+            } else if (how == QLatin1String("accessible-value")) {
+                accessible->setText(QAccessible::Value, text);
+            } else {
+                QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
+                QVERIFY(editable);
+                editable->replaceText(0, int(field->text().size()), text);
+            }
+            QCOMPARE(field->text(), text);
+        };
+
+        setText(u"Not at home"_qs);
+        QVERIFY(overlay->confirmButton()->isEnabled());
+        QCOMPARE(ViewLayer::of(overlay->confirmButton())->backgroundColor(), AppColors::appThemeSelectedColor());
+        setText(QString());
+        QVERIFY(!overlay->confirmButton()->isEnabled());
+        QCOMPARE(ViewLayer::of(overlay->confirmButton())->borderColor(), AppColors::appThemeDisabledColor());
     }
 
     void cancelAndTapAboveCardRefuse()

@@ -10,15 +10,18 @@
 #include <QTextDocument>
 
 #include "platform/http/NetworkAccess.h"
+#include "platform/webview/PageTextLimits.h"
 
 Q_LOGGING_CATEGORY(lcWebView, "zuvel.platform.webview")
 
 namespace {
 
-// Limits that keep one page from tying up the view.
-constexpr qint64 kMaxPageBytes = 10 * 1024 * 1024;
+// Limits that keep one page from tying up the view (see PageTextLimits).
+constexpr qint64 kMaxPageBytes = PageTextLimits::maxPageBytes;
 constexpr qint64 kMaxResourceBytes = 5 * 1024 * 1024;
 constexpr int kMaxResources = 32;
+// Resources arriving within this while share one new layout of the page.
+constexpr int kRerenderIntervalMs = 250;
 
 bool isWebUrl(const QUrl &url)
 {
@@ -98,6 +101,9 @@ UIWebView::UIWebView(QWidget *parent)
     setUndoRedoEnabled(false);
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &UIWebView::onTimeout);
+    m_rerender.setSingleShot(true);
+    m_rerender.setInterval(kRerenderIntervalMs);
+    connect(&m_rerender, &QTimer::timeout, this, &UIWebView::rerenderWithResources);
     connect(this, &QTextBrowser::anchorClicked, this, &UIWebView::onAnchorClicked);
 }
 
@@ -109,6 +115,7 @@ UIWebView::~UIWebView()
 void UIWebView::abandonReplies()
 {
     m_timeout.stop();
+    m_rerender.stop();
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
@@ -235,6 +242,10 @@ void UIWebView::onReplyFinished(QNetworkReply *reply)
     m_currentUrl = reply->url();
     const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     const QByteArray body = reply->readAll();
+    if (body.size() > kMaxPageBytes) {
+        failLoad(tr("The page is too large to show."));
+        return;
+    }
     const QByteArray mime = contentType.split(';').constFirst().trimmed().toLower();
     if (!mime.isEmpty() && mime != "text/html" && mime != "text/plain" && mime != "application/xhtml+xml") {
         failLoad(tr("This content cannot be shown."));
@@ -250,11 +261,16 @@ void UIWebView::showContent(const QByteArray &body, const QByteArray &contentTyp
     document()->setBaseUrl(m_currentUrl);
     if (contentType.split(';').constFirst().trimmed().toLower() == "text/plain") {
         m_html.clear();
-        setPlainText(decodeHtml(body, contentType));
+        setPlainText(PageTextLimits::breakLongRunsInText(decodeHtml(body, contentType)));
         return;
     }
     m_html = decodeHtml(body, contentType);
-    setHtml(m_html);
+    render();
+}
+
+void UIWebView::render()
+{
+    setHtml(PageTextLimits::breakLongRunsInHtml(m_html));
 }
 
 void UIWebView::loadHTMLString(const QString &html, const QUrl &baseUrl)
@@ -265,7 +281,7 @@ void UIWebView::loadHTMLString(const QString &html, const QUrl &baseUrl)
     m_resources.clear();
     m_html = html;
     document()->setBaseUrl(baseUrl);
-    setHtml(html);
+    render();
     finishLoad();
 }
 
@@ -306,13 +322,24 @@ void UIWebView::fetchSubresource(int type, const QUrl &url)
             value = type == QTextDocument::StyleSheetResource ? QVariant(QString()) : QVariant(QByteArray());
         }
         m_resources.insert(url, value);
-        if (!m_html.isEmpty()) {
-            // Lay the page out again with what has arrived, keeping the place.
-            const int position = verticalScrollBar()->value();
-            setHtml(m_html);
-            verticalScrollBar()->setValue(position);
-        }
+        // Laying a page out again costs as much as the first time: once
+        // when the last resource is in, and at most once a while before.
+        if (m_pending.isEmpty())
+            rerenderWithResources();
+        else if (!m_rerender.isActive())
+            m_rerender.start();
     });
+}
+
+void UIWebView::rerenderWithResources()
+{
+    m_rerender.stop();
+    if (m_html.isEmpty())
+        return;
+    // Lay the page out again with what has arrived, keeping the place.
+    const int position = verticalScrollBar()->value();
+    render();
+    verticalScrollBar()->setValue(position);
 }
 
 void UIWebView::onAnchorClicked(const QUrl &link)

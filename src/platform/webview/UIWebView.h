@@ -49,7 +49,8 @@ struct URLRequest
 // any other link is ignored. Images and style sheets of a page are fetched
 // over http(s) only; local files and resources are never read for a page.
 // Loads and callbacks happen on the main thread; callbacks come after the
-// load call has returned.
+// load call has returned. A page larger than PageTextLimits allows fails;
+// long unbroken runs of its text are broken so they lay out quickly.
 class UIWebView : public QTextBrowser
 {
     Q_OBJECT
@@ -93,12 +94,16 @@ private:
     void onTimeout();
     void onAnchorClicked(const QUrl &link);
     void showContent(const QByteArray &body, const QByteArray &contentType);
+    // Lays m_html out, its long runs broken.
+    void render();
+    void rerenderWithResources();
     void fetchSubresource(int type, const QUrl &url);
     void abandonReplies();
 
     UIWebViewDelegate *m_delegate = nullptr;
     QPointer<QNetworkReply> m_reply;
     QTimer m_timeout;
+    QTimer m_rerender;
     URLRequest m_request;
     QUrl m_currentUrl;
     QString m_html;

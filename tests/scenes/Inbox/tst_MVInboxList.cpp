@@ -722,6 +722,7 @@ private slots:
         QTest::newRow("spaces-by-button") << QStringLiteral("   ") << QStringLiteral("button");
         QTest::newRow("spaces-by-return") << QStringLiteral("   ") << QStringLiteral("return");
         QTest::newRow("ideographic-space") << QStringLiteral("\u3000") << QStringLiteral("button");
+        QTest::newRow("empty-by-return") << QString() << QStringLiteral("return");
         QTest::newRow("empty") << QString() << QStringLiteral("delegate");
     }
     void blankReasonIsNeverSent()

@@ -2,10 +2,42 @@
 
 #include <QTextDocument>
 
+#include "platform/webview/PageTextLimits.h"
 #include "platform/webview/UIWebView.h"
 #include "support/LoopbackHttpServer.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QChar kZeroWidthSpace(0x200B);
+
+// The longest stretch of text without a place where a line may break.
+qsizetype longestUnbrokenRun(const QString &text)
+{
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == kZeroWidthSpace) {
+            run = 0;
+        } else {
+            longest = std::max(longest, ++run);
+        }
+    }
+    return longest;
+}
+
+QByteArray paragraphsOf(qint64 bytes)
+{
+    QByteArray page;
+    page.reserve(bytes);
+    while (page.size() + 40 <= bytes)
+        page += "<p>lorem ipsum dolor sit amet elit</p>\n";
+    page += QByteArray(bytes - page.size(), ' ');
+    return page;
+}
+
+} // namespace
 
 // The web view stand-in: what it fetches, what it shows, what it reports.
 class tst_UIWebView : public QObject
@@ -59,6 +91,35 @@ private slots:
         QVERIFY(view.document()
                     ->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local.fileName()))
                     .isNull());
+    }
+
+    void arrivingImagesShareOneNewLayout()
+    {
+        constexpr int images = 6;
+        QByteArray page = "<p>Pictures</p>";
+        for (int i = 0; i < images; ++i)
+            page += "<img src=\"img" + QByteArray::number(i) + ".png\">";
+        m_server.on("GET", "/pictures.html", ScriptedAnswer::raw(200, page, "text/html"));
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        image.save(&buffer, "PNG");
+        for (int i = 0; i < images; ++i)
+            m_server.on("GET", "/img" + QByteArray::number(i) + ".png", ScriptedAnswer::raw(200, png, "image/png").after(100));
+
+        UIWebView view;
+        view.show();
+        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
+        view.loadRequest(request("/pictures.html"));
+        QVERIFY(finished.wait());
+        QSignalSpy laidOut(&view, &QTextEdit::textChanged);
+        QTRY_COMPARE(m_server.requests("GET", "/img5.png").size(), 1);
+        QTRY_VERIFY(laidOut.size() >= 1);
+        // Whatever else was coming has come by now.
+        QTest::qWait(800);
+        // Laying a page out again costs as much as the first time: not once per image.
+        QVERIFY2(laidOut.size() < images / 2, qPrintable(QString::number(laidOut.size())));
     }
 
     void newerLoadReplacesTheOlderSilently()
@@ -125,6 +186,98 @@ private slots:
         QVERIFY(finished.wait());
         QCOMPARE(started.size(), 1);
         QCOMPARE(view.toPlainText(), u"Local & fine"_s);
+    }
+
+    void pagesLargerThanTheLimitFail_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("at-the-limit") << PageTextLimits::maxPageBytes << true;
+        QTest::newRow("one-byte-over") << PageTextLimits::maxPageBytes + 1 << false;
+        QTest::newRow("huge") << qint64(16 * 1024 * 1024) << false;
+    }
+    void pagesLargerThanTheLimitFail()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, shown);
+        m_server.on("GET", "/big.html", ScriptedAnswer::raw(200, paragraphsOf(bytes), "text/html"));
+        UIWebView view;
+        view.resize(375, 600);
+        view.show();
+        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
+        QSignalSpy failed(&view, &UIWebView::didFailLoad);
+        view.loadRequest(request("/big.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size() + failed.size(), 1, 30000);
+        QCOMPARE(finished.size(), shown ? 1 : 0);
+        QCOMPARE(view.toPlainText().contains(u"lorem ipsum"_s), shown);
+        if (!shown)
+            QCOMPARE(failed.first().first().toString(), u"The page is too large to show."_s);
+    }
+
+    void longUnbrokenRunsAreBrokenForLayout_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("html") << QByteArray("text/html") << QByteArray("<p>Start ") << QByteArray(" end</p>");
+        QTest::newRow("plain") << QByteArray("text/plain") << QByteArray("Start ") << QByteArray(" end");
+        QTest::newRow("html-string") << QByteArray() << QByteArray("<p>Start <b>") << QByteArray("</b> end</p>");
+    }
+    void longUnbrokenRunsAreBrokenForLayout()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        // One enormous run: laid out as it is, it would hold the window for minutes.
+        const QByteArray run(100000, 'x');
+        UIWebView view;
+        view.resize(375, 600);
+        view.show();
+        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
+        if (contentType.isEmpty()) {
+            view.loadHTMLString(QString::fromLatin1(before + run + after));
+        } else {
+            m_server.on("GET", "/run", ScriptedAnswer::raw(200, before + run + after, contentType));
+            view.loadRequest(request("/run"));
+        }
+        QVERIFY(finished.wait(60000));
+        const QString shown = view.toPlainText();
+        QVERIFY(longestUnbrokenRun(shown) <= PageTextLimits::maxUnbrokenRun);
+        // Nothing is lost, nothing visible is added.
+        QCOMPARE(QString(shown).remove(kZeroWidthSpace), u"Start "_s + QString::fromLatin1(run) + u" end"_s);
+    }
+
+    void runBreaking_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("breaks");
+        const QString run300(300, u'x');
+        const QString run200(200, u'y');
+        QTest::newRow("words") << (QString(200, u'a') + u' ' + QString(200, u'b')) << 0;
+        QTest::newRow("long-run") << run300 << 1;
+        QTest::newRow("across-inline-markup") << (u"<b>"_s + run200 + u"</b><i>"_s + run200 + u"</i>"_s) << 1;
+        QTest::newRow("no-break-space-keeps-the-run") << (run200 + u"&nbsp;"_s + run200) << 1;
+        QTest::newRow("attribute-untouched") << (u"<a href=\""_s + run300 + u">\">link</a>"_s) << 0;
+        QTest::newRow("comment-untouched") << (u"<!-- "_s + run300 + u" --><p>ok</p>"_s) << 0;
+        QTest::newRow("style-untouched") << (u"<style>p{"_s + run300 + u"}</style><p>ok</p>"_s) << 0;
+        QTest::newRow("script-untouched") << (u"<SCRIPT>"_s + run300 + u"</script>"_s) << 0;
+        QTest::newRow("references-stay-whole") << QString(u"&amp;"_s.repeated(300)) << 1;
+        QTest::newRow("surrogate-pairs-stay-whole") << QString(u"\U0001F600"_s.repeated(200)) << 1;
+        QTest::newRow("marks-stay-with-their-letter") << QString(u"e\u0301"_s.repeated(200)) << 1;
+    }
+    void runBreaking()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, breaks);
+        const QString broken = PageTextLimits::breakLongRunsInHtml(html);
+        QCOMPARE(broken.count(kZeroWidthSpace), breaks);
+        QCOMPARE(QString(broken).remove(kZeroWidthSpace), html);
+        for (qsizetype at = broken.indexOf(kZeroWidthSpace); at >= 0; at = broken.indexOf(kZeroWidthSpace, at + 1)) {
+            QVERIFY(at + 1 < broken.size());
+            const QChar next = broken.at(at + 1);
+            QVERIFY(!next.isLowSurrogate() && next.category() != QChar::Mark_NonSpacing);
+        }
+        QCOMPARE(broken.count(u"&amp;"), html.count(u"&amp;"));
     }
 
     void unsupportedAddressFails()

@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""Reads the accessible tree of one application over AT-SPI, over and over,
+as a screen reader or an automation script does, while listening to all of
+its events.
+
+    atspi_walker.py <pid>
+
+Prints "ready" once it has read the whole tree of the application with that
+process id. A line "walk <n>" on its standard input starts a new read from
+the top; "walked <n>" follows once that read is complete. Prints "lost" when
+the application went away and stops when its standard input closes. Objects
+that vanish while being read are skipped: a live client meets that all the
+time.
+"""
+
+import os
+import sys
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# Debian 12's libatspi marks the interface getters deprecated; they are what it offers.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+NODES_PER_TICK = 40
+MAX_DEPTH = 60
+
+
+def say(line):
+    print(line, flush=True)
+
+
+class Walker:
+    def __init__(self, pid):
+        self.pid = pid
+        self.app = None
+        self.stack = []
+        self.ready = False
+        self.asked = None     # the number of the read asked for, once it has started
+        self.input = b""
+        self.loop = GLib.MainLoop()
+        # Listening makes the application send every event, as for a screen reader.
+        self.listener = Atspi.EventListener.new(lambda event: None)
+        for name in ("object:", "window:", "focus:"):
+            self.listener.register(name)
+
+    def find_app(self):
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            try:
+                app = desktop.get_child_at_index(i)
+                if app is not None and app.get_process_id() == self.pid:
+                    return app
+            except GLib.Error:
+                continue
+        return None
+
+    @staticmethod
+    def read(node):
+        """What a screen reader asks of one object; its children."""
+        node.clear_cache()
+        node.get_name()
+        node.get_role()
+        node.get_state_set()
+        node.get_index_in_parent()
+        node.get_parent()
+        for relation in node.get_relation_set():
+            for i in range(relation.get_n_targets()):
+                relation.get_target(i)
+        component = node.get_component_iface()
+        if component is not None:
+            component.get_extents(Atspi.CoordType.SCREEN)
+        text = node.get_text_iface()
+        if text is not None:
+            text.get_text(0, min(text.get_character_count(), 200))
+        children = []
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            if child is not None:
+                children.append(child)
+        return children
+
+    def finished_read(self):
+        if not self.ready:
+            self.ready = True
+            say("ready")
+        if self.asked is not None:
+            say("walked %s" % self.asked)
+            self.asked = None
+        self.stack = [(self.app, 0)]
+
+    def tick(self):
+        if self.app is None:
+            self.app = self.find_app()
+            if self.app is None:
+                return True
+            self.app.set_cache_mask(Atspi.Cache.NONE)
+            self.stack = [(self.app, 0)]
+        for _ in range(NODES_PER_TICK):
+            if not self.stack:
+                self.finished_read()
+                break
+            node, depth = self.stack.pop()
+            try:
+                children = self.read(node)
+            except GLib.Error:
+                continue
+            if depth < MAX_DEPTH:
+                self.stack.extend((child, depth + 1) for child in reversed(children))
+        try:
+            self.app.get_child_count()
+        except GLib.Error:
+            say("lost")
+            self.loop.quit()
+            return False
+        return True
+
+    def stdin_readable(self, *_):
+        data = os.read(sys.stdin.fileno(), 4096)
+        if not data:
+            self.loop.quit()  # closed
+            return False
+        self.input += data
+        while b"\n" in self.input:
+            line, self.input = self.input.split(b"\n", 1)
+            words = line.decode().split()
+            if len(words) == 2 and words[0] == "walk" and self.app is not None:
+                self.asked = words[1]
+                self.stack = [(self.app, 0)]
+        return True
+
+    def run(self):
+        GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()),
+                          GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN | GLib.IOCondition.HUP,
+                          self.stdin_readable)
+        GLib.timeout_add(5, self.tick)
+        self.loop.run()
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    Atspi.init()
+    Walker(int(sys.argv[1])).run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
