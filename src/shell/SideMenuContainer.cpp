@@ -1,4 +1,4 @@
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"

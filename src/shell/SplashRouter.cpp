@@ -10,7 +10,7 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/SceneHandOver.h"
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 #include "shell/SplashViewController.h"
 
 namespace {

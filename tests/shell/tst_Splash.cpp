@@ -10,7 +10,7 @@
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 #include "shell/SlideMenuViewController.h"
 #include "shell/SplashRouter.h"
 

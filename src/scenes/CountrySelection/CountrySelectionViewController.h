@@ -3,7 +3,7 @@
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
-#include "scenes/CountrySelection/CountrySelectionModels.h"
+#include "core/CountryList.h"
 #include "scenes/CountrySelection/CountrySelectionProtocols.h"
 
 #include <QList>

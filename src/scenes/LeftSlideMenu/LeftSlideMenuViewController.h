@@ -8,7 +8,7 @@
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
-#include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
+#include "kit/LeftMenuProtocol.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuProtocols.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuRouter.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/SignInResponse.h"
-#include "scenes/MobileNumberVerification/ForgotPasswordFlow.h"
-#include "scenes/MobileNumberVerification/UserMobileVerifyFlow.h"
+#include "core/ForgotPasswordFlow.h"
+#include "core/UserMobileVerifyFlow.h"
 
 #include <QtGlobal>
 

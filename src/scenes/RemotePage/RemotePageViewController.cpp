@@ -10,7 +10,7 @@
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/UINavigationItem.h"
-#include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
+#include "kit/LeftMenuProtocol.h"
 
 ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::remotePage, RemotePageViewController)
 

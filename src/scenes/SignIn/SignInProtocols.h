@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scenes/MobileNumberVerification/ForgotPasswordFlow.h"
+#include "core/ForgotPasswordFlow.h"
 #include "scenes/SignIn/SignInModels.h"
 
 #include <QString>

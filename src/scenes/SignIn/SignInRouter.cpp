@@ -9,7 +9,7 @@
 #include "scenes/PasswordReset/PasswordResetViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/SignUp/SignUpViewController.h"
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 
 SignInRouter::SignInRouter(SignInViewController *viewController, std::weak_ptr<SignInRouterDataSource> dataSource,
                            std::weak_ptr<SignInRouterDataDestination> dataDestination)

@@ -3,7 +3,7 @@
 #include "platform/controls/UITextView.h"
 #include "platform/ui/UITextFieldDelegate.h"
 #include "platform/ui/UIViewController.h"
-#include "scenes/CountrySelection/CountrySelectionModels.h"
+#include "core/CountryList.h"
 #include "scenes/SignUp/SignUpProtocols.h"
 
 #include <memory>

@@ -26,7 +26,7 @@
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 #include "support/LoopbackHttpServer.h"
 
 using namespace Qt::StringLiterals;

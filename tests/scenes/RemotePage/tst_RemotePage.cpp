@@ -16,7 +16,7 @@
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/webview/UIWebView.h"
-#include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
+#include "kit/LeftMenuProtocol.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestWindowDelegate.h"

@@ -1,4 +1,4 @@
-#include "AuthTestSupport.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "kit/AppNavigationController.h"
 #include "kit/StringHelpers.h"

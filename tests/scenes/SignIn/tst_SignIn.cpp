@@ -1,4 +1,4 @@
-#include "AuthTestSupport.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "core/TokenKey.h"
 #include "kit/AppColors.h"

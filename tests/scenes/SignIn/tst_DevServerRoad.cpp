@@ -1,7 +1,7 @@
 // The receiver's way in against the development server: sign up with a dial
 // code from the picker, reach the one-time-code screen, sign in with an
 // unverified and with a verified account.
-#include "AuthTestSupport.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "core/TokenKey.h"
 #include "devserver/DevServerProcess.h"

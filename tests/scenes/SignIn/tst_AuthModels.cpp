@@ -1,5 +1,5 @@
 #include "kit/StringHelpers.h"
-#include "scenes/CountrySelection/CountrySelectionModels.h"
+#include "core/CountryList.h"
 #include "scenes/SignIn/PasswordResetResponse.h"
 #include "scenes/SignIn/QDTNDeviceTokenResponse.h"
 #include "scenes/SignIn/SignInModels.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scenes/LeftSlideMenu/LeftMenu.h"
+#include "kit/LeftMenu.h"
 
 // Switches the container's main screen to an item, or asks to sign out.
 class LeftMenuProtocol
