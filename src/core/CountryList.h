@@ -29,11 +29,3 @@ struct Country
 
     void mapping(JsonMap &map) { map.bind("countryList", countryList); }
 };
-
-// How the picker reports the chosen country to its opener.
-class CountrySearchDelegate
-{
-public:
-    virtual ~CountrySearchDelegate() = default;
-    virtual void didSelectCountry(const CountryList &country) = 0;
-};

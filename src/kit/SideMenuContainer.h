@@ -9,7 +9,8 @@ class SideMenuController;
 // The signed-in screens: the inbox in a themed navigation stack as the main
 // screen and the side menu on the left. The splash builds it after the
 // start-up, sign-in after a verified sign-in; both through here, so the two
-// stay the same.
+// stay the same. Declared in the kit for the scenes, defined by the shell
+// (shell/SideMenuContainer.cpp), which knows the inbox and the menu.
 class SideMenuContainer
 {
 public:

@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
-// A weak reference to an interface whose implementer is a QObject (a screen):
+// A weak reference to an interface whose implementer is a QObject (a screen,
+// a delegate): the presenter's reference to its screen in every scene.
 // get() gives nullptr once that object is destroyed. An implementer that is
 // no QObject is held as a plain pointer; it must outlive this reference.
 template<typename Interface>

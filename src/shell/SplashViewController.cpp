@@ -25,7 +25,6 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIWindow.h"
-#include "scenes/SignIn/SignInViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/DeviceInfoResponse.h"
 #include "shell/SplashConfigurator.h"
@@ -434,17 +433,8 @@ void SplashViewController::openNextScreen()
 
 void SplashViewController::navigateSignInViewScene()
 {
-    // One sign-in is enough: a link or push that comes while sign-in is
-    // showing must not stack another one on it.
-    if (UINavigationController *navigation = navigationController()) {
-        if (dynamic_cast<SignInViewController *>(navigation->topViewController()))
-            return;
-    }
-    SignInViewController *signIn = ViewController::signInViewController();
     if (m_router)
-        m_router->navigateToSignInScreen(signIn);
-    else
-        delete signIn;
+        m_router->navigateToSignInScreen();
 }
 
 void SplashViewController::openNotificationScreen()

@@ -30,6 +30,13 @@ CountrySelectionViewController *ViewController::countrySelectionViewController()
     return initialise<CountrySelectionViewController>(StoryboardIdentifier::countrySelection);
 }
 
+NewScreen<CountrySelectionRouterDataDestination> CountrySelection::newScreen(CountrySearchDelegate *delegate)
+{
+    CountrySelectionViewController *screen = ViewController::countrySelectionViewController();
+    screen->setCountrySearchDelegate(delegate);
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 namespace {
 
 const QString cellIdentifier = QStringLiteral("CountryCellIdentifier");
@@ -47,11 +54,6 @@ CountrySelectionViewController::~CountrySelectionViewController() = default;
 void CountrySelectionViewController::setRouter(std::unique_ptr<CountrySelectionRouter> router)
 {
     m_router = std::move(router);
-}
-
-CountrySearchDelegate *CountrySelectionViewController::countrySearchDelegate() const
-{
-    return m_countrySearchDelegateLifetime ? m_countrySearchDelegate : nullptr;
 }
 
 void CountrySelectionViewController::awakeFromNib()

@@ -5,6 +5,7 @@
 #include "core/Order.h"
 #include "kit/MVButton.h"
 #include "platform/table/UINib.h"
+#include "scenes/Inbox/MVInboxListHandOver.h"
 
 #include <QList>
 #include <QString>
@@ -109,10 +110,4 @@ public:
     virtual ~MVInboxListRouterDataSource() = default;
     [[nodiscard]] virtual std::optional<Order> scheduledOrder() const = 0;
     [[nodiscard]] virtual std::optional<QString> orderTrackingNumber() const = 0;
-};
-
-class MVInboxListRouterDataDestination
-{
-public:
-    virtual ~MVInboxListRouterDataDestination() = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenes/LeftSlideMenu/LeftSlideMenuHandOver.h"
+
 // The scene's protocols: the side menu keeps all its behaviour in its view
 // controller, so these declare nothing.
 
@@ -63,8 +65,3 @@ public:
     virtual ~LeftSlideMenuRouterDataSource() = default;
 };
 
-class LeftSlideMenuRouterDataDestination
-{
-public:
-    virtual ~LeftSlideMenuRouterDataDestination() = default;
-};

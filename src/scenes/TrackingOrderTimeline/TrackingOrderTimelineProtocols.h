@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/table/UINib.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
 #include "scenes/TrackingOrderTimeline/OrderActivityModel.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineModels.h"
 
@@ -79,16 +80,4 @@ class TrackingOrderTimelineRouterDataSource
 {
 public:
     virtual ~TrackingOrderTimelineRouterDataSource() = default;
-};
-
-// Every opener names the order to track through this, before the push:
-//   auto *screen = ViewController::trackingOrderTimelineViewController();
-//   screen->router()->dataDestination()->setOrderTrackingNumber(number);
-//   navigationController->pushViewController(screen, true);
-class TrackingOrderTimelineRouterDataDestination
-{
-public:
-    virtual ~TrackingOrderTimelineRouterDataDestination() = default;
-    [[nodiscard]] virtual std::optional<QString> orderTrackingNumber() const = 0;
-    virtual void setOrderTrackingNumber(const std::optional<QString> &number) = 0;
 };

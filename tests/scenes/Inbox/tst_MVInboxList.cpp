@@ -641,9 +641,10 @@ private slots:
         QTRY_COMPARE(m_nav->viewControllers().size(), 2);
         auto *location = qobject_cast<ScheduleLocationSelectionViewController *>(m_nav->topViewController());
         QVERIFY(location);
-        QVERIFY(location->scheduledOrder);
+        const std::optional<Order> order = location->router()->dataDestination()->scheduledOrder();
+        QVERIFY(order);
         // Every value of the card's order travels, the flag included.
-        QCOMPARE(JsonMapper::toJsonObject(*location->scheduledOrder), raw);
+        QCOMPARE(JsonMapper::toJsonObject(*order), raw);
     }
 
     void trackOpensTheTrackingScreenWithTheNumber()

@@ -294,9 +294,9 @@ private slots:
         auto *code = qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController());
         QCOMPARE(m_navigation->viewControllers().size(), 2);
         auto destination = code->router()->dataDestination();
-        QCOMPARE(destination->mobileVerifyFlow, std::optional(UserMobileVerifyFlow::SignIn));
-        QCOMPARE(destination->forgotPasswordFlow, std::optional(ForgotPasswordFlow::Default));
-        QVERIFY(!destination->signInResponse.has_value());
+        QCOMPARE(destination->mobileVerifyFlow(), std::optional(UserMobileVerifyFlow::SignIn));
+        QCOMPARE(destination->forgotPasswordFlow(), std::optional(ForgotPasswordFlow::Default));
+        QVERIFY(!destination->signInResponse().has_value());
 
         QVERIFY(alerts().isEmpty());
         QCOMPARE(Repository::user().objectForKey(Repository::UserSpecific::isVarified), QVariant(false));
@@ -373,7 +373,7 @@ private slots:
         QVERIFY(alert->triggerAction(StringHelpers::localized(QStringLiteral("Ok_Button"))));
         QTRY_VERIFY(qobject_cast<PasswordResetViewController *>(m_navigation->topViewController()));
         auto *reset = qobject_cast<PasswordResetViewController *>(m_navigation->topViewController());
-        QCOMPARE(reset->router()->dataDestination()->email, std::optional(email));
+        QCOMPARE(reset->router()->dataDestination()->email(), std::optional(email));
         verifyNothingUnexpected();
     }
 
@@ -407,7 +407,7 @@ private slots:
         button(u"signInButton")->click();
         QTRY_VERIFY(qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController()));
         auto *code = qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController());
-        QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow, std::optional(ForgotPasswordFlow::Email));
+        QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow(), std::optional(ForgotPasswordFlow::Email));
     }
 
     void resetChooserAsksAndOpensTheCodeScreenAtOnce_data()
@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(m_signIn->forgotPasswordFlow(), std::optional(flow));
         QTRY_VERIFY(qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController()));
         auto *code = qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController());
-        QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow, std::optional(flow));
+        QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow(), std::optional(flow));
         QVERIFY(m_server.waitForRequests(1));
         QCOMPARE(m_server.requests().first().jsonBody(),
                  (QJsonObject{{QStringLiteral("email"), QStringLiteral("not checked")}}));

@@ -208,8 +208,8 @@ private slots:
         QVERIFY(alert->triggerAction(StringHelpers::localized(QStringLiteral("Ok_Button"))));
         QTRY_VERIFY(qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController()));
         auto *code = qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController());
-        QCOMPARE(code->router()->dataDestination()->mobileVerifyFlow, std::optional(UserMobileVerifyFlow::SignUp));
-        QVERIFY(!code->router()->dataDestination()->signInResponse.has_value());
+        QCOMPARE(code->router()->dataDestination()->mobileVerifyFlow(), std::optional(UserMobileVerifyFlow::SignUp));
+        QVERIFY(!code->router()->dataDestination()->signInResponse().has_value());
         const QList<UIViewController *> stack = m_navigation->viewControllers();
         QCOMPARE(stack.size(), 3);
         QCOMPARE(stack.at(1), m_signUp.data());
