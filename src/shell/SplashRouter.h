@@ -1,18 +1,12 @@
 #pragma once
 
-#include "shell/SplashInteractor.h"
+#include "shell/SplashProtocols.h"
 
 #include <QPointer>
 
 #include <memory>
 
 class SplashViewController;
-
-class SplashRouterInput
-{
-public:
-    virtual ~SplashRouterInput() = default;
-};
 
 // The splash scene's screen changes: sign-in over the splash, the side-menu
 // container as the window's root, and the screens a push or link opens.

@@ -22,7 +22,7 @@ class UITableView;
 // A chosen row is reported to the opener, then the picker closes itself; the
 // close item closes it without a choice.
 class CountrySelectionViewController : public UIViewController,
-                                       public CountrySelectionViewControllerInput,
+                                       public CountrySelectionPresenterOutput,
                                        public UITableViewDataSource,
                                        public UITableViewDelegate
 {

@@ -21,7 +21,6 @@
 // creation on) clears the account and shows sign-in; from then on this menu
 // no longer opens.
 class LeftSlideMenuViewController : public UIViewController,
-                                    public LeftSlideMenuViewControllerInput,
                                     public LeftSlideMenuPresenterOutput,
                                     public LeftMenuProtocol,
                                     public UITableViewDataSource,
