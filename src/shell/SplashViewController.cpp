@@ -32,7 +32,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QTimer>
 
@@ -271,11 +270,8 @@ void SplashViewController::registerDevice(int attempt)
             }
             if (!data)
                 return;
-            const QByteArray text = QJsonDocument(*data).toJson(QJsonDocument::Indented);
-            const std::optional<DeviceInfo::Response> response = JsonMapper::fromJsonText<DeviceInfo::Response>(text);
-            if (!response)
-                return;
-            MVDataHandler::shared().setDeviceId(response->device_id);
+            const auto response = JsonMapper::fromJsonObject<DeviceInfo::Response>(*data);
+            MVDataHandler::shared().setDeviceId(response.device_id);
             if (self->m_output)
                 self->m_output->getAppUpdateStatus();
         });
@@ -405,13 +401,7 @@ void SplashViewController::getServiceCountryList(int attempt)
 void SplashViewController::proceedWithCountryList(const QJsonObject &result)
 {
     Repository::device().saveObject(result.toVariantMap(), Repository::DeviceSpecific::servicedCountry);
-    const QByteArray text = QJsonDocument(result).toJson(QJsonDocument::Indented);
-    const std::optional<ServiceCountryList::Response> response = JsonMapper::fromJsonText<ServiceCountryList::Response>(text);
-    if (!response) {
-        CustomAlertView::sharedInstance().showAlertView(NetworkRequestConstants().WrongMSG());
-        return;
-    }
-    MVDataHandler::shared().setServiceCountry(*response);
+    MVDataHandler::shared().setServiceCountry(JsonMapper::fromJsonObject<ServiceCountryList::Response>(result));
     openNextScreen();
 }
 

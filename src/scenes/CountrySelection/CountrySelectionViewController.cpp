@@ -147,13 +147,12 @@ void CountrySelectionViewController::readCountryFromFile(const QString &path)
         LogPrinter::printLog(QStringLiteral("JSON is invalid"), LogType::All);
         return;
     }
-    const QByteArray text = QJsonDocument(document.object()).toJson(QJsonDocument::Indented);
-    const std::optional<Country> country = JsonMapper::fromJsonText<Country>(text);
-    if (!country || !country->countryList) {
+    const auto country = JsonMapper::fromJsonObject<Country>(document.object());
+    if (!country.countryList) {
         LogPrinter::printLog(QStringLiteral("JSON is invalid"), LogType::All);
         return;
     }
-    m_countryCodeArray = *country->countryList;
+    m_countryCodeArray = *country.countryList;
     m_filteredTableData = m_countryCodeArray;
     if (m_tableView)
         m_tableView->reloadData();
