@@ -4,8 +4,6 @@
 #include "core/TokenManager.h"
 #include "platform/foundation/Keychain.h"
 
-#include <QMutexLocker>
-
 namespace {
 
 QString textOrEmpty(const QVariant &value)
@@ -28,13 +26,11 @@ MVDataHandler &MVDataHandler::shared()
 
 std::optional<ServiceCountryList::Response> MVDataHandler::appServiceCountry() const
 {
-    QMutexLocker lock(&m_mutex);
     return m_appServiceCountry;
 }
 
 void MVDataHandler::setAppServiceCountry(const std::optional<ServiceCountryList::Response> &list)
 {
-    QMutexLocker lock(&m_mutex);
     m_appServiceCountry = list;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/foundation/ReverseGeocoder.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTimer>
 
 namespace {
@@ -16,12 +14,6 @@ public:
     }
 };
 
-QMutex &factoryMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
 ReverseGeocoder::Factory &installedFactory()
 {
     static ReverseGeocoder::Factory factory;
@@ -32,11 +24,7 @@ ReverseGeocoder::Factory &installedFactory()
 
 std::unique_ptr<ReverseGeocoder> ReverseGeocoder::make()
 {
-    Factory factory;
-    {
-        QMutexLocker lock(&factoryMutex());
-        factory = installedFactory();
-    }
+    const Factory factory = installedFactory();
     if (factory) {
         if (auto geocoder = factory())
             return geocoder;
@@ -46,6 +34,5 @@ std::unique_ptr<ReverseGeocoder> ReverseGeocoder::make()
 
 void ReverseGeocoder::setFactory(Factory factory)
 {
-    QMutexLocker lock(&factoryMutex());
     installedFactory() = std::move(factory);
 }
