@@ -1,4 +1,4 @@
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "kit/ActivityIndicator.h"
 #include "kit/ActivityRingView.h"
@@ -22,7 +22,7 @@ class TestAlertsAndIndicator : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { m_app = std::make_unique<TestWindowDelegate>(); }
+    void init() { m_app = std::make_unique<SceneTest::TestAppDelegate>(); }
     void cleanup()
     {
         ActivityIndicator::shared().reset();
@@ -218,7 +218,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
 };
 
 QTEST_MAIN(TestAlertsAndIndicator)

@@ -1,9 +1,10 @@
 #pragma once
 
-// Shared set-up of the sign-in, sign-up and country picker tests: the API
-// base address points at a loopback server, the stores live in a temporary
-// folder, the keychain is in memory, the network counts as reachable, and
-// the application delegate's window is a test window the screens are shown in.
+// What the scene, shell-free kit and sign-in tests share: an application
+// delegate whose key window the screens are shown in, the API base address
+// on a loopback server, the stores in a temporary folder, a reachable
+// network, and the answer envelopes. The keychain is in memory in every test
+// program (TestKeychainIsolation).
 
 #include "core/DeviceRepository.h"
 #include "core/MVDataHandler.h"
@@ -31,28 +32,56 @@
 
 #include <memory>
 
-namespace AuthTest {
+namespace SceneTest {
 
-// The application delegate of the tests: it only owns the window.
+// The application delegate of the tests, as the app has one: it owns one
+// window. Made, it is the application's delegate, with a window not yet
+// shown; destroyed, it steps down.
 class TestAppDelegate final : public UIApplicationDelegate
 {
 public:
+    TestAppDelegate()
+        : m_window(std::make_unique<UIWindow>())
+    {
+        UIApplication::shared()->setDelegate(this);
+    }
+    ~TestAppDelegate() override
+    {
+        if (UIApplication::shared()->delegate() == this)
+            UIApplication::shared()->setDelegate(nullptr);
+    }
+    Q_DISABLE_COPY_MOVE(TestAppDelegate)
+
     [[nodiscard]] UIWindow *window() const override { return m_window.get(); }
+    // The window becomes the key window and is shown.
+    void show()
+    {
+        if (m_window)
+            m_window->makeKeyAndVisible();
+    }
+    // A new, shown window in place of the old one.
     void resetWindow()
     {
         m_window = std::make_unique<UIWindow>();
         m_window->makeKeyAndVisible();
     }
-    void dropWindow() { m_window.reset(); }
+    // No window any more; the old one and what it showed are gone.
+    void dropWindow()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
 private:
     std::unique_ptr<UIWindow> m_window;
 };
 
+// One delegate for the whole test program. Never destroyed: it must not
+// outlive the application object it registered with.
 inline TestAppDelegate &appDelegate()
 {
-    static TestAppDelegate delegate;
-    return delegate;
+    static auto *delegate = new TestAppDelegate;
+    return *delegate;
 }
 
 // Starts the server and points the compiled-in base address at it; call once
@@ -86,7 +115,6 @@ inline void resetState()
 inline void dropWindow()
 {
     appDelegate().dropWindow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 inline UIWindow *window()
@@ -111,7 +139,7 @@ inline ScriptedAnswer failure(int httpStatus, const QString &error, const QJsonV
                                                          {QStringLiteral("code"), code}}}});
 }
 
-// The alerts shown in the test window, bottom first.
+// The alerts shown in the program's window, bottom first.
 inline QList<UIAlertController *> alerts()
 {
     return UIAlertController::presentedAlerts(window());
@@ -123,4 +151,4 @@ inline QString lastAlertMessage()
     return shown.isEmpty() ? QString() : shown.last()->message();
 }
 
-} // namespace AuthTest
+} // namespace SceneTest

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QSet>
 
-using namespace AuthTest;
+using namespace SceneTest;
 
 namespace {
 

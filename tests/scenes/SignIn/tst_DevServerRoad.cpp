@@ -21,7 +21,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 
-using namespace AuthTest;
+using namespace SceneTest;
 
 class TestDevServerRoad : public QObject
 {

@@ -23,7 +23,7 @@
 
 #include <QSignalSpy>
 
-using namespace AuthTest;
+using namespace SceneTest;
 
 Q_DECLARE_METATYPE(ScriptedAnswer)
 Q_DECLARE_METATYPE(ForgotPasswordFlow)

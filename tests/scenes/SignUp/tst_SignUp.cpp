@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-using namespace AuthTest;
+using namespace SceneTest;
 
 namespace {
 
