@@ -13,8 +13,7 @@
 #include "platform/table/UITableView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
-
-#include <QLoggingCategory>
+#include "scenes/Inbox/MVInboxListLogging.h"
 
 Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
 

@@ -19,16 +19,14 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationItem.h"
 #include "scenes/Inbox/MVInboxListConfigurator.h"
+#include "scenes/Inbox/MVInboxListLogging.h"
 #include "scenes/Inbox/MVInboxListRouter.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 
 #include <algorithm>
-
-Q_DECLARE_LOGGING_CATEGORY(lcInbox)
 
 ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::inboxList, MVInboxListViewController)
 
