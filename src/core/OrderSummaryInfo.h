@@ -12,8 +12,8 @@
 class OrderSummaryInfo
 {
 public:
-    OrderSummaryInfo(const Order &order, const QString &status, const QString &addressLine,
-                     const QString &deliveryDate, const QString &deliveryTime, const QString &deliveryMessage)
+    OrderSummaryInfo(const Order &order, const QString &status, const QString &addressLine, const QString &deliveryDate,
+                     const QString &deliveryTime, const QString &deliveryMessage)
         : m_order(order)
         , m_status(status)
         , m_addressLine(addressLine)

@@ -51,10 +51,10 @@ private slots:
         QTest::newRow("no-data-with-a-code-is-a-failure")
             << std::optional<QJsonObject>() << AppError::make(1005, u"No Data"_s) << true << u"No Data"_s
             << std::optional<int>(1005) << false;
-        QTest::newRow("data") << std::optional<QJsonObject>(reply) << AppError::make(0, QString()) << false
-                              << QString() << std::optional<int>() << false;
-        QTest::newRow("data-without-error") << std::optional<QJsonObject>(reply) << AppErrorPtr() << false
-                                            << QString() << std::optional<int>() << false;
+        QTest::newRow("data") << std::optional<QJsonObject>(reply) << AppError::make(0, QString()) << false << QString()
+                              << std::optional<int>() << false;
+        QTest::newRow("data-without-error") << std::optional<QJsonObject>(reply) << AppErrorPtr() << false << QString()
+                                            << std::optional<int>() << false;
         QTest::newRow("empty-error-and-nothing") << std::optional<QJsonObject>() << AppError::make(204, QString())
                                                  << true << wrong << std::optional<int>() << false;
         QTest::newRow("nothing-at-all") << std::optional<QJsonObject>() << AppErrorPtr() << true << wrong

@@ -14,8 +14,14 @@ public:
 
     [[nodiscard]] std::optional<Order> scheduledOrder() const override { return m_scheduledOrder; }
     void setScheduledOrder(const std::optional<Order> &order) override { m_scheduledOrder = order; }
-    [[nodiscard]] std::optional<SchedulingLocationDetails> locationDetails() const override { return m_locationDetails; }
-    void setLocationDetails(const std::optional<SchedulingLocationDetails> &details) override { m_locationDetails = details; }
+    [[nodiscard]] std::optional<SchedulingLocationDetails> locationDetails() const override
+    {
+        return m_locationDetails;
+    }
+    void setLocationDetails(const std::optional<SchedulingLocationDetails> &details) override
+    {
+        m_locationDetails = details;
+    }
 
 private:
     std::optional<Order> m_scheduledOrder;

@@ -11,7 +11,8 @@
 class ScheduleLocationSelectionRouter
 {
 public:
-    explicit ScheduleLocationSelectionRouter(std::weak_ptr<ScheduleLocationSelectionRouterDataDestination> dataDestination)
+    explicit ScheduleLocationSelectionRouter(
+        std::weak_ptr<ScheduleLocationSelectionRouterDataDestination> dataDestination)
         : m_dataDestination(std::move(dataDestination))
     {
     }
