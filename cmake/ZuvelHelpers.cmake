@@ -27,10 +27,10 @@ function(zuvel_add_scene name)
     target_sources(zuvel_app PRIVATE ${ARG_SOURCES})
 endfunction()
 
-# zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [ENV ...] [LABELS ...])
+# zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [TIMEOUT seconds])
 # Builds tests/<area>/tst_<Name>.cpp and registers "<area>.<Name>" with CTest.
 function(zuvel_add_test area name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES;ENV;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
     set(target tst_${area}_${name})
     string(REPLACE "/" "_" target "${target}")
     qt_add_executable(${target} tst_${name}.cpp ${ARG_SOURCES})
@@ -44,10 +44,7 @@ function(zuvel_add_test area name)
     endif()
     set_tests_properties(${testname} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
-    if(ARG_LABELS)
-        set_tests_properties(${testname} PROPERTIES LABELS "${ARG_LABELS}")
-    endif()
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8")
 endfunction()
 
 # Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
