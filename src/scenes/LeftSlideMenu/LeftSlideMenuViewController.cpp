@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "core/MVDataHandler.h"
-#include "kit/AppNavigationController.h"
 #include "kit/AppColors.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
