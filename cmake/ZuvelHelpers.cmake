@@ -17,29 +17,26 @@ function(zuvel_add_layer name)
     target_link_libraries(zuvel_${name} PUBLIC zuvel::settings ${ARG_LIBS})
 endfunction()
 
-# zuvel_add_scene(<Scene> SOURCES ... [LIBS ...])
-# A scene is a static library zuvel_scene_<Scene>; scenes never link each other.
+# zuvel_add_scene(<Scene> SOURCES ...)
+# Adds the sources of scenes/<Scene> to the application library zuvel_app.
 function(zuvel_add_scene name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    qt_add_library(zuvel_scene_${name} STATIC ${ARG_SOURCES})
-    add_library(zuvel::scene::${name} ALIAS zuvel_scene_${name})
-    target_link_libraries(zuvel_scene_${name} PUBLIC zuvel::settings zuvel::kit zuvel::network zuvel::core ${ARG_LIBS})
-    set_property(GLOBAL APPEND PROPERTY ZUVEL_SCENES zuvel_scene_${name})
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/scenes/${name}$")
+        message(FATAL_ERROR "zuvel_add_scene(${name}) belongs in scenes/${name}/CMakeLists.txt")
+    endif()
+    target_sources(zuvel_app PRIVATE ${ARG_SOURCES})
 endfunction()
 
-# zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [ENV ...] [LABELS ...] [LAUNCHER command...])
+# zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [TIMEOUT seconds] [LAUNCHER command...])
 # Builds tests/<area>/tst_<Name>.cpp and registers "<area>.<Name>" with CTest;
 # a LAUNCHER runs the test executable as its last argument.
 function(zuvel_add_test area name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES;ENV;LABELS;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
     set(target tst_${area}_${name})
     string(REPLACE "/" "_" target "${target}")
     qt_add_executable(${target} tst_${name}.cpp ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE zuvel::settings Qt6::Test ${ARG_LIBS})
-    if(TARGET zuvel_test_keychain)
-        # Tests start on an in-memory keychain (never the shared desktop keyring).
-        target_link_libraries(${target} PRIVATE zuvel_test_keychain)
-    endif()
+    # Tests start on an in-memory keychain (never the shared desktop keyring).
+    target_link_libraries(${target} PRIVATE zuvel::settings Qt6::Test ${ARG_LIBS} zuvel_test_keychain)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
     string(REPLACE "/" "." testname "${area}.${name}")
     if(ARG_LAUNCHER)
@@ -52,10 +49,7 @@ function(zuvel_add_test area name)
     endif()
     set_tests_properties(${testname} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8;${ARG_ENV}")
-    if(ARG_LABELS)
-        set_tests_properties(${testname} PROPERTIES LABELS "${ARG_LABELS}")
-    endif()
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8")
 endfunction()
 
 # Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.

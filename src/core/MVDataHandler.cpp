@@ -5,8 +5,6 @@
 #include "core/UserSession.h"
 #include "platform/foundation/Keychain.h"
 
-#include <QMutexLocker>
-
 namespace {
 
 QString textOrEmpty(const QVariant &value)
@@ -29,13 +27,11 @@ MVDataHandler &MVDataHandler::shared()
 
 std::optional<ServiceCountryList::Response> MVDataHandler::appServiceCountry() const
 {
-    QMutexLocker lock(&m_mutex);
     return m_appServiceCountry;
 }
 
 void MVDataHandler::setAppServiceCountry(const std::optional<ServiceCountryList::Response> &list)
 {
-    QMutexLocker lock(&m_mutex);
     m_appServiceCountry = list;
 }
 

@@ -3,7 +3,6 @@
 #include "core/ServiceCountryList.h"
 #include "core/SignInResponse.h"
 
-#include <QMutex>
 #include <QString>
 
 #include <optional>
@@ -60,6 +59,5 @@ private:
     MVDataHandler() = default;
     Q_DISABLE_COPY_MOVE(MVDataHandler)
 
-    mutable QMutex m_mutex;
     std::optional<ServiceCountryList::Response> m_appServiceCountry;
 };

@@ -30,4 +30,6 @@ struct Order
     bool is_schedulable = false;
 
     void mapping(JsonMap &map);
+
+    friend bool operator==(const Order &, const Order &) = default;
 };

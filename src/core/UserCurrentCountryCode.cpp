@@ -1,15 +1,6 @@
 #include "core/UserCurrentCountryCode.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 namespace {
-
-QMutex &codeMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
 
 QString &code()
 {
@@ -21,12 +12,10 @@ QString &code()
 
 QString userCurrentCountryCode()
 {
-    QMutexLocker lock(&codeMutex());
     return code();
 }
 
 void setUserCurrentCountryCode(const QString &value)
 {
-    QMutexLocker lock(&codeMutex());
     code() = value;
 }

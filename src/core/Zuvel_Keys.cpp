@@ -1,10 +1,5 @@
 #include "core/Zuvel_Keys.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
-#include <atomic>
-
 #ifndef ZUVEL_API_BASE_URL
 #error "ZUVEL_API_BASE_URL must be defined by the build"
 #endif
@@ -32,19 +27,13 @@ const QString &mvAlphaGoogleMapsBrowserKey()
     return mvAlphaGoogleMapsApiKey();
 }
 
-QMutex &testingMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
 QString &testingBaseUrl()
 {
     static QString url;
     return url;
 }
 
-std::atomic<bool> baseUrlRead{false};
+bool baseUrlRead = false;
 
 } // namespace
 
@@ -71,7 +60,6 @@ const QString &appStoreURL()
 const QString &mvApiBaseUrl()
 {
     static const QString url = [] {
-        QMutexLocker lock(&testingMutex());
         baseUrlRead = true;
         return testingBaseUrl().isEmpty() ? mvAppAlphaUrl() : testingBaseUrl();
     }();
@@ -92,7 +80,6 @@ const QString &mvGoogleMapsBrowserKey()
 
 bool Zuvel_Keys::setApiBaseUrlForTesting(const QString &url)
 {
-    QMutexLocker lock(&testingMutex());
     if (baseUrlRead)
         return false;
     testingBaseUrl() = url;

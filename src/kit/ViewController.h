@@ -24,7 +24,10 @@ class ProfileViewController;
 
 // The screen factory: one typed factory per screen, each returning a new,
 // not yet shown screen that the caller owns. Each factory is defined in its
-// screen's folder, next to the registration of the screen's creator.
+// screen's folder, next to the registration of the screen's creator. Other
+// scenes make a screen through its hand-over header instead
+// (<Scene>::newScreen() in scenes/<Scene>/<Scene>HandOver.h), which also gives
+// them where to hand it its data.
 //
 // A screen that its storyboard cannot make as the requested class stops the
 // program with "<identifier> not set properly" and a failure status.

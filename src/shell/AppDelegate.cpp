@@ -21,7 +21,7 @@
 #include "platform/push/RemoteNotificationCenter.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
-#include "scenes/SignIn/SignInViewController.h"
+#include "scenes/SignIn/SignInHandOver.h"
 #include "shell/SplashViewController.h"
 
 #include <QTextStream>
@@ -56,7 +56,7 @@ void AppDelegate::installSessionExpiryHandler()
         UIWindow *window = delegate ? delegate->window() : nullptr;
         if (!window)
             return;
-        auto *navigation = new AppNavigationController(ViewController::signInViewController());
+        auto *navigation = new AppNavigationController(SignIn::newScreen().viewController);
         window->setRootViewController(navigation);
         ActivityIndicator::shared().reset();
         CustomAlertView::sharedInstance().showAlertView(message);

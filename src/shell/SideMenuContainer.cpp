@@ -1,22 +1,19 @@
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 
 #include "kit/AppNavigationController.h"
-#include "kit/ViewController.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
-#include "scenes/Inbox/MVInboxListViewController.h"
-#include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
+#include "scenes/Inbox/MVInboxListHandOver.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuHandOver.h"
 #include "shell/AppDelegate.h"
 
 SideMenuController *SideMenuContainer::create(qreal referenceViewWidth)
 {
-    MVInboxListViewController *inbox = ViewController::inboxListViewController();
-    LeftSlideMenuViewController *menu = ViewController::slideMenuViewController();
-    auto *navigation = new AppNavigationController(inbox);
-    menu->setMainViewController(navigation);
+    auto *navigation = new AppNavigationController(MVInboxList::newScreen().viewController);
+    const auto menu = LeftSlideMenu::newScreen(navigation);
 
     SideMenuController::setLeftViewWidth(leftWidthFor(referenceViewWidth));
     SideMenuController::setContentViewScale(contentScale);
-    auto *container = new SideMenuController(navigation, menu);
+    auto *container = new SideMenuController(navigation, menu.viewController);
     container->setAutomaticallyAdjustsScrollViewInsets(true);
     return container;
 }

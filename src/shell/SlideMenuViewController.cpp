@@ -2,13 +2,13 @@
 
 #include "core/LogPrinter.h"
 #include "kit/UIApplicationHelpers.h"
-#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/Inbox/MVInboxListHandOver.h"
 #include "shell/SplashViewController.h"
 
 bool SlideMenuViewController::isTagetViewController()
 {
     UIViewController *top = UIApplicationHelpers::topViewController();
-    return dynamic_cast<MVInboxListViewController *>(top) || dynamic_cast<SplashViewController *>(top);
+    return MVInboxList::isScreen(top) || dynamic_cast<SplashViewController *>(top);
 }
 
 void SlideMenuViewController::track(TrackAction action)

@@ -5,22 +5,10 @@
 #include "core/UserCurrentCountryCode.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/UIApplicationHelpers.h"
-#include "network/NetworkRequestConstants.h"
+#include "network/ApiAnswer.h"
 #include "network/NetworkService.h"
 #include "network/OrderApiRequestBuilder.h"
 #include "network/SupportApiRequestBuilder.h"
-#include "platform/foundation/JsonMapper.h"
-
-#include <QJsonDocument>
-
-namespace {
-
-bool failed(const AppErrorPtr &error)
-{
-    return error && !error->msg().isEmpty();
-}
-
-} // namespace
 
 void SplashInteractor::getAppUpdateStatus()
 {
@@ -31,17 +19,12 @@ void SplashInteractor::getAppUpdateStatus()
             const std::shared_ptr<SplashInteractorOutput> output = self->m_output;
             if (!output)
                 return;
-            if (failed(error) || !data) {
+            const ApiAnswer answer(data, error);
+            if (answer.isFailure()) {
                 output->presentAppUpdateStatus(false, std::nullopt);
                 return;
             }
-            const QByteArray text = QJsonDocument(*data).toJson(QJsonDocument::Indented);
-            const std::optional<AppUpdateResponse> response = JsonMapper::fromJsonText<AppUpdateResponse>(text);
-            if (!response) {
-                output->presentAppUpdateStatus(false, std::nullopt);
-                return;
-            }
-            output->presentAppUpdateStatus(true, response);
+            output->presentAppUpdateStatus(true, answer.map<AppUpdateResponse>());
         });
     NetworkService().execute(request);
 }
@@ -54,24 +37,13 @@ void SplashInteractor::getOrderDetails(const QString &soNumber)
         soNumber, [self](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
             ActivityIndicator::shared().unlock();
             const std::shared_ptr<SplashInteractorOutput> output = self->m_output;
-            if (failed(error)) {
+            const ApiAnswer answer(data, error);
+            if (answer.isFailure()) {
                 if (output)
-                    output->presentGetOrderOutput(true, error->msg());
+                    output->presentGetOrderOutput(true, answer.message());
                 return;
             }
-            if (!data) {
-                if (output)
-                    output->presentGetOrderOutput(true, NetworkRequestConstants().WrongMSG());
-                return;
-            }
-            const QByteArray text = QJsonDocument(*data).toJson(QJsonDocument::Indented);
-            const std::optional<GetOrderDetail::Response> response = JsonMapper::fromJsonText<GetOrderDetail::Response>(text);
-            if (!response) {
-                if (output)
-                    output->presentGetOrderOutput(true, NetworkRequestConstants().WrongMSG());
-                return;
-            }
-            self->m_scheduledOrder = response->order;
+            self->m_scheduledOrder = answer.map<GetOrderDetail::Response>().order;
             if (output)
                 output->presentGetOrderOutput(false, QString());
         });

@@ -2,11 +2,6 @@
 
 #include "shell/UpdateFlags.h"
 
-SplashPresenterOutput *SplashPresenter::output() const
-{
-    return dynamic_cast<SplashPresenterOutput *>(m_output.data());
-}
-
 void SplashPresenter::presentAppUpdateStatus(bool isUpdate, const std::optional<AppUpdateResponse> &updateResponse)
 {
     SplashPresenterOutput *view = output();

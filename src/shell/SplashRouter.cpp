@@ -1,16 +1,14 @@
 #include "shell/SplashRouter.h"
 
 #include "kit/AppNavigationController.h"
-#include "kit/ViewController.h"
+#include "kit/PushOrRelease.h"
+#include "kit/SideMenuContainer.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/UIWindow.h"
-#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
-#include "scenes/SignIn/SignInViewController.h"
-#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
-#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionHandOver.h"
+#include "scenes/SignIn/SignInHandOver.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
 #include "shell/AppDelegate.h"
-#include "shell/SceneHandOver.h"
-#include "shell/SideMenuContainer.h"
 #include "shell/SplashViewController.h"
 
 namespace {
@@ -38,14 +36,14 @@ SplashRouter::SplashRouter(SplashViewController *viewController,
 {
 }
 
-void SplashRouter::navigateToSignInScreen(SignInViewController *viewController)
+void SplashRouter::navigateToSignInScreen()
 {
-    UINavigationController *navigation = m_viewController ? m_viewController->navigationController() : nullptr;
-    if (!navigation) {
-        delete viewController;
+    UINavigationController *navigation = navigationControllerOf(m_viewController);
+    // One sign-in is enough: a link or push that comes while sign-in is
+    // showing must not stack another one on it.
+    if (navigation && SignIn::isScreen(navigation->topViewController()))
         return;
-    }
-    navigation->pushViewController(viewController, true);
+    pushOrRelease(navigation, SignIn::newScreen().viewController);
 }
 
 void SplashRouter::createMenuView()
@@ -56,17 +54,9 @@ void SplashRouter::createMenuView()
 
 void SplashRouter::orderTimeLineViewController(const QString &orderTrackingNumber)
 {
-    TrackingOrderTimelineViewController *tracking = ViewController::trackingOrderTimelineViewController();
-    if (TrackingOrderTimelineRouter *router = tracking->router()) {
-        if (const auto destination = router->dataDestination())
-            destination->setOrderTrackingNumber(orderTrackingNumber);
-    }
-    AppNavigationController *navigation = containerMainNavigationController();
-    if (!navigation) {
-        delete tracking;
-        return;
-    }
-    navigation->pushViewController(tracking, true);
+    const auto next = TrackingOrderTimeline::newScreen();
+    next.dataDestination->setOrderTrackingNumber(orderTrackingNumber);
+    pushOrRelease(containerMainNavigationController(), next.viewController);
 }
 
 void SplashRouter::openNotficationScreen()
@@ -74,13 +64,8 @@ void SplashRouter::openNotficationScreen()
     AppDelegate *delegate = appSharedDelegate();
     if (!delegate || !delegate->appCommunicationModel().isFromPush())
         return;
-    ScheduleLocationSelectionViewController *location = ViewController::scheduleLocationViewController();
+    const auto next = ScheduleLocationSelection::newScreen();
     if (const std::shared_ptr<SplashRouterDataSource> source = dataSource())
-        SceneHandOver::setScheduledOrder(location, source->scheduledOrder());
-    AppNavigationController *navigation = containerMainNavigationController();
-    if (!navigation) {
-        delete location;
-        return;
-    }
-    navigation->pushViewController(location, true);
+        next.dataDestination->setScheduledOrder(source->scheduledOrder());
+    pushOrRelease(containerMainNavigationController(), next.viewController);
 }

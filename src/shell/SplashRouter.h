@@ -1,19 +1,12 @@
 #pragma once
 
-#include "shell/SplashInteractor.h"
+#include "shell/SplashProtocols.h"
 
 #include <QPointer>
 
 #include <memory>
 
-class SignInViewController;
 class SplashViewController;
-
-class SplashRouterInput
-{
-public:
-    virtual ~SplashRouterInput() = default;
-};
 
 // The splash scene's screen changes: sign-in over the splash, the side-menu
 // container as the window's root, and the screens a push or link opens.
@@ -29,9 +22,9 @@ public:
     [[nodiscard]] std::shared_ptr<SplashRouterDataSource> dataSource() const { return m_dataSource.lock(); }
     [[nodiscard]] std::shared_ptr<SplashRouterDataDestination> dataDestination() const { return m_dataDestination.lock(); }
 
-    // Pushes viewController on the splash's navigation controller; without
-    // one, the screen is released unshown.
-    void navigateToSignInScreen(SignInViewController *viewController);
+    // Pushes a new sign-in screen on the splash's navigation controller,
+    // unless sign-in is already on top of it.
+    void navigateToSignInScreen();
     // The side-menu container with the inbox becomes the window's root.
     void createMenuView();
     // The location scene for the order the interactor fetched, when the

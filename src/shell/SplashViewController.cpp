@@ -24,14 +24,12 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIWindow.h"
-#include "scenes/SignIn/SignInViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/DeviceInfoResponse.h"
 #include "shell/SplashConfigurator.h"
 #include "shell/SplashRouter.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QTimer>
 
@@ -271,11 +269,8 @@ void SplashViewController::registerDevice(int attempt)
             }
             if (!data)
                 return;
-            const QByteArray text = QJsonDocument(*data).toJson(QJsonDocument::Indented);
-            const std::optional<DeviceInfo::Response> response = JsonMapper::fromJsonText<DeviceInfo::Response>(text);
-            if (!response)
-                return;
-            MVDataHandler::shared().setDeviceId(response->device_id);
+            const auto response = JsonMapper::fromJsonObject<DeviceInfo::Response>(*data);
+            MVDataHandler::shared().setDeviceId(response.device_id);
             if (self->m_output)
                 self->m_output->getAppUpdateStatus();
         });
@@ -410,13 +405,7 @@ void SplashViewController::getServiceCountryList(int attempt)
 void SplashViewController::proceedWithCountryList(const QJsonObject &result)
 {
     Repository::device().saveObject(result.toVariantMap(), Repository::DeviceSpecific::servicedCountry);
-    const QByteArray text = QJsonDocument(result).toJson(QJsonDocument::Indented);
-    const std::optional<ServiceCountryList::Response> response = JsonMapper::fromJsonText<ServiceCountryList::Response>(text);
-    if (!response) {
-        CustomAlertView::sharedInstance().showAlertView(NetworkRequestConstants().WrongMSG());
-        return;
-    }
-    MVDataHandler::shared().setServiceCountry(*response);
+    MVDataHandler::shared().setServiceCountry(JsonMapper::fromJsonObject<ServiceCountryList::Response>(result));
     openNextScreen();
 }
 
@@ -438,17 +427,8 @@ void SplashViewController::openNextScreen()
 
 void SplashViewController::navigateSignInViewScene()
 {
-    // One sign-in is enough: a link or push that comes while sign-in is
-    // showing must not stack another one on it.
-    if (UINavigationController *navigation = navigationController()) {
-        if (dynamic_cast<SignInViewController *>(navigation->topViewController()))
-            return;
-    }
-    SignInViewController *signIn = ViewController::signInViewController();
     if (m_router)
-        m_router->navigateToSignInScreen(signIn);
-    else
-        delete signIn;
+        m_router->navigateToSignInScreen();
 }
 
 void SplashViewController::openNotificationScreen()

@@ -4,7 +4,7 @@
 #include "platform/animation/LottieAnimationView.h"
 #include "platform/ui/UIViewController.h"
 #include "shell/AppDelegate.h"
-#include "shell/SplashPresenter.h"
+#include "shell/SplashProtocols.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -12,17 +12,6 @@
 #include <memory>
 
 class SplashRouter;
-
-// What the splash view shows for the presenter.
-class SplashViewControllerInput
-{
-public:
-    virtual ~SplashViewControllerInput() = default;
-    virtual void presentAppMandatoryUpdate(const QString &message) = 0;
-    virtual void presentAppOptionalUpdate(const QString &message) = 0;
-    virtual void presentAppMaintainence(const QString &message) = 0;
-    virtual void presentGetOrderOutput(bool isError, const QString &message) = 0;
-};
 
 // The first screen of every launch. While the launch animation loops it runs
 // the start-up: the user's country, device registration, the update check,

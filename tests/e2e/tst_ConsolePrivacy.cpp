@@ -7,7 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/StdoutCapture.h"
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "kit/ActivityIndicator.h"
 #include "kit/AppNavigationController.h"
@@ -111,7 +111,7 @@ class tst_ConsolePrivacy : public QObject
 private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
 
     void settle() { QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, 10000); }
 
@@ -121,7 +121,7 @@ private:
         NetworkTest::resetState();
         MVDataHandler::shared().setDeviceId(kDeviceId);
         setUserCurrentCountryCode(u"OM"_s);
-        m_app = std::make_unique<TestWindowDelegate>();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->show();
 
         auto *signIn = ViewController::signInViewController();

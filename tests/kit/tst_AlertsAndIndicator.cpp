@@ -1,4 +1,4 @@
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "kit/ActivityIndicator.h"
 #include "kit/ActivityRingView.h"
@@ -22,7 +22,7 @@ class TestAlertsAndIndicator : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { m_app = std::make_unique<TestWindowDelegate>(); }
+    void init() { m_app = std::make_unique<SceneTest::TestAppDelegate>(); }
     void cleanup()
     {
         ActivityIndicator::shared().reset();
@@ -108,7 +108,7 @@ private slots:
         CustomAlertView::sharedInstance().showAlertView(u"x"_qs);
         QVERIFY(UIAlertController::presentedAlerts(nullptr).isEmpty());
         // Nothing was kept for a window that comes later.
-        m_app = std::make_unique<TestWindowDelegate>();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->window()->setRootViewController(new Screen);
         m_app->show();
         QCoreApplication::processEvents();
@@ -267,7 +267,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
 };
 
 QTEST_MAIN(TestAlertsAndIndicator)

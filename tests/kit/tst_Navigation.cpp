@@ -1,4 +1,4 @@
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "kit/AppColors.h"
 #include "kit/AppNavigationController.h"
@@ -39,7 +39,7 @@ class TestNavigation : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { m_app = std::make_unique<TestWindowDelegate>(); }
+    void init() { m_app = std::make_unique<SceneTest::TestAppDelegate>(); }
     void cleanup()
     {
         m_app.reset();
@@ -280,7 +280,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
 };
 
 QTEST_MAIN(TestNavigation)

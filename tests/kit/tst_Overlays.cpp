@@ -1,4 +1,4 @@
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "kit/AppColors.h"
 #include "kit/CancelOrderCommentsView.h"
@@ -50,7 +50,7 @@ class TestOverlays : public QObject
 private slots:
     void init()
     {
-        m_app = std::make_unique<TestWindowDelegate>();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->window()->setRootViewController(new UIViewController);
         m_app->show();
     }
@@ -321,7 +321,7 @@ private:
         return overlay;
     }
 
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
 };
 
 QTEST_MAIN(TestOverlays)

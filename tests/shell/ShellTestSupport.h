@@ -1,9 +1,10 @@
 #pragma once
 
-// Shared set-up of the shell tests: the API base address points at a loopback
-// server, the stores live in a temporary folder, the keychain is in memory,
-// the network counts as reachable, location comes from a fake source and the
-// desktop's store links are caught instead of opened.
+// Shared set-up of the shell tests, which run the app's own delegate: the API
+// base address points at a loopback server, the stores live in a temporary
+// folder, the keychain is in memory, the network counts as reachable,
+// location comes from a fake source and the desktop's store links are caught
+// instead of opened. The answer envelopes are the scene tests' own.
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -37,6 +38,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/SplashViewController.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SceneTestEnvironment.h"
 
 namespace ShellTest {
 
@@ -177,24 +179,12 @@ inline void releaseScreens()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-inline QByteArray envelope(const char *status, const QJsonValue &data)
-{
-    QJsonObject object{{QStringLiteral("status"), QString::fromLatin1(status)}};
-    if (!data.isUndefined())
-        object.insert(QStringLiteral("data"), data);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-inline ScriptedAnswer success(const QJsonObject &data)
-{
-    return ScriptedAnswer::json(200, envelope("success", data));
-}
+using SceneTest::success;
 
 inline ScriptedAnswer failure(int status, const QString &message, int code)
 {
     // The server sends its code as text.
-    return ScriptedAnswer::json(status, envelope("error", QJsonObject{{QStringLiteral("error"), message},
-                                                                      {QStringLiteral("code"), QString::number(code)}}));
+    return SceneTest::failure(status, message, QString::number(code));
 }
 
 inline QJsonObject countries()

@@ -2,18 +2,20 @@
 #include "support/LogCapture.h"
 #include "support/StdoutCapture.h"
 
+#include "core/Order.h"
 #include "core/PostNotificationName.h"
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
 #include "kit/UIApplicationHelpers.h"
 #include "network/NetworkRequestConstants.h"
+#include "platform/foundation/JsonMapper.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 #include "shell/SlideMenuViewController.h"
 #include "shell/SplashRouter.h"
 
@@ -648,6 +650,43 @@ private slots:
             QTRY_VERIFY(dynamic_cast<ScheduleLocationSelectionViewController *>(main->topViewController()));
         QCOMPARE(main->viewControllers().size(), opened ? 2 : 1);
         QVERIFY(alerts(window()).isEmpty());
+    }
+
+    // The push road: a push while the app is active leaves a pending
+    // schedule from push; the order fetched for it opens the location screen
+    // on the inbox's stack, and that screen holds the order.
+    void pushedOrderReachesTheLocationScreen()
+    {
+        signIn();
+        answerStartUp();
+        answerSignedInScreens();
+        const QJsonObject order{{u"tracking_number"_qs, u"ZV9"_qs},
+                                {u"so_number"_qs, u"SO9"_qs},
+                                {u"client_name"_qs, u"Muscat Books"_qs},
+                                {u"delivery_address_line"_qs, u"Way 3021, Al Khuwair"_qs},
+                                {u"is_schedulable"_qs, true}};
+        m_server.on("GET", "/order/", success(QJsonObject{{u"order"_qs, order}}));
+        launch();
+        QPointer<SplashViewController> screen = splash();
+        QTRY_VERIFY(container());
+        auto *main = static_cast<AppNavigationController *>(container()->mainViewController());
+
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QTRY_COMPARE(UIApplication::shared()->applicationState(), UIApplication::State::Active);
+        m_delegate->didReceiveRemoteNotification(UIApplication::shared(), {{u"tracking_id"_qs, u"ZV9"_qs}});
+        const RemoteNotificationDeepLink &pending = m_delegate->appCommunicationModel();
+        QVERIFY(pending.isFromPush());
+        QCOMPARE(pending.action(), std::optional(DeeplinkAction::schedule));
+
+        QVERIFY(screen);
+        screen->output()->getOrderDetails(u"SO9"_qs);
+        QTRY_VERIFY(dynamic_cast<ScheduleLocationSelectionViewController *>(main->topViewController()));
+        auto *location = static_cast<ScheduleLocationSelectionViewController *>(main->topViewController());
+        const std::optional<Order> handed = location->router()->dataDestination()->scheduledOrder();
+        QVERIFY(handed);
+        QCOMPARE(*handed, JsonMapper::fromJsonObject<Order>(order));
+        QCOMPARE(handed->so_number, u"SO9"_qs);
     }
 
     void slideMenuOpensByDragOnlyOverTheInbox()

@@ -1,15 +1,6 @@
 #include "platform/foundation/CarrierInfo.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 namespace {
-
-QMutex &carrierMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
 
 std::optional<QString> &carrierCode()
 {
@@ -21,12 +12,10 @@ std::optional<QString> &carrierCode()
 
 std::optional<QString> CarrierInfo::subscriberIsoCountryCode()
 {
-    QMutexLocker lock(&carrierMutex());
     return carrierCode();
 }
 
 void CarrierInfo::setSubscriberIsoCountryCode(std::optional<QString> code)
 {
-    QMutexLocker lock(&carrierMutex());
     carrierCode() = std::move(code);
 }

@@ -1,8 +1,6 @@
 #include "platform/foundation/DateFormatter.h"
 
 #include <QLocale>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -33,7 +31,6 @@ QString systemIcuLocale()
 // the file system every time.
 struct Defaults
 {
-    QMutex mutex;
     std::optional<QString> locale;
     std::optional<QTimeZone> zone;
     std::optional<QString> systemLocale;
@@ -181,14 +178,12 @@ QString DateFormatter::string(const QDateTime &date) const
 
 void DateFormatter::setDefaultLocale(const QString &icuLocaleId)
 {
-    QMutexLocker lock(&defaults().mutex);
     defaults().locale = icuLocaleId;
     ++defaults().generation;
 }
 
 QString DateFormatter::defaultLocale()
 {
-    QMutexLocker lock(&defaults().mutex);
     Defaults &d = defaults();
     if (d.locale)
         return *d.locale;
@@ -199,14 +194,12 @@ QString DateFormatter::defaultLocale()
 
 void DateFormatter::setDefaultTimeZone(const QTimeZone &zone)
 {
-    QMutexLocker lock(&defaults().mutex);
     defaults().zone = zone;
     ++defaults().generation;
 }
 
 QTimeZone DateFormatter::defaultTimeZone()
 {
-    QMutexLocker lock(&defaults().mutex);
     Defaults &d = defaults();
     if (d.zone)
         return *d.zone;
@@ -217,6 +210,5 @@ QTimeZone DateFormatter::defaultTimeZone()
 
 quint64 DateFormatter::defaultsGeneration()
 {
-    QMutexLocker lock(&defaults().mutex);
     return defaults().generation;
 }

@@ -14,7 +14,7 @@
 // New formatters take the process defaults ("device" locale and time zone),
 // which tests pin with setDefaultLocale()/setDefaultTimeZone(). The system's
 // locale and zone are read once per process. One formatter is used by one
-// thread at a time; the defaults may be read from any thread.
+// thread at a time; the defaults belong to the main thread.
 class DateFormatter
 {
 public:

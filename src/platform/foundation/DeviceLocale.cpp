@@ -1,14 +1,11 @@
 #include "platform/foundation/DeviceLocale.h"
 
 #include <QLocale>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
 
 struct Overrides
 {
-    QMutex mutex;
     std::optional<QStringList> languages;
     std::optional<std::optional<QString>> country;
 };
@@ -23,11 +20,8 @@ Overrides &overrides()
 
 QStringList DeviceLocale::preferredLanguages()
 {
-    {
-        QMutexLocker lock(&overrides().mutex);
-        if (overrides().languages)
-            return *overrides().languages;
-    }
+    if (overrides().languages)
+        return *overrides().languages;
     const QLocale system = QLocale::system();
     if (system.language() == QLocale::C)
         return {};
@@ -36,11 +30,8 @@ QStringList DeviceLocale::preferredLanguages()
 
 std::optional<QString> DeviceLocale::countryCode()
 {
-    {
-        QMutexLocker lock(&overrides().mutex);
-        if (overrides().country)
-            return *overrides().country;
-    }
+    if (overrides().country)
+        return *overrides().country;
     const QLocale system = QLocale::system();
     if (system.territory() == QLocale::AnyTerritory)
         return std::nullopt;
@@ -52,12 +43,10 @@ std::optional<QString> DeviceLocale::countryCode()
 
 void DeviceLocale::setPreferredLanguagesOverride(std::optional<QStringList> languages)
 {
-    QMutexLocker lock(&overrides().mutex);
     overrides().languages = std::move(languages);
 }
 
 void DeviceLocale::setCountryCodeOverride(std::optional<std::optional<QString>> code)
 {
-    QMutexLocker lock(&overrides().mutex);
     overrides().country = std::move(code);
 }

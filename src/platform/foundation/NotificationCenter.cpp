@@ -1,7 +1,5 @@
 #include "platform/foundation/NotificationCenter.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 
 NotificationCenter &NotificationCenter::defaultCenter()
@@ -14,7 +12,6 @@ NotificationCenter::ObserverId NotificationCenter::addObserver(const QString &na
                                                                Handler handler, const QObject *object)
 {
     Q_ASSERT(context);
-    QMutexLocker lock(&m_mutex);
     const ObserverId id = m_nextId++;
     m_entries.push_back(Entry{id, name, QPointer<QObject>(context), object, std::move(handler)});
     return id;
@@ -22,25 +19,21 @@ NotificationCenter::ObserverId NotificationCenter::addObserver(const QString &na
 
 void NotificationCenter::removeObserver(ObserverId id)
 {
-    QMutexLocker lock(&m_mutex);
     std::erase_if(m_entries, [id](const Entry &e) { return e.id == id; });
 }
 
 void NotificationCenter::removeObserver(const QObject *context)
 {
-    QMutexLocker lock(&m_mutex);
     std::erase_if(m_entries, [context](const Entry &e) { return e.context.isNull() || e.context == context; });
 }
 
 void NotificationCenter::removeObserver(const QObject *context, const QString &name)
 {
-    QMutexLocker lock(&m_mutex);
     std::erase_if(m_entries, [&](const Entry &e) { return e.context.isNull() || (e.context == context && e.name == name); });
 }
 
 bool NotificationCenter::isRegistered(ObserverId id) const
 {
-    QMutexLocker lock(&m_mutex);
     return std::any_of(m_entries.begin(), m_entries.end(),
                        [id](const Entry &e) { return e.id == id && !e.context.isNull(); });
 }
@@ -50,13 +43,10 @@ void NotificationCenter::post(const QString &name, QObject *object, const QVaria
     // Take a snapshot so handlers may change the observer list; a handler
     // removed by an earlier one in this same post is skipped.
     std::vector<std::pair<ObserverId, Handler>> targets;
-    {
-        QMutexLocker lock(&m_mutex);
-        std::erase_if(m_entries, [](const Entry &e) { return e.context.isNull(); });
-        for (const Entry &e : m_entries) {
-            if (e.name == name && (!e.object || e.object == object))
-                targets.emplace_back(e.id, e.handler);
-        }
+    std::erase_if(m_entries, [](const Entry &e) { return e.context.isNull(); });
+    for (const Entry &e : m_entries) {
+        if (e.name == name && (!e.object || e.object == object))
+            targets.emplace_back(e.id, e.handler);
     }
     const Notification notification{name, object, userInfo};
     for (const auto &[id, handler] : targets) {
@@ -67,7 +57,6 @@ void NotificationCenter::post(const QString &name, QObject *object, const QVaria
 
 int NotificationCenter::observerCount(const QString &name) const
 {
-    QMutexLocker lock(&m_mutex);
     return int(std::count_if(m_entries.begin(), m_entries.end(),
                              [&](const Entry &e) { return e.name == name && !e.context.isNull(); }));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,8 +17,8 @@ struct Notification
     QVariantMap userInfo;
 };
 
-// Named in-process notifications. Delivery is synchronous, on the posting
-// thread, in the order observers were added. An observer is tied to a context
+// Named in-process notifications, posted and observed on the main thread.
+// Delivery is synchronous, in the order observers were added. An observer is tied to a context
 // object: once the context is destroyed it is never called again. Observers
 // may add or remove observers (themselves included) while being called.
 //
@@ -63,7 +62,6 @@ private:
 
     [[nodiscard]] bool isRegistered(ObserverId id) const;
 
-    mutable QMutex m_mutex;
     std::vector<Entry> m_entries;
     ObserverId m_nextId = 1;
 };

@@ -1,18 +1,10 @@
 #include "platform/foundation/Reachability.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkInformation>
 #include <QThread>
 
 namespace {
-
-QMutex &providerMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
 
 std::function<Reachability::Status()> &provider()
 {
@@ -42,16 +34,11 @@ Reachability::Status systemStatus()
 
 Reachability::Status Reachability::currentStatus()
 {
-    std::function<Status()> p;
-    {
-        QMutexLocker lock(&providerMutex());
-        p = provider();
-    }
+    const std::function<Status()> p = provider();
     return p ? p() : systemStatus();
 }
 
 void Reachability::setStatusProvider(std::function<Status()> p)
 {
-    QMutexLocker lock(&providerMutex());
     provider() = std::move(p);
 }

@@ -1,26 +1,20 @@
 #include "platform/geo/MapServices.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 namespace {
 
 struct KeyStore
 {
-    QMutex mutex;
     QString key;
 
     bool set(const QString &value)
     {
         if (value.isEmpty())
             return false;
-        QMutexLocker lock(&mutex);
         key = value;
         return true;
     }
     QString get()
     {
-        QMutexLocker lock(&mutex);
         return key;
     }
 };

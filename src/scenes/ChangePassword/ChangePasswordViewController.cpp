@@ -2,6 +2,7 @@
 
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
+#include "scenes/ChangePassword/ChangePasswordInteractor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,10 +14,20 @@ ChangePasswordViewController *ViewController::changePasswordViewController()
     return initialise<ChangePasswordViewController>(StoryboardIdentifier::changePassword);
 }
 
+NewScreen<ChangePasswordRouterDataDestination> ChangePassword::newScreen()
+{
+    ChangePasswordViewController *screen = ViewController::changePasswordViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 ChangePasswordViewController::ChangePasswordViewController(QWidget *parent)
     : UIViewController(parent)
+    , m_interactor(std::make_shared<ChangePasswordInteractor>())
+    , m_router(std::make_unique<ChangePasswordRouter>(m_interactor))
 {
 }
+
+ChangePasswordViewController::~ChangePasswordViewController() = default;
 
 void ChangePasswordViewController::viewDidLoad()
 {

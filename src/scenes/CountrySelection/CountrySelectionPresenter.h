@@ -1,9 +1,7 @@
 #pragma once
 
+#include "kit/WeakOutput.h"
 #include "scenes/CountrySelection/CountrySelectionProtocols.h"
-
-#include <QObject>
-#include <QPointer>
 
 // The picker's presenter: holds the screen weakly, does nothing else.
 class CountrySelectionPresenter final : public CountrySelectionInteractorOutput
@@ -12,15 +10,9 @@ public:
     CountrySelectionPresenter() = default;
     Q_DISABLE_COPY_MOVE(CountrySelectionPresenter)
 
-    template<typename Screen>
-    void setOutput(Screen *screen)
-    {
-        m_output = screen;
-        m_outputLifetime = screen;
-    }
-    [[nodiscard]] CountrySelectionPresenterOutput *output() const { return m_outputLifetime ? m_output : nullptr; }
+    [[nodiscard]] CountrySelectionPresenterOutput *output() const { return m_output.get(); }
+    void setOutput(CountrySelectionPresenterOutput *output) { m_output.reset(output); }
 
 private:
-    CountrySelectionPresenterOutput *m_output = nullptr;
-    QPointer<QObject> m_outputLifetime;
+    WeakOutput<CountrySelectionPresenterOutput> m_output;
 };

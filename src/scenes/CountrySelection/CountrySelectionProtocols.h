@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenes/CountrySelection/CountrySelectionHandOver.h"
+
 // The picker's scene roles. Its behaviour lives in the screen, so none of
 // them carries an operation; they keep the scene's shape like every other.
 class CountrySelectionViewControllerInput
@@ -30,12 +32,8 @@ public:
 };
 using CountrySelectionRouterDataSource = CountrySelectionDataSource;
 
-class CountrySelectionDataDestination
-{
-public:
-    virtual ~CountrySelectionDataDestination() = default;
-};
-using CountrySelectionRouterDataDestination = CountrySelectionDataDestination;
+// Nothing is handed into the picker but its delegate (CountrySelectionHandOver.h).
+using CountrySelectionDataDestination = CountrySelectionRouterDataDestination;
 
 class CountrySelectionRouterInput
 {

@@ -30,6 +30,13 @@ CountrySelectionViewController *ViewController::countrySelectionViewController()
     return initialise<CountrySelectionViewController>(StoryboardIdentifier::countrySelection);
 }
 
+NewScreen<CountrySelectionRouterDataDestination> CountrySelection::newScreen(CountrySearchDelegate *delegate)
+{
+    CountrySelectionViewController *screen = ViewController::countrySelectionViewController();
+    screen->setCountrySearchDelegate(delegate);
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 namespace {
 
 const QString cellIdentifier = QStringLiteral("CountryCellIdentifier");
@@ -47,11 +54,6 @@ CountrySelectionViewController::~CountrySelectionViewController() = default;
 void CountrySelectionViewController::setRouter(std::unique_ptr<CountrySelectionRouter> router)
 {
     m_router = std::move(router);
-}
-
-CountrySearchDelegate *CountrySelectionViewController::countrySearchDelegate() const
-{
-    return m_countrySearchDelegateLifetime ? m_countrySearchDelegate : nullptr;
 }
 
 void CountrySelectionViewController::awakeFromNib()
@@ -145,13 +147,12 @@ void CountrySelectionViewController::readCountryFromFile(const QString &path)
         LogPrinter::printLog(QStringLiteral("JSON is invalid"), LogType::All);
         return;
     }
-    const QByteArray text = QJsonDocument(document.object()).toJson(QJsonDocument::Indented);
-    const std::optional<Country> country = JsonMapper::fromJsonText<Country>(text);
-    if (!country || !country->countryList) {
+    const auto country = JsonMapper::fromJsonObject<Country>(document.object());
+    if (!country.countryList) {
         LogPrinter::printLog(QStringLiteral("JSON is invalid"), LogType::All);
         return;
     }
-    m_countryCodeArray = *country->countryList;
+    m_countryCodeArray = *country.countryList;
     m_filteredTableData = m_countryCodeArray;
     if (m_tableView)
         m_tableView->reloadData();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/CountryList.h"
+#include "kit/CountrySearchDelegate.h"
+#include "kit/WeakOutput.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
-#include "scenes/CountrySelection/CountrySelectionModels.h"
 #include "scenes/CountrySelection/CountrySelectionProtocols.h"
 
 #include <QList>
@@ -20,7 +22,7 @@ class UITableView;
 // A chosen row is reported to the opener, then the picker closes itself; the
 // close item closes it without a choice.
 class CountrySelectionViewController : public UIViewController,
-                                       public CountrySelectionViewControllerInput,
+                                       public CountrySelectionPresenterOutput,
                                        public UITableViewDataSource,
                                        public UITableViewDelegate
 {
@@ -36,13 +38,8 @@ public:
 
     // The opener, told of the chosen country. Not owned; forgotten when it
     // is destroyed.
-    template<typename Opener>
-    void setCountrySearchDelegate(Opener *opener)
-    {
-        m_countrySearchDelegate = opener;
-        m_countrySearchDelegateLifetime = opener;
-    }
-    [[nodiscard]] CountrySearchDelegate *countrySearchDelegate() const;
+    void setCountrySearchDelegate(CountrySearchDelegate *opener) { m_countrySearchDelegate.reset(opener); }
+    [[nodiscard]] CountrySearchDelegate *countrySearchDelegate() const { return m_countrySearchDelegate.get(); }
 
     [[nodiscard]] const QList<CountryList> &countryCodeArray() const { return m_countryCodeArray; }
     [[nodiscard]] const QList<CountryList> &filteredTableData() const { return m_filteredTableData; }
@@ -78,8 +75,7 @@ private:
 
     std::shared_ptr<CountrySelectionViewControllerOutput> m_output;
     std::unique_ptr<CountrySelectionRouter> m_router;
-    CountrySearchDelegate *m_countrySearchDelegate = nullptr;
-    QPointer<QObject> m_countrySearchDelegateLifetime;
+    WeakOutput<CountrySearchDelegate> m_countrySearchDelegate;
     UITableView *m_tableView = nullptr;
     QLineEdit *m_searchBar = nullptr;
     bool m_searchActive = false;

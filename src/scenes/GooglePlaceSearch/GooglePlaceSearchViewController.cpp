@@ -2,6 +2,7 @@
 
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
+#include "scenes/GooglePlaceSearch/GooglePlaceSearchHandOver.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,6 +12,11 @@ ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::googlePlaceSearch, GooglePlaceSearch
 GooglePlaceSearchViewController *ViewController::googlePlaceSearchViewController()
 {
     return initialise<GooglePlaceSearchViewController>(StoryboardIdentifier::googlePlaceSearch);
+}
+
+UIViewController *GooglePlaceSearch::newScreen()
+{
+    return ViewController::googlePlaceSearchViewController();
 }
 
 GooglePlaceSearchViewController::GooglePlaceSearchViewController(QWidget *parent)

@@ -5,7 +5,7 @@
 #include "kit/MVButton.h"
 #include "kit/TableViewCellIdentifier.h"
 #include "kit/TableViewCellNibName.h"
-#include "network/NetworkRequestConstants.h"
+#include "network/ApiAnswer.h"
 #include "network/NetworkService.h"
 #include "network/OrderApiRequestBuilder.h"
 #include "platform/foundation/Bundle.h"
@@ -13,8 +13,7 @@
 #include "platform/table/UITableView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
-
-#include <QLoggingCategory>
+#include "scenes/Inbox/MVInboxListLogging.h"
 
 Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
 
@@ -89,15 +88,12 @@ void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
         presentFailure(orderViewType, MVInboxNoOrdersFound(), false);
         return;
     }
-    if (error && !error->msg().isEmpty()) {
-        presentFailure(orderViewType, error->msg(), orderViewType == MyOrdersViewType::InProgress);
+    const ApiAnswer answer(result, error);
+    if (answer.isFailure()) {
+        presentFailure(orderViewType, answer.message(), orderViewType == MyOrdersViewType::InProgress);
         return;
     }
-    if (result) {
-        parseAndPresentResult(*result, orderViewType);
-        return;
-    }
-    presentFailure(orderViewType, NetworkRequestConstants().WrongMSG(), orderViewType == MyOrdersViewType::InProgress);
+    parseAndPresentResult(answer.data(), orderViewType);
 }
 
 void MVInboxListInteractor::presentFailure(MyOrdersViewType orderViewType, const QString &message, bool removeStoredCopy)
@@ -212,20 +208,15 @@ void MVInboxListInteractor::cancelOrder(const QString &trackingNumber, const QSt
 void MVInboxListInteractor::cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    const NetworkRequestConstants constants;
-    // A success envelope without "data" arrives as the "No Data" text; it is a success all the same.
-    const bool successWithoutData = !result && error && error->code() == 0 && error->msg() == constants.NoDataMSG();
-    bool isError = true;
-    QString message = constants.WrongMSG();
-    if (successWithoutData) {
+    const ApiAnswer answer(result, error);
+    bool isError = answer.isFailure();
+    QString message = answer.message();
+    if (answer.isSuccessWithoutData()) {
+        // A success envelope without "data": a success all the same.
         isError = false;
         message.clear();
-    } else if (error && !error->msg().isEmpty()) {
-        message = error->msg();
-    } else if (result) {
-        const auto response = JsonMapper::fromJsonObject<CancelOrder::Response>(*result);
-        isError = false;
-        message = response.message.value_or(QString());
+    } else if (!answer.isFailure()) {
+        message = answer.map<CancelOrder::Response>().message.value_or(QString());
     }
     if (m_output)
         m_output->presentErrorResponseOutput(isError, message);

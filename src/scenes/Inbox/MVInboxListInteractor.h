@@ -15,8 +15,6 @@
 #include <memory>
 #include <optional>
 
-
-
 // The inbox's business side: loads the two order lists (keeping each last
 // raw answer in the user store), splits the in-progress orders into not
 // scheduled and scheduled ones, turns card taps into the next scene's input,
@@ -24,8 +22,6 @@
 // request in flight keeps it alive, so a late answer still updates the store.
 class MVInboxListInteractor final : public QObject,
                                     public MVInboxListInteractorInput,
-                                    public MVInboxListDataSource,
-                                    public MVInboxListDataDestination,
                                     public MVInboxListRouterDataSource,
                                     public MVInboxListRouterDataDestination,
                                     public CancelOrderCommentsViewDelegate,

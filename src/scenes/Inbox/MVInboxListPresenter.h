@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scenes/Inbox/MVInboxListProtocols.h"
-#include "scenes/Inbox/WeakOutput.h"
+#include "kit/WeakOutput.h"
 
 // Passes every outcome on to the screen unchanged; drops it when the screen
 // has gone.

@@ -5,6 +5,7 @@
 #include "core/Order.h"
 #include "kit/MVButton.h"
 #include "platform/table/UINib.h"
+#include "scenes/Inbox/MVInboxListHandOver.h"
 
 #include <QList>
 #include <QString>
@@ -34,10 +35,14 @@ struct MVInboxCellRegistration
 };
 using MVInboxCellRegistrations = QList<MVInboxCellRegistration>;
 
-class MVInboxListViewControllerInput
+// The roles of the scene's parts. Where two roles carry the same operations
+// they are one class under two names.
+
+// What the presenter tells the screen.
+class MVInboxListPresenterOutput
 {
 public:
-    virtual ~MVInboxListViewControllerInput() = default;
+    virtual ~MVInboxListPresenterOutput() = default;
     virtual void presentOrderList(const MVInboxOrderList &orders, MyOrdersViewType orderViewType, bool isError,
                                   const QString &message) = 0;
     virtual void presentContentTableViewWithCells(const MVInboxCellRegistrations &cellsForTableView) = 0;
@@ -45,12 +50,9 @@ public:
     virtual void presentErrorResponseOutput(bool isError, const QString &message) = 0;
     virtual void presentTrackingScreen() = 0;
 };
+using MVInboxListViewControllerInput = MVInboxListPresenterOutput;
 
-// The screen as the presenter sees it: the same five operations.
-class MVInboxListPresenterOutput : public MVInboxListViewControllerInput
-{
-};
-
+// What the screen asks of the interactor.
 class MVInboxListViewControllerOutput
 {
 public:
@@ -61,12 +63,9 @@ public:
     virtual void getOrderDetails(MVButton *order) = 0;
     virtual void assignTrackingNumber(const QString &trackingNumber) = 0;
 };
+using MVInboxListInteractorInput = MVInboxListViewControllerOutput;
 
-// The interactor's own view of the same operations.
-class MVInboxListInteractorInput : public MVInboxListViewControllerOutput
-{
-};
-
+// What the interactor tells the presenter.
 class MVInboxListInteractorOutput
 {
 public:
@@ -78,31 +77,9 @@ public:
     virtual void presentTrackingScreen() = 0;
     virtual void presentErrorResponseOutput(bool isError, const QString &message) = 0;
 };
+using MVInboxListPresenterInput = MVInboxListInteractorOutput;
 
-class MVInboxListPresenterInput : public MVInboxListInteractorOutput
-{
-};
-
-class MVInboxListDataSource
-{
-public:
-    virtual ~MVInboxListDataSource() = default;
-    [[nodiscard]] virtual std::optional<Order> scheduledOrder() const = 0;
-    [[nodiscard]] virtual std::optional<QString> orderTrackingNumber() const = 0;
-};
-
-class MVInboxListDataDestination
-{
-public:
-    virtual ~MVInboxListDataDestination() = default;
-};
-
-class MVInboxListRouterInput
-{
-public:
-    virtual ~MVInboxListRouterInput() = default;
-};
-
+// What the router reads from the interactor for the next screens.
 class MVInboxListRouterDataSource
 {
 public:
@@ -110,9 +87,13 @@ public:
     [[nodiscard]] virtual std::optional<Order> scheduledOrder() const = 0;
     [[nodiscard]] virtual std::optional<QString> orderTrackingNumber() const = 0;
 };
+using MVInboxListDataSource = MVInboxListRouterDataSource;
 
-class MVInboxListRouterDataDestination
+// Nothing is handed into this scene (MVInboxListHandOver.h).
+using MVInboxListDataDestination = MVInboxListRouterDataDestination;
+
+class MVInboxListRouterInput
 {
 public:
-    virtual ~MVInboxListRouterDataDestination() = default;
+    virtual ~MVInboxListRouterInput() = default;
 };

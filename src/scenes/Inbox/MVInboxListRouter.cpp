@@ -1,10 +1,9 @@
 #include "scenes/Inbox/MVInboxListRouter.h"
 
-#include "platform/ui/UINavigationController.h"
+#include "kit/PushOrRelease.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
-#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
-#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
-#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionHandOver.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
 
 MVInboxListRouter::MVInboxListRouter(MVInboxListViewController *viewController,
                                      std::weak_ptr<MVInboxListRouterDataSource> dataSource,
@@ -15,34 +14,18 @@ MVInboxListRouter::MVInboxListRouter(MVInboxListViewController *viewController,
 {
 }
 
-void MVInboxListRouter::scheduleLocationSelectionViewController(ScheduleLocationSelectionViewController *viewController)
+void MVInboxListRouter::scheduleLocationSelectionViewController()
 {
-    if (!viewController)
-        return;
+    const auto next = ScheduleLocationSelection::newScreen();
     if (const auto source = m_dataSource.lock())
-        viewController->scheduledOrder = source->scheduledOrder();
-    push(viewController);
+        next.dataDestination->setScheduledOrder(source->scheduledOrder());
+    pushOrRelease(navigationControllerOf(m_viewController), next.viewController);
 }
 
-void MVInboxListRouter::orderTimeLineViewController(TrackingOrderTimelineViewController *viewController)
+void MVInboxListRouter::orderTimeLineViewController()
 {
-    if (!viewController)
-        return;
-    if (TrackingOrderTimelineRouter *router = viewController->router()) {
-        const auto destination = router->dataDestination();
-        const auto source = m_dataSource.lock();
-        if (destination && source)
-            destination->setOrderTrackingNumber(source->orderTrackingNumber());
-    }
-    push(viewController);
-}
-
-void MVInboxListRouter::push(UIViewController *next)
-{
-    UINavigationController *navigation = m_viewController ? m_viewController->navigationController() : nullptr;
-    if (!navigation) {
-        next->deleteLater();
-        return;
-    }
-    navigation->pushViewController(next, true);
+    const auto next = TrackingOrderTimeline::newScreen();
+    if (const auto source = m_dataSource.lock())
+        next.dataDestination->setOrderTrackingNumber(source->orderTrackingNumber());
+    pushOrRelease(navigationControllerOf(m_viewController), next.viewController);
 }

@@ -7,9 +7,6 @@
 #include <memory>
 
 class MVInboxListViewController;
-class UIViewController;
-class ScheduleLocationSelectionViewController;
-class TrackingOrderTimelineViewController;
 
 // Hands the chosen order, or the tracking number, to the next scene and
 // pushes it on the inbox's navigation controller. Holds nothing strongly.
@@ -26,13 +23,12 @@ public:
         return m_dataDestination.lock();
     }
 
-    // Both take the new screen; it is pushed, or released when it cannot be.
-    void scheduleLocationSelectionViewController(ScheduleLocationSelectionViewController *viewController);
-    void orderTimeLineViewController(TrackingOrderTimelineViewController *viewController);
+    // The location screen for the data source's order.
+    void scheduleLocationSelectionViewController();
+    // The tracking timeline for the data source's tracking number.
+    void orderTimeLineViewController();
 
 private:
-    void push(UIViewController *next);
-
     QPointer<MVInboxListViewController> m_viewController;
     std::weak_ptr<MVInboxListRouterDataSource> m_dataSource;
     std::weak_ptr<MVInboxListRouterDataDestination> m_dataDestination;

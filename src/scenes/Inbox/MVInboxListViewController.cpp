@@ -19,24 +19,31 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationItem.h"
 #include "scenes/Inbox/MVInboxListConfigurator.h"
+#include "scenes/Inbox/MVInboxListLogging.h"
 #include "scenes/Inbox/MVInboxListRouter.h"
-#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
-#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLoggingCategory>
 
 #include <algorithm>
-
-Q_DECLARE_LOGGING_CATEGORY(lcInbox)
 
 ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::inboxList, MVInboxListViewController)
 
 MVInboxListViewController *ViewController::inboxListViewController()
 {
     return initialise<MVInboxListViewController>(StoryboardIdentifier::inboxList);
+}
+
+NewScreen<MVInboxListRouterDataDestination> MVInboxList::newScreen()
+{
+    MVInboxListViewController *screen = ViewController::inboxListViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
+bool MVInboxList::isScreen(const UIViewController *viewController)
+{
+    return dynamic_cast<const MVInboxListViewController *>(viewController) != nullptr;
 }
 
 namespace {
@@ -330,20 +337,14 @@ void MVInboxListViewController::presentNextScreen(const QString &trackingId, Ord
     }
     if (orderButtonType != OrderButtonType::ReSchedule && orderButtonType != OrderButtonType::Schedule)
         return;
-    auto *next = ViewController::scheduleLocationViewController();
     if (m_router)
-        m_router->scheduleLocationSelectionViewController(next);
-    else
-        next->deleteLater();
+        m_router->scheduleLocationSelectionViewController();
 }
 
 void MVInboxListViewController::presentTrackingScreen()
 {
-    auto *next = ViewController::trackingOrderTimelineViewController();
     if (m_router)
-        m_router->orderTimeLineViewController(next);
-    else
-        next->deleteLater();
+        m_router->orderTimeLineViewController();
 }
 
 void MVInboxListViewController::presentErrorResponseOutput(bool isError, const QString &message)

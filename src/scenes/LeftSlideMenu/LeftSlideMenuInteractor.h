@@ -8,9 +8,6 @@
 
 // Carries no behaviour: the menu's logic lives in its view controller.
 class LeftSlideMenuInteractor final : public LeftSlideMenuInteractorInput,
-                                      public LeftSlideMenuDataSource,
-                                      public LeftSlideMenuDataDestination,
-                                      public LeftSlideMenuViewControllerOutput,
                                       public LeftSlideMenuRouterDataSource,
                                       public LeftSlideMenuRouterDataDestination
 {

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <QPointer>
-
+#include "kit/WeakOutput.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuProtocols.h"
 
-class LeftSlideMenuViewController;
-
 // Carries no behaviour; holds the screen weakly.
-class LeftSlideMenuPresenter final : public LeftSlideMenuPresenterInput, public LeftSlideMenuInteractorOutput
+class LeftSlideMenuPresenter final : public LeftSlideMenuPresenterInput
 {
 public:
     LeftSlideMenuPresenter() = default;
     Q_DISABLE_COPY_MOVE(LeftSlideMenuPresenter)
 
-    [[nodiscard]] LeftSlideMenuViewController *output() const { return m_output; }
-    void setOutput(LeftSlideMenuViewController *output) { m_output = output; }
+    [[nodiscard]] LeftSlideMenuPresenterOutput *output() const { return m_output.get(); }
+    void setOutput(LeftSlideMenuPresenterOutput *output) { m_output.reset(output); }
 
 private:
-    QPointer<LeftSlideMenuViewController> m_output;
+    WeakOutput<LeftSlideMenuPresenterOutput> m_output;
 };

@@ -1,70 +1,44 @@
 #pragma once
 
-// The scene's protocols: the side menu keeps all its behaviour in its view
-// controller, so these declare nothing.
+#include "scenes/LeftSlideMenu/LeftSlideMenuHandOver.h"
 
-class LeftSlideMenuViewControllerInput
-{
-public:
-    virtual ~LeftSlideMenuViewControllerInput() = default;
-};
-
-class LeftSlideMenuViewControllerOutput
-{
-public:
-    virtual ~LeftSlideMenuViewControllerOutput() = default;
-};
-
-class LeftSlideMenuInteractorInput
-{
-public:
-    virtual ~LeftSlideMenuInteractorInput() = default;
-};
-
-class LeftSlideMenuInteractorOutput
-{
-public:
-    virtual ~LeftSlideMenuInteractorOutput() = default;
-};
-
-class LeftSlideMenuDataSource
-{
-public:
-    virtual ~LeftSlideMenuDataSource() = default;
-};
-
-class LeftSlideMenuDataDestination
-{
-public:
-    virtual ~LeftSlideMenuDataDestination() = default;
-};
-
-class LeftSlideMenuPresenterInput
-{
-public:
-    virtual ~LeftSlideMenuPresenterInput() = default;
-};
+// The scene's roles: the side menu keeps all its behaviour in its view
+// controller, so these declare nothing. Where two roles carry the same
+// operations they are one class under two names.
 
 class LeftSlideMenuPresenterOutput
 {
 public:
     virtual ~LeftSlideMenuPresenterOutput() = default;
 };
+using LeftSlideMenuViewControllerInput = LeftSlideMenuPresenterOutput;
 
-class LeftSlideMenuRouterInput
+class LeftSlideMenuViewControllerOutput
 {
 public:
-    virtual ~LeftSlideMenuRouterInput() = default;
+    virtual ~LeftSlideMenuViewControllerOutput() = default;
 };
+using LeftSlideMenuInteractorInput = LeftSlideMenuViewControllerOutput;
+
+class LeftSlideMenuInteractorOutput
+{
+public:
+    virtual ~LeftSlideMenuInteractorOutput() = default;
+};
+using LeftSlideMenuPresenterInput = LeftSlideMenuInteractorOutput;
 
 class LeftSlideMenuRouterDataSource
 {
 public:
     virtual ~LeftSlideMenuRouterDataSource() = default;
 };
+using LeftSlideMenuDataSource = LeftSlideMenuRouterDataSource;
 
-class LeftSlideMenuRouterDataDestination
+// Nothing is handed into this scene but its main screen (LeftSlideMenuHandOver.h).
+using LeftSlideMenuDataDestination = LeftSlideMenuRouterDataDestination;
+
+class LeftSlideMenuRouterInput
 {
 public:
-    virtual ~LeftSlideMenuRouterDataDestination() = default;
+    virtual ~LeftSlideMenuRouterInput() = default;
 };

@@ -1,6 +1,10 @@
 #include "scenes/LeftSlideMenu/LeftSlideMenuRouter.h"
 
+#include "kit/AppNavigationController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
+#include "scenes/Profile/ProfileHandOver.h"
+#include "scenes/RemotePage/RemotePageHandOver.h"
+#include "scenes/SignIn/SignInHandOver.h"
 
 LeftSlideMenuRouter::LeftSlideMenuRouter(LeftSlideMenuViewController *viewController,
                                          std::weak_ptr<LeftSlideMenuRouterDataSource> dataSource,
@@ -9,4 +13,19 @@ LeftSlideMenuRouter::LeftSlideMenuRouter(LeftSlideMenuViewController *viewContro
       m_dataSource(std::move(dataSource)),
       m_dataDestination(std::move(dataDestination))
 {
+}
+
+UIViewController *LeftSlideMenuRouter::profileScreen()
+{
+    return new AppNavigationController(Profile::newScreen().viewController);
+}
+
+UIViewController *LeftSlideMenuRouter::remotePageScreen(RemoteStaticPage page)
+{
+    return new AppNavigationController(RemotePage::newScreen(page, m_viewController.data()));
+}
+
+UIViewController *LeftSlideMenuRouter::signInScreen()
+{
+    return new AppNavigationController(SignIn::newScreen().viewController);
 }

@@ -4,11 +4,14 @@
 
 #include <QPointer>
 
+#include "network/RemoteStaticPage.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuProtocols.h"
 
 class LeftSlideMenuViewController;
+class UIViewController;
 
-// The menu has no segues; the router only holds the scene weakly.
+// Makes the screens of the menu's items, each inside a navigation controller
+// of its own, for the menu to keep and show. Holds the scene weakly.
 class LeftSlideMenuRouter final : public LeftSlideMenuRouterInput
 {
 public:
@@ -24,6 +27,11 @@ public:
     }
 
     void passDataToNextScene() {}
+
+    [[nodiscard]] UIViewController *profileScreen();
+    // The page, with the menu as the delegate that switches items.
+    [[nodiscard]] UIViewController *remotePageScreen(RemoteStaticPage page);
+    [[nodiscard]] UIViewController *signInScreen();
 
 private:
     QPointer<LeftSlideMenuViewController> m_viewController;

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "core/MVDataHandler.h"
-#include "kit/AppNavigationController.h"
 #include "kit/AppColors.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
@@ -18,9 +17,6 @@
 #include "platform/ui/UIAlertController.h"
 #include "scenes/LeftSlideMenu/LeftMenuTableViewCell.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuConfigurator.h"
-#include "scenes/Profile/ProfileViewController.h"
-#include "scenes/RemotePage/RemotePageViewController.h"
-#include "scenes/SignIn/SignInViewController.h"
 
 Q_LOGGING_CATEGORY(lcLeftMenu, "zuvel.scenes.leftmenu")
 
@@ -66,6 +62,13 @@ ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::slideMenu, LeftSlideMenuViewControll
 LeftSlideMenuViewController *ViewController::slideMenuViewController()
 {
     return initialise<LeftSlideMenuViewController>(StoryboardIdentifier::slideMenu);
+}
+
+NewScreen<LeftSlideMenuRouterDataDestination> LeftSlideMenu::newScreen(UIViewController *mainViewController)
+{
+    LeftSlideMenuViewController *screen = ViewController::slideMenuViewController();
+    screen->setMainViewController(mainViewController);
+    return {screen, screen->router()->dataDestination().get()};
 }
 
 LeftSlideMenuViewController::LeftSlideMenuViewController(QWidget *parent)
@@ -117,24 +120,17 @@ void LeftSlideMenuViewController::viewDidLoad()
     m_menuTableView->registerNib(UINib(LeftMenuTableViewCell::nibName()), LeftMenuTableViewCelIdentifier);
     m_menuTableView->registerClass<LeftMenuHeaderCell>(kHeaderCellIdentifier);
 
-    auto *profile = new AppNavigationController(ViewController::profileViewController());
-    m_profileViewController = profile;
-    keepItemScreen(profile);
-
-    const auto makePage = [this](RemoteStaticPage page) {
-        RemotePageViewController *screen = ViewController::remotePageViewController();
-        screen->setDelegate(this);
-        screen->setWebType(page);
-        auto *navigation = new AppNavigationController(screen);
-        keepItemScreen(navigation);
-        return navigation;
-    };
-    m_supportViewController = makePage(RemoteStaticPage::support);
-    m_aboutViewController = makePage(RemoteStaticPage::about);
-
-    auto *signIn = new AppNavigationController(ViewController::signInViewController());
-    m_signInController = signIn;
-    keepItemScreen(signIn);
+    if (m_router) {
+        m_profileViewController = m_router->profileScreen();
+        m_supportViewController = m_router->remotePageScreen(RemoteStaticPage::support);
+        m_aboutViewController = m_router->remotePageScreen(RemoteStaticPage::about);
+        m_signInController = m_router->signInScreen();
+    }
+    for (UIViewController *item : {m_profileViewController.data(), m_supportViewController.data(),
+                                   m_aboutViewController.data(), m_signInController.data()}) {
+        if (item)
+            keepItemScreen(item);
+    }
 
     m_menuTableView->setDataSource(this);
     m_menuTableView->setDelegate(this);

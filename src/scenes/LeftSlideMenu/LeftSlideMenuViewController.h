@@ -8,7 +8,7 @@
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
-#include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
+#include "kit/LeftMenuProtocol.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuProtocols.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuRouter.h"
 
@@ -21,7 +21,6 @@
 // creation on) clears the account and shows sign-in; from then on this menu
 // no longer opens.
 class LeftSlideMenuViewController : public UIViewController,
-                                    public LeftSlideMenuViewControllerInput,
                                     public LeftSlideMenuPresenterOutput,
                                     public LeftMenuProtocol,
                                     public UITableViewDataSource,

@@ -1,28 +1,13 @@
 #pragma once
 
-#include "core/SignInResponse.h"
-#include "scenes/MobileNumberVerification/ForgotPasswordFlow.h"
-#include "scenes/MobileNumberVerification/UserMobileVerifyFlow.h"
+#include "scenes/MobileNumberVerification/MobileNumberVerificationHandOver.h"
 
 #include <QtGlobal>
 
 #include <memory>
-#include <optional>
 
-// What the screens that open the one-time-code screen hand over. The scene
-// keeps the values; setting them has no other effect.
-class MobileNumberVerificationRouterDataDestination
-{
-public:
-    virtual ~MobileNumberVerificationRouterDataDestination() = default;
-
-    std::optional<SignIn::Response> signInResponse;
-    std::optional<UserMobileVerifyFlow> mobileVerifyFlow;
-    std::optional<ForgotPasswordFlow> forgotPasswordFlow;
-};
-
-// The one-time-code scene's router: its data destination is there whenever
-// the router is.
+// The scene's router: its data destination (the interactor) is there
+// whenever the router is.
 class MobileNumberVerificationRouter
 {
 public:

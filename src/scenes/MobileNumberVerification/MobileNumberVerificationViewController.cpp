@@ -2,6 +2,7 @@
 
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
+#include "scenes/MobileNumberVerification/MobileNumberVerificationInteractor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,12 +14,20 @@ MobileNumberVerificationViewController *ViewController::numberVerificationViewCo
     return initialise<MobileNumberVerificationViewController>(StoryboardIdentifier::numberVerification);
 }
 
+NewScreen<MobileNumberVerificationRouterDataDestination> MobileNumberVerification::newScreen()
+{
+    MobileNumberVerificationViewController *screen = ViewController::numberVerificationViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 MobileNumberVerificationViewController::MobileNumberVerificationViewController(QWidget *parent)
     : UIViewController(parent)
-    , m_dataDestination(std::make_shared<MobileNumberVerificationRouterDataDestination>())
-    , m_router(std::make_unique<MobileNumberVerificationRouter>(m_dataDestination))
+    , m_interactor(std::make_shared<MobileNumberVerificationInteractor>())
+    , m_router(std::make_unique<MobileNumberVerificationRouter>(m_interactor))
 {
 }
+
+MobileNumberVerificationViewController::~MobileNumberVerificationViewController() = default;
 
 void MobileNumberVerificationViewController::viewDidLoad()
 {

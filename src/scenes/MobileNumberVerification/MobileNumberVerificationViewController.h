@@ -5,15 +5,19 @@
 
 #include <memory>
 
+class MobileNumberVerificationInteractor;
+
 // A minimal stand-in for the screen until its scene is built: the right
-// class, made by the factory, showing the screen's name.
+// class, made by the factory, showing the screen's name. Openers hand it
+// their data through its router's data destination (see
+// MobileNumberVerificationHandOver.h).
 class MobileNumberVerificationViewController : public UIViewController
 {
     Q_OBJECT
 public:
     explicit MobileNumberVerificationViewController(QWidget *parent = nullptr);
+    ~MobileNumberVerificationViewController() override;
 
-    // Where the opening screen hands over the flow and the sign-in answer.
     [[nodiscard]] MobileNumberVerificationRouter *router() const { return m_router.get(); }
 
 protected:
@@ -22,6 +26,6 @@ protected:
 private:
     Q_DISABLE_COPY_MOVE(MobileNumberVerificationViewController)
 
-    std::shared_ptr<MobileNumberVerificationRouterDataDestination> m_dataDestination;
+    std::shared_ptr<MobileNumberVerificationInteractor> m_interactor;
     std::unique_ptr<MobileNumberVerificationRouter> m_router;
 };

@@ -1,23 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "scenes/PasswordReset/PasswordResetHandOver.h"
+
 #include <QtGlobal>
 
 #include <memory>
-#include <optional>
 
-// What the sign-in screen hands over: the e-mail of the reset request, which
-// the reset screen's requests need.
-class PasswordResetRouterDataDestination
-{
-public:
-    virtual ~PasswordResetRouterDataDestination() = default;
-
-    std::optional<QString> email;
-};
-
-// The password-reset scene's router: its data destination is there whenever
-// the router is.
+// The scene's router: its data destination (the interactor) is there
+// whenever the router is.
 class PasswordResetRouter
 {
 public:

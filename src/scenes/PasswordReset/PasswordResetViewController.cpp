@@ -2,6 +2,7 @@
 
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
+#include "scenes/PasswordReset/PasswordResetInteractor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,12 +14,20 @@ PasswordResetViewController *ViewController::passwordResetViewController()
     return initialise<PasswordResetViewController>(StoryboardIdentifier::passwordReset);
 }
 
+NewScreen<PasswordResetRouterDataDestination> PasswordReset::newScreen()
+{
+    PasswordResetViewController *screen = ViewController::passwordResetViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 PasswordResetViewController::PasswordResetViewController(QWidget *parent)
     : UIViewController(parent)
-    , m_dataDestination(std::make_shared<PasswordResetRouterDataDestination>())
-    , m_router(std::make_unique<PasswordResetRouter>(m_dataDestination))
+    , m_interactor(std::make_shared<PasswordResetInteractor>())
+    , m_router(std::make_unique<PasswordResetRouter>(m_interactor))
 {
 }
+
+PasswordResetViewController::~PasswordResetViewController() = default;
 
 void PasswordResetViewController::viewDidLoad()
 {

@@ -2,6 +2,7 @@
 
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
+#include "scenes/Profile/ProfileInteractor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,10 +14,20 @@ ProfileViewController *ViewController::profileViewController()
     return initialise<ProfileViewController>(StoryboardIdentifier::profile);
 }
 
+NewScreen<ProfileRouterDataDestination> Profile::newScreen()
+{
+    ProfileViewController *screen = ViewController::profileViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 ProfileViewController::ProfileViewController(QWidget *parent)
     : UIViewController(parent)
+    , m_interactor(std::make_shared<ProfileInteractor>())
+    , m_router(std::make_unique<ProfileRouter>(m_interactor))
 {
 }
+
+ProfileViewController::~ProfileViewController() = default;
 
 void ProfileViewController::viewDidLoad()
 {

@@ -10,13 +10,22 @@
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/UINavigationItem.h"
-#include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
+#include "kit/LeftMenuProtocol.h"
+#include "scenes/RemotePage/RemotePageHandOver.h"
 
 ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::remotePage, RemotePageViewController)
 
 RemotePageViewController *ViewController::remotePageViewController()
 {
     return initialise<RemotePageViewController>(StoryboardIdentifier::remotePage);
+}
+
+UIViewController *RemotePage::newScreen(std::optional<RemoteStaticPage> webType, LeftMenuProtocol *delegate)
+{
+    RemotePageViewController *screen = ViewController::remotePageViewController();
+    screen->setDelegate(delegate);
+    screen->setWebType(webType);
+    return screen;
 }
 
 RemotePageViewController::RemotePageViewController(QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionInteractor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,10 +14,20 @@ ScheduleLocationSelectionViewController *ViewController::scheduleLocationViewCon
     return initialise<ScheduleLocationSelectionViewController>(StoryboardIdentifier::scheduleLocationSelection);
 }
 
+NewScreen<ScheduleLocationSelectionRouterDataDestination> ScheduleLocationSelection::newScreen()
+{
+    ScheduleLocationSelectionViewController *screen = ViewController::scheduleLocationViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 ScheduleLocationSelectionViewController::ScheduleLocationSelectionViewController(QWidget *parent)
     : UIViewController(parent)
+    , m_interactor(std::make_shared<ScheduleLocationSelectionInteractor>())
+    , m_router(std::make_unique<ScheduleLocationSelectionRouter>(m_interactor))
 {
 }
+
+ScheduleLocationSelectionViewController::~ScheduleLocationSelectionViewController() = default;
 
 void ScheduleLocationSelectionViewController::viewDidLoad()
 {

@@ -2,6 +2,7 @@
 
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
+#include "scenes/ScheduleOrderDetail/ScheduleOrderDetailInteractor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,10 +14,20 @@ ScheduleOrderDetailViewController *ViewController::scheduleOrderDetailViewContro
     return initialise<ScheduleOrderDetailViewController>(StoryboardIdentifier::scheduleOrderDetail);
 }
 
+NewScreen<ScheduleOrderDetailRouterDataDestination> ScheduleOrderDetail::newScreen()
+{
+    ScheduleOrderDetailViewController *screen = ViewController::scheduleOrderDetailViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 ScheduleOrderDetailViewController::ScheduleOrderDetailViewController(QWidget *parent)
     : UIViewController(parent)
+    , m_interactor(std::make_shared<ScheduleOrderDetailInteractor>())
+    , m_router(std::make_unique<ScheduleOrderDetailRouter>(m_interactor))
 {
 }
+
+ScheduleOrderDetailViewController::~ScheduleOrderDetailViewController() = default;
 
 void ScheduleOrderDetailViewController::viewDidLoad()
 {

@@ -5,6 +5,7 @@
 #include "core/MVDataHandler.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/StringHelpers.h"
+#include "network/ApiAnswer.h"
 #include "network/AuthApiRequestBuilder.h"
 #include "network/NetworkRequestConstants.h"
 #include "network/NetworkService.h"
@@ -12,28 +13,11 @@
 #include "scenes/SignIn/PasswordResetResponse.h"
 #include "scenes/SignIn/QDTNDeviceTokenResponse.h"
 
-#include <QJsonDocument>
-
 namespace {
 
 // The server answers 4001 when the account's phone number is not verified
 // yet; for sign-in and the reset code that is no failure.
 constexpr int accountNotVerifiedCode = 4001;
-
-bool hasMessage(const AppErrorPtr &error)
-{
-    return error && !error->msg().isEmpty();
-}
-
-// The answer object as the mapper reads it; nullopt when it cannot be used.
-template<typename Model>
-std::optional<Model> mapAnswer(const QJsonObject &data)
-{
-    const QByteArray text = QJsonDocument(data).toJson(QJsonDocument::Indented);
-    if (text.isEmpty())
-        return std::nullopt;
-    return JsonMapper::fromJsonText<Model>(text);
-}
 
 } // namespace
 
@@ -84,39 +68,33 @@ void SignInInteractor::signInCompleted(const SignIn::Credential::Request &reques
 {
     ActivityIndicator::shared().unlock();
     MVDataHandler &handler = MVDataHandler::shared();
-    const QString wrongMessage = NetworkRequestConstants().WrongMSG();
 
-    if (hasMessage(error)) {
-        if (error->code() == accountNotVerifiedCode) {
+    const ApiAnswer answer(data, error);
+    if (answer.isFailure()) {
+        if (answer.errorCode() == accountNotVerifiedCode) {
             handler.setUserVerificationState(false);
             handler.setUserEmail(request.email.value_or(QString()));
             if (m_output)
-                m_output->presentLoginResponse(false, error->msg());
+                m_output->presentLoginResponse(false, answer.message());
         } else if (m_output) {
-            m_output->presentLoginResponse(true, error->msg());
+            m_output->presentLoginResponse(true, answer.message());
         }
         return;
     }
 
-    if (!data) {
-        if (m_output)
-            m_output->presentLoginResponse(true, wrongMessage);
-        return;
-    }
-
-    const std::optional<SignIn::Response> answer = mapAnswer<SignIn::Response>(*data);
+    const auto response = answer.map<SignIn::Response>();
     // A "success" without an access token cannot sign anybody in: storing an
     // empty token would leave the receiver in the inbox without access.
-    if (!answer || answer->access_token.isEmpty()) {
+    if (response.access_token.isEmpty()) {
         if (m_output)
-            m_output->presentLoginResponse(true, wrongMessage);
+            m_output->presentLoginResponse(true, NetworkRequestConstants().WrongMSG());
         return;
     }
 
-    m_signInResponse = *answer;
+    m_signInResponse = response;
     handler.setUserVerificationState(true);
     handler.setUserEmail(request.email.value_or(QString()));
-    handler.setAuthToken(*answer);
+    handler.setAuthToken(response);
     if (m_output)
         m_output->presentLoginResponse(false, QString());
 }
@@ -137,36 +115,24 @@ void SignInInteractor::resetPasswordCompleted(const QString &email, const std::o
                                               const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    const QString wrongMessage = NetworkRequestConstants().WrongMSG();
 
-    if (hasMessage(error)) {
-        if (error->code() == accountNotVerifiedCode) {
+    const ApiAnswer answer(data, error);
+    if (answer.isFailure()) {
+        if (answer.errorCode() == accountNotVerifiedCode) {
             // Counts as success: the reset screen needs the e-mail on this
             // road too.
             m_email = email;
             if (m_output)
-                m_output->presentPasswordResetResponse(false, error->msg());
+                m_output->presentPasswordResetResponse(false, answer.message());
         } else if (m_output) {
-            m_output->presentPasswordResetResponse(true, error->msg());
+            m_output->presentPasswordResetResponse(true, answer.message());
         }
         return;
     }
 
-    if (!data) {
-        if (m_output)
-            m_output->presentPasswordResetResponse(true, wrongMessage);
-        return;
-    }
-
     m_email = email;
-    const std::optional<PasswordReset::Response> answer = mapAnswer<PasswordReset::Response>(*data);
-    if (!answer) {
-        if (m_output)
-            m_output->presentPasswordResetResponse(true, wrongMessage);
-        return;
-    }
     if (m_output)
-        m_output->presentPasswordResetResponse(false, answer->message);
+        m_output->presentPasswordResetResponse(false, answer.map<PasswordReset::Response>().message);
 }
 
 void SignInInteractor::registerDeviceTokenForUser()
@@ -181,12 +147,11 @@ void SignInInteractor::registerDeviceTokenForUser()
             ActivityIndicator::shared().unlock();
             if (error && error->code() == accessTokenExpiredCodeConstant)
                 return;
-            if (hasMessage(error) || !data)
+            const ApiAnswer answer(data, error);
+            if (answer.isFailure())
                 return;
-            const std::optional<QDTNDeviceToken::Response> answer = mapAnswer<QDTNDeviceToken::Response>(*data);
-            if (!answer)
-                return;
-            LogPrinter::printLog(QStringLiteral("deviceRegisterResponse ") + answer->message, LogType::All);
+            const auto response = answer.map<QDTNDeviceToken::Response>();
+            LogPrinter::printLog(QStringLiteral("deviceRegisterResponse ") + response.message, LogType::All);
             MVDataHandler::shared().registerQDTNDeviceToken();
         });
     NetworkService().execute(model);

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "kit/WeakOutput.h"
 #include "scenes/SignIn/SignInProtocols.h"
-
-#include <QObject>
-#include <QPointer>
 
 // Passes the interactor's reports on to the screen unchanged. Holds the
 // screen weakly: a report after the screen is gone goes nowhere.
@@ -13,19 +11,13 @@ public:
     SignInPresenter() = default;
     Q_DISABLE_COPY_MOVE(SignInPresenter)
 
-    template<typename Screen>
-    void setOutput(Screen *screen)
-    {
-        m_output = screen;
-        m_outputLifetime = screen;
-    }
-    [[nodiscard]] SignInPresenterOutput *output() const { return m_outputLifetime ? m_output : nullptr; }
+    [[nodiscard]] SignInPresenterOutput *output() const { return m_output.get(); }
+    void setOutput(SignInPresenterOutput *output) { m_output.reset(output); }
 
     void presentLoginCredential(const SignIn::Credential::Response &response) override;
     void presentLoginResponse(bool isError, const QString &message) override;
     void presentPasswordResetResponse(bool isError, const QString &message) override;
 
 private:
-    SignInPresenterOutput *m_output = nullptr;
-    QPointer<QObject> m_outputLifetime;
+    WeakOutput<SignInPresenterOutput> m_output;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "scenes/MobileNumberVerification/ForgotPasswordFlow.h"
+#include "core/ForgotPasswordFlow.h"
+#include "scenes/SignIn/SignInHandOver.h"
 #include "scenes/SignIn/SignInModels.h"
 
 #include <QString>
@@ -56,10 +57,5 @@ public:
 };
 using SignInDataSource = SignInRouterDataSource;
 
-// Nothing is handed into this scene.
-class SignInRouterDataDestination
-{
-public:
-    virtual ~SignInRouterDataDestination() = default;
-};
+// Nothing is handed into this scene (SignInHandOver.h).
 using SignInDataDestination = SignInRouterDataDestination;

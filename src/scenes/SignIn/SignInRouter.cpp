@@ -1,15 +1,16 @@
 #include "scenes/SignIn/SignInRouter.h"
 
+#include "kit/PushOrRelease.h"
+#include "kit/SideMenuContainer.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
-#include "scenes/MobileNumberVerification/MobileNumberVerificationViewController.h"
-#include "scenes/PasswordReset/PasswordResetViewController.h"
+#include "scenes/MobileNumberVerification/MobileNumberVerificationHandOver.h"
+#include "scenes/PasswordReset/PasswordResetHandOver.h"
 #include "scenes/SignIn/SignInViewController.h"
-#include "scenes/SignUp/SignUpViewController.h"
-#include "shell/SideMenuContainer.h"
+#include "scenes/SignUp/SignUpHandOver.h"
 
 SignInRouter::SignInRouter(SignInViewController *viewController, std::weak_ptr<SignInRouterDataSource> dataSource,
                            std::weak_ptr<SignInRouterDataDestination> dataDestination)
@@ -24,19 +25,9 @@ void SignInRouter::passDataToNextScene(const QString &segueIdentifier)
     Q_UNUSED(segueIdentifier)
 }
 
-void SignInRouter::push(UIViewController *vc)
+void SignInRouter::navigateToSignUpListScreen()
 {
-    UINavigationController *navigation = m_viewController ? m_viewController->navigationController() : nullptr;
-    if (!navigation) {
-        delete vc;
-        return;
-    }
-    navigation->pushViewController(vc, true);
-}
-
-void SignInRouter::navigateToSignUpListScreen(SignUpViewController *viewController)
-{
-    push(viewController);
+    pushOrRelease(navigationControllerOf(m_viewController), SignUp::newScreen().viewController);
 }
 
 void SignInRouter::navigateToInboxListScreen()
@@ -44,28 +35,22 @@ void SignInRouter::navigateToInboxListScreen()
     createMenuView();
 }
 
-void SignInRouter::navigateToOTPScreen(MobileNumberVerificationViewController *viewController)
+void SignInRouter::navigateToOTPScreen()
 {
-    if (MobileNumberVerificationRouter *router = viewController ? viewController->router() : nullptr) {
-        if (auto destination = router->dataDestination()) {
-            const std::shared_ptr<SignInRouterDataSource> source = m_dataSource.lock();
-            destination->forgotPasswordFlow = source ? source->forgotPasswordFlow() : std::nullopt;
-            destination->mobileVerifyFlow = UserMobileVerifyFlow::SignIn;
-            destination->signInResponse = source ? source->signInResponse() : std::nullopt;
-        }
-    }
-    push(viewController);
+    const auto next = MobileNumberVerification::newScreen();
+    const std::shared_ptr<SignInRouterDataSource> source = m_dataSource.lock();
+    next.dataDestination->setForgotPasswordFlow(source ? source->forgotPasswordFlow() : std::nullopt);
+    next.dataDestination->setMobileVerifyFlow(UserMobileVerifyFlow::SignIn);
+    next.dataDestination->setSignInResponse(source ? source->signInResponse() : std::nullopt);
+    pushOrRelease(navigationControllerOf(m_viewController), next.viewController);
 }
 
-void SignInRouter::navigateToResetPasswordScreen(PasswordResetViewController *viewController)
+void SignInRouter::navigateToResetPasswordScreen()
 {
-    if (PasswordResetRouter *router = viewController ? viewController->router() : nullptr) {
-        if (auto destination = router->dataDestination()) {
-            const std::shared_ptr<SignInRouterDataSource> source = m_dataSource.lock();
-            destination->email = source ? source->email() : std::nullopt;
-        }
-    }
-    push(viewController);
+    const auto next = PasswordReset::newScreen();
+    const std::shared_ptr<SignInRouterDataSource> source = m_dataSource.lock();
+    next.dataDestination->setEmail(source ? source->email() : std::nullopt);
+    pushOrRelease(navigationControllerOf(m_viewController), next.viewController);
 }
 
 void SignInRouter::createMenuView()

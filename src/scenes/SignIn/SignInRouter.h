@@ -6,10 +6,7 @@
 
 #include <memory>
 
-class MobileNumberVerificationViewController;
-class PasswordResetViewController;
 class SignInViewController;
-class SignUpViewController;
 class UIViewController;
 
 // Where sign-in leads: the sign-up, one-time-code and password-reset screens
@@ -30,16 +27,17 @@ public:
 
     // Segues carry nothing.
     void passDataToNextScene(const QString &segueIdentifier);
-    void navigateToSignUpListScreen(SignUpViewController *viewController);
+    void navigateToSignUpListScreen();
     void navigateToInboxListScreen();
-    void navigateToOTPScreen(MobileNumberVerificationViewController *viewController);
-    void navigateToResetPasswordScreen(PasswordResetViewController *viewController);
+    // The one-time-code screen with the reset flow, the SignIn flow and the
+    // sign-in answer of the data source.
+    void navigateToOTPScreen();
+    // The password-reset screen with the data source's e-mail.
+    void navigateToResetPasswordScreen();
     void createMenuView();
 
 private:
     void swapCurrentViewController(UIViewController *newRoot, bool animated, double duration);
-    // Pushes vc on the sign-in screen's stack; releases it when there is none.
-    void push(UIViewController *vc);
 
     QPointer<SignInViewController> m_viewController;
     std::weak_ptr<SignInRouterDataSource> m_dataSource;

@@ -34,6 +34,17 @@ SignInViewController *ViewController::signInViewController()
     return initialise<SignInViewController>(StoryboardIdentifier::signIn);
 }
 
+NewScreen<SignInRouterDataDestination> SignIn::newScreen()
+{
+    SignInViewController *screen = ViewController::signInViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
+bool SignIn::isScreen(const UIViewController *viewController)
+{
+    return dynamic_cast<const SignInViewController *>(viewController) != nullptr;
+}
+
 namespace {
 
 const QString emailIconName = QStringLiteral("ic_sign_up_email");
@@ -227,7 +238,7 @@ void SignInViewController::validateSignInFields()
 void SignInViewController::signUpButtonPressed()
 {
     if (m_router)
-        m_router->navigateToSignUpListScreen(ViewController::signUpViewController());
+        m_router->navigateToSignUpListScreen();
 }
 
 void SignInViewController::forgotPasswordButtonPressed()
@@ -292,7 +303,7 @@ void SignInViewController::presentLoginResponse(bool isError, const QString &mes
         return;
     }
     if (m_router)
-        m_router->navigateToOTPScreen(ViewController::numberVerificationViewController());
+        m_router->navigateToOTPScreen();
 }
 
 void SignInViewController::saveCredentials()
@@ -314,8 +325,7 @@ void SignInViewController::presentPasswordResetResponse(bool isError, const QStr
     alert->addAction(UIAlertAction{StringHelpers::localized(QStringLiteral("Ok_Button")),
                                    UIAlertAction::Style::Default, [self](const UIAlertAction &) {
                                        if (self && self->m_router)
-                                           self->m_router->navigateToResetPasswordScreen(
-                                               ViewController::passwordResetViewController());
+                                           self->m_router->navigateToResetPasswordScreen();
                                    }});
     present(alert, true);
 }
@@ -336,7 +346,7 @@ void SignInViewController::didSelectOption(int optionId)
     if (m_output)
         m_output->resetPassword(*m_forgotPasswordFlow, m_emailIdTextField->text());
     if (m_router)
-        m_router->navigateToOTPScreen(ViewController::numberVerificationViewController());
+        m_router->navigateToOTPScreen();
 }
 
 // The form.

@@ -4,11 +4,9 @@
 #include "core/MVDataHandler.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/StringHelpers.h"
+#include "network/ApiAnswer.h"
 #include "network/AuthApiRequestBuilder.h"
-#include "network/NetworkRequestConstants.h"
 #include "network/NetworkService.h"
-
-#include <QJsonDocument>
 
 void SignUpInteractor::validateSignUpCredential(const SignUp::Credential::Request &request)
 {
@@ -79,29 +77,17 @@ void SignUpInteractor::registerCompleted(const SignUp::Credential::Request &requ
                                          const std::optional<QJsonObject> &data, const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    const QString wrongMessage = NetworkRequestConstants().WrongMSG();
 
-    if (error && !error->msg().isEmpty()) {
+    const ApiAnswer answer(data, error);
+    if (answer.isFailure()) {
         if (m_output)
-            m_output->presentRegisterResponse(true, error->msg());
-        return;
-    }
-    if (!data) {
-        if (m_output)
-            m_output->presentRegisterResponse(true, wrongMessage);
+            m_output->presentRegisterResponse(true, answer.message());
         return;
     }
 
-    const QByteArray text = QJsonDocument(*data).toJson(QJsonDocument::Indented);
-    const std::optional<SignUp::Response> answer = JsonMapper::fromJsonText<SignUp::Response>(text);
-    if (!answer) {
-        if (m_output)
-            m_output->presentRegisterResponse(true, wrongMessage);
-        return;
-    }
-
+    const auto response = answer.map<SignUp::Response>();
     saveCredentials(request);
-    MVDataHandler::shared().setUserAccessToken(answer->token);
+    MVDataHandler::shared().setUserAccessToken(response.token);
     if (m_output)
-        m_output->presentSuccessRegisterResponse(*answer);
+        m_output->presentSuccessRegisterResponse(response);
 }

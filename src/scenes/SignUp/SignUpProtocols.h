@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenes/SignUp/SignUpHandOver.h"
 #include "scenes/SignUp/SignUpModels.h"
 
 #include <QString>
@@ -47,9 +48,4 @@ public:
 };
 using SignUpDataSource = SignUpRouterDataSource;
 
-class SignUpRouterDataDestination
-{
-public:
-    virtual ~SignUpRouterDataDestination() = default;
-};
 using SignUpDataDestination = SignUpRouterDataDestination;

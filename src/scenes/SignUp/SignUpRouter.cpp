@@ -1,7 +1,10 @@
 #include "scenes/SignUp/SignUpRouter.h"
 
-#include "platform/ui/UINavigationController.h"
-#include "scenes/MobileNumberVerification/MobileNumberVerificationViewController.h"
+#include "kit/AppNavigationController.h"
+#include "kit/PushOrRelease.h"
+#include "scenes/CountrySelection/CountrySelectionHandOver.h"
+#include "scenes/MobileNumberVerification/MobileNumberVerificationHandOver.h"
+#include "scenes/RemotePage/RemotePageHandOver.h"
 #include "scenes/SignUp/SignUpViewController.h"
 
 SignUpRouter::SignUpRouter(SignUpViewController *viewController, std::weak_ptr<SignUpRouterDataSource> dataSource,
@@ -17,16 +20,30 @@ void SignUpRouter::passDataToNextScene(const QString &segueIdentifier)
     Q_UNUSED(segueIdentifier)
 }
 
-void SignUpRouter::navigateToInboxListScreen(MobileNumberVerificationViewController *viewController)
+void SignUpRouter::navigateToInboxListScreen()
 {
-    if (MobileNumberVerificationRouter *router = viewController ? viewController->router() : nullptr) {
-        if (auto destination = router->dataDestination())
-            destination->mobileVerifyFlow = UserMobileVerifyFlow::SignUp;
-    }
-    UINavigationController *navigation = m_viewController ? m_viewController->navigationController() : nullptr;
-    if (!navigation) {
-        delete viewController;
+    const auto next = MobileNumberVerification::newScreen();
+    next.dataDestination->setMobileVerifyFlow(UserMobileVerifyFlow::SignUp);
+    pushOrRelease(navigationControllerOf(m_viewController), next.viewController);
+}
+
+void SignUpRouter::presentCountrySelection(CountrySearchDelegate *delegate)
+{
+    present(new AppNavigationController(CountrySelection::newScreen(delegate).viewController));
+}
+
+void SignUpRouter::presentRemotePage(RemoteStaticPage page)
+{
+    auto *navigation = new AppNavigationController(RemotePage::newScreen(page, nullptr));
+    navigation->setLeftNavigation(LeftNavigation::done);
+    present(navigation);
+}
+
+void SignUpRouter::present(UIViewController *navigation)
+{
+    if (!m_viewController) {
+        navigation->deleteLater();
         return;
     }
-    navigation->pushViewController(viewController, true);
+    m_viewController->present(navigation, true);
 }

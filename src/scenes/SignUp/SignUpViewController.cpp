@@ -22,8 +22,6 @@
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewTags.h"
-#include "scenes/CountrySelection/CountrySelectionViewController.h"
-#include "scenes/RemotePage/RemotePageViewController.h"
 #include "scenes/SignUp/SignUpConfigurator.h"
 #include "scenes/SignUp/SignUpRouter.h"
 
@@ -36,6 +34,12 @@ ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::signUp, SignUpViewController)
 SignUpViewController *ViewController::signUpViewController()
 {
     return initialise<SignUpViewController>(StoryboardIdentifier::signUp);
+}
+
+NewScreen<SignUpRouterDataDestination> SignUp::newScreen()
+{
+    SignUpViewController *screen = ViewController::signUpViewController();
+    return {screen, screen->router()->dataDestination().get()};
 }
 
 namespace {
@@ -278,20 +282,16 @@ void SignUpViewController::presentSuccessRegisterResponse(const SignUp::Response
     QPointer<SignUpViewController> self(this);
     alert->addAction(UIAlertAction{StringHelpers::localized(QStringLiteral("Ok_Button")),
                                    UIAlertAction::Style::Cancel, [self](const UIAlertAction &) {
-                                       if (!self || !self->m_router)
-                                           return;
-                                       self->m_router->navigateToInboxListScreen(
-                                           ViewController::numberVerificationViewController());
+                                       if (self && self->m_router)
+                                           self->m_router->navigateToInboxListScreen();
                                    }});
     present(alert, true);
 }
 
 void SignUpViewController::countryCallCodePressed()
 {
-    CountrySelectionViewController *picker = ViewController::countrySelectionViewController();
-    picker->setCountrySearchDelegate(this);
-    auto *navigation = new AppNavigationController(picker);
-    present(navigation, true);
+    if (m_router)
+        m_router->presentCountrySelection(this);
 }
 
 void SignUpViewController::didSelectCountry(const CountryList &country)
@@ -548,13 +548,9 @@ bool SignUpViewController::textViewShouldInteractWithURL(UITextView *textView, c
     Q_UNUSED(textView)
     Q_UNUSED(position)
     Q_UNUSED(length)
-    RemotePageViewController *page = ViewController::remotePageViewController();
     const bool isPrivacyPolicy =
         url.toString() == RemoteStaticPage(RemoteStaticPage::privacyPolicy).urlString();
-    page->setDelegate(nullptr);
-    page->setWebType(isPrivacyPolicy ? RemoteStaticPage::privacyPolicy : RemoteStaticPage::about);
-    auto *navigation = new AppNavigationController(page);
-    navigation->setLeftNavigation(LeftNavigation::done);
-    present(navigation, true);
+    if (m_router)
+        m_router->presentRemotePage(isPrivacyPolicy ? RemoteStaticPage::privacyPolicy : RemoteStaticPage::about);
     return false;
 }

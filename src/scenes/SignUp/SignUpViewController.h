@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/CountryList.h"
+#include "kit/CountrySearchDelegate.h"
 #include "platform/controls/UITextView.h"
 #include "platform/ui/UITextFieldDelegate.h"
 #include "platform/ui/UIViewController.h"
-#include "scenes/CountrySelection/CountrySelectionModels.h"
 #include "scenes/SignUp/SignUpProtocols.h"
 
 #include <memory>

@@ -1,11 +1,10 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineInteractor.h"
 
-#include <QJsonDocument>
-
 #include "core/AppError.h"
 #include "core/OrderState.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/AppColors.h"
+#include "network/ApiAnswer.h"
 #include "network/NetworkService.h"
 #include "network/OrderApiRequestBuilder.h"
 #include "network/NetworkRequestConstants.h"
@@ -87,23 +86,14 @@ void TrackingOrderTimelineInteractor::handleHistoryAnswer(const std::optional<QJ
                                                           const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    if (error && !error->msg().isEmpty()) {
-        presentError(error->msg());
+    const ApiAnswer answer(result, error);
+    if (answer.isFailure()) {
+        presentError(answer.message());
         return;
     }
-    if (!result) {
-        presentError(wrongMessage());
-        return;
-    }
-    const QByteArray json = QJsonDocument(*result).toJson(QJsonDocument::Indented);
-    const std::optional<OrderTracking::Response> response =
-        JsonMapper::fromJsonText<OrderTracking::Response>(QString::fromUtf8(json));
-    if (!response) {
-        presentError(wrongMessage());
-        return;
-    }
-    configureHistoryActivity(*response);
-    constructOrderActivityWidget(*response);
+    const auto response = answer.map<OrderTracking::Response>();
+    configureHistoryActivity(response);
+    constructOrderActivityWidget(response);
 }
 
 void TrackingOrderTimelineInteractor::configureHistoryActivity(const OrderTracking::Response &response)

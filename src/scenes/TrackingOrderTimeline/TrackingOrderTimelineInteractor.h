@@ -17,9 +17,6 @@
 // answer is still handled after the screen has gone.
 class TrackingOrderTimelineInteractor final
     : public TrackingOrderTimelineInteractorInput,
-      public TrackingOrderTimelineViewControllerOutput,
-      public TrackingOrderTimelineDataSource,
-      public TrackingOrderTimelineDataDestination,
       public TrackingOrderTimelineRouterDataSource,
       public TrackingOrderTimelineRouterDataDestination,
       public std::enable_shared_from_this<TrackingOrderTimelineInteractor>

@@ -1,28 +1,26 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelinePresenter.h"
 
-#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
-
 void TrackingOrderTimelinePresenter::presentContentTableViewWithCells(
     const QList<TimelineCellRegistration> &cellsForTableView)
 {
-    if (m_output)
-        m_output->presentContentTableViewWithCells(cellsForTableView);
+    if (auto *view = m_output.get())
+        view->presentContentTableViewWithCells(cellsForTableView);
 }
 
 void TrackingOrderTimelinePresenter::presentTableDataCell(const OrderTimelineTableSource &cellModels)
 {
-    if (m_output)
-        m_output->presentTableDataCell(cellModels);
+    if (auto *view = m_output.get())
+        view->presentTableDataCell(cellModels);
 }
 
 void TrackingOrderTimelinePresenter::presentTrackingResponse(bool isError, const QString &message)
 {
-    if (m_output)
-        m_output->presentTrackingResponse(isError, message);
+    if (auto *view = m_output.get())
+        view->presentTrackingResponse(isError, message);
 }
 
 void TrackingOrderTimelinePresenter::constructOrderActivityWidget(const QList<OrderActivityModel> &dataModelArray)
 {
-    if (m_output)
-        m_output->constructOrderActivityWidget(dataModelArray);
+    if (auto *view = m_output.get())
+        view->constructOrderActivityWidget(dataModelArray);
 }

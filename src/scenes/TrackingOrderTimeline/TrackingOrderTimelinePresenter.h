@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QPointer>
-
+#include "kit/WeakOutput.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineProtocols.h"
-
-class TrackingOrderTimelineViewController;
 
 // Passes every call on to the screen unchanged; a call for a screen that has
 // gone is dropped.
-class TrackingOrderTimelinePresenter final : public TrackingOrderTimelinePresenterInput,
-                                             public TrackingOrderTimelineInteractorOutput
+class TrackingOrderTimelinePresenter final : public TrackingOrderTimelinePresenterInput
 {
 public:
     TrackingOrderTimelinePresenter() = default;
     Q_DISABLE_COPY_MOVE(TrackingOrderTimelinePresenter)
 
-    [[nodiscard]] TrackingOrderTimelineViewController *output() const { return m_output; }
-    void setOutput(TrackingOrderTimelineViewController *output) { m_output = output; }
+    [[nodiscard]] TrackingOrderTimelinePresenterOutput *output() const { return m_output.get(); }
+    void setOutput(TrackingOrderTimelinePresenterOutput *output) { m_output.reset(output); }
 
     void presentContentTableViewWithCells(const QList<TimelineCellRegistration> &cellsForTableView) override;
     void presentTableDataCell(const OrderTimelineTableSource &cellModels) override;
@@ -24,5 +20,5 @@ public:
     void constructOrderActivityWidget(const QList<OrderActivityModel> &dataModelArray) override;
 
 private:
-    QPointer<TrackingOrderTimelineViewController> m_output;
+    WeakOutput<TrackingOrderTimelinePresenterOutput> m_output;
 };

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/table/UINib.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
 #include "scenes/TrackingOrderTimeline/OrderActivityModel.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineModels.h"
 
@@ -18,77 +19,55 @@ struct TimelineCellRegistration
     UINib nib;
 };
 
-// What the screen shows; the presenter passes each call on unchanged.
-class TrackingOrderTimelineViewControllerInput
+// The roles of the scene's parts. Where two roles carry the same operations
+// they are one class under two names.
+
+// What the presenter tells the screen: each call of the interactor, unchanged.
+class TrackingOrderTimelinePresenterOutput
 {
 public:
-    virtual ~TrackingOrderTimelineViewControllerInput() = default;
+    virtual ~TrackingOrderTimelinePresenterOutput() = default;
     virtual void presentContentTableViewWithCells(const QList<TimelineCellRegistration> &cellsForTableView) = 0;
     virtual void presentTableDataCell(const OrderTimelineTableSource &cellModels) = 0;
     virtual void presentTrackingResponse(bool isError, const QString &message) = 0;
     virtual void constructOrderActivityWidget(const QList<OrderActivityModel> &dataModelArray) = 0;
 };
+using TrackingOrderTimelineViewControllerInput = TrackingOrderTimelinePresenterOutput;
 
+// What the interactor tells the presenter.
+class TrackingOrderTimelineInteractorOutput
+{
+public:
+    virtual ~TrackingOrderTimelineInteractorOutput() = default;
+    virtual void presentContentTableViewWithCells(const QList<TimelineCellRegistration> &cellsForTableView) = 0;
+    virtual void presentTableDataCell(const OrderTimelineTableSource &cellModels) = 0;
+    virtual void presentTrackingResponse(bool isError, const QString &message) = 0;
+    virtual void constructOrderActivityWidget(const QList<OrderActivityModel> &dataModelArray) = 0;
+};
+using TrackingOrderTimelinePresenterInput = TrackingOrderTimelineInteractorOutput;
+
+// What the screen asks of the interactor.
 class TrackingOrderTimelineViewControllerOutput
 {
 public:
     virtual ~TrackingOrderTimelineViewControllerOutput() = default;
     virtual void viewDidLoad(UITableView *tableView) = 0;
 };
+using TrackingOrderTimelineInteractorInput = TrackingOrderTimelineViewControllerOutput;
 
-class TrackingOrderTimelinePresenterInput : public TrackingOrderTimelineViewControllerInput
-{
-};
-
-class TrackingOrderTimelinePresenterOutput : public TrackingOrderTimelineViewControllerInput
-{
-};
-
-class TrackingOrderTimelineInteractorInput
-{
-public:
-    virtual ~TrackingOrderTimelineInteractorInput() = default;
-    virtual void viewDidLoad(UITableView *tableView) = 0;
-};
-
-class TrackingOrderTimelineInteractorOutput : public TrackingOrderTimelineViewControllerInput
-{
-};
-
-class TrackingOrderTimelineDataSource
-{
-public:
-    virtual ~TrackingOrderTimelineDataSource() = default;
-};
-
-class TrackingOrderTimelineDataDestination
-{
-public:
-    virtual ~TrackingOrderTimelineDataDestination() = default;
-    [[nodiscard]] virtual std::optional<QString> orderTrackingNumber() const = 0;
-    virtual void setOrderTrackingNumber(const std::optional<QString> &number) = 0;
-};
-
-class TrackingOrderTimelineRouterInput
-{
-public:
-    virtual ~TrackingOrderTimelineRouterInput() = default;
-};
-
+// The router reads nothing from the interactor.
 class TrackingOrderTimelineRouterDataSource
 {
 public:
     virtual ~TrackingOrderTimelineRouterDataSource() = default;
 };
+using TrackingOrderTimelineDataSource = TrackingOrderTimelineRouterDataSource;
 
-// Every opener names the order to track through this, before the push:
-//   auto *screen = ViewController::trackingOrderTimelineViewController();
-//   screen->router()->dataDestination()->setOrderTrackingNumber(number);
-//   navigationController->pushViewController(screen, true);
-class TrackingOrderTimelineRouterDataDestination
+// The tracking number (TrackingOrderTimelineHandOver.h).
+using TrackingOrderTimelineDataDestination = TrackingOrderTimelineRouterDataDestination;
+
+class TrackingOrderTimelineRouterInput
 {
 public:
-    virtual ~TrackingOrderTimelineRouterDataDestination() = default;
-    [[nodiscard]] virtual std::optional<QString> orderTrackingNumber() const = 0;
-    virtual void setOrderTrackingNumber(const std::optional<QString> &number) = 0;
+    virtual ~TrackingOrderTimelineRouterInput() = default;
 };

@@ -9,7 +9,7 @@
 class TrackingOrderTimelineViewController;
 
 // Holds the screen and the interactor weakly; openers reach the interactor's
-// tracking number through dataDestination().
+// tracking number through dataDestination() (TrackingOrderTimeline::newScreen()).
 class TrackingOrderTimelineRouter final : public TrackingOrderTimelineRouterInput
 {
 public:

@@ -52,6 +52,12 @@ TrackingOrderTimelineViewController *ViewController::trackingOrderTimelineViewCo
     return initialise<TrackingOrderTimelineViewController>(StoryboardIdentifier::trackingOrderTimeline);
 }
 
+NewScreen<TrackingOrderTimelineRouterDataDestination> TrackingOrderTimeline::newScreen()
+{
+    TrackingOrderTimelineViewController *screen = ViewController::trackingOrderTimelineViewController();
+    return {screen, screen->router()->dataDestination().get()};
+}
+
 TrackingOrderTimelineViewController::TrackingOrderTimelineViewController(QWidget *parent)
     : UIViewController(parent)
 {

@@ -15,8 +15,9 @@
 #include "platform/table/UITableView.h"
 
 // The tracking screen: the progress strip above the order's timeline.
-// Openers set the tracking number through router()->dataDestination() before
-// the push; loading the view sends the request. Back returns to the root.
+// Openers set the tracking number through the router's data destination
+// before the push (TrackingOrderTimelineHandOver.h); loading the view sends
+// the request. Back returns to the root.
 class TrackingOrderTimelineViewController : public UIViewController,
                                             public TrackingOrderTimelinePresenterOutput,
                                             public UITableViewDataSource,

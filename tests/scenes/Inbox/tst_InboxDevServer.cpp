@@ -2,7 +2,7 @@
 // the orders, switches segments and cancels an order with a reason.
 
 #include "../../devserver/DevServerProcess.h"
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "core/AppError.h"
 #include "core/TokenKey.h"
@@ -51,7 +51,7 @@ class tst_InboxDevServer : public QObject
 private:
     DevServerProcess m_server;
     QTemporaryDir m_documents;
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
     QPointer<MVInboxListViewController> m_inbox;
 
     void settle() { QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, 15000); }
@@ -78,7 +78,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
         QVERIFY(!TokenManager::token(TokenKey::authToken).value_or(QString()).isEmpty());
 
-        m_app = std::make_unique<TestWindowDelegate>();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->show();
         m_inbox = ViewController::inboxListViewController();
         m_app->window()->setRootViewController(new AppNavigationController(m_inbox));

@@ -1,4 +1,4 @@
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 #include "core/Order.h"
 #include "core/PostNotificationName.h"
@@ -103,7 +103,7 @@ class tst_MVInboxList : public QObject
 private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
     QPointer<AppNavigationController> m_nav;
     QPointer<MVInboxListViewController> m_inbox;
 
@@ -172,7 +172,7 @@ private slots:
     {
         m_server.reset();
         Repository::user().clearUserData();
-        m_app = std::make_unique<TestWindowDelegate>();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->show();
     }
 
@@ -641,9 +641,10 @@ private slots:
         QTRY_COMPARE(m_nav->viewControllers().size(), 2);
         auto *location = qobject_cast<ScheduleLocationSelectionViewController *>(m_nav->topViewController());
         QVERIFY(location);
-        QVERIFY(location->scheduledOrder);
+        const std::optional<Order> order = location->router()->dataDestination()->scheduledOrder();
+        QVERIFY(order);
         // Every value of the card's order travels, the flag included.
-        QCOMPARE(JsonMapper::toJsonObject(*location->scheduledOrder), raw);
+        QCOMPARE(JsonMapper::toJsonObject(*order), raw);
     }
 
     void trackOpensTheTrackingScreenWithTheNumber()

@@ -26,19 +26,13 @@
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SceneTestEnvironment.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class TestDelegate final : public UIApplicationDelegate
-{
-public:
-    [[nodiscard]] UIWindow *window() const override { return m_window; }
-    QPointer<UIWindow> m_window;
-};
 
 // Pixels in rect of image close to white: what a row's white title paints.
 int whitePixels(const QImage &image, const QRect &rect)
@@ -70,7 +64,7 @@ class tst_LeftSlideMenu : public QObject
 private:
     QTemporaryDir m_data;
     LoopbackHttpServer m_server;
-    TestDelegate m_delegate;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
     UIWindow *m_window = nullptr;
     QPointer<SideMenuController> m_container;
     QPointer<LeftSlideMenuViewController> m_menu;
@@ -138,16 +132,15 @@ private slots:
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
         QVERIFY(m_server.listen());
         QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
-        m_window = new UIWindow;
-        m_delegate.m_window = m_window;
-        UIApplication::shared()->setDelegate(&m_delegate);
-        m_window->makeKeyAndVisible();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
+        m_window = m_app->window();
+        m_app->show();
     }
 
     void cleanupTestCase()
     {
-        UIApplication::shared()->setDelegate(nullptr);
-        delete m_window;
+        m_app.reset();
+        m_window = nullptr;
     }
 
     void init()

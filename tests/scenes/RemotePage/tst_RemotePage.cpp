@@ -16,10 +16,10 @@
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/webview/UIWebView.h"
-#include "scenes/LeftSlideMenu/LeftMenuProtocol.h"
+#include "kit/LeftMenuProtocol.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 using namespace Qt::StringLiterals;
 
@@ -47,7 +47,7 @@ class tst_RemotePage : public QObject
 
 private:
     LoopbackHttpServer m_server;
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
     UIWindow *m_window = nullptr;
 
     // Shows a page for webType as the root of its own navigation stack.
@@ -67,7 +67,7 @@ private slots:
         QVERIFY(m_server.listen());
         QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
         // The blocking indicator and alerts need the application's window.
-        m_app = std::make_unique<TestWindowDelegate>();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->show();
         m_window = m_app->window();
     }

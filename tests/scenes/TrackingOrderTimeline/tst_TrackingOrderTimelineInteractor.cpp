@@ -9,7 +9,7 @@
 #include "platform/ui/UIWindow.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineInteractor.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 using namespace Qt::StringLiterals;
 
@@ -79,7 +79,7 @@ class tst_TrackingOrderTimelineInteractor : public QObject
 
 private:
     LoopbackHttpServer m_server;
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
     UIWindow *m_window = nullptr;
 
     std::shared_ptr<TrackingOrderTimelineInteractor> makeInteractor(const std::shared_ptr<RecordingOutput> &output)
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(m_server.listen());
         QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
         // The blocking indicator and alerts need the application's window.
-        m_app = std::make_unique<TestWindowDelegate>();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->show();
         m_window = m_app->window();
     }

@@ -20,7 +20,7 @@
 #include "scenes/TrackingOrderTimeline/TimelineTableViewCell.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/TestWindowDelegate.h"
+#include "support/SceneTestEnvironment.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,7 +46,7 @@ class tst_TrackingOrderTimelineScreen : public QObject
 
 private:
     LoopbackHttpServer m_server;
-    std::unique_ptr<TestWindowDelegate> m_app;
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
     UIWindow *m_window = nullptr;
     QPointer<AppNavigationController> m_navigation;
     QPointer<UIViewController> m_root;
@@ -75,7 +75,7 @@ private slots:
         DateFormatter::setDefaultLocale(u"en_US"_s);
         DateFormatter::setDefaultTimeZone(QTimeZone::utc());
         // The blocking indicator and alerts need the application's window.
-        m_app = std::make_unique<TestWindowDelegate>();
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->show();
         m_window = m_app->window();
     }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/AppError.h"
+#include "platform/foundation/JsonMapper.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The rule every scene applies to a request's callback (data, error), in
+// this order:
+//  1. an error with a text is a failure with that text: the server's own, or
+//     "No Data" for a success envelope without a data object;
+//  2. else a data object is the answer, mapped straight into its model;
+//  3. else the failure carries NetworkRequestConstants::WrongMSG.
+//
+//   const ApiAnswer answer(data, error);
+//   if (answer.isFailure()) {
+//       m_output->presentFailure(answer.message());
+//       return;
+//   }
+//   const auto response = answer.map<SignUp::Response>();
+class ApiAnswer
+{
+public:
+    ApiAnswer(const std::optional<QJsonObject> &data, const AppErrorPtr &error);
+
+    [[nodiscard]] bool isFailure() const { return !m_data; }
+    // What to show for a failure (rules 1 and 3); empty on success.
+    [[nodiscard]] const QString &message() const { return m_message; }
+    // The error's code when its text is the message (rule 1).
+    [[nodiscard]] std::optional<int> errorCode() const { return m_errorCode; }
+    // Rule 1 with "No Data": the server said success and sent nothing.
+    [[nodiscard]] bool isSuccessWithoutData() const;
+
+    // The data object (rule 2); empty for a failure.
+    [[nodiscard]] QJsonObject data() const { return m_data.value_or(QJsonObject()); }
+    // The data object mapped into Model; a model of defaults for a failure.
+    template<JsonMappable Model>
+    [[nodiscard]] Model map() const
+    {
+        return JsonMapper::fromJsonObject<Model>(data());
+    }
+
+private:
+    std::optional<QJsonObject> m_data;
+    QString m_message;
+    std::optional<int> m_errorCode;
+    bool m_dataGiven = false;
+};
