@@ -3,6 +3,7 @@
 #include "core/AppValidator.h"
 #include "core/LogPrinter.h"
 #include "core/MVDataHandler.h"
+#include "core/PasswordResetResponse.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/StringHelpers.h"
 #include "network/ApiAnswer.h"
@@ -10,7 +11,6 @@
 #include "network/NetworkRequestConstants.h"
 #include "network/NetworkService.h"
 #include "network/SupportApiRequestBuilder.h"
-#include "scenes/SignIn/PasswordResetResponse.h"
 #include "scenes/SignIn/QDTNDeviceTokenResponse.h"
 
 namespace {
