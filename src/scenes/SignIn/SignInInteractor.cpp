@@ -72,6 +72,9 @@ void SignInInteractor::signInCompleted(const SignIn::Credential::Request &reques
     const ApiAnswer answer(data, error);
     if (answer.isFailure()) {
         if (answer.errorCode() == accountNotVerifiedCode) {
+            // The code screen opens to verify the number: an earlier
+            // forgotten-password request must not title it as a reset.
+            m_forgotPasswordFlow = ForgotPasswordFlow::Default;
             handler.setUserVerificationState(false);
             handler.setUserEmail(request.email.value_or(QString()));
             if (m_output)
