@@ -13,52 +13,12 @@
 #include <QUrlQuery>
 #include <memory>
 
+#include "DevServerCalls.h"
 #include "DevServerProcess.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr auto DemoEmail = "demo@zuvel.test";
-constexpr auto DemoPassword = "Demo@1234";
-
-struct Answer
-{
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-    QJsonDocument json;
-
-    [[nodiscard]] QJsonObject data() const { return json.object().value(u"data").toObject(); }
-    [[nodiscard]] QString code() const { return data().value(u"code").toString(); }
-    [[nodiscard]] bool isSuccess() const { return json.object().value(u"status").toString() == u"success"; }
-};
-
-Answer send(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-            const QByteArray &authorization = {})
-{
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    request.setRawHeader("Accept", "application/json");
-    if (!authorization.isEmpty())
-        request.setRawHeader("Authorization", authorization);
-    std::unique_ptr<QNetworkReply> reply(body.isNull() && method == "GET" ? network.get(request)
-                                                                          : network.sendCustomRequest(request, method, body));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(15000);
-    Answer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
-    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    answer.json = QJsonDocument::fromJson(answer.body);
-    return answer;
-}
-
-QByteArray json(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // Sends bytes as they are (QNetworkAccessManager tidies paths such as "//login/")
 // and returns what came back until the server closed the connection.
@@ -87,11 +47,6 @@ int statusOf(const QByteArray &rawAnswer)
 QJsonObject bodyOf(const QByteArray &rawAnswer)
 {
     return QJsonDocument::fromJson(rawAnswer.mid(rawAnswer.indexOf("\r\n\r\n") + 4)).object();
-}
-
-QByteArray bearer(const QString &token)
-{
-    return "QVX " + token.toUtf8();
 }
 
 QJsonObject findOrder(const Answer &list, const QString &trackingNumber)
@@ -607,24 +562,10 @@ private slots:
         const Answer answer = call(method, path, body, signedIn ? bearer(m_demoToken) : QByteArray());
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.json.object().value(u"status").toString(), u"success"_s);
-        QJsonValue value = answer.data();
-        for (const QString &step : part.split(u'/', Qt::SkipEmptyParts)) {
-            bool isIndex = false;
-            const int index = step.toInt(&isIndex);
-            value = isIndex ? value.toArray().at(index) : value.toObject().value(step);
-        }
+        const QJsonValue value = partOf(answer.data(), part);
         QVERIFY2(value.isObject(), qPrintable(part));
-        const QJsonObject object = value.toObject();
-
-        QStringList found;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QJsonValue item = it.value();
-            const char kind = item.isString() ? 's' : item.isBool() ? 'b' : item.isDouble() ? 'n' : item.isObject() ? 'o' : item.isArray() ? 'a' : '?';
-            found.append(it.key() + u':' + QLatin1Char(kind));
-        }
-        found.sort();
         shape.sort();
-        QCOMPARE(found, shape);
+        QCOMPARE(shapeOf(value.toObject()), shape);
     }
 
     void staticPages_data()
@@ -712,97 +653,6 @@ private slots:
         server.process().waitForFinished(5000);
         QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.process().exitCode(), 2);
-    }
-
-    void geofenceZones_data()
-    {
-        QTest::addColumn<QString>("latitude");
-        QTest::addColumn<QString>("longitude");
-        QTest::addColumn<QString>("zone");
-        QTest::newRow("muttrah") << QStringLiteral("23.617") << QStringLiteral("58.564") << QStringLiteral("MCT-01");
-        QTest::newRow("qurum") << QStringLiteral("23.6144") << QStringLiteral("58.471") << QStringLiteral("MCT-02");
-        QTest::newRow("bawshar") << QStringLiteral("23.584") << QStringLiteral("58.388") << QStringLiteral("MCT-03");
-        QTest::newRow("seeb") << QStringLiteral("23.686") << QStringLiteral("58.188") << QStringLiteral("MCT-04");
-    }
-
-    void geofenceZones()
-    {
-        QFETCH(QString, latitude);
-        QFETCH(QString, longitude);
-        QFETCH(QString, zone);
-        const Answer answer = call("GET", QStringLiteral("geofence/?latitude=%1&longitude=%2&country_code=OM").arg(latitude, longitude), {}, bearer(m_demoToken));
-        QCOMPARE(answer.status, 200);
-        QCOMPARE(answer.data().value(u"code").toString(), zone);
-        QVERIFY(!answer.data().value(u"name").toString().isEmpty());
-        QVERIFY(!answer.data().value(u"id").toString().isEmpty());
-    }
-
-    void reverseGeocoding_data()
-    {
-        QTest::addColumn<QString>("query");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("countryCode");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("near-the-opera") << QStringLiteral("lat=23.6146&lon=58.4712&format=jsonv2") << 200 << QStringLiteral("om") << QStringLiteral("Royal Opera House Muscat");
-        QTest::newRow("inside-a-zone-away-from-places") << QStringLiteral("lat=23.575&lon=58.45") << 200 << QStringLiteral("om") << QStringLiteral("Qurum and Al Khuwair");
-        QTest::newRow("oman-away-from-places") << QStringLiteral("lat=21.0&lon=57.0&format=jsonv2") << 200 << QStringLiteral("om") << QStringLiteral("Oman");
-        QTest::newRow("dubai") << QStringLiteral("lat=25.1972&lon=55.2797") << 200 << QStringLiteral("ae") << QStringLiteral("The Dubai Mall");
-        QTest::newRow("open-sea") << QStringLiteral("lat=15.0&lon=65.0") << 200 << QString() << QString();
-        QTest::newRow("latitude-out-of-range") << QStringLiteral("lat=95&lon=58") << 400 << QString() << QString();
-        QTest::newRow("longitude-missing") << QStringLiteral("lat=23.6") << 400 << QString() << QString();
-    }
-
-    void reverseGeocoding()
-    {
-        QFETCH(QString, query);
-        QFETCH(int, status);
-        QFETCH(QString, countryCode);
-        QFETCH(QString, name);
-        const Answer answer = call("GET", QStringLiteral("geo/reverse?") + query);
-        QCOMPARE(answer.status, status);
-        const QJsonObject result = answer.json.object();
-        if (status != 200) {
-            QVERIFY(result.value(u"error").isObject());
-            return;
-        }
-        if (countryCode.isEmpty()) {
-            QCOMPARE(result.value(u"error").toString(), QStringLiteral("Unable to geocode"));
-            return;
-        }
-        QCOMPARE(result.value(u"address").toObject().value(u"country_code").toString(), countryCode);
-        QCOMPARE(result.value(u"name").toString(), name);
-        QVERIFY(!result.value(u"display_name").toString().isEmpty());
-        QVERIFY(result.value(u"lat").isString());
-        QVERIFY(result.value(u"lon").isString());
-    }
-
-    void placeSearch_data()
-    {
-        QTest::addColumn<QString>("query");
-        QTest::addColumn<int>("count");
-        QTest::newRow("opera") << QStringLiteral("q=opera&format=jsonv2") << 1;
-        QTest::newRow("two-words-any-case") << QStringLiteral("q=GRAND%20mosque") << 1;
-        QTest::newRow("city") << QStringLiteral("q=muscat") << 5;
-        QTest::newRow("limited") << QStringLiteral("q=muscat&limit=2") << 2;
-        QTest::newRow("other-country-filtered-out") << QStringLiteral("q=mall&countrycodes=om") << 0;
-        QTest::newRow("nothing-matches") << QStringLiteral("q=zzzz") << 0;
-        QTest::newRow("empty-query") << QStringLiteral("q=") << -1;
-    }
-
-    void placeSearch()
-    {
-        QFETCH(QString, query);
-        QFETCH(int, count);
-        const Answer answer = call("GET", QStringLiteral("geo/search?") + query);
-        if (count < 0) {
-            QCOMPARE(answer.status, 400);
-            return;
-        }
-        QCOMPARE(answer.status, 200);
-        QVERIFY(answer.json.isArray());
-        QCOMPARE(answer.json.array().size(), count);
-        for (const QJsonValue &place : answer.json.array())
-            QVERIFY(!place.toObject().value(u"display_name").toString().isEmpty());
     }
 
     void profileSettingsAndPasswordChange()

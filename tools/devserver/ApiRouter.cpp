@@ -42,7 +42,7 @@ ApiRouter::ApiRouter(DevStore &store)
     , m_account(std::make_unique<AccountEndpoints>(store, *m_workers))
     , m_orders(std::make_unique<OrderEndpoints>(store))
     , m_support(std::make_unique<SupportEndpoints>(store))
-    , m_geo(std::make_unique<GeoEndpoints>(store))
+    , m_geo(std::make_unique<GeoEndpoints>(store.map()))
 {
     AccountEndpoints &account = *m_account;
     OrderEndpoints &orders = *m_orders;

@@ -93,7 +93,7 @@ ApiResult OrderEndpoints::geofence(ApiCall &call)
     in.optionalText(u"country_code"_s);
     if (!in.ok())
         return badRequest(in.error());
-    const Zone *zone = m_store.zoneAt(lat, lng);
+    const Zone *zone = m_store.map().zoneAt(lat, lng);
     if (!zone)
         return outsideZones();
     return ApiResult::success(QJsonObject{{u"name"_s, zone->name}, {u"code"_s, zone->code}, {u"id"_s, zone->id}});
@@ -139,7 +139,7 @@ ApiResult OrderEndpoints::timeSlots(ApiCall &call)
         return noSuchOrder();
     if (!canSchedule(*order))
         return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"This order can no longer be scheduled."_s);
-    const Zone *zone = m_store.zoneAt(lat, lng);
+    const Zone *zone = m_store.map().zoneAt(lat, lng);
     if (!zone || (!zoneCode.isEmpty() && zoneCode != zone->code))
         return outsideZones();
     return ApiResult::success(QJsonObject{{u"timeslots"_s, offeredDays()}});
@@ -172,7 +172,7 @@ ApiResult OrderEndpoints::schedule(ApiCall &call)
         return badRequest(u"\"so_number\" does not belong to this order"_s);
     if (!canSchedule(*order))
         return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"This order can no longer be scheduled."_s);
-    const Zone *zone = m_store.zoneAt(lat, lng);
+    const Zone *zone = m_store.map().zoneAt(lat, lng);
     if (!zone || (!zoneCode.isEmpty() && zoneCode != zone->code))
         return outsideZones();
 
