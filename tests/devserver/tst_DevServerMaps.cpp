@@ -1,9 +1,13 @@
 // The development server's map of the demo area: its geocoding in the
-// shapes of Nominatim and Photon, and its service zones.
+// shapes of Nominatim and Photon, its service zones, and the map tiles it
+// draws itself.
 
+#include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QTest>
 #include <QUrlQuery>
+#include <QtMath>
 #include <cmath>
 #include <memory>
 
@@ -17,6 +21,42 @@ namespace {
 // The app's default point, away from every service zone.
 constexpr double DefaultLat = 23.5832831;
 constexpr double DefaultLng = 58.2835757;
+
+struct Tile
+{
+    int z = 0;
+    int x = 0;
+    int y = 0;
+
+    [[nodiscard]] QString path() const { return u"tiles/%1/%2/%3.png"_s.arg(z).arg(x).arg(y); }
+};
+
+// The standard XYZ tile holding a point.
+Tile tileAt(double lat, double lng, int z)
+{
+    const double n = std::ldexp(1.0, z);
+    const double s = std::sin(qDegreesToRadians(lat));
+    return Tile{z, int((lng + 180.0) / 360.0 * n), int((0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI)) * n)};
+}
+
+// The colour most pixels of an image have.
+QRgb commonestColour(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) & RGB_MASK];
+    }
+    QRgb commonest = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            commonest = it.key();
+        }
+    }
+    return commonest;
+}
 
 // The words of a feature, lower case, split at anything but letters and digits.
 QStringList featureWords(const QJsonObject &feature)
@@ -459,6 +499,93 @@ private slots:
         QCOMPARE(answer.data().value(u"code").toString(), zone);
         QVERIFY(!answer.data().value(u"name").toString().isEmpty());
         QVERIFY(!answer.data().value(u"id").toString().isEmpty());
+    }
+
+    void tileAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        const Tile muscat = tileAt(23.6, 58.45, 12);
+        QTest::newRow("in-the-area") << QByteArray("GET") << muscat.path() << 200;
+        QTest::newRow("lowest-zoom") << QByteArray("GET") << tileAt(23.6, 58.45, 8).path() << 200;
+        QTest::newRow("highest-zoom") << QByteArray("GET") << tileAt(23.6144, 58.471, 19).path() << 200;
+        QTest::newRow("zoom-below") << QByteArray("GET") << tileAt(23.6, 58.45, 7).path() << 404;
+        QTest::newRow("zoom-above") << QByteArray("GET") << tileAt(23.6144, 58.471, 20).path() << 404;
+        QTest::newRow("beyond-the-area") << QByteArray("GET") << tileAt(51.5, -0.12, 12).path() << 404;
+        QTest::newRow("beyond-the-world") << QByteArray("GET") << u"tiles/10/1024/442.png"_s << 404;
+        QTest::newRow("not-a-number") << QByteArray("GET") << u"tiles/12/abc/1771.png"_s << 404;
+        QTest::newRow("negative") << QByteArray("GET") << u"tiles/12/-2711/1771.png"_s << 404;
+        QTest::newRow("leading-zero") << QByteArray("GET") << u"tiles/012/%1/%2.png"_s.arg(muscat.x).arg(muscat.y) << 404;
+        QTest::newRow("no-png") << QByteArray("GET") << u"tiles/12/%1/%2"_s.arg(muscat.x).arg(muscat.y) << 404;
+        QTest::newRow("other-image-type") << QByteArray("GET") << u"tiles/12/%1/%2.jpg"_s.arg(muscat.x).arg(muscat.y) << 404;
+        QTest::newRow("too-deep") << QByteArray("GET") << u"tiles/12/%1/%2/3.png"_s.arg(muscat.x).arg(muscat.y) << 404;
+        QTest::newRow("huge-number") << QByteArray("GET") << u"tiles/12/99999999999/1771.png"_s << 404;
+        QTest::newRow("post") << QByteArray("POST") << muscat.path() << 405;
+    }
+
+    void tileAddresses()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        const Answer answer = send(m_network, method, m_server->url(path), method == "GET" ? QByteArray() : QByteArray("{}"));
+        QCOMPARE(answer.status, status);
+        if (status != 200) {
+            QVERIFY(!answer.body.isEmpty());
+            QCOMPARE(answer.cacheControl, QByteArray("no-store"));
+            return;
+        }
+        QCOMPARE(answer.contentType, QByteArray("image/png"));
+        QVERIFY2(answer.cacheControl.contains("max-age="), answer.cacheControl.constData());
+        const QImage image = QImage::fromData(answer.body, "PNG");
+        QCOMPARE(image.size(), QSize(256, 256));
+    }
+
+    // Sea, land outside the zones and land in a zone look different, and a
+    // tile asked for again is the same tile.
+    void tilesShowSeaLandAndZones()
+    {
+        auto commonest = [&](const Tile &tile) {
+            const Answer answer = get(tile.path());
+            const QImage image = QImage::fromData(answer.body, "PNG");
+            return image.isNull() ? QRgb(0) : commonestColour(image);
+        };
+        const QRgb sea = commonest(tileAt(23.78, 58.45, 12));
+        const QRgb land = commonest(tileAt(23.45, 58.30, 14));
+        const QRgb zone = commonest(tileAt(23.600, 58.48, 15));
+        QVERIFY(sea && land && zone);
+        QVERIFY(sea != land);
+        QVERIFY(zone != land);
+        QVERIFY(zone != sea);
+        // Water is blue; the zones are tinted blue over the land.
+        QVERIFY(qBlue(sea) > qRed(sea));
+        QVERIFY(qBlue(land) < qRed(land));
+        QVERIFY(qBlue(zone) - qRed(zone) > qBlue(land) - qRed(land));
+
+        const Tile tile = tileAt(23.6144, 58.471, 13);
+        const QByteArray first = get(tile.path()).body;
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(get(tile.path()).body, first);
+    }
+
+    // Many clients asking for one tile at once all get it whole.
+    void oneTileForManyAtOnce()
+    {
+        const Tile tile = tileAt(23.617, 58.564, 17);
+        std::vector<std::unique_ptr<QNetworkReply>> replies;
+        for (int i = 0; i < 12; ++i)
+            replies.emplace_back(m_network.get(QNetworkRequest(m_server->url(tile.path()))));
+        QVERIFY(QTest::qWaitFor([&] { return std::all_of(replies.cbegin(), replies.cend(), [](const auto &reply) { return reply->isFinished(); }); }, 15000));
+        QByteArray first;
+        for (const auto &reply : replies) {
+            QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            const QByteArray body = reply->readAll();
+            if (first.isEmpty())
+                first = body;
+            QCOMPARE(body, first);
+        }
+        QCOMPARE(QImage::fromData(first, "PNG").size(), QSize(256, 256));
     }
 };
 
