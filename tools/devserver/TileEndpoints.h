@@ -22,7 +22,7 @@ class TileEndpoints
 
 public:
     // Bytes of encoded tiles kept in memory.
-    static constexpr qsizetype CacheBytes = 48 * 1024 * 1024;
+    static constexpr qsizetype CacheBytes = 32 * 1024 * 1024;
     // Different tiles being drawn at once; beyond it a tile is refused with 503.
     static constexpr qsizetype MaxTilesInWork = 512;
     // How long a client may keep a tile.
