@@ -34,5 +34,5 @@ void MobileNumberVerificationRouter::navigateNextScreen()
     }
     // A verified receiver left on this screen could only verify again: the
     // start of the stack is the way on.
-    
+    navigation->popToRootViewController(true);
 }

@@ -125,7 +125,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_navigation->topViewController(), m_signIn.data(), 10000);
         QVERIFY(MVDataHandler::shared().isUserVerfied());
 
-        button(m_signIn, u"signInButton")->click();
+        // Sign-in shows only a remembered password again.
+        signIn(email, QStringLiteral("Demo@1234"));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SideMenuController *>(window()->rootViewController()), 10000);
     }
 
