@@ -2,6 +2,7 @@
 
 #include "kit/AppColors.h"
 #include "kit/AppNavigationController.h"
+#include "kit/CodeScreenHelpers.h"
 #include "kit/CustomAlertView.h"
 #include "kit/MVButton.h"
 #include "kit/StoryboardRegistry.h"
@@ -10,7 +11,6 @@
 #include "kit/ViewController.h"
 #include "platform/controls/UIToolbar.h"
 #include "platform/foundation/Timer.h"
-#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
@@ -153,18 +153,11 @@ void MobileNumberVerificationViewController::presentTitleForVerify(const QString
 
 void MobileNumberVerificationViewController::addNextForPhonePad()
 {
-    m_doneBar->setGeometry(0, 0, 320, 50);
     QPointer<MobileNumberVerificationViewController> self(this);
-    auto *done = UIBarButtonItem::withTitle(StringHelpers::localized(QStringLiteral("Done_Button")),
-                                            UIBarButtonItem::Style::Done, [self] {
-                                                if (self)
-                                                    self->Done();
-                                            });
-    done->setObjectName(QStringLiteral("doneBarButtonItem"));
-    done->setTintColor(AppColors::appThemeColor());
-    m_doneBar->setItems({nullptr, done});
-    m_doneBar->adjustSize();
-    m_doneBar->attachAsInputAccessory(m_OTPTextField);
+    CodeScreenHelpers::addDoneBar(m_doneBar, m_OTPTextField, [self] {
+        if (self)
+            self->Done();
+    });
 }
 
 void MobileNumberVerificationViewController::Done()
@@ -210,17 +203,8 @@ void MobileNumberVerificationViewController::resendButtonPressed()
 {
     if (m_output)
         m_output->getUserOTP();
-    toggleResendButton();
+    CodeScreenHelpers::toggleResendButton(m_resendOTPButton);
     runTimer();
-}
-
-void MobileNumberVerificationViewController::toggleResendButton()
-{
-    m_resendOTPButton->setEnabled(!m_resendOTPButton->isEnabled());
-    if (m_resendOTPButton->isEnabled())
-        m_resendOTPButton->deSelected();
-    else
-        m_resendOTPButton->disabled();
 }
 
 void MobileNumberVerificationViewController::addLayer(QWidget *view, bool isSelected)
@@ -230,21 +214,16 @@ void MobileNumberVerificationViewController::addLayer(QWidget *view, bool isSele
 
 void MobileNumberVerificationViewController::runTimer()
 {
-    // At most one wait runs: the button is disabled until it ends.
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer->deleteLater();
-    }
     QPointer<MobileNumberVerificationViewController> self(this);
-    m_timer = Timer::scheduledTimer(m_resendInterval, false, [self] {
+    m_timer = CodeScreenHelpers::scheduleResendTimer(m_timer, m_resendInterval, this, [self] {
         if (self)
             self->updateTimer();
-    }, this);
+    });
 }
 
 void MobileNumberVerificationViewController::updateTimer()
 {
-    toggleResendButton();
+    CodeScreenHelpers::toggleResendButton(m_resendOTPButton);
     if (m_timer)
         m_timer->invalidate();
 }

@@ -77,8 +77,6 @@ private:
     Q_DISABLE_COPY_MOVE(MobileNumberVerificationViewController)
 
     void loadLayout();
-    // Enabled flips; the look follows: outline when enabled, greyed when not.
-    void toggleResendButton();
 
     std::shared_ptr<MobileNumberVerificationViewControllerOutput> m_output;
     std::unique_ptr<MobileNumberVerificationRouter> m_router;

@@ -3,6 +3,7 @@
 #include "core/MVDataHandler.h"
 #include "kit/AppColors.h"
 #include "kit/AppNavigationController.h"
+#include "kit/CodeScreenHelpers.h"
 #include "kit/CustomAlertView.h"
 #include "kit/MVButton.h"
 #include "kit/StoryboardRegistry.h"
@@ -13,7 +14,6 @@
 #include "platform/controls/UIToolbar.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/UIAlertController.h"
-#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
@@ -206,18 +206,11 @@ void PasswordResetViewController::eyeButtonPressed(UIButton *sender)
 
 void PasswordResetViewController::addNextForPhonePad()
 {
-    m_doneBar->setGeometry(0, 0, 320, 50);
     QPointer<PasswordResetViewController> self(this);
-    auto *done = UIBarButtonItem::withTitle(StringHelpers::localized(QStringLiteral("Done_Button")),
-                                            UIBarButtonItem::Style::Done, [self] {
-                                                if (self)
-                                                    self->Done();
-                                            });
-    done->setObjectName(QStringLiteral("doneBarButtonItem"));
-    done->setTintColor(AppColors::appThemeColor());
-    m_doneBar->setItems({nullptr, done});
-    m_doneBar->adjustSize();
-    m_doneBar->attachAsInputAccessory(m_OTPTextField);
+    CodeScreenHelpers::addDoneBar(m_doneBar, m_OTPTextField, [self] {
+        if (self)
+            self->Done();
+    });
 }
 
 void PasswordResetViewController::Done()
@@ -284,17 +277,8 @@ void PasswordResetViewController::resendButtonPressed()
 {
     if (m_output)
         m_output->getUserOTP();
-    toggleResendButton();
+    CodeScreenHelpers::toggleResendButton(m_resendOTPButton);
     runTimer();
-}
-
-void PasswordResetViewController::toggleResendButton()
-{
-    m_resendOTPButton->setEnabled(!m_resendOTPButton->isEnabled());
-    if (m_resendOTPButton->isEnabled())
-        m_resendOTPButton->deSelected();
-    else
-        m_resendOTPButton->disabled();
 }
 
 void PasswordResetViewController::addLayer(QWidget *view, bool isSelected)
@@ -304,21 +288,16 @@ void PasswordResetViewController::addLayer(QWidget *view, bool isSelected)
 
 void PasswordResetViewController::runTimer()
 {
-    // At most one wait runs: the button is disabled until it ends.
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer->deleteLater();
-    }
     QPointer<PasswordResetViewController> self(this);
-    m_timer = Timer::scheduledTimer(m_resendInterval, false, [self] {
+    m_timer = CodeScreenHelpers::scheduleResendTimer(m_timer, m_resendInterval, this, [self] {
         if (self)
             self->updateTimer();
-    }, this);
+    });
 }
 
 void PasswordResetViewController::updateTimer()
 {
-    toggleResendButton();
+    CodeScreenHelpers::toggleResendButton(m_resendOTPButton);
     if (m_timer)
         m_timer->invalidate();
 }

@@ -85,8 +85,6 @@ private:
     void loadLayout();
     [[nodiscard]] PasswordResetModel::Credential::Request requestFromFields() const;
     void presentPasswordChanged(const QString &message);
-    // Enabled flips; the look follows: outline when enabled, greyed when not.
-    void toggleResendButton();
 
     std::shared_ptr<PasswordResetViewControllerOutput> m_output;
     std::unique_ptr<PasswordResetRouter> m_router;

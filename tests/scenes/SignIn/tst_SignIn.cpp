@@ -442,9 +442,9 @@ private slots:
         QTRY_VERIFY(qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController()));
         auto *code = qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController());
         QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow(), std::optional(flow));
-        QVERIFY(m_server.waitForRequests(2));
+        // The code screen's own request may come first; wait for this one.
+        QTRY_COMPARE(m_server.requests("POST", "/password/reset/").size(), 1);
         const QList<RecordedRequest> reset = m_server.requests("POST", "/password/reset/");
-        QCOMPARE(reset.size(), 1);
         QCOMPARE(reset.first().jsonBody(), (QJsonObject{{QStringLiteral("email"), QStringLiteral("not checked")}}));
     }
 
