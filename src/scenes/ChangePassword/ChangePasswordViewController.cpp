@@ -15,6 +15,7 @@
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/ViewLayer.h"
 #include "platform/ui/ViewTags.h"
 #include "scenes/ChangePassword/ChangePasswordConfigurator.h"
 #include "scenes/ChangePassword/ChangePasswordRouter.h"
@@ -47,6 +48,8 @@ QWidget *makeRow(const QString &objectName, UITextField *field, QWidget *parent)
     row->setMinimumHeight(rowHeight);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 4, 8, 4);
+    // White behind the icon and the eye too, so the row reads as one box.
+    ViewLayer::of(row)->setBackgroundColor(Qt::white);
     field->setParent(row);
     field->setFrame(false);
     layout->addWidget(field);
