@@ -12,7 +12,7 @@ namespace {
 const bool nibRegistered =
     UINib::registerNib(DeliveryReceiverTableViewCell::nibName(), [] { return new DeliveryReceiverTableViewCell; });
 
-constexpr int kIconColumn = 32;
+constexpr int kIconColumn = 24;
 
 } // namespace
 
@@ -23,7 +23,7 @@ DeliveryReceiverTableViewCell::DeliveryReceiverTableViewCell(QWidget *parent)
     setReuseIdentifier(DeliveryReceiverCellIdentifier);
     contentView()->layout()->setContentsMargins(16, 8, 16, 8);
     auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(6);
     m_deliveryInfoIcon = SummaryCellViews::imageView(contentView(), QStringLiteral("deliveryInfoIcon"));
     m_deliveryInfoIcon->setFixedWidth(kIconColumn);
     m_deliveryInfoIcon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

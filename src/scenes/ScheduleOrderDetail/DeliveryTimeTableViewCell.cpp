@@ -19,7 +19,7 @@ DeliveryTimeTableViewCell::DeliveryTimeTableViewCell(QWidget *parent)
     setReuseIdentifier(DeliveryTimeTableViewCellIdentifier);
     contentView()->layout()->setContentsMargins(16, 6, 16, 6);
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(8);
     m_deliveryDateView = new OrderScheduleInformation(contentView());
     m_deliveryDateView->setObjectName(QStringLiteral("deliveryDateView"));
     m_deliveryTimeView = new OrderScheduleInformation(contentView());

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kIconColumn = 32;
+constexpr int kIconColumn = 24;
 
 } // namespace
 
@@ -32,13 +32,15 @@ void OrderScheduleInformation::initializeSubviews()
 
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(6);
     m_titleImage = SummaryCellViews::imageView(content, QStringLiteral("titleImage"));
     m_titleImage->setFixedWidth(kIconColumn);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_titleLabel = SummaryCellViews::label(content, QStringLiteral("titleLabel"), 12, true);
     m_titleLabel->setTextColor(AppColors::appTitleColor());
+    // Two lines rather than a cut title where half a narrow row is all it has.
+    m_titleLabel->setWordWrap(true);
     m_subTitleLabel = SummaryCellViews::label(content, QStringLiteral("subTitleLabel"), 14);
     m_subTitleLabel->setWordWrap(true);
     m_subTitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

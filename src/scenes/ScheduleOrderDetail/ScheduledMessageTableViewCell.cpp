@@ -20,10 +20,10 @@ ScheduledMessageTableViewCell::ScheduledMessageTableViewCell(QWidget *parent)
     Q_UNUSED(nibRegistered)
     setReuseIdentifier(ScheduledMessageTableViewCellIdentifier);
     auto *layout = static_cast<QBoxLayout *>(contentView()->layout());
-    layout->setContentsMargins(16, 14, 16, 10);
-    layout->setSpacing(8);
+    layout->setContentsMargins(16, 10, 16, 8);
+    layout->setSpacing(6);
     m_scheduledImageView = SummaryCellViews::imageView(contentView(), QStringLiteral("scheduledImageView"));
-    m_scheduledLabel = SummaryCellViews::label(contentView(), QStringLiteral("scheduledLabel"), 15);
+    m_scheduledLabel = SummaryCellViews::label(contentView(), QStringLiteral("scheduledLabel"), 14);
     m_scheduledLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scheduledLabel->setWordWrap(true);
     m_scheduledLabel->setTextColor(AppColors::appTitleColor());
