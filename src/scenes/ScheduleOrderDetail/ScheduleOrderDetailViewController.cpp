@@ -47,6 +47,7 @@ NewScreen<ScheduleOrderDetailRouterDataDestination> ScheduleOrderDetail::newScre
 namespace {
 
 constexpr int kButtonHeight = 44;
+constexpr int kLocationRow = 3;
 
 void fillBackground(QWidget *view, const QColor &color)
 {
@@ -264,10 +265,31 @@ int ScheduleOrderDetailViewController::numberOfRowsInSection(UITableView *tableV
 
 qreal ScheduleOrderDetailViewController::heightForRowAt(UITableView *tableView, const IndexPath &indexPath)
 {
-    Q_UNUSED(tableView)
     if (!m_orderTableData || indexPath.row < 0 || indexPath.row >= m_orderTableData->heightForRowAtIndexPath.size())
         return UITableView::automaticDimension;
-    return m_orderTableData->heightForRowAtIndexPath.at(indexPath.row);
+    const qreal height = m_orderTableData->heightForRowAtIndexPath.at(indexPath.row);
+    if (indexPath.row != kLocationRow)
+        return height;
+    // An address is free text of any length: on a narrow screen it needs more
+    // lines than the row's usual height holds, and a cut address is useless.
+    return qMax(height, qreal(locationRowHeight(tableView->viewport()->width())));
+}
+
+int ScheduleOrderDetailViewController::locationRowHeight(int width) const
+{
+    if (width <= 0)
+        return 0;
+    if (!m_locationSizingCell) {
+        m_locationSizingCell = std::make_unique<ScheduleInformationTableViewCell>();
+        m_locationSizingCell->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    const std::optional<OrderSummaryInfo> info = summary();
+    fillInformation(m_locationSizingCell->deliveryLoctionView(), QStringLiteral("ic_delivery_location"),
+                    QStringLiteral("Delivery_Location"), info ? info->addressLine() : QString());
+    QWidget *cell = m_locationSizingCell.get();
+    if (QLayout *layout = cell->layout())
+        layout->invalidate();
+    return cell->hasHeightForWidth() ? cell->heightForWidth(width) : cell->sizeHint().height();
 }
 
 UITableViewCell *ScheduleOrderDetailViewController::cellForRowAt(UITableView *tableView, const IndexPath &indexPath)

@@ -16,6 +16,7 @@
 class MVButton;
 class UITableView;
 class UITableViewCell;
+class ScheduleInformationTableViewCell;
 
 // What the receiver sees right after scheduling: six fixed rows (the
 // server's message, the status, the tracking-history button, the place, the
@@ -93,6 +94,8 @@ private:
     UITableViewCell *getDeliveryReceiverInfoCell();
     // The record as the rows show it now; none without an output.
     [[nodiscard]] std::optional<OrderSummaryInfo> summary() const;
+    // What the location row needs at width to show the whole address.
+    [[nodiscard]] int locationRowHeight(int width) const;
 
     std::shared_ptr<ScheduleOrderDetailViewControllerOutput> m_output;
     std::unique_ptr<ScheduleOrderDetailRouter> m_router;
@@ -102,4 +105,6 @@ private:
     std::optional<ScheduleOrderDetailTableConfiguration> m_orderTableData;
     // The overlay belongs to the window it is shown on.
     QPointer<CancelOrderCommentsView> m_cancelCommentsView;
+    // Never shown: measures the address the way the location row lays it out.
+    mutable std::unique_ptr<ScheduleInformationTableViewCell> m_locationSizingCell;
 };

@@ -273,6 +273,46 @@ private slots:
         QCOMPARE(m_summary->navigationItem()->hidesBackButton(), true);
     }
 
+    void theWholeAddressShows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("address");
+        // Whether the row must grow; unset where it depends on the font.
+        QTest::addColumn<std::optional<bool>>("grows");
+        const QString longAddress = QStringLiteral(
+            "Building 1234, Way 5678, Sultan Qaboos Street, Al Khuwair South, Bawshar, Muscat Governorate");
+        QTest::newRow("short, narrow") << 320 << kAddress << std::optional<bool>(false);
+        QTest::newRow("long, narrow") << 320 << longAddress << std::optional<bool>(true);
+        QTest::newRow("long, middle") << 375 << longAddress << std::optional<bool>(true);
+        QTest::newRow("long, wide") << 414 << longAddress << std::optional<bool>();
+    }
+
+    void theWholeAddressShows()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, address);
+        QFETCH(std::optional<bool>, grows);
+        SceneTest::window()->resize(width, 812);
+        openSummary(OrderSummaryInfo(scheduledOrder(), QString(), address, QStringLiteral("03 May 2030"),
+                                     QStringLiteral("9:00-12:00"), kMessage));
+        UITableView *table = m_summary->orderDetailTableView();
+        auto *location = row<ScheduleInformationTableViewCell>(3);
+        QVERIFY(location);
+        const int height = table->rectForRowAt({0, 3}).height();
+        if (grows)
+            QCOMPARE(height > 70, *grows);
+        QVERIFY(height >= 70);
+        // The address label has the height its lines need, inside the row.
+        QLabel *label = location->deliveryLoctionView()->subTitleLabel();
+        QCOMPARE(label->text(), address);
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        QVERIFY(label->mapTo(location, QPoint(0, label->height())).y() <= location->height());
+        // The rows after it move down rather than cover it.
+        QCOMPARE(table->rectForRowAt({0, 4}).top(), table->rectForRowAt({0, 3}).bottom() + 1);
+        QCOMPARE(table->rectForRowAt({0, 4}).height(), 70);
+    }
+
     void loadRaisesTheFlagAndBackReloadsTheInboxOnce()
     {
         openSummary();
