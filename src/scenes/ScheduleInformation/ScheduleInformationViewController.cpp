@@ -44,7 +44,10 @@ namespace {
 // row), and the Schedule button in the footer. Widths follow the screen.
 constexpr int kMargin = 16;
 constexpr int kIconSize = 18;
-constexpr int kTopHeight = 104;
+constexpr int kAddressTop = 40;
+constexpr int kAddressLines = 3;
+constexpr int kNotesLines = 2;
+constexpr int kTopBottomMargin = 12;
 constexpr int kSegmentHeight = 8;
 constexpr int kFooterHeight = 76;
 constexpr int kButtonHeight = 44;
@@ -118,6 +121,15 @@ int firstRowOrigin(int screenWidth)
     return screenWidth / 2 - kFaceInset - kFaceSize / 2;
 }
 
+// The height a wrapped label needs at this width, one line at least and
+// maxLines at most.
+int wrappedHeight(const QLabel *label, int width, int maxLines)
+{
+    const int line = label->fontMetrics().lineSpacing();
+    const int needed = label->text().isEmpty() ? line : label->heightForWidth(width);
+    return std::clamp(needed, line, maxLines * line);
+}
+
 } // namespace
 
 ScheduleInformationViewController::ScheduleInformationViewController(QWidget *parent)
@@ -141,6 +153,8 @@ void ScheduleInformationViewController::buildView()
     m_addressLabel->setWordWrap(true);
     m_addressLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_nameLabel = makeLabel(m_topView, QStringLiteral("nameLabel"), UIFont::systemFont(13));
+    m_nameLabel->setWordWrap(true);
+    m_nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_segmentView = new QWidget(this);
     m_segmentView->setObjectName(QStringLiteral("segmentView"));
@@ -162,6 +176,7 @@ void ScheduleInformationViewController::buildView()
     m_footerView->setObjectName(QStringLiteral("footerView"));
     m_scheduleButton = new MVButton(m_footerView);
     m_scheduleButton->setObjectName(QStringLiteral("scheduleButton"));
+    m_scheduleButton->setFont(UIFont::boldSystemFont(16));
     connect(m_scheduleButton, &QPushButton::clicked, this, &ScheduleInformationViewController::scheduleButtonPressed);
 }
 
@@ -225,15 +240,20 @@ void ScheduleInformationViewController::layoutScreen()
     const int titleLeft = kMargin + kIconSize + 8;
     const int titleWidth = std::max(0, w - titleLeft - kMargin);
 
-    m_topView->setGeometry(0, 0, w, kTopHeight);
+    // The point's section grows with its address and notes, a few lines each.
+    const int addressHeight = wrappedHeight(m_addressLabel, textWidth, kAddressLines);
+    const int notesTop = kAddressTop + addressHeight + 4;
+    const int notesHeight = wrappedHeight(m_nameLabel, textWidth, kNotesLines);
+    const int topHeight = notesTop + notesHeight + kTopBottomMargin;
+    m_topView->setGeometry(0, 0, w, topHeight);
     m_deliveryInformationIcon->setGeometry(kMargin, kTitleTop + 2, kIconSize, kIconSize);
     m_deliveryInformationLabel->setGeometry(titleLeft, kTitleTop, titleWidth, kTitleHeight);
-    m_addressLabel->setGeometry(kMargin, 40, textWidth, 38);
-    m_nameLabel->setGeometry(kMargin, 78, textWidth, 20);
+    m_addressLabel->setGeometry(kMargin, kAddressTop, textWidth, addressHeight);
+    m_nameLabel->setGeometry(kMargin, notesTop, textWidth, notesHeight);
 
-    m_segmentView->setGeometry(0, kTopHeight, w, kSegmentHeight);
+    m_segmentView->setGeometry(0, topHeight, w, kSegmentHeight);
 
-    const int sectionTop = kTopHeight + kSegmentHeight;
+    const int sectionTop = topHeight + kSegmentHeight;
     m_footerView->setGeometry(0, std::max(sectionTop, h - kFooterHeight), w, kFooterHeight);
     m_scheduleButton->setGeometry(kMargin, (kFooterHeight - kButtonHeight) / 2, textWidth, kButtonHeight);
     m_scheduleButton->setCornerRadius();
@@ -257,6 +277,7 @@ void ScheduleInformationViewController::presentOrder(const Order &scheduledOrder
     Q_UNUSED(scheduledOrder)
     m_addressLabel->setText(locationDetails.addressLine.value_or(QString()));
     m_nameLabel->setText(locationDetails.comments.value_or(QString()));
+    layoutScreen();
 }
 
 void ScheduleInformationViewController::presentFailureTimsSlotResponse(bool isError, const QString &message)
