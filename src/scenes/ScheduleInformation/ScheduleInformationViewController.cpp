@@ -19,6 +19,7 @@
 #include "scenes/ScheduleInformation/TimeSlotCircleView.h"
 #include "scenes/ScheduleInformation/TimeSlotText.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRegion>
 
@@ -122,12 +123,19 @@ int firstRowOrigin(int screenWidth)
 }
 
 // The height a wrapped label needs at this width, one line at least and
-// maxLines at most.
+// maxLines at most. The bounds are measured the way the label measures its
+// text: a line there is taller than the font's line spacing, and a cap of
+// maxLines spacings would cut the last line's descenders.
 int wrappedHeight(const QLabel *label, int width, int maxLines)
 {
-    const int line = label->fontMetrics().lineSpacing();
-    const int needed = label->text().isEmpty() ? line : label->heightForWidth(width);
-    return std::clamp(needed, line, maxLines * line);
+    const QFontMetrics metrics = label->fontMetrics();
+    const auto linesHeight = [&](int lines) {
+        return metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, QStringList(lines, QStringLiteral("X")).join(u'\n'))
+            .height();
+    };
+    const int one = linesHeight(1);
+    const int needed = label->text().isEmpty() ? one : label->heightForWidth(width);
+    return std::clamp(needed, one, std::max(one, linesHeight(maxLines)));
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -843,6 +844,59 @@ private slots:
         QCOMPARE(body.size(), 12);
         QVERIFY(body.value("address_geofence_code").isNull());
         QVERIFY(body.value("comments").isNull());
+    }
+
+    // The point's section grows with its address (three lines at most) and
+    // notes (two at most), every line shown whole, and the days follow below.
+    void longAddressAndNotes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<int>("addressLines");
+        QTest::addColumn<int>("notesLines");
+        const QString address = u"Building 1234, Way 5678, Al Khuwair Street, next to the big mosque, Muttrah"_s;
+        const QString notes = u"Ring twice, then call; the entrance is at the back, behind the pharmacy"_s;
+        const QString endless = QStringList(12, u"Muttrah Corniche"_s).join(u", "_s);
+        for (const int width : {320, 375, 414}) {
+            QTest::addRow("short-%d", width) << width << u"12 Harbour Road"_s << u"Blue gate"_s << 1 << 1;
+            QTest::addRow("long-%d", width) << width << address << notes << 2 << 2;
+            QTest::addRow("endless-%d", width) << width << endless << endless << 3 << 2;
+        }
+        QTest::addRow("no-notes") << 375 << address << QString() << 2 << 1;
+    }
+
+    void longAddressAndNotes()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, address);
+        QFETCH(QString, notes);
+        QFETCH(int, addressLines);
+        QFETCH(int, notesLines);
+        SchedulingLocationDetails details = point();
+        details.addressLine = address;
+        details.comments = notes;
+        m_server.on("GET", kTimeSlots, SceneTest::success(fixtureDays()));
+        open(width, details);
+        settle();
+
+        // The height the label's own text layout gives to n lines.
+        const auto linesHeight = [](const QLabel *label, int lines) {
+            return label->fontMetrics()
+                .boundingRect(QRect(0, 0, label->width(), 0), Qt::TextWordWrap, QStringList(lines, u"X"_s).join(u'\n'))
+                .height();
+        };
+        const QLabel *addressLabel = m_screen->addressLabel();
+        const QLabel *notesLabel = m_screen->nameLabel();
+        const int wholeAddress = std::max(addressLabel->heightForWidth(addressLabel->width()), linesHeight(addressLabel, 1));
+        QCOMPARE(addressLabel->height(), std::min(wholeAddress, linesHeight(addressLabel, 3)));
+        QCOMPARE(addressLabel->height(), linesHeight(addressLabel, addressLines));
+        QCOMPARE(notesLabel->height(), linesHeight(notesLabel, notesLines));
+        QVERIFY(notesLabel->geometry().top() > addressLabel->geometry().bottom());
+        QVERIFY(m_screen->topView()->height() > notesLabel->geometry().bottom());
+        QCOMPARE(m_screen->segmentView()->y(), m_screen->topView()->height());
+        QVERIFY(m_screen->deliveryDateTimeLabel()->mapTo(m_screen, QPoint(0, 0)).y() > m_screen->segmentView()->y());
+        QVERIFY(m_screen->timeScrollView()->geometry().bottom() < m_screen->footerView()->y());
     }
 };
 
