@@ -42,6 +42,16 @@ private:
     class Server : public QTcpServer
     {
     public:
+        ~Server() override
+        {
+            // A socket closing as a child would report to a server whose
+            // members are gone.
+            const QList<QTcpSocket *> sockets = findChildren<QTcpSocket *>();
+            for (QTcpSocket *socket : sockets) {
+                QObject::disconnect(socket, nullptr, nullptr, nullptr);
+                delete socket;
+            }
+        }
         void setBody(const QByteArray &body)
         {
             std::lock_guard lock(m_mutex);
