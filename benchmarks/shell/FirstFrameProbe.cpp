@@ -1,5 +1,5 @@
 // Linked into the two programs the first-frame benchmark starts (the app and
-// a bare window): when the first top-level widget has painted, prints
+// a bare window): when the first widget has painted, prints
 // "first-frame <CLOCK_MONOTONIC ns>" on standard output; then the program
 // runs on for ZUVEL_BENCH_LINGER_MS milliseconds (default 0) and quits the
 // usual way, so what it would save on quitting is saved. In the app,
@@ -27,8 +27,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow()) {
+        // Any widget: a window fully covered by opaque children gets no
+        // paint event of its own.
+        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
             m_seen = true;
             // Once this paint, and the flush that ends it, are done.
             QMetaObject::invokeMethod(this, &FirstFrameProbe::report, Qt::QueuedConnection);
