@@ -39,6 +39,7 @@
 #include "scenes/Inbox/MVInboxListInteractor.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "support/RealisticOrders.h"
+#include "support/Statistics.h"
 #include "support/ThreadedAnswerServer.h"
 
 #include <QApplication>
@@ -52,6 +53,9 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+
+using Statistics::median;
+using Statistics::percentile;
 
 namespace {
 
@@ -75,19 +79,7 @@ struct Figures
     double wall = 0;
 };
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
-}
 
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.isEmpty())
-        return 0.0;
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
-}
 
 QString ms(double value)
 {

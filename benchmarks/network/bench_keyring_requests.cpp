@@ -18,6 +18,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/SecretServiceKeychainBackend.h"
+#include "support/Statistics.h"
 #include "support/ThreadedAnswerServer.h"
 
 #include <QCoreApplication>
@@ -28,15 +29,7 @@
 
 #include <algorithm>
 
-namespace {
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
-}
-
-} // namespace
+using Statistics::median;
 
 int main(int argc, char *argv[])
 {

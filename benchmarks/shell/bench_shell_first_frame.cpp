@@ -14,6 +14,7 @@
 //       build/benchmarks/bench_shell_first_frame [rounds] [linger-ms]
 
 #include "DevServerProcess.h"
+#include "support/Statistics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <ctime>
+
+using Statistics::median;
 
 namespace {
 
@@ -64,11 +67,6 @@ double firstFrame(const QString &program, const QString &home, const QString &ap
     return -1;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
-}
 
 } // namespace
 
