@@ -9,8 +9,9 @@
 // the second start. Goal: the app's first frame within 1.25 times the bare
 // window's, on a first and on a second start.
 //
-// Under an X server, with a keyring on the session bus, as the app runs:
-//   dbus-run-session -- scripts/with-keyring xvfb-run -a -s '-screen 0 1280x1024x24' \
+// Under an X server, with a keyring on the session bus, as the app runs
+// (one command line):
+//   dbus-run-session -- scripts/with-keyring xvfb-run -a -s '-screen 0 1280x1024x24'
 //       build/benchmarks/bench_shell_first_frame [rounds] [linger-ms]
 
 #include "DevServerProcess.h"
