@@ -6,6 +6,7 @@
 #include "kit/TableViewCellIdentifier.h"
 #include "kit/TableViewCellNibName.h"
 #include "network/ApiAnswer.h"
+#include "network/CancelOrderAnswer.h"
 #include "network/NetworkService.h"
 #include "network/OrderApiRequestBuilder.h"
 #include "platform/foundation/Bundle.h"
@@ -16,25 +17,6 @@
 #include "scenes/Inbox/MVInboxListLogging.h"
 
 Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
-
-namespace {
-
-// The stored copy of a list, when it is a dictionary.
-std::optional<QJsonObject> storedDictionary(const QVariant &stored)
-{
-    switch (stored.typeId()) {
-    case QMetaType::QVariantMap:
-        return QJsonObject::fromVariantMap(stored.toMap());
-    case QMetaType::QVariantHash:
-        return QJsonObject::fromVariantHash(stored.toHash());
-    case QMetaType::QJsonObject:
-        return stored.toJsonObject();
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 MVInboxListInteractor::~MVInboxListInteractor() = default;
 
@@ -59,7 +41,7 @@ void MVInboxListInteractor::getMyOrdersList(MyOrdersViewType orderViewType)
 {
     // Only the completed list is shown from its stored copy.
     const std::optional<QJsonObject> storedCopy = orderViewType == MyOrdersViewType::Completed
-        ? storedDictionary(Repository::user().objectForKey(orderViewType.storageKey()))
+        ? Repository::user().dictionaryForKey(orderViewType.storageKey())
         : std::nullopt;
     bool locked = false;
     if (storedCopy) {
@@ -212,16 +194,7 @@ void MVInboxListInteractor::cancelOrder(const QString &trackingNumber, const QSt
 void MVInboxListInteractor::cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    const ApiAnswer answer(result, error);
-    bool isError = answer.isFailure();
-    QString message = answer.message();
-    if (answer.isSuccessWithoutData()) {
-        // A success envelope without "data": a success all the same.
-        isError = false;
-        message.clear();
-    } else if (!answer.isFailure()) {
-        message = answer.map<CancelOrder::Response>().message.value_or(QString());
-    }
+    const CancelOrderAnswer answer(result, error);
     if (m_output)
-        m_output->presentErrorResponseOutput(isError, message);
+        m_output->presentErrorResponseOutput(answer.isError(), answer.message());
 }
