@@ -16,7 +16,7 @@
 #include "scenes/Inbox/SegmentMenuView.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
-#include "shell/SideMenuContainer.h"
+#include "kit/SideMenuContainer.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
