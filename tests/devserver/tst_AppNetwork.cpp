@@ -21,6 +21,9 @@
 #include "network/SupportApiRequestBuilder.h"
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/geo/NominatimPlaceLookup.h"
+#include "platform/geo/NominatimReverseGeocoder.h"
+#include "platform/geo/PhotonPlaceAutocomplete.h"
 
 namespace {
 
@@ -198,6 +201,57 @@ private slots:
         for (const QJsonValue &order : completed.data->value(u"orders").toArray())
             found = found || order.toObject().value(u"tracking_number").toString() == u"ZV10000002";
         QVERIFY(found);
+    }
+
+    // The app's place search, place lookup and reverse geocoder read what the
+    // server answers for the demo area.
+    void geocodingOfTheDemoArea()
+    {
+        const QUrl geo = m_server.url(QStringLiteral("geo/"));
+
+        PhotonPlaceAutocomplete autocomplete(geo, QStringLiteral("en"));
+        std::optional<QList<AutocompletePrediction>> predictions;
+        autocomplete.findAutocompletePredictions(QStringLiteral("royal op"), [&](const QList<AutocompletePrediction> &found,
+                                                                                 const std::optional<PlatformError> &error) {
+            predictions = error ? QList<AutocompletePrediction>() : found;
+        });
+        QTRY_VERIFY(predictions.has_value());
+        QVERIFY(!predictions->isEmpty());
+        const AutocompletePrediction opera = predictions->first();
+        QCOMPARE(opera.primaryText, QStringLiteral("Royal Opera House Muscat"));
+        QCOMPARE(opera.secondaryText, QStringLiteral("Sultan Qaboos Street, Shati Al Qurum, Muscat, Muscat Governorate, Oman"));
+        QVERIFY(opera.placeID && opera.placeID->startsWith(u'N'));
+
+        NominatimPlaceLookup lookup(geo);
+        std::optional<std::optional<Place>> place;
+        lookup.lookUpPlaceID(*opera.placeID, [&](const std::optional<Place> &found, const std::optional<PlatformError> &) { place = found; });
+        QTRY_VERIFY(place.has_value());
+        QVERIFY(place->has_value());
+        QCOMPARE((*place)->name, opera.primaryText);
+        QVERIFY(std::abs((*place)->coordinate.latitude() - 23.6144) < 1e-6);
+        QVERIFY(std::abs((*place)->coordinate.longitude() - 58.471) < 1e-6);
+
+        NominatimReverseGeocoder reverse(geo);
+        std::optional<QList<Placemark>> placemarks;
+        reverse.reverseGeocode(QGeoCoordinate(23.5832831, 58.2835757),
+                               [&](const QList<Placemark> &found, const std::optional<PlatformError> &error) { placemarks = error ? QList<Placemark>() : found; });
+        QTRY_VERIFY(placemarks.has_value());
+        QCOMPARE(placemarks->size(), 1);
+        const Placemark defaultPoint = placemarks->first();
+        QCOMPARE(defaultPoint.thoroughfare.value_or(QString()), QStringLiteral("Al Matar Street"));
+        QCOMPARE(defaultPoint.subLocality.value_or(QString()), QStringLiteral("Al Matar"));
+        QCOMPARE(defaultPoint.locality.value_or(QString()), QStringLiteral("Muscat"));
+        QCOMPARE(defaultPoint.isoCountryCode.value_or(QString()), QStringLiteral("OM"));
+        QCOMPARE(defaultPoint.postalCode.value_or(QString()), QStringLiteral("111"));
+
+        // At sea there is no address, and that is no failure.
+        std::optional<std::pair<int, bool>> atSea;
+        reverse.reverseGeocode(QGeoCoordinate(23.70, 58.40), [&](const QList<Placemark> &found, const std::optional<PlatformError> &error) {
+            atSea = std::pair{int(found.size()), error.has_value()};
+        });
+        QTRY_VERIFY(atSea.has_value());
+        QCOMPARE(atSea->first, 0);
+        QCOMPARE(atSea->second, false);
     }
 
     // The token adapter refreshes through "//login/refresh/" and sends the request again.

@@ -10,55 +10,19 @@
 #include <QTest>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QLocale>
+#include <QSet>
+#include <QTime>
+#include <QTimeZone>
 #include <QUrlQuery>
 #include <memory>
 
+#include "DevServerCalls.h"
 #include "DevServerProcess.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr auto DemoEmail = "demo@zuvel.test";
-constexpr auto DemoPassword = "Demo@1234";
-
-struct Answer
-{
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-    QJsonDocument json;
-
-    [[nodiscard]] QJsonObject data() const { return json.object().value(u"data").toObject(); }
-    [[nodiscard]] QString code() const { return data().value(u"code").toString(); }
-    [[nodiscard]] bool isSuccess() const { return json.object().value(u"status").toString() == u"success"; }
-};
-
-Answer send(QNetworkAccessManager &network, const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-            const QByteArray &authorization = {})
-{
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    request.setRawHeader("Accept", "application/json");
-    if (!authorization.isEmpty())
-        request.setRawHeader("Authorization", authorization);
-    std::unique_ptr<QNetworkReply> reply(body.isNull() && method == "GET" ? network.get(request)
-                                                                          : network.sendCustomRequest(request, method, body));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(15000);
-    Answer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
-    answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    answer.json = QJsonDocument::fromJson(answer.body);
-    return answer;
-}
-
-QByteArray json(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // Sends bytes as they are (QNetworkAccessManager tidies paths such as "//login/")
 // and returns what came back until the server closed the connection.
@@ -79,6 +43,33 @@ QByteArray sendRaw(const QUrl &server, const QByteArray &bytes)
     return answer + socket.readAll();
 }
 
+// A time-slot query for the demo order SO-50001 at the opera house, with
+// some keys changed; a null value leaves the key out.
+QString slotQuery(const QJsonObject &changes = {})
+{
+    QJsonObject keys{{u"business_type"_s, u"ecommerce"_s}, {u"client_id"_s, u"C-101"_s}, {u"client_name"_s, u"Bayt Al Kutub Books"_s},
+                     {u"so_number"_s, u"SO-50001"_s}, {u"lat"_s, u"23.6144"_s}, {u"lng"_s, u"58.471"_s}, {u"geofence_code"_s, u"MCT-02"_s}};
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value().isNull())
+            keys.remove(it.key());
+        else
+            keys.insert(it.key(), it.value());
+    }
+    QUrlQuery query;
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        query.addQueryItem(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(it.value().toString())));
+    return u"timeslot/?"_s + query.toString(QUrl::FullyEncoded);
+}
+
+// The slots a day offers, as their count.
+QList<int> slotCounts(const QJsonArray &days)
+{
+    QList<int> counts;
+    for (const QJsonValue &day : days)
+        counts.append(int(day.toObject().value(u"slots").toArray().size()));
+    return counts;
+}
+
 int statusOf(const QByteArray &rawAnswer)
 {
     return rawAnswer.startsWith("HTTP/1.1 ") ? rawAnswer.mid(9, 3).toInt() : 0;
@@ -87,11 +78,6 @@ int statusOf(const QByteArray &rawAnswer)
 QJsonObject bodyOf(const QByteArray &rawAnswer)
 {
     return QJsonDocument::fromJson(rawAnswer.mid(rawAnswer.indexOf("\r\n\r\n") + 4)).object();
-}
-
-QByteArray bearer(const QString &token)
-{
-    return "QVX " + token.toUtf8();
 }
 
 QJsonObject findOrder(const Answer &list, const QString &trackingNumber)
@@ -113,6 +99,29 @@ private:
     std::unique_ptr<DevServerProcess> m_server; // shared by the tests that leave no trace
     QNetworkAccessManager m_network;
     QString m_demoToken;
+    QJsonArray m_days; // offered to SO-50001 at the opera house
+
+    // A schedule body for ZV10000001 at the opera house in the first slot of
+    // the first day, with some keys changed; a null value leaves the key out.
+    static QJsonValue none() { return QJsonValue::Null; }
+
+    QByteArray scheduleBody(const QJsonObject &changes = {}) const
+    {
+        const QJsonObject day = m_days.at(0).toObject();
+        const QJsonObject slot = day.value(u"slots").toArray().at(0).toObject();
+        QJsonObject body{{u"tracking_number"_s, u"ZV10000001"_s}, {u"transit_type"_s, u"delivery"_s}, {u"client_id"_s, u"C-101"_s},
+                         {u"address_line"_s, u"Royal Opera House Muscat"_s}, {u"address_lat"_s, u"23.6144"_s}, {u"address_lng"_s, u"58.471"_s},
+                         {u"address_geofence_code"_s, u"MCT-02"_s}, {u"time_slot_id"_s, slot.value(u"timeslot_id")},
+                         {u"resource_ids"_s, slot.value(u"resource_ids")}, {u"scheduled_date"_s, day.value(u"date")},
+                         {u"comments"_s, u"Ring twice"_s}, {u"so_number"_s, u"SO-50001"_s}};
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            if (it.value().isNull())
+                body.remove(it.key());
+            else
+                body.insert(it.key(), it.value());
+        }
+        return json(body);
+    }
 
     Answer call(const QByteArray &method, const QString &path, const QByteArray &body = {}, const QByteArray &authorization = {})
     {
@@ -148,6 +157,8 @@ private slots:
         QVERIFY(m_server->waitUntilListening());
         m_demoToken = signIn(*m_server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword));
         QVERIFY(!m_demoToken.isEmpty());
+        m_days = call("GET", slotQuery(), {}, bearer(m_demoToken)).data().value(u"timeslots").toArray();
+        QVERIFY(!m_days.isEmpty());
     }
 
     void cleanupTestCase()
@@ -226,7 +237,7 @@ private slots:
         answer = send(m_network, "GET", server.url(QStringLiteral("timeslot/?") + slotQuery.toString(QUrl::FullyEncoded)), {}, bearer(token));
         QCOMPARE(answer.status, 200);
         const QJsonArray days = answer.data().value(u"timeslots").toArray();
-        QCOMPARE(days.size(), 5);
+        QCOMPARE(days.size(), 6);
         const QJsonObject day = days.at(1).toObject();
         const QJsonObject slot = day.value(u"slots").toArray().at(0).toObject();
         QVERIFY(QDate::fromString(day.value(u"date").toString(), Qt::ISODate).isValid());
@@ -288,6 +299,115 @@ private slots:
         for (const QString &secret : {password, token, refreshToken, signUpToken})
             QVERIFY2(!output.contains(secret), qPrintable(secret));
         QVERIFY(output.contains(QStringLiteral("POST /schedule/ 200")));
+    }
+
+    // The days offered differ in their number of slots, so that every layout
+    // of the time-slot screen can be tried; one day has none.
+    void timeSlotDays()
+    {
+        QCOMPARE(slotCounts(m_days), (QList<int>{3, 2, 4, 0, 6, 1}));
+        QDate previous = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Muscat")).date();
+        QSet<QString> ids;
+        bool hoursAndMinutesOnly = false;
+        for (const QJsonValue &value : std::as_const(m_days)) {
+            const QJsonObject day = value.toObject();
+            const QDate date = QDate::fromString(day.value(u"date").toString(), u"yyyy-MM-dd"_s);
+            QVERIFY(date > previous);
+            QVERIFY(date.dayOfWeek() != Qt::Friday);
+            QCOMPARE(day.value(u"day").toString(), QLocale::c().dayName(date.dayOfWeek(), QLocale::ShortFormat));
+            previous = date;
+            for (const QJsonValue &slotValue : day.value(u"slots").toArray()) {
+                const QJsonObject slot = slotValue.toObject();
+                const QStringList times = slot.value(u"timeslot").toString().split(u'_');
+                QCOMPARE(times.size(), 2);
+                QTime span[2];
+                for (int i = 0; i < 2; ++i) {
+                    span[i] = QTime::fromString(times.at(i), u"H:mm:ss"_s);
+                    if (!span[i].isValid()) {
+                        span[i] = QTime::fromString(times.at(i), u"H:mm"_s);
+                        hoursAndMinutesOnly = true;
+                    }
+                    QVERIFY2(span[i].isValid(), qPrintable(times.at(i)));
+                }
+                QVERIFY(span[0] < span[1]);
+                const QString id = slot.value(u"timeslot_id").toString();
+                QVERIFY(!id.isEmpty() && !ids.contains(id));
+                ids.insert(id);
+                const QJsonArray resources = slot.value(u"resource_ids").toArray();
+                QVERIFY(!resources.isEmpty());
+                for (const QJsonValue &resource : resources)
+                    QVERIFY(resource.isDouble());
+            }
+        }
+        QVERIFY(hoursAndMinutesOnly);
+        QCOMPARE(m_days.at(0).toObject().value(u"slots").toArray().at(0).toObject().value(u"timeslot").toString(), u"9:00:00_12:00:00"_s);
+    }
+
+    // In Seeb the first day is booked up, so a first day without slots can be tried.
+    void aZoneWithItsFirstDayBooked()
+    {
+        const Answer answer = call("GET", slotQuery({{u"lat"_s, u"23.6705"_s}, {u"lng"_s, u"58.187"_s}, {u"geofence_code"_s, u"MCT-04"_s}}), {}, bearer(m_demoToken));
+        QCOMPARE(answer.status, 200);
+        const QJsonArray days = answer.data().value(u"timeslots").toArray();
+        QCOMPARE(slotCounts(days), (QList<int>{0, 2, 4, 0, 6, 1}));
+        QCOMPARE(days.at(0).toObject().value(u"date"), m_days.at(0).toObject().value(u"date"));
+    }
+
+    // A full slot is refused and changes nothing; a free one schedules the
+    // order, as the inbox then shows it; scheduling again moves it.
+    void schedulingShowsInTheOrderList()
+    {
+        DevServerProcess server;
+        QVERIFY(server.waitUntilListening());
+        const QByteArray token = bearer(signIn(server, QString::fromLatin1(DemoEmail), QString::fromLatin1(DemoPassword)));
+        auto inProgress = [&] { return send(m_network, "GET", server.url(u"orders/inprogress/"_s), {}, token); };
+        auto scheduledCount = [&] {
+            int count = 0;
+            for (const QJsonValue &order : inProgress().data().value(u"orders").toArray())
+                count += order.toObject().value(u"delivery_isscheduled").toBool() ? 1 : 0;
+            return count;
+        };
+        const Answer before = inProgress();
+        QCOMPARE(findOrder(before, u"ZV10000001"_s).value(u"delivery_isscheduled").toBool(true), false);
+        const int scheduledBefore = scheduledCount();
+
+        const QJsonObject full = m_days.at(0).toObject().value(u"slots").toArray().at(1).toObject();
+        Answer answer = send(m_network, "POST", server.url(u"schedule/"_s),
+                             scheduleBody({{u"time_slot_id"_s, full.value(u"timeslot_id")}, {u"resource_ids"_s, full.value(u"resource_ids")}}), token);
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(answer.code(), u"4011"_s);
+        QCOMPARE(answer.data().value(u"error").toString(), u"Slot full"_s);
+        QCOMPARE(inProgress().body, before.body);
+
+        // A note of spaces is the receiver's own; a slot written "13:00_16:30".
+        const QJsonObject thirdDay = m_days.at(2).toObject();
+        const QJsonObject slot = thirdDay.value(u"slots").toArray().at(2).toObject();
+        QCOMPARE(slot.value(u"timeslot").toString(), u"13:00_16:30"_s);
+        answer = send(m_network, "POST", server.url(u"schedule/"_s),
+                      scheduleBody({{u"time_slot_id"_s, slot.value(u"timeslot_id")}, {u"resource_ids"_s, slot.value(u"resource_ids")},
+                                    {u"scheduled_date"_s, thirdDay.value(u"date")}, {u"comments"_s, u"   "_s}, {u"address_geofence_code"_s, none()}}),
+                      token);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(shapeOf(answer.data()), QStringList{u"message:s"_s});
+        const QString day = QDate::fromString(thirdDay.value(u"date").toString(), u"yyyy-MM-dd"_s).toString(u"d MMM yyyy"_s);
+        QCOMPARE(answer.data().value(u"message").toString(), u"Your delivery is scheduled for %1 between 13:00 and 16:30."_s.arg(day));
+
+        QJsonObject order = findOrder(inProgress(), u"ZV10000001"_s);
+        QCOMPARE(order.value(u"delivery_isscheduled").toBool(), true);
+        QCOMPARE(order.value(u"delivery_scheduledate").toString(), thirdDay.value(u"date").toString());
+        QCOMPARE(order.value(u"delivery_timeslot").toString(), u"13:00-16:30"_s);
+        QCOMPARE(order.value(u"delivery_address_line").toString(), u"Royal Opera House Muscat"_s);
+        QCOMPARE(order.value(u"delivery_lat").toString(), u"23.6144"_s);
+        QCOMPARE(order.value(u"delivery_lng").toString(), u"58.471"_s);
+        QCOMPARE(order.value(u"live_status_code").toString(), u"CNF"_s);
+        QCOMPARE(scheduledCount(), scheduledBefore + 1);
+
+        answer = send(m_network, "POST", server.url(u"schedule/"_s), scheduleBody(), token);
+        QCOMPARE(answer.status, 200);
+        order = findOrder(inProgress(), u"ZV10000001"_s);
+        QCOMPARE(order.value(u"delivery_scheduledate").toString(), m_days.at(0).toObject().value(u"date").toString());
+        QCOMPARE(order.value(u"delivery_timeslot").toString(), u"9:00:00-12:00:00"_s);
+        QCOMPARE(scheduledCount(), scheduledBefore + 1);
     }
 
     void refreshAfterExpiry()
@@ -398,17 +518,15 @@ private slots:
             QTest::newRow(tag) << QByteArray(method) << path << body << signedIn << status << QString::fromLatin1(code);
         };
         const QByteArray signUp = R"({"first_name":"Ali","last_name":"Hinai","email":"ali@zuvel.test","phone_number":"+96891112222","country_code":"OM","password":"%1","device_info":{}})";
-        auto schedule = [](const char *tracking, const char *lat, const char *slot, bool textResources = false) -> QByteArray {
-            QJsonObject body{{QStringLiteral("tracking_number"), tracking}, {QStringLiteral("transit_type"), "delivery"},
-                             {QStringLiteral("client_id"), "C-101"}, {QStringLiteral("address_line"), "x"},
-                             {QStringLiteral("address_lat"), lat}, {QStringLiteral("address_lng"), "58.471"},
-                             {QStringLiteral("address_geofence_code"), ""}, {QStringLiteral("time_slot_id"), slot},
-                             {QStringLiteral("resource_ids"), QJsonArray{11, 12}}, {QStringLiteral("scheduled_date"), "1999-01-01"},
-                             {QStringLiteral("comments"), ""}, {QStringLiteral("so_number"), ""}};
-            if (textResources)
-                body.insert(QStringLiteral("resource_ids"), QJsonArray{QStringLiteral("a")});
-            return json(body);
+        auto slotRow = [](const char *tag, const QJsonObject &changes, int status, const char *code) {
+            QTest::newRow(tag) << QByteArray("GET") << slotQuery(changes) << QByteArray() << true << status << QString::fromLatin1(code);
         };
+        auto scheduleRow = [this](const char *tag, const QJsonObject &changes, int status, const char *code) {
+            QTest::newRow(tag) << QByteArray("POST") << u"schedule/"_s << scheduleBody(changes) << true << status << QString::fromLatin1(code);
+        };
+        const QJsonObject firstDay = m_days.at(0).toObject();
+        const QJsonObject fullSlot = firstDay.value(u"slots").toArray().at(1).toObject();
+        const QJsonValue none = QJsonValue::Null;
 
         row("login-malformed-json", "POST", QStringLiteral("login/"), "{\"username\":", false, 400, "4000");
         row("login-body-is-array", "POST", QStringLiteral("login/"), "[1,2]", false, 400, "4000");
@@ -431,18 +549,50 @@ private slots:
         row("settings-text-for-bool", "POST", QStringLiteral("profile/"), R"({"data":{"sound":"yes","notfication":true}})", true, 400, "4000");
         row("settings-without-data", "POST", QStringLiteral("profile/"), "{}", true, 400, "4000");
         row("geofence-latitude-not-number", "GET", QStringLiteral("geofence/?latitude=abc&longitude=58.4"), {}, true, 400, "4000");
+        row("geofence-without-longitude", "GET", QStringLiteral("geofence/?latitude=23.6144&country_code=OM"), {}, true, 400, "4000");
         row("geofence-outside-zones", "GET", QStringLiteral("geofence/?latitude=22.9333&longitude=57.53&country_code=OM"), {}, true, 400, "4010");
         row("geofence-not-served-country", "GET", QStringLiteral("geofence/?latitude=25.1972&longitude=55.2797&country_code=AE"), {}, true, 400, "4010");
-        row("timeslot-without-so-number", "GET", QStringLiteral("timeslot/?lat=23.6144&lng=58.471"), {}, true, 400, "4000");
-        row("timeslot-unknown-order", "GET", QStringLiteral("timeslot/?so_number=SO-99999&lat=23.6144&lng=58.471"), {}, true, 404, "4004");
-        row("timeslot-delivered-order", "GET", QStringLiteral("timeslot/?so_number=SO-50006&lat=23.6144&lng=58.471"), {}, true, 400, "4011");
+        slotRow("timeslot-without-so-number", {{u"so_number"_s, none}}, 400, "4000");
+        slotRow("timeslot-without-business-type", {{u"business_type"_s, none}}, 400, "4000");
+        slotRow("timeslot-without-client-id", {{u"client_id"_s, none}}, 400, "4000");
+        slotRow("timeslot-blank-client-name", {{u"client_name"_s, u"  "_s}}, 400, "4000");
+        slotRow("timeslot-client-of-another-order", {{u"client_id"_s, u"C-102"_s}}, 400, "4000");
+        slotRow("timeslot-without-latitude", {{u"lat"_s, none}}, 400, "4000");
+        slotRow("timeslot-longitude-not-a-number", {{u"lng"_s, u"east"_s}}, 400, "4000");
+        slotRow("timeslot-unknown-order", {{u"so_number"_s, u"SO-99999"_s}}, 404, "4004");
+        slotRow("timeslot-delivered-order", {{u"so_number"_s, u"SO-50006"_s}}, 400, "4011");
+        slotRow("timeslot-at-the-default-point", {{u"lat"_s, u"23.5832831"_s}, {u"lng"_s, u"58.2835757"_s}, {u"geofence_code"_s, none}}, 400, "4010");
+        slotRow("timeslot-at-sea", {{u"lat"_s, u"23.70"_s}, {u"lng"_s, u"58.40"_s}, {u"geofence_code"_s, none}}, 400, "4010");
+        slotRow("timeslot-code-of-another-zone", {{u"geofence_code"_s, u"MCT-01"_s}}, 400, "4010");
         row("order-detail-without-number", "GET", QStringLiteral("order/"), {}, true, 400, "4000");
         row("schedule-missing-tracking", "POST", QStringLiteral("schedule/"), R"({"time_slot_id":"x","scheduled_date":"2030-01-01","address_lat":"23.6","address_lng":"58.4"})", true, 400, "4000");
-        row("schedule-slot-not-offered", "POST", QStringLiteral("schedule/"), schedule("ZV10000001", "23.6144", "19990101-1"), true, 400, "4011");
-        row("schedule-outside-zones", "POST", QStringLiteral("schedule/"), schedule("ZV10000001", "22.9333", "19990101-1"), true, 400, "4010");
-        row("schedule-delivered-order", "POST", QStringLiteral("schedule/"), schedule("ZV10000006", "23.6144", "19990101-1"), true, 400, "4011");
-        row("schedule-resource-ids-text", "POST", QStringLiteral("schedule/"), schedule("ZV10000001", "23.6144", "19990101-1", true), true, 400, "4000");
-        row("schedule-unknown-order", "POST", QStringLiteral("schedule/"), schedule("ZV99999999", "23.6144", "19990101-1"), true, 404, "4004");
+        scheduleRow("schedule-without-tracking-number", {{u"tracking_number"_s, none}}, 400, "4000");
+        scheduleRow("schedule-without-transit-type", {{u"transit_type"_s, none}}, 400, "4000");
+        scheduleRow("schedule-pickup", {{u"transit_type"_s, u"pickup"_s}}, 400, "4000");
+        scheduleRow("schedule-without-client-id", {{u"client_id"_s, none}}, 400, "4000");
+        scheduleRow("schedule-client-of-another-order", {{u"client_id"_s, u"C-102"_s}}, 400, "4000");
+        scheduleRow("schedule-blank-address", {{u"address_line"_s, u"   "_s}}, 400, "4000");
+        scheduleRow("schedule-address-too-long", {{u"address_line"_s, QString(301, u'x')}}, 400, "4000");
+        scheduleRow("schedule-latitude-not-a-number", {{u"address_lat"_s, u"north"_s}}, 400, "4000");
+        scheduleRow("schedule-latitude-as-number", {{u"address_lat"_s, 23.6144}}, 400, "4000");
+        scheduleRow("schedule-without-slot", {{u"time_slot_id"_s, none}}, 400, "4000");
+        scheduleRow("schedule-without-resource-ids", {{u"resource_ids"_s, none}}, 400, "4000");
+        scheduleRow("schedule-no-resource-ids", {{u"resource_ids"_s, QJsonArray()}}, 400, "4000");
+        scheduleRow("schedule-resource-ids-text", {{u"resource_ids"_s, QJsonArray{u"a"_s}}}, 400, "4000");
+        scheduleRow("schedule-resources-of-another-slot", {{u"resource_ids"_s, QJsonArray{31, 32}}}, 400, "4000");
+        scheduleRow("schedule-date-not-a-date", {{u"scheduled_date"_s, u"tomorrow"_s}}, 400, "4000");
+        scheduleRow("schedule-without-comments", {{u"comments"_s, none}}, 400, "4000");
+        scheduleRow("schedule-comments-too-long", {{u"comments"_s, QString(501, u'x')}}, 400, "4000");
+        scheduleRow("schedule-without-so-number", {{u"so_number"_s, none}}, 400, "4000");
+        scheduleRow("schedule-so-number-of-another-order", {{u"so_number"_s, u"SO-50002"_s}}, 400, "4000");
+        scheduleRow("schedule-unknown-order", {{u"tracking_number"_s, u"ZV99999999"_s}}, 404, "4004");
+        scheduleRow("schedule-delivered-order", {{u"tracking_number"_s, u"ZV10000006"_s}, {u"so_number"_s, u"SO-50006"_s}}, 400, "4011");
+        scheduleRow("schedule-slot-not-offered", {{u"time_slot_id"_s, u"19990101-1"_s}}, 400, "4011");
+        scheduleRow("schedule-slot-of-another-day", {{u"scheduled_date"_s, m_days.at(1).toObject().value(u"date")}}, 400, "4011");
+        scheduleRow("schedule-full-slot", {{u"time_slot_id"_s, fullSlot.value(u"timeslot_id")}, {u"resource_ids"_s, fullSlot.value(u"resource_ids")}}, 400, "4011");
+        scheduleRow("schedule-at-sea", {{u"address_lat"_s, u"23.70"_s}, {u"address_lng"_s, u"58.40"_s}, {u"address_geofence_code"_s, none}}, 400, "4010");
+        scheduleRow("schedule-at-the-default-point", {{u"address_lat"_s, u"23.5832831"_s}, {u"address_lng"_s, u"58.2835757"_s}, {u"address_geofence_code"_s, none}}, 400, "4010");
+        scheduleRow("schedule-code-of-another-zone", {{u"address_geofence_code"_s, u"MCT-01"_s}}, 400, "4010");
         row("cancel-blank-reason", "POST", QStringLiteral("cancel/ZV10000001/"), R"({"comments":"   "})", true, 400, "4000");
         row("cancel-reason-not-text", "POST", QStringLiteral("cancel/ZV10000001/"), R"({"comments":["a"]})", true, 400, "4000");
         row("cancel-unknown-order", "POST", QStringLiteral("cancel/ZV99999999/"), R"({"comments":"x"})", true, 404, "4004");
@@ -551,8 +701,7 @@ private slots:
             u"delivery_isscheduled:b"_s, u"delivery_timeslot:s"_s, u"live_status_code:s"_s, u"is_schedulable:b"_s,
         };
         const QStringList entry = {u"created_at:s"_s, u"status_code:s"_s, u"status_name:s"_s, u"comments:a"_s};
-        const QString offered = u"timeslot/?business_type=ecommerce&client_id=C-101&client_name=x&so_number=SO-50001"
-                              u"&lat=23.6144&lng=58.471&geofence_code=MCT-02"_s;
+        const QString offered = slotQuery();
         const QByteArray signIn = R"({"username":"demo@zuvel.test","password":"Demo@1234"})";
         const QByteArray device = R"({"device_os":"linux 12","device_language":"en","device_region":"OM","device_memory":"1000","phone_model":"x86_64","device_model":"Apple"})";
         const QByteArray settings = R"({"data":{"sound":true,"notfication":true}})";
@@ -607,24 +756,10 @@ private slots:
         const Answer answer = call(method, path, body, signedIn ? bearer(m_demoToken) : QByteArray());
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.json.object().value(u"status").toString(), u"success"_s);
-        QJsonValue value = answer.data();
-        for (const QString &step : part.split(u'/', Qt::SkipEmptyParts)) {
-            bool isIndex = false;
-            const int index = step.toInt(&isIndex);
-            value = isIndex ? value.toArray().at(index) : value.toObject().value(step);
-        }
+        const QJsonValue value = partOf(answer.data(), part);
         QVERIFY2(value.isObject(), qPrintable(part));
-        const QJsonObject object = value.toObject();
-
-        QStringList found;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QJsonValue item = it.value();
-            const char kind = item.isString() ? 's' : item.isBool() ? 'b' : item.isDouble() ? 'n' : item.isObject() ? 'o' : item.isArray() ? 'a' : '?';
-            found.append(it.key() + u':' + QLatin1Char(kind));
-        }
-        found.sort();
         shape.sort();
-        QCOMPARE(found, shape);
+        QCOMPARE(shapeOf(value.toObject()), shape);
     }
 
     void staticPages_data()
@@ -712,97 +847,6 @@ private slots:
         server.process().waitForFinished(5000);
         QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.process().exitCode(), 2);
-    }
-
-    void geofenceZones_data()
-    {
-        QTest::addColumn<QString>("latitude");
-        QTest::addColumn<QString>("longitude");
-        QTest::addColumn<QString>("zone");
-        QTest::newRow("muttrah") << QStringLiteral("23.617") << QStringLiteral("58.564") << QStringLiteral("MCT-01");
-        QTest::newRow("qurum") << QStringLiteral("23.6144") << QStringLiteral("58.471") << QStringLiteral("MCT-02");
-        QTest::newRow("bawshar") << QStringLiteral("23.584") << QStringLiteral("58.388") << QStringLiteral("MCT-03");
-        QTest::newRow("seeb") << QStringLiteral("23.686") << QStringLiteral("58.188") << QStringLiteral("MCT-04");
-    }
-
-    void geofenceZones()
-    {
-        QFETCH(QString, latitude);
-        QFETCH(QString, longitude);
-        QFETCH(QString, zone);
-        const Answer answer = call("GET", QStringLiteral("geofence/?latitude=%1&longitude=%2&country_code=OM").arg(latitude, longitude), {}, bearer(m_demoToken));
-        QCOMPARE(answer.status, 200);
-        QCOMPARE(answer.data().value(u"code").toString(), zone);
-        QVERIFY(!answer.data().value(u"name").toString().isEmpty());
-        QVERIFY(!answer.data().value(u"id").toString().isEmpty());
-    }
-
-    void reverseGeocoding_data()
-    {
-        QTest::addColumn<QString>("query");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("countryCode");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("near-the-opera") << QStringLiteral("lat=23.6146&lon=58.4712&format=jsonv2") << 200 << QStringLiteral("om") << QStringLiteral("Royal Opera House Muscat");
-        QTest::newRow("inside-a-zone-away-from-places") << QStringLiteral("lat=23.575&lon=58.45") << 200 << QStringLiteral("om") << QStringLiteral("Qurum and Al Khuwair");
-        QTest::newRow("oman-away-from-places") << QStringLiteral("lat=21.0&lon=57.0&format=jsonv2") << 200 << QStringLiteral("om") << QStringLiteral("Oman");
-        QTest::newRow("dubai") << QStringLiteral("lat=25.1972&lon=55.2797") << 200 << QStringLiteral("ae") << QStringLiteral("The Dubai Mall");
-        QTest::newRow("open-sea") << QStringLiteral("lat=15.0&lon=65.0") << 200 << QString() << QString();
-        QTest::newRow("latitude-out-of-range") << QStringLiteral("lat=95&lon=58") << 400 << QString() << QString();
-        QTest::newRow("longitude-missing") << QStringLiteral("lat=23.6") << 400 << QString() << QString();
-    }
-
-    void reverseGeocoding()
-    {
-        QFETCH(QString, query);
-        QFETCH(int, status);
-        QFETCH(QString, countryCode);
-        QFETCH(QString, name);
-        const Answer answer = call("GET", QStringLiteral("geo/reverse?") + query);
-        QCOMPARE(answer.status, status);
-        const QJsonObject result = answer.json.object();
-        if (status != 200) {
-            QVERIFY(result.value(u"error").isObject());
-            return;
-        }
-        if (countryCode.isEmpty()) {
-            QCOMPARE(result.value(u"error").toString(), QStringLiteral("Unable to geocode"));
-            return;
-        }
-        QCOMPARE(result.value(u"address").toObject().value(u"country_code").toString(), countryCode);
-        QCOMPARE(result.value(u"name").toString(), name);
-        QVERIFY(!result.value(u"display_name").toString().isEmpty());
-        QVERIFY(result.value(u"lat").isString());
-        QVERIFY(result.value(u"lon").isString());
-    }
-
-    void placeSearch_data()
-    {
-        QTest::addColumn<QString>("query");
-        QTest::addColumn<int>("count");
-        QTest::newRow("opera") << QStringLiteral("q=opera&format=jsonv2") << 1;
-        QTest::newRow("two-words-any-case") << QStringLiteral("q=GRAND%20mosque") << 1;
-        QTest::newRow("city") << QStringLiteral("q=muscat") << 5;
-        QTest::newRow("limited") << QStringLiteral("q=muscat&limit=2") << 2;
-        QTest::newRow("other-country-filtered-out") << QStringLiteral("q=mall&countrycodes=om") << 0;
-        QTest::newRow("nothing-matches") << QStringLiteral("q=zzzz") << 0;
-        QTest::newRow("empty-query") << QStringLiteral("q=") << -1;
-    }
-
-    void placeSearch()
-    {
-        QFETCH(QString, query);
-        QFETCH(int, count);
-        const Answer answer = call("GET", QStringLiteral("geo/search?") + query);
-        if (count < 0) {
-            QCOMPARE(answer.status, 400);
-            return;
-        }
-        QCOMPARE(answer.status, 200);
-        QVERIFY(answer.json.isArray());
-        QCOMPARE(answer.json.array().size(), count);
-        for (const QJsonValue &place : answer.json.array())
-            QVERIFY(!place.toObject().value(u"display_name").toString().isEmpty());
     }
 
     void profileSettingsAndPasswordChange()

@@ -11,6 +11,7 @@
 #include "GeoEndpoints.h"
 #include "OrderEndpoints.h"
 #include "SupportEndpoints.h"
+#include "TileEndpoints.h"
 #include "Workers.h"
 
 using namespace Qt::StringLiterals;
@@ -42,7 +43,8 @@ ApiRouter::ApiRouter(DevStore &store)
     , m_account(std::make_unique<AccountEndpoints>(store, *m_workers))
     , m_orders(std::make_unique<OrderEndpoints>(store))
     , m_support(std::make_unique<SupportEndpoints>(store))
-    , m_geo(std::make_unique<GeoEndpoints>(store))
+    , m_geo(std::make_unique<GeoEndpoints>(store.map()))
+    , m_tiles(std::make_unique<TileEndpoints>(store.map()))
 {
     AccountEndpoints &account = *m_account;
     OrderEndpoints &orders = *m_orders;
@@ -119,6 +121,8 @@ void ApiRouter::handle(const HttpRequest &request, const HttpResponder &respond)
 
     if (!segments.isEmpty() && segments.first() == u"geo")
         return respond(m_geo->handle(request, segments.mid(1)));
+    if (!segments.isEmpty() && segments.first() == u"tiles")
+        return m_tiles->handle(request, segments.mid(1), respond);
     if (!segments.isEmpty() && segments.first() == u"static") {
         if (request.method != "GET")
             return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"Use GET for this address"_s)));

@@ -14,14 +14,15 @@ class AccountEndpoints;
 class OrderEndpoints;
 class SupportEndpoints;
 class GeoEndpoints;
+class TileEndpoints;
 class Workers;
 
 // Turns a request into an answer: finds the endpoint by method and path,
 // checks the access token where one is needed, parses the JSON body, and
 // writes the endpoint's result into the answer envelope. Paths are matched
 // after any leading slashes, so "//login/refresh/" reaches "login/refresh/".
-// Endpoints that hash passwords answer later, from a pool of worker threads;
-// the store is only ever touched on the main thread.
+// Endpoints that hash passwords, and map tiles, answer later, from pools of
+// worker threads; the store is only ever touched on the main thread.
 class ApiRouter
 {
     Q_DISABLE_COPY_MOVE(ApiRouter)
@@ -58,5 +59,6 @@ private:
     std::unique_ptr<OrderEndpoints> m_orders;
     std::unique_ptr<SupportEndpoints> m_support;
     std::unique_ptr<GeoEndpoints> m_geo;
+    std::unique_ptr<TileEndpoints> m_tiles;
     QList<Route> m_routes;
 };

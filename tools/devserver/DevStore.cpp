@@ -12,17 +12,6 @@ QString key(const QString &email)
     return email.trimmed().toLower();
 }
 
-QList<QPointF> polygonFrom(const QJsonArray &points)
-{
-    QList<QPointF> polygon;
-    for (const QJsonValue &point : points) {
-        const QJsonArray pair = point.toArray();
-        if (pair.size() == 2 && pair.at(0).isDouble() && pair.at(1).isDouble())
-            polygon.append(QPointF(pair.at(0).toDouble(), pair.at(1).toDouble()));
-    }
-    return polygon;
-}
-
 const QStringList &orderTextKeys()
 {
     static const QStringList keys = {
@@ -124,59 +113,8 @@ bool DevStore::load(const QByteArray &seed, QString *error)
 
     m_countries = root.value(u"countries").toArray();
 
-    for (const QJsonValue &value : root.value(u"zones").toArray()) {
-        const QJsonObject seedZone = value.toObject();
-        Zone zone{seedZone.value(u"id").toString(), seedZone.value(u"code").toString(),
-                  seedZone.value(u"name").toString(), polygonFrom(seedZone.value(u"polygon").toArray())};
-        if (zone.polygon.size() < 3) {
-            *error = QStringLiteral("zone %1 has fewer than three points").arg(zone.code);
-            return false;
-        }
-        m_zones.append(zone);
-    }
-
-    for (const QJsonValue &value : root.value(u"regions").toArray()) {
-        const QJsonObject seedRegion = value.toObject();
-        m_regions.append(Region{seedRegion.value(u"country").toString(), seedRegion.value(u"country_code").toString(),
-                                polygonFrom(seedRegion.value(u"polygon").toArray())});
-    }
-
-    qint64 placeId = 910001;
-    for (const QJsonValue &value : root.value(u"places").toArray()) {
-        const QJsonObject seedPlace = value.toObject();
-        Place place;
-        place.lat = seedPlace.value(u"lat").toDouble();
-        place.lon = seedPlace.value(u"lon").toDouble();
-        const QJsonObject address = seedPlace.value(u"address").toObject();
-        QStringList parts{seedPlace.value(u"name").toString()};
-        for (const QString &part : {u"road"_s, u"suburb"_s, u"city"_s, u"state"_s, u"postcode"_s, u"country"_s}) {
-            if (address.contains(part))
-                parts.append(address.value(part).toString());
-        }
-        parts.removeAll(QString());
-        const QString lat = QString::number(place.lat, 'f', 7);
-        const QString lon = QString::number(place.lon, 'f', 7);
-        place.result = QJsonObject{
-            {u"place_id"_s, placeId},
-            {u"licence"_s, u"Demo data of the development server"_s},
-            {u"osm_type"_s, u"node"_s},
-            {u"osm_id"_s, placeId * 10},
-            {u"lat"_s, lat},
-            {u"lon"_s, lon},
-            {u"category"_s, seedPlace.value(u"category").toString(u"amenity"_s)},
-            {u"type"_s, seedPlace.value(u"type").toString(u"yes"_s)},
-            {u"place_rank"_s, 30},
-            {u"importance"_s, 0.5},
-            {u"addresstype"_s, seedPlace.value(u"type").toString(u"yes"_s)},
-            {u"name"_s, seedPlace.value(u"name").toString()},
-            {u"display_name"_s, parts.join(u", ")},
-            {u"address"_s, address},
-            {u"boundingbox"_s, QJsonArray{QString::number(place.lat - 0.0005, 'f', 7), QString::number(place.lat + 0.0005, 'f', 7),
-                                           QString::number(place.lon - 0.0005, 'f', 7), QString::number(place.lon + 0.0005, 'f', 7)}},
-        };
-        m_places.append(place);
-        ++placeId;
-    }
+    if (!m_map.load(root, error))
+        return false;
 
     return loadOrders(root.value(u"orders").toArray(), error);
 }
@@ -355,47 +293,4 @@ void DevStore::giveDemoOrders(const QString &email)
     }
     for (Order &copy : copies)
         m_orders.push_back(std::move(copy));
-}
-
-bool DevStore::contains(const QList<QPointF> &polygon, double lat, double lng)
-{
-    // Even-odd ray casting; good enough for small zones away from the poles.
-    bool inside = false;
-    for (qsizetype i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        const QPointF &a = polygon.at(i);
-        const QPointF &b = polygon.at(j);
-        if ((a.y() > lng) != (b.y() > lng)) {
-            const double crossLat = a.x() + (lng - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
-            if (lat < crossLat)
-                inside = !inside;
-        }
-    }
-    return inside;
-}
-
-const Zone *DevStore::zoneAt(double lat, double lng) const
-{
-    for (const Zone &zone : m_zones) {
-        if (contains(zone.polygon, lat, lng))
-            return &zone;
-    }
-    return nullptr;
-}
-
-const Zone *DevStore::zoneByCode(const QString &code) const
-{
-    for (const Zone &zone : m_zones) {
-        if (zone.code == code)
-            return &zone;
-    }
-    return nullptr;
-}
-
-const Region *DevStore::regionAt(double lat, double lng) const
-{
-    for (const Region &region : m_regions) {
-        if (contains(region.polygon, lat, lng))
-            return &region;
-    }
-    return nullptr;
 }

@@ -6,11 +6,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <deque>
-#include <QPointF>
 #include <QString>
 #include <QTimeZone>
 #include <optional>
 
+#include "DemoMap.h"
 #include "Passwords.h"
 
 // A receiver's account.
@@ -41,30 +41,6 @@ struct TokenPair
     QString access;
     QString refresh;
     QString id;
-};
-
-// A service zone: a polygon of (latitude, longitude) points.
-struct Zone
-{
-    QString id;
-    QString code;
-    QString name;
-    QList<QPointF> polygon; // x = latitude, y = longitude
-};
-
-// A country outline used by the reverse geocoder when no demo place is near.
-struct Region
-{
-    QString country;
-    QString countryCode; // lower case, as Nominatim writes it
-    QList<QPointF> polygon;
-};
-
-struct Place
-{
-    double lat = 0;
-    double lon = 0;
-    QJsonObject result; // the Nominatim jsonv2 object
 };
 
 // An order with its tracking history.
@@ -135,15 +111,10 @@ public:
     // Gives a new account its own copies of the demo orders.
     void giveDemoOrders(const QString &email);
 
-    // Zones, countries, places, devices
-    [[nodiscard]] const Zone *zoneAt(double lat, double lng) const;
-    [[nodiscard]] const Zone *zoneByCode(const QString &code) const;
+    // The demo area, its zones and places; countries, devices
+    [[nodiscard]] const DemoMap &map() const { return m_map; }
     [[nodiscard]] QJsonArray countries() const { return m_countries; }
-    [[nodiscard]] const QList<Place> &places() const { return m_places; }
-    [[nodiscard]] const Region *regionAt(double lat, double lng) const;
     QHash<QString, QJsonObject> &devices() { return m_devices; }
-
-    [[nodiscard]] static bool contains(const QList<QPointF> &polygon, double lat, double lng);
 
 private:
     struct AccessGrant
@@ -172,9 +143,7 @@ private:
     QHash<QString, RefreshGrant> m_refresh;
     QHash<QString, std::deque<TokenPair>> m_sessions; // per account, oldest first
     std::deque<Order> m_orders; // stable addresses for handlers
-    QList<Zone> m_zones;
-    QList<Region> m_regions;
-    QList<Place> m_places;
+    DemoMap m_map;
     QJsonArray m_countries;
     QStringList m_dialCodes;
     QHash<QString, QJsonObject> m_devices;

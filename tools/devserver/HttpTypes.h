@@ -24,6 +24,7 @@ struct HttpResponse
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
+    QByteArray cacheControl = "no-store"; // API answers are never kept; map tiles are
 };
 
 // Where the answer to one request goes. A handler calls it exactly once, on the

@@ -31,6 +31,14 @@ QString JsonFields::text(const QString &key, bool allowEmpty)
     return result;
 }
 
+QString JsonFields::textUpTo(const QString &key, qsizetype maxLength, bool allowEmpty)
+{
+    const QString result = text(key, allowEmpty);
+    if (result.size() > maxLength)
+        fail(QStringLiteral("\"%1\" must be at most %2 characters").arg(key).arg(maxLength));
+    return result;
+}
+
 std::optional<QString> JsonFields::optionalText(const QString &key)
 {
     const QJsonValue value = m_object.value(key);
@@ -81,6 +89,18 @@ std::optional<QList<double>> JsonFields::optionalNumbers(const QString &key)
         numbers.append(item.toDouble());
     }
     return numbers;
+}
+
+QList<double> JsonFields::numbers(const QString &key)
+{
+    if (!m_object.contains(key) || m_object.value(key).isNull()) {
+        fail(QStringLiteral("\"%1\" is required").arg(key));
+        return {};
+    }
+    const std::optional<QList<double>> numbers = optionalNumbers(key);
+    if (numbers && numbers->isEmpty())
+        fail(QStringLiteral("\"%1\" must list at least one number").arg(key));
+    return numbers.value_or(QList<double>());
 }
 
 double JsonFields::coordinate(const QString &key, double min, double max)

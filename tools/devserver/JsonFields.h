@@ -15,12 +15,16 @@ public:
 
     // A text that must be present; empty text is refused unless allowed.
     QString text(const QString &key, bool allowEmpty = false);
+    // The same, at most maxLength characters long.
+    QString textUpTo(const QString &key, qsizetype maxLength, bool allowEmpty = false);
     // A text that may be missing or null.
     std::optional<QString> optionalText(const QString &key);
     bool boolean(const QString &key);
     QJsonObject object(const QString &key);
     // A list of numbers that may be missing or null.
     std::optional<QList<double>> optionalNumbers(const QString &key);
+    // A list of one or more numbers.
+    QList<double> numbers(const QString &key);
     // A text holding a decimal number within [min, max].
     double coordinate(const QString &key, double min, double max);
 

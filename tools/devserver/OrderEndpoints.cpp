@@ -2,7 +2,9 @@
 
 #include <QJsonObject>
 #include <QLocale>
+#include <QTime>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "DevStore.h"
 #include "JsonFields.h"
@@ -16,7 +18,47 @@ struct SlotTimes
     const char16_t *start;
     const char16_t *end;
 };
-constexpr SlotTimes Slots[] = {{u"09:00:00", u"12:00:00"}, {u"13:00:00", u"16:00:00"}, {u"17:00:00", u"20:00:00"}};
+
+// The slots of the offered days, in order, as the app reads their times
+// ("H:mm:ss", else "H:mm"): days of three, two, four, none, six and one
+// slot, so that every layout of the time-slot screen can be tried.
+const QList<QList<SlotTimes>> &dayPlans()
+{
+    static const QList<QList<SlotTimes>> plans = {
+        {{u"9:00:00", u"12:00:00"}, {u"13:00:00", u"16:00:00"}, {u"17:00:00", u"20:00:00"}},
+        {{u"10:00:00", u"13:00:00"}, {u"16:00:00", u"19:00:00"}},
+        {{u"8:00:00", u"10:00:00"}, {u"10:00:00", u"12:00:00"}, {u"13:00", u"16:30"}, {u"18:00:00", u"21:00:00"}},
+        {},
+        {{u"8:00:00", u"9:30:00"}, {u"9:30:00", u"11:00:00"}, {u"11:00:00", u"12:30:00"}, {u"14:00:00", u"15:30:00"},
+         {u"15:30:00", u"17:00:00"}, {u"19:00:00", u"22:00:00"}},
+        {{u"9:00:00", u"12:00:00"}},
+    };
+    return plans;
+}
+
+// The second slot of the first day is offered but always taken by the time
+// it is asked for, so that the refusal of a full slot can be tried.
+bool alwaysFull(int day, int slot)
+{
+    return day == 0 && slot == 1;
+}
+
+// A slot's time as people write it: "9:00", "16:30".
+QString clockText(const QString &time)
+{
+    QTime parsed = QTime::fromString(time, u"H:mm:ss"_s);
+    if (!parsed.isValid())
+        parsed = QTime::fromString(time, u"H:mm"_s);
+    return parsed.isValid() ? parsed.toString(u"H:mm"_s) : time;
+}
+
+// The slot of the offered days with this date and id.
+struct OfferedSlot
+{
+    QString text;
+    QList<double> resources;
+    bool full = false;
+};
 
 ApiResult badRequest(const QString &message)
 {
@@ -93,34 +135,38 @@ ApiResult OrderEndpoints::geofence(ApiCall &call)
     in.optionalText(u"country_code"_s);
     if (!in.ok())
         return badRequest(in.error());
-    const Zone *zone = m_store.zoneAt(lat, lng);
+    const Zone *zone = m_store.map().zoneAt(lat, lng);
     if (!zone)
         return outsideZones();
     return ApiResult::success(QJsonObject{{u"name"_s, zone->name}, {u"code"_s, zone->code}, {u"id"_s, zone->id}});
 }
 
-QJsonArray OrderEndpoints::offeredDays() const
+QJsonArray OrderEndpoints::offeredDays(const Zone &zone) const
 {
     const QDate today = DevStore::now().toTimeZone(m_store.serviceTimeZone()).date();
     QJsonArray days;
-    for (QDate day = today.addDays(1); days.size() < 5; day = day.addDays(1)) {
+    int index = 0;
+    for (QDate day = today.addDays(1); index < dayPlans().size(); day = day.addDays(1)) {
         if (day.dayOfWeek() == Qt::Friday)
             continue;
         QJsonArray daySlots;
-        int index = 1;
-        for (const SlotTimes &times : Slots) {
-            daySlots.append(QJsonObject{
-                {u"timeslot"_s, QString(QString::fromUtf16(times.start) + u'_' + QString::fromUtf16(times.end))},
-                {u"timeslot_id"_s, QString(day.toString(u"yyyyMMdd"_s) + u'-' + QString::number(index))},
-                {u"resource_ids"_s, QJsonArray{index * 10 + 1, index * 10 + 2}},
-            });
-            ++index;
+        if (!zone.bookedDays.contains(index)) {
+            int number = 1;
+            for (const SlotTimes &times : dayPlans().at(index)) {
+                daySlots.append(QJsonObject{
+                    {u"timeslot"_s, QString(QString::fromUtf16(times.start) + u'_' + QString::fromUtf16(times.end))},
+                    {u"timeslot_id"_s, QString(day.toString(u"yyyyMMdd"_s) + u'-' + QString::number(number))},
+                    {u"resource_ids"_s, QJsonArray{number * 10 + 1, number * 10 + 2}},
+                });
+                ++number;
+            }
         }
         days.append(QJsonObject{
             {u"date"_s, day.toString(Qt::ISODate)},
             {u"day"_s, QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat)},
             {u"slots"_s, daySlots},
         });
+        ++index;
     }
     return days;
 }
@@ -128,6 +174,9 @@ QJsonArray OrderEndpoints::offeredDays() const
 ApiResult OrderEndpoints::timeSlots(ApiCall &call)
 {
     JsonFields in(queryObject(call));
+    const QString businessType = in.text(u"business_type"_s).trimmed();
+    const QString clientId = in.text(u"client_id"_s).trimmed();
+    const QString clientName = in.text(u"client_name"_s).trimmed();
     const QString soNumber = in.text(u"so_number"_s).trimmed();
     const double lat = in.coordinate(u"lat"_s, -90, 90);
     const double lng = in.coordinate(u"lng"_s, -180, 180);
@@ -135,75 +184,98 @@ ApiResult OrderEndpoints::timeSlots(ApiCall &call)
     if (!in.ok())
         return badRequest(in.error());
     const Order *order = m_store.order(call.email, soNumber);
-    if (!order)
+    if (!order || order->fields.value(u"so_number").toString() != soNumber)
         return noSuchOrder();
+    for (const auto &[key, value] : {std::pair{u"business_type"_s, businessType}, {u"client_id"_s, clientId}, {u"client_name"_s, clientName}}) {
+        if (value != order->fields.value(key).toString().trimmed())
+            return badRequest(u"\"%1\" does not belong to this order"_s.arg(key));
+    }
     if (!canSchedule(*order))
         return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"This order can no longer be scheduled."_s);
-    const Zone *zone = m_store.zoneAt(lat, lng);
+    const Zone *zone = m_store.map().zoneAt(lat, lng);
     if (!zone || (!zoneCode.isEmpty() && zoneCode != zone->code))
         return outsideZones();
-    return ApiResult::success(QJsonObject{{u"timeslots"_s, offeredDays()}});
+    return ApiResult::success(QJsonObject{{u"timeslots"_s, offeredDays(*zone)}});
 }
 
 ApiResult OrderEndpoints::schedule(ApiCall &call)
 {
     JsonFields in(call.body);
     const QString trackingNumber = in.text(u"tracking_number"_s).trimmed();
-    const std::optional<QString> transitType = in.optionalText(u"transit_type"_s);
-    in.optionalText(u"client_id"_s);
-    const QString addressLine = in.optionalText(u"address_line"_s).value_or(QString()).trimmed();
+    const QString transitType = in.text(u"transit_type"_s);
+    // The app sends an order without a client as the empty text.
+    const QString clientId = in.text(u"client_id"_s, true).trimmed();
+    const QString addressLine = in.textUpTo(u"address_line"_s, MaxAddressLength).trimmed();
     const double lat = in.coordinate(u"address_lat"_s, -90, 90);
     const double lng = in.coordinate(u"address_lng"_s, -180, 180);
     const QString zoneCode = in.optionalText(u"address_geofence_code"_s).value_or(QString()).trimmed();
     const QString slotId = in.text(u"time_slot_id"_s).trimmed();
-    in.optionalNumbers(u"resource_ids"_s);
-    const QString date = in.text(u"scheduled_date"_s).trimmed();
-    in.optionalText(u"comments"_s);
-    const std::optional<QString> soNumber = in.optionalText(u"so_number"_s);
+    QList<double> resources = in.numbers(u"resource_ids"_s);
+    const QString dateText = in.text(u"scheduled_date"_s).trimmed();
+    // A note of spaces is the receiver's to send.
+    in.textUpTo(u"comments"_s, MaxCommentsLength, true);
+    const QString soNumber = in.text(u"so_number"_s).trimmed();
+    const QDate date = QDate::fromString(dateText, u"yyyy-MM-dd"_s);
+    if (in.ok() && transitType != u"delivery")
+        in.fail(u"\"transit_type\" must be \"delivery\""_s);
+    if (in.ok() && !date.isValid())
+        in.fail(u"\"scheduled_date\" must be a date written yyyy-MM-dd"_s);
     if (!in.ok())
         return badRequest(in.error());
-    if (transitType && *transitType != u"delivery")
-        return badRequest(u"\"transit_type\" must be \"delivery\""_s);
 
     Order *order = m_store.order(call.email, trackingNumber);
     if (!order || order->trackingNumber() != trackingNumber)
         return noSuchOrder();
-    if (soNumber && !soNumber->isEmpty() && *soNumber != order->fields.value(u"so_number").toString())
+    if (soNumber != order->fields.value(u"so_number").toString())
         return badRequest(u"\"so_number\" does not belong to this order"_s);
+    if (!clientId.isEmpty() && clientId != order->fields.value(u"client_id").toString())
+        return badRequest(u"\"client_id\" does not belong to this order"_s);
     if (!canSchedule(*order))
         return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"This order can no longer be scheduled."_s);
-    const Zone *zone = m_store.zoneAt(lat, lng);
+    const Zone *zone = m_store.map().zoneAt(lat, lng);
     if (!zone || (!zoneCode.isEmpty() && zoneCode != zone->code))
         return outsideZones();
 
-    QString slotText;
-    for (const QJsonValue &day : offeredDays()) {
-        if (day.toObject().value(u"date").toString() != date)
+    std::optional<OfferedSlot> offered;
+    const QJsonArray days = offeredDays(*zone);
+    for (qsizetype dayIndex = 0; dayIndex < days.size() && !offered; ++dayIndex) {
+        const QJsonObject day = days.at(dayIndex).toObject();
+        if (day.value(u"date").toString() != dateText)
             continue;
-        for (const QJsonValue &slot : day.toObject().value(u"slots").toArray()) {
-            if (slot.toObject().value(u"timeslot_id").toString() == slotId)
-                slotText = slot.toObject().value(u"timeslot").toString();
+        const QJsonArray offeredSlots = day.value(u"slots").toArray();
+        for (qsizetype slotIndex = 0; slotIndex < offeredSlots.size(); ++slotIndex) {
+            const QJsonObject slot = offeredSlots.at(slotIndex).toObject();
+            if (slot.value(u"timeslot_id").toString() != slotId)
+                continue;
+            OfferedSlot found{slot.value(u"timeslot").toString(), {}, alwaysFull(int(dayIndex), int(slotIndex))};
+            for (const QJsonValue &resource : slot.value(u"resource_ids").toArray())
+                found.resources.append(resource.toDouble());
+            offered = found;
         }
     }
-    if (slotText.isEmpty())
+    if (!offered)
         return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"This time slot is not available. Choose another one."_s);
+    std::sort(resources.begin(), resources.end());
+    std::sort(offered->resources.begin(), offered->resources.end());
+    if (resources != offered->resources)
+        return badRequest(u"\"resource_ids\" do not belong to this time slot"_s);
+    if (offered->full)
+        return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"Slot full"_s);
 
-    const QStringList times = slotText.split(u'_');
-    const QString from = times.value(0).left(5);
-    const QString to = times.value(1).left(5);
-    const QString when = QDate::fromString(date, Qt::ISODate).toString(u"d MMM yyyy"_s);
+    const QStringList times = offered->text.split(u'_');
+    const QString from = clockText(times.value(0));
+    const QString to = clockText(times.value(1));
+    const QString when = date.toString(u"d MMM yyyy"_s);
     order->fields.insert(u"delivery_isscheduled"_s, true);
-    order->fields.insert(u"delivery_scheduledate"_s, date);
+    order->fields.insert(u"delivery_scheduledate"_s, dateText);
     order->fields.insert(u"delivery_timeslot"_s, QString(times.value(0) + u'-' + times.value(1)));
     order->fields.insert(u"delivery_lat"_s, QString::number(lat, 'g', 15));
     order->fields.insert(u"delivery_lng"_s, QString::number(lng, 'g', 15));
-    if (!addressLine.isEmpty())
-        order->fields.insert(u"delivery_address_line"_s, addressLine);
+    order->fields.insert(u"delivery_address_line"_s, addressLine);
     order->fields.insert(u"live_status"_s, u"Delivery Scheduled"_s);
     order->fields.insert(u"live_status_code"_s, u"CNF"_s);
     const QJsonObject entry = historyEntry(m_store, u"CNF"_s, u"Delivery Scheduled"_s,
-                                           {u"Delivery on %1 between %2 and %3"_s.arg(when, from, to),
-                                            u"Address: %1"_s.arg(addressLine.isEmpty() ? zone->name : addressLine)});
+                                           {u"Delivery on %1 between %2 and %3"_s.arg(when, from, to), u"Address: %1"_s.arg(addressLine)});
     order->transHistory.append(entry);
     order->liveHistory.append(entry);
 

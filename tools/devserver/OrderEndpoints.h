@@ -7,6 +7,7 @@
 
 class DevStore;
 struct Order;
+struct Zone;
 
 // Order lists and detail, service zones, time slots, scheduling, tracking and
 // cancelling, always limited to the signed-in receiver's own orders.
@@ -25,9 +26,13 @@ public:
     ApiResult tracking(ApiCall &call);
     ApiResult cancel(ApiCall &call);
 
-    // The days offered from today (in the service area's time zone): the next
-    // five working days, Fridays off, three slots each.
-    [[nodiscard]] QJsonArray offeredDays() const;
+    // The days offered in a zone from tomorrow (in the service area's time
+    // zone): the next six days, Fridays off, each with a different number of
+    // slots, one of them none; the zone's booked days have none either.
+    [[nodiscard]] QJsonArray offeredDays(const Zone &zone) const;
+
+    static constexpr qsizetype MaxAddressLength = 300;
+    static constexpr qsizetype MaxCommentsLength = 500;
 
 private:
     DevStore &m_store;

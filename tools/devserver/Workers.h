@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QThreadPool>
 
-// Runs slow work (password hashing) on a pool of threads, off the event loop,
-// and hands each outcome to a continuation on the thread that owns this
-// object. Work gets copies and touches no server state; continuations may.
+// Runs slow work (password hashing, drawing map tiles) on a pool of threads,
+// off the event loop, and hands each outcome to a continuation on the thread
+// that owns this object. Work gets copies and touches no server state; continuations may.
 class Workers : public QObject
 {
     Q_DISABLE_COPY_MOVE(Workers)

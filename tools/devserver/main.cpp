@@ -1,9 +1,10 @@
 // The development-stage API server: a stateful stand-in for the company's REST
-// API on 127.0.0.1, seeded with a demo account and its orders.
+// API on 127.0.0.1, seeded with a demo account and its orders, with the map
+// tiles and geocoding of a demo area around Muscat.
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <optional>
 
 #include "ApiRouter.h"
@@ -45,7 +46,9 @@ std::optional<int> milliseconds(const QString &seconds)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A console program: it draws map tiles, with fonts, but shows no window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"devserver"_s);
 
     QCommandLineParser parser;
