@@ -492,7 +492,7 @@ private slots:
         m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s), 300), 1);
         m_server.on("GET", kGeofence, refused(u"outside"_s));
         openScreen(order(true));
-        QVERIFY(m_server.waitForRequests(2));
+        QTRY_COMPARE(m_server.requests("GET", kGeofence).size(), 1);
         m_screen->locationMapView()->userMapView()->setCamera(CameraPosition{kPointA, 16.0});
         QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
         settle();
