@@ -44,6 +44,11 @@ NewScreen<ScheduleLocationSelectionRouterDataDestination> ScheduleLocationSelect
     return {screen, screen->router()->dataDestination().get()};
 }
 
+bool ScheduleLocationSelection::isScreen(const UIViewController *viewController)
+{
+    return dynamic_cast<const ScheduleLocationSelectionViewController *>(viewController) != nullptr;
+}
+
 namespace {
 
 // The screen's frames, in points.
