@@ -451,6 +451,7 @@ private slots:
     {
         m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
         m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s), 50));
+        m_server.on("GET", "/timeslot/", refused(u"No slots"_s));
         const Order scheduled = order(true);
         openScreen(scheduled);
         QTRY_VERIFY(m_screen->confirmButton()->isEnabled());
@@ -471,6 +472,12 @@ private slots:
         const SchedulingLocationDetails expected{u"23.6"_s, u"58.45"_s, u"MCT-02"_s, u"Way 3021"_s,
                                                  u"Blue gate, ring twice"_s};
         QCOMPARE(destination->locationDetails(), std::optional(expected));
+        // The time-slot screen asks for the slots of that point.
+        QTRY_COMPARE(m_server.requests("GET", "/timeslot/").size(), 1);
+        const QMap<QString, QString> query = m_server.requests("GET", "/timeslot/").first().queryItems();
+        QCOMPARE(query.value(u"geofence_code"_s), u"MCT-02"_s);
+        QCOMPARE(query.value(u"lat"_s), u"23.6"_s);
+        QCOMPARE(query.value(u"lng"_s), u"58.45"_s);
     }
 
     void emptyNoteOpensNothing()
