@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <QToolButton>
 
 // A screen that records its life cycle as "<name>:<event>".
@@ -89,6 +90,33 @@ private slots:
         QCOMPARE(m_log, QStringList{u"root:load"_qs});
         m_window->makeKeyAndVisible();
         QCOMPARE(m_log, (QStringList{u"root:load"_qs, u"root:willAppear"_qs, u"root:didAppear"_qs}));
+    }
+
+    // The window is on screen with its root drawn before the root hears it
+    // appeared: a root that moves on at once (a splash) is still seen, and
+    // the first frame is never an undrawn one.
+    void rootIsDrawnBeforeItAppears()
+    {
+        class Painted : public UIViewController
+        {
+        public:
+            int paints = 0;
+            int paintsAtAppearance = -1;
+            bool exposedAtAppearance = false;
+
+        protected:
+            void paintEvent(QPaintEvent *) override { ++paints; }
+            void viewDidAppear(bool) override
+            {
+                paintsAtAppearance = paints;
+                exposedAtAppearance = window()->windowHandle() && window()->windowHandle()->isExposed();
+            }
+        };
+        auto *root = new Painted;
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        QVERIFY(root->exposedAtAppearance);
+        QVERIFY(root->paintsAtAppearance > 0);
     }
 
     void rootSwapRunsDisappearAndReleasesOldRoot()
