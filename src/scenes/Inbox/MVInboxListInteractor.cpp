@@ -6,6 +6,7 @@
 #include "kit/TableViewCellIdentifier.h"
 #include "kit/TableViewCellNibName.h"
 #include "network/ApiAnswer.h"
+#include "network/CancelOrderAnswer.h"
 #include "network/NetworkService.h"
 #include "network/OrderApiRequestBuilder.h"
 #include "platform/foundation/Bundle.h"
@@ -16,25 +17,6 @@
 #include "scenes/Inbox/MVInboxListLogging.h"
 
 Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
-
-namespace {
-
-// The stored copy of a list, when it is a dictionary.
-std::optional<QJsonObject> storedDictionary(const QVariant &stored)
-{
-    switch (stored.typeId()) {
-    case QMetaType::QVariantMap:
-        return QJsonObject::fromVariantMap(stored.toMap());
-    case QMetaType::QVariantHash:
-        return QJsonObject::fromVariantHash(stored.toHash());
-    case QMetaType::QJsonObject:
-        return stored.toJsonObject();
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 MVInboxListInteractor::~MVInboxListInteractor() = default;
 
@@ -57,8 +39,7 @@ void MVInboxListInteractor::viewDidLoad(UITableView *tableView)
 
 void MVInboxListInteractor::getMyOrdersList(MyOrdersViewType orderViewType)
 {
-    const QVariant stored = Repository::user().objectForKey(orderViewType.storageKey());
-    const std::optional<QJsonObject> storedCopy = storedDictionary(stored);
+    const std::optional<QJsonObject> storedCopy = Repository::user().dictionaryForKey(orderViewType.storageKey());
     bool locked = false;
     if (orderViewType == MyOrdersViewType::Completed && storedCopy) {
         // The last completed list is shown at once; the answer replaces it.
@@ -208,16 +189,7 @@ void MVInboxListInteractor::cancelOrder(const QString &trackingNumber, const QSt
 void MVInboxListInteractor::cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    const ApiAnswer answer(result, error);
-    bool isError = answer.isFailure();
-    QString message = answer.message();
-    if (answer.isSuccessWithoutData()) {
-        // A success envelope without "data": a success all the same.
-        isError = false;
-        message.clear();
-    } else if (!answer.isFailure()) {
-        message = answer.map<CancelOrder::Response>().message.value_or(QString());
-    }
+    const CancelOrderAnswer answer(result, error);
     if (m_output)
-        m_output->presentErrorResponseOutput(isError, message);
+        m_output->presentErrorResponseOutput(answer.isError(), answer.message());
 }
