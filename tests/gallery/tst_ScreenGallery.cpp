@@ -12,7 +12,14 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
+#include "core/OrderSummaryInfo.h"
+#include "core/SchedulingLocationDetails.h"
+#include "platform/foundation/JsonMapper.h"
+#include "scenes/ChangePassword/ChangePasswordViewController.h"
 #include "scenes/CountrySelection/CountrySelectionViewController.h"
+#include "scenes/Profile/ProfileViewController.h"
+#include "scenes/ScheduleInformation/ScheduleInformationHandOver.h"
+#include "scenes/ScheduleOrderDetail/ScheduleOrderDetailHandOver.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/Inbox/SegmentMenuView.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
@@ -75,6 +82,50 @@ QJsonObject timeline()
             timelineEntry("REC", "Received at the sorting centre",
                           {"Sorted for delivery to Al Khuwair North, Muscat", "Second line of a long comment"}),
             timelineEntry("DSP", "Dispatched", {})}}}}};
+}
+
+QJsonObject timeSlots()
+{
+    const auto slot = [](const QString &text, const QString &id) {
+        return QJsonObject{{"timeslot", text}, {"timeslot_id", id}, {"resource_ids", QJsonArray{3}}};
+    };
+    const auto day = [](const QString &date, const QString &label, const QJsonArray &daySlots) {
+        return QJsonObject{{"date", date}, {"day", label}, {"daySlots", daySlots}};
+    };
+    const QJsonArray daySlots{slot("09:00:00_12:00:00", "S1"), slot("12:00:00_15:00:00", "S2"),
+                           slot("15:00:00_18:00:00", "S3"), slot("18:00:00_21:00:00", "S4")};
+    return QJsonObject{{"timeslots", QJsonArray{day("2030-05-03", "Fri", daySlots), day("2030-05-04", "Sat", daySlots),
+                                                day("2030-05-05", "Sun", daySlots), day("2030-05-06", "Mon", daySlots),
+                                                day("2030-05-07", "Tue", daySlots)}}};
+}
+
+Order orderToSchedule()
+{
+    return JsonMapper::fromJsonObject<Order>(order("ZV100200300", false,
+                                                   "Building 1204, Way 3017, Al Khuwair North, Muscat",
+                                                   "Muscat Pharmacy and Wellness Centre", ""));
+}
+
+SchedulingLocationDetails deliveryPoint()
+{
+    SchedulingLocationDetails details;
+    details.lat = u"23.6012"_s;
+    details.lng = u"58.5461"_s;
+    details.geofence_code = u"MCT-01"_s;
+    details.addressLine = u"Building 1204, Way 3017, Al Khuwair North, Muscat"_s;
+    details.comments = u"Blue gate, second floor; ring twice and wait at the door"_s;
+    return details;
+}
+
+QJsonObject profile()
+{
+    return QJsonObject{
+        {"first_name", "Maryam"}, {"last_name", "Al Balushi"}, {"email", "maryam.albalushi@example.com"},
+        {"is_email_verified", true},
+        {"mobile", QJsonObject{{"country_code", "968"}, {"national_number", "91234567"}}},
+        {"is_mobile_verified", true},
+        {"mobile_config", QJsonObject{{"sound", true}, {"notfication", false}}},
+    };
 }
 
 // Until every answer asked for so far has been handled.
@@ -186,6 +237,8 @@ private slots:
                  window()->setRootViewController(container);
                  waitIdle();
                  container->openLeft();
+                 // Until the menu has slid all the way in.
+                 QTest::qWait(400);
                  return menu;
              }},
             {u"tracking"_s, [](tst_ScreenGallery *test) -> UIViewController * {
@@ -196,6 +249,43 @@ private slots:
                  screen->router()->dataDestination()->setOrderTrackingNumber(u"ZV100200301"_s);
                  navigation->pushViewController(screen, false);
                  waitIdle();
+                 return screen;
+             }},
+            {u"time-slot"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/timeslot/", success(timeSlots()));
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto next = ScheduleInformation::newScreen();
+                 next.dataDestination->setScheduledOrder(orderToSchedule());
+                 next.dataDestination->setLocationDetails(deliveryPoint());
+                 navigation->pushViewController(next.viewController, false);
+                 waitIdle();
+                 return next.viewController;
+             }},
+            {u"summary"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/orders/inprogress/", success(orders()));
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto summary = ScheduleOrderDetail::newScreen();
+                 summary.dataDestination->setOrderSummaryInfo(OrderSummaryInfo(
+                     orderToSchedule(), u"Scheduled"_s, deliveryPoint().addressLine.value_or(QString()), u"03 May 2030"_s,
+                     u"09:00 AM - 12:00 PM"_s, u"Your delivery is scheduled. We will call before we come."_s));
+                 navigation->pushViewController(summary.viewController, false);
+                 waitIdle();
+                 return summary.viewController;
+             }},
+            {u"profile"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/profile/", success(profile()));
+                 auto *screen = ViewController::profileViewController();
+                 window()->setRootViewController(new AppNavigationController(screen));
+                 waitIdle();
+                 return screen;
+             }},
+            {u"change-password"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 auto *screen = ViewController::changePasswordViewController();
+                 navigation->pushViewController(screen, false);
                  return screen;
              }},
             {u"about-page"_s, [](tst_ScreenGallery *test) -> UIViewController * {

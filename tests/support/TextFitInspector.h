@@ -61,10 +61,17 @@ inline int widestWord(const QFontMetrics &metrics, const QString &text)
 }
 
 // The rectangle, in the widget's own coordinates, that its text is painted in.
+// The font the text is drawn in: a label that shrinks its text to fit says.
+inline QFont drawnFont(const QWidget *widget)
+{
+    const QVariant fitted = widget->property("fittedFont");
+    return fitted.isValid() ? fitted.value<QFont>() : widget->font();
+}
+
 inline QRect textRect(const QWidget *widget)
 {
     const QString text = shownText(widget);
-    const QFontMetrics metrics(widget->font());
+    const QFontMetrics metrics(drawnFont(widget));
     if (const auto *label = qobject_cast<const QLabel *>(widget)) {
         const QRect area = label->contentsRect().marginsRemoved(
             QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
@@ -89,7 +96,7 @@ inline QStringList ownFaults(const QWidget *widget)
     const QString text = shownText(widget);
     if (text.isEmpty())
         return faults;
-    const QFontMetrics metrics(widget->font());
+    const QFontMetrics metrics(drawnFont(widget));
     if (text.endsWith(QChar(0x2026)) && !widget->property("elidesText").toBool())
         faults << describe(widget) + QStringLiteral(" is elided");
     if (const auto *label = qobject_cast<const QLabel *>(widget)) {
@@ -140,6 +147,9 @@ inline QStringList clipFaults(const QWidget *widget, const QWidget *root)
         const QRect bounds = up->rect();
         const bool scrollsVertically = qobject_cast<const QAbstractScrollArea *>(up->parentWidget())
                                        && static_cast<const QAbstractScrollArea *>(up->parentWidget())->viewport() == up;
+        // A row that scrolls sideways shows part of what is at its ends.
+        if (up->inherits("UIHorizontalScrollView"))
+            break;
         if (inUp.left() < bounds.left() - 1 || inUp.right() > bounds.right() + 1) {
             faults << describe(widget)
                           + QStringLiteral(": cut at the side by %1 (text %2..%3, room %4..%5)")
