@@ -90,10 +90,9 @@ QJsonObject timeSlots()
         return QJsonObject{{"timeslot", text}, {"timeslot_id", id}, {"resource_ids", QJsonArray{3}}};
     };
     const auto day = [](const QString &date, const QString &label, const QJsonArray &daySlots) {
-        return QJsonObject{{"date", date}, {"day", label}, {"daySlots", daySlots}};
+        return QJsonObject{{"date", date}, {"day", label}, {"slots", daySlots}};
     };
-    const QJsonArray daySlots{slot("09:00:00_12:00:00", "S1"), slot("12:00:00_15:00:00", "S2"),
-                           slot("15:00:00_18:00:00", "S3"), slot("18:00:00_21:00:00", "S4")};
+    const QJsonArray daySlots{slot("9:00:00_12:00:00", "S1"), slot("13:00_16:30", "S2")};
     return QJsonObject{{"timeslots", QJsonArray{day("2030-05-03", "Fri", daySlots), day("2030-05-04", "Sat", daySlots),
                                                 day("2030-05-05", "Sun", daySlots), day("2030-05-06", "Mon", daySlots),
                                                 day("2030-05-07", "Tue", daySlots)}}};
