@@ -1,12 +1,15 @@
 #include "kit/TextFieldHelpers.h"
 
 #include "kit/AppColors.h"
+#include "kit/StringHelpers.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewLayer.h"
 
 #include <QLabel>
+
+#include <algorithm>
 
 namespace TextFieldHelpers {
 
@@ -63,6 +66,16 @@ void eyeButtonPressed(UIButton *eyeButton, const UIButton *sender, UITextField *
 {
     eyeButton->setSelectedState(!sender->isSelectedState());
     passwordField->setSecureTextEntry(!eyeButton->isSelectedState());
+}
+
+bool acceptsDigitsChange(const UITextField *field, const QString &replacement, int maxLength)
+{
+    if (!field || StringHelpers::length(field->text()) > maxLength)
+        return false;
+    // Only the ASCII digits: a keyboard's other digits (Arabic-Indic, full
+    // width) would reach the server as characters it does not read.
+    return std::all_of(replacement.cbegin(), replacement.cend(),
+                       [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 namespace {
