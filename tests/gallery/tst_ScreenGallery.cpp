@@ -17,6 +17,8 @@
 #include "platform/foundation/JsonMapper.h"
 #include "scenes/ChangePassword/ChangePasswordViewController.h"
 #include "scenes/CountrySelection/CountrySelectionViewController.h"
+#include "scenes/MobileNumberVerification/MobileNumberVerificationHandOver.h"
+#include "scenes/PasswordReset/PasswordResetHandOver.h"
 #include "scenes/Profile/ProfileViewController.h"
 #include "scenes/ScheduleInformation/ScheduleInformationHandOver.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailHandOver.h"
@@ -286,6 +288,24 @@ private slots:
                  auto *screen = ViewController::changePasswordViewController();
                  navigation->pushViewController(screen, false);
                  return screen;
+             }},
+            {u"one-time-code"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/register/otp/", success(QJsonObject{{"message", "Sent"}}));
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto next = MobileNumberVerification::newScreen();
+                 next.dataDestination->setMobileVerifyFlow(UserMobileVerifyFlow::SignUp);
+                 navigation->pushViewController(next.viewController, false);
+                 waitIdle();
+                 return next.viewController;
+             }},
+            {u"password-reset"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto next = PasswordReset::newScreen();
+                 next.dataDestination->setEmail(u"maryam.albalushi@example.com"_s);
+                 navigation->pushViewController(next.viewController, false);
+                 return next.viewController;
              }},
             {u"about-page"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/static/about.html",
