@@ -5,6 +5,7 @@
 
 #include "support/SceneTestEnvironment.h"
 #include "support/TextFitInspector.h"
+#include "scenes/ScheduleLocationSelection/LocationTestSupport.h"
 
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
+#include "platform/ui/UIButton.h"
 #include "core/OrderSummaryInfo.h"
 #include "core/SchedulingLocationDetails.h"
 #include "platform/foundation/JsonMapper.h"
@@ -20,6 +22,7 @@
 #include "scenes/MobileNumberVerification/MobileNumberVerificationHandOver.h"
 #include "scenes/PasswordReset/PasswordResetHandOver.h"
 #include "scenes/Profile/ProfileViewController.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionHandOver.h"
 #include "scenes/ScheduleInformation/ScheduleInformationHandOver.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailHandOver.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
@@ -168,6 +171,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(startApi(m_server, m_documents));
+        // The location screen's services and position on the loopback server.
+        LocationTest::installServices(m_server);
         DateFormatter::setDefaultLocale(u"en_US"_s);
         DateFormatter::setDefaultTimeZone(QTimeZone::utc());
         m_shots.setPath(QStringLiteral(SCREENSHOT_DIR));
@@ -251,6 +256,20 @@ private slots:
                  navigation->pushViewController(screen, false);
                  waitIdle();
                  return screen;
+             }},
+            {u"location"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/geo/reverse",
+                                   ScriptedAnswer::json(200, LocationTest::reverseAnswer(u"Way 3017"_s, u"Al Khuwair"_s)));
+                 test->m_server.on("GET", "/geofence/", success(LocationTest::zone(u"MCT-01"_s)));
+                 LocationTest::setServedCountries(QList<LocationTest::Served>{{u"OM"_s, true}});
+                 const auto next = ScheduleLocationSelection::newScreen();
+                 next.dataDestination->setScheduledOrder(orderToSchedule());
+                 window()->setRootViewController(new AppNavigationController(next.viewController));
+                 // Until the point under the pin has its address and zone.
+                 const QPointer<UIButton> confirm = next.viewController->findChild<UIButton *>(u"confirmButton"_s);
+                 QTest::qWaitFor([confirm] { return confirm && !confirm->title().endsWith(QChar(0x2026)); }, 5000);
+                 waitIdle();
+                 return next.viewController;
              }},
             {u"time-slot"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/timeslot/", success(timeSlots()));
