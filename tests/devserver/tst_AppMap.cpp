@@ -7,6 +7,7 @@
 #include "DevServerProcess.h"
 
 #include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileLoader.h"
 #include "platform/kits/map/MapView.h"
 
 namespace {
@@ -36,6 +37,20 @@ bool showsEveryTile(MapView &view, const CameraPosition &camera)
 int tileRequests(const QString &log)
 {
     return int(log.count(QStringLiteral("GET /tiles/")));
+}
+
+// The server's console reaches us a little after its answers: the count of
+// tile requests once no new line has come for a while.
+int settledTileRequests(const DevServerProcess &server)
+{
+    int count = tileRequests(server.output());
+    for (;;) {
+        QTest::qWait(250);
+        const int now = tileRequests(server.output());
+        if (now == count)
+            return count;
+        count = now;
+    }
 }
 
 } // namespace
@@ -79,17 +94,19 @@ private slots:
         QFETCH(double, zoom);
         MapTileCache cache(m_dir.path() + u'/' + QString::fromLatin1(QTest::currentDataTag()));
         const CameraPosition camera{QGeoCoordinate(latitude, longitude), zoom};
-        const int before = tileRequests(m_server.output());
+        const int before = settledTileRequests(m_server);
         {
             MapView view(source(), &cache);
             QVERIFY(showsEveryTile(view, camera));
+            // The ring around the screen is fetched too; let it land.
+            QTRY_COMPARE_WITH_TIMEOUT(view.tileLoader()->pendingCount(), 0, 15000);
         }
-        const int asked = tileRequests(m_server.output());
+        const int asked = settledTileRequests(m_server);
         QVERIFY(asked > before);
 
         MapView again(source(), &cache);
         QVERIFY(showsEveryTile(again, camera));
-        QCOMPARE(tileRequests(m_server.output()), asked);
+        QCOMPARE(settledTileRequests(m_server), asked);
     }
 };
 
