@@ -143,6 +143,9 @@ void SignInViewController::loadLayout()
     rememberRow->setSpacing(8);
     m_rememberButton = makeButton(QStringLiteral("rememberButton"), QStringLiteral("\u2610"), content);
     m_rememberButton->setTitle(QStringLiteral("\u2611"), UIButton::State::Selected);
+    // Nothing reads this button's state (the switch is what remembers), so
+    // it stays out of sight: a check box that does nothing only misleads.
+    m_rememberButton->hide();
     m_rememberMeSwitch = new UISwitch(content);
     m_rememberMeSwitch->setObjectName(QStringLiteral("rememberMeSwitch"));
     m_rememberMeLabel = makeLabel(QStringLiteral("rememberMeLabel"),

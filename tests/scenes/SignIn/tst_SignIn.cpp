@@ -519,6 +519,7 @@ private slots:
     void rememberButtonTogglesItsLookOnly()
     {
         UIButton *remember = button(u"rememberButton");
+        QVERIFY(remember->isHidden());
         QVERIFY(!remember->isSelectedState());
         remember->click();
         QVERIFY(remember->isSelectedState());
