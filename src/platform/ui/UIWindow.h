@@ -49,6 +49,11 @@ public:
     void removePresentedViewController(UIViewController *vc);
     [[nodiscard]] QList<UIViewController *> presentedViewControllers() const;
 
+    // Whether layer (a screen or view of the window) lies under the layer
+    // the keyboard may reach: drawn, maybe, but out of a screen reader's
+    // reach, as a tap's.
+    [[nodiscard]] bool isCoveredLayer(const QWidget *layer) const;
+
 signals:
     void rootViewControllerChanged(UIViewController *root);
 

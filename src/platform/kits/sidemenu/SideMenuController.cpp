@@ -1,4 +1,5 @@
 #include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/Accessibility.h"
 
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationItem.h"
@@ -113,7 +114,10 @@ void SideMenuController::changeMainViewController(UIViewController *vc, bool clo
     }
     m_main = vc;
     installMain();
+    // Under an open menu the main screen is out of a screen reader's reach.
+    Accessibility::setElementsHidden(vc, m_leftOpen);
     if (old) {
+        Accessibility::setElementsHidden(old, false);
         old->removeFromParentViewController();
         old->hide();
         // Kept alive by the container until its holder takes it again.
@@ -158,6 +162,7 @@ void SideMenuController::setOpen(bool open, TrackAction action)
     if (onScreen)
         m_left->beginAppearanceTransition(open, true);
     m_leftOpen = open;
+    Accessibility::setElementsHidden(m_main, open);
     m_tapCatcher->setVisible(open);
     if (open)
         m_tapCatcher->raise();
@@ -292,6 +297,7 @@ void SideMenuController::addLeftBarButtonWithImage(UIViewController *vc, const Q
             container->toggleLeft();
     });
     item->setObjectName(QStringLiteral("menuBarButtonItem"));
+    item->setAccessibilityLabel(tr("Menu"));
     vc->navigationItem()->setLeftBarButtonItem(item);
 }
 
