@@ -1,6 +1,7 @@
 #include "kit/TextFieldHelpers.h"
 
 #include "kit/AppColors.h"
+#include "kit/StringHelpers.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITextField.h"
@@ -19,6 +20,17 @@ void addLayer(QWidget *view, bool isSelected)
     layer->setBorderWidth(isSelected ? 1.5 : 1.0);
     layer->setCornerRadius(3.0);
 }
+
+namespace {
+
+// A screen reader names the icon by what a press does.
+void nameEyeButton(UIButton *eyeButton)
+{
+    eyeButton->setAccessibleName(StringHelpers::localized(
+        eyeButton->isSelectedState() ? QStringLiteral("Hide_Password") : QStringLiteral("Show_Password")));
+}
+
+} // namespace
 
 QWidget *getLeftImageView(const QString &imageName)
 {
@@ -54,6 +66,7 @@ QWidget *getRightView(UIButton *eyeButton, bool isSelected)
     eyeButton->setImage(UIImage::named(QStringLiteral("ic_password_eye")), UIButton::State::Normal);
     eyeButton->setImage(UIImage::named(QStringLiteral("ic_password_eye_sel")), UIButton::State::Selected);
     eyeButton->setSelectedState(isSelected);
+    nameEyeButton(eyeButton);
     eyeButton->setFocusPolicy(Qt::NoFocus);
     eyeButton->show();
     return container;
@@ -62,6 +75,7 @@ QWidget *getRightView(UIButton *eyeButton, bool isSelected)
 void eyeButtonPressed(UIButton *eyeButton, const UIButton *sender, UITextField *passwordField)
 {
     eyeButton->setSelectedState(!sender->isSelectedState());
+    nameEyeButton(eyeButton);
     passwordField->setSecureTextEntry(!eyeButton->isSelectedState());
 }
 

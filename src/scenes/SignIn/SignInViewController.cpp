@@ -146,6 +146,9 @@ void SignInViewController::loadLayout()
     m_rememberMeSwitch->setObjectName(QStringLiteral("rememberMeSwitch"));
     m_rememberMeLabel = makeLabel(QStringLiteral("rememberMeLabel"),
                                   StringHelpers::localized(QStringLiteral("SignIn_Remember_Me")), content);
+    // The switch and the box are named by the label beside them, not by a glyph.
+    m_rememberMeSwitch->setAccessibleName(m_rememberMeLabel->text());
+    m_rememberButton->setAccessibleName(m_rememberMeLabel->text());
     m_forgotPasswordButton = makeButton(QStringLiteral("forgotPasswordButton"),
                                         StringHelpers::localized(QStringLiteral("SignIn_Forgot_Password")), content);
     rememberRow->addWidget(m_rememberMeSwitch);
