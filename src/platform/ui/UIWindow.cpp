@@ -111,6 +111,9 @@ void UIWindow::makeKeyAndVisible()
 {
     UIApplication::shared()->setKeyWindow(this);
     show();
+    // The key window takes the keyboard, also where no window manager hands
+    // it over (a bare X display, a kiosk).
+    activateWindow();
     if (!m_visible) {
         m_visible = true;
         if (m_root) {

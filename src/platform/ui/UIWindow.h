@@ -27,7 +27,8 @@ public:
     // fades out over 0.5 s above the new one.
     void setRootViewController(UIViewController *vc, RootTransition transition = RootTransition::None);
 
-    // Shows the window and makes it the application's key window.
+    // Shows the window and makes it the application's key window, the one
+    // that takes the keyboard.
     void makeKeyAndVisible();
     [[nodiscard]] bool isKeyWindow() const;
     // True once the window has been made visible; screens appear only then.
