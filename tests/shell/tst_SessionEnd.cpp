@@ -3,6 +3,7 @@
 #include "kit/AppNavigationController.h"
 #include "kit/CancelOrderCommentsView.h"
 #include "kit/CustomAlertView.h"
+#include "kit/SideMenuContainer.h"
 #include "kit/UserInputView.h"
 #include "platform/foundation/Bundle.h"
 #include "network/AuthApiRequestBuilder.h"
@@ -16,7 +17,6 @@
 #include "scenes/Inbox/SegmentMenuView.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
-#include "kit/SideMenuContainer.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

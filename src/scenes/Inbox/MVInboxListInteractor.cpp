@@ -6,6 +6,7 @@
 #include "kit/TableViewCellIdentifier.h"
 #include "kit/TableViewCellNibName.h"
 #include "network/ApiAnswer.h"
+#include "network/CancelOrderAnswer.h"
 #include "network/NetworkService.h"
 #include "network/OrderApiRequestBuilder.h"
 #include "platform/foundation/Bundle.h"
@@ -208,16 +209,7 @@ void MVInboxListInteractor::cancelOrder(const QString &trackingNumber, const QSt
 void MVInboxListInteractor::cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    const ApiAnswer answer(result, error);
-    bool isError = answer.isFailure();
-    QString message = answer.message();
-    if (answer.isSuccessWithoutData()) {
-        // A success envelope without "data": a success all the same.
-        isError = false;
-        message.clear();
-    } else if (!answer.isFailure()) {
-        message = answer.map<CancelOrder::Response>().message.value_or(QString());
-    }
+    const CancelOrderAnswer answer(result, error);
     if (m_output)
-        m_output->presentErrorResponseOutput(isError, message);
+        m_output->presentErrorResponseOutput(answer.isError(), answer.message());
 }

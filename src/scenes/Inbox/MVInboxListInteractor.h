@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/AppError.h"
-#include "core/CancelOrder.h"
 #include "core/MyOrdersListCompleted.h"
 #include "core/MyOrdersListInProgress.h"
 #include "kit/CancelOrderCommentsView.h"

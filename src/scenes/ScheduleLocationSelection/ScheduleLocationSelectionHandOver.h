@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class UIViewController;
+
 // How another scene opens the delivery location screen (the inbox's Schedule
 // and Reschedule, a pushed order): it makes the screen here, writes the order
 // to schedule through the data destination, then shows the screen.
@@ -26,5 +28,9 @@ namespace ScheduleLocationSelection {
 
 // A new location screen from the screen factory, its scene wired, not shown.
 [[nodiscard]] NewScreen<ScheduleLocationSelectionRouterDataDestination> newScreen();
+
+// Whether viewController is a location screen (the summary's Reschedule
+// returns to the first one of its stack).
+[[nodiscard]] bool isScreen(const UIViewController *viewController);
 
 } // namespace ScheduleLocationSelection

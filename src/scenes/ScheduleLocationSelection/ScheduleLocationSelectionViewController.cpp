@@ -20,6 +20,11 @@ NewScreen<ScheduleLocationSelectionRouterDataDestination> ScheduleLocationSelect
     return {screen, screen->router()->dataDestination().get()};
 }
 
+bool ScheduleLocationSelection::isScreen(const UIViewController *viewController)
+{
+    return dynamic_cast<const ScheduleLocationSelectionViewController *>(viewController) != nullptr;
+}
+
 ScheduleLocationSelectionViewController::ScheduleLocationSelectionViewController(QWidget *parent)
     : UIViewController(parent)
     , m_interactor(std::make_shared<ScheduleLocationSelectionInteractor>())
