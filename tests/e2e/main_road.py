@@ -32,6 +32,9 @@ from gi.repository import Atspi, GLib  # noqa: E402
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 POLL = 0.05
+# What a user operates; each must have a name.
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "text",
+                 "password text", "list item", "menu item", "link", "slider", "spin button"}
 DEMO_EMAIL = "demo@zuvel.test"
 DEMO_PASSWORD = "Demo@1234"
 
@@ -150,6 +153,7 @@ class Road:
         self.app_log = open(os.path.join(self.home, "app.log"), "w+")
         self.accessible_app = None
         self.step = "start"
+        self.checked = []
 
     # -- processes
 
@@ -232,6 +236,20 @@ class Road:
         what = "%s %r" % (role, name if name is not None else contains)
         wait_for(what + " to go", lambda: self.find(role, name, contains) is None, timeout)
 
+    def check_named(self, screen):
+        """Every control that shows has a name a screen reader can say."""
+        unnamed = ["%s at %s" % (node.get_role_name(), self.where(node))
+                   for node in shown_nodes(self.accessible_app)
+                   if node.get_role_name() in CONTROL_ROLES and not name_of(node).strip()]
+        if unnamed:
+            raise RoadError("controls without a name on %s: %s" % (screen, ", ".join(unnamed)))
+        self.checked.append(screen)
+
+    @staticmethod
+    def where(node):
+        extents = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        return "(%d, %d, %d x %d)" % (extents.x, extents.y, extents.width, extents.height)
+
     def press(self, node):
         names = actions_of(node)
         if "Press" not in names:
@@ -266,6 +284,7 @@ class Road:
 
         self.step = "sign in"
         sign_in = self.wait("push button", "Sign In", timeout=30)
+        self.check_named("the sign-in screen")
         self.type_into(self.wait("text", "E-mail"), DEMO_EMAIL)
         self.type_into(self.wait("password text", "Password"), DEMO_PASSWORD)
         log("press push button 'Sign In'")
@@ -275,6 +294,7 @@ class Road:
         self.wait("push button", "Menu", timeout=30)
         self.wait("label", contains="ZV10000001", timeout=30)
         log("inbox shows ZV10000001")
+        self.check_named("the inbox")
 
         self.step = "cancel an order"
         self.cancel_order("ZV10000001", "Not at home that week")
@@ -286,20 +306,23 @@ class Road:
         self.press_named("push button", "Menu")
         for item in ("My Orders", "Profile", "Support", "About", "Sign Out"):
             self.wait("list item", item)
+        self.check_named("the side menu")
 
         self.step = "a page"
         self.press_named("list item", "About")
         self.wait(None, contains="brings your parcels to your door", timeout=20)
         log("the About page shows")
+        self.check_named("the About page")
 
         self.step = "sign out"
         self.press_named("push button", "Menu")
         self.press_named("list item", "Sign Out")
         self.wait("label", "Are you sure you want to sign out?")
+        self.check_named("the sign-out alert")
         self.press_named("push button", "Ok")
         self.wait("push button", "Sign In", timeout=20)
         self.wait_gone("push button", "Menu")
-        log("signed out")
+        log("signed out; every control was named on " + ", ".join(self.checked))
 
     def card_of(self, tracking_number, status=None):
         """The inbox card (list item) that shows this tracking number (and status)."""
@@ -323,9 +346,11 @@ class Road:
         log("press 'Cancel' on " + tracking_number)
         self.press(self.button_in(card, "Cancel"))
         field = self.wait("text", "Reason for cancelling")
+        self.check_named("the cancellation reason")
         self.type_into(field, reason)
         self.press_named("push button", "Cancel")
         self.wait("label", "Your order %s has been cancelled." % tracking_number)
+        self.check_named("the cancellation alert")
         self.press_named("push button", "Ok")
         # The order leaves the orders in progress.
         self.wait("push button", "Menu")
@@ -345,6 +370,7 @@ class Road:
         self.wait("label", "Order Timeline")
         self.wait("list item", contains=last_step)
         log("the timeline of %s shows %r" % (tracking_number, last_step))
+        self.check_named("the tracking timeline")
         self.press_named("push button", "Back")
         self.card_of(tracking_number)
         log("back in the inbox")
