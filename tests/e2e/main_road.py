@@ -245,6 +245,12 @@ class Road:
             raise RoadError("controls without a name on %s: %s" % (screen, ", ".join(unnamed)))
         self.checked.append(screen)
 
+    def check_out_of_reach(self, where, role, name=None, contains=None):
+        """What a modal layer covers must not show to a screen reader."""
+        node = self.find(role, name, contains)
+        if node is not None:
+            raise RoadError("%s %r shows %s" % (role, name_of(node), where))
+
     @staticmethod
     def where(node):
         extents = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
@@ -307,6 +313,7 @@ class Road:
         for item in ("My Orders", "Profile", "Support", "About", "Sign Out"):
             self.wait("list item", item)
         self.check_named("the side menu")
+        self.check_out_of_reach("under the open side menu", "list item", contains="ZV10000003")
 
         self.step = "a page"
         self.press_named("list item", "About")
@@ -347,6 +354,7 @@ class Road:
         self.press(self.button_in(card, "Cancel"))
         field = self.wait("text", "Reason for cancelling")
         self.check_named("the cancellation reason")
+        self.check_out_of_reach("under the cancellation reason", "push button", "Menu")
         self.type_into(field, reason)
         self.press_named("push button", "Cancel")
         self.wait("label", "Your order %s has been cancelled." % tracking_number)
