@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The receiver's main road through the real app, over AT-SPI, as a user of
 a screen reader walks it: sign in, see the inbox, cancel an order with a
-reason, follow an order's tracking, open the side menu and a page from it,
-sign out.
+reason, follow an order's tracking, open the side menu and close it again,
+open a page from it, sign out. On every screen each control must have a
+name, and what a modal layer covers must not show.
 
     main_road.py --app ZUVEL --devserver DEVSERVER --port PORT --artifacts DIR
 
@@ -314,6 +315,11 @@ class Road:
             self.wait("list item", item)
         self.check_named("the side menu")
         self.check_out_of_reach("under the open side menu", "list item", contains="ZV10000003")
+        # Closed by the dimmed inbox, which a screen reader reaches as a button.
+        self.press_named("push button", "Close menu")
+        self.wait("list item", contains="ZV10000003")
+        self.wait_gone("list item", "Sign Out")
+        self.press_named("push button", "Menu")
 
         self.step = "a page"
         self.press_named("list item", "About")

@@ -281,9 +281,17 @@ private slots:
         QVERIFY(accessible(other)->state().invisible);
         QVERIFY(!Accessibility::elementsHidden(main));
 
-        container->closeLeft();
+        // The dimmed main screen is a button that closes the menu, as a tap on it does.
+        auto *closer = container->findChild<QWidget *>(QStringLiteral("menuCloseArea"));
+        QVERIFY(reachable(top).contains(closer));
+        QAccessibleInterface *close = accessible(closer);
+        QCOMPARE(close->role(), QAccessible::Button);
+        QCOMPARE(close->text(QAccessible::Name), QStringLiteral("Close menu"));
+        close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!container->isLeftOpen());
         QTRY_VERIFY(reachable(top).contains(other->button));
         QVERIFY(!accessible(other)->state().invisible);
+        QVERIFY(!reachable(top).contains(closer));
     }
 };
 

@@ -15,6 +15,25 @@ namespace {
 
 const char kElementsHidden[] = "accessibilityElementsHidden";
 
+// The press a screen reader may give a plain widget; a child of the widget.
+class PressAction : public QObject
+{
+public:
+    PressAction(QWidget *widget, std::function<void()> action)
+        : QObject(widget), run(std::move(action))
+    {
+        setObjectName(QStringLiteral("accessibilityPressAction"));
+    }
+    const std::function<void()> run;
+};
+
+PressAction *pressActionOf(const QWidget *widget)
+{
+    // PressAction has no meta-object of its own: find it by name and type.
+    return dynamic_cast<PressAction *>(
+        widget->findChild<QObject *>(QStringLiteral("accessibilityPressAction"), Qt::FindDirectChildrenOnly));
+}
+
 // The child widgets a screen reader reaches: Qt's choice for a plain widget,
 // without those whose elements are hidden.
 QList<QWidget *> reachableChildren(const QWidget *widget)
@@ -64,6 +83,29 @@ public:
             state.offscreen = true;
         }
         return state;
+    }
+
+    QAccessible::Role role() const override
+    {
+        return pressActionOf(widget()) ? QAccessible::Button : QAccessibleWidget::role();
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (pressActionOf(widget()))
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction()) {
+            if (PressAction *press = pressActionOf(widget()))
+                press->run();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
     }
 };
 
@@ -188,6 +230,15 @@ void Accessibility::setElementsHidden(QWidget *widget, bool hidden)
         QAccessibleEvent reorder(parent, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }
+}
+
+void Accessibility::setPressAction(QWidget *widget, const QString &name, std::function<void()> action)
+{
+    if (!widget)
+        return;
+    delete pressActionOf(widget);
+    new PressAction(widget, std::move(action));
+    widget->setAccessibleName(name);
 }
 
 bool Accessibility::elementsHidden(const QWidget *widget)

@@ -50,6 +50,8 @@ SideMenuController::SideMenuController(UIViewController *mainViewController, UIV
     m_tapCatcher->setObjectName(QStringLiteral("menuCloseArea"));
     m_tapCatcher->hide();
     m_tapCatcher->installEventFilter(this);
+    // A screen reader reaches the dimmed main screen as a button that closes the menu.
+    Accessibility::setPressAction(m_tapCatcher, tr("Close menu"), [this] { closeLeft(); });
 
     auto *edge = new GestureArea(m_mainHost);
     edge->setObjectName(QStringLiteral("menuEdgeArea"));
