@@ -3,6 +3,10 @@
 #include "core/Repository.h"
 #include "core/StorageRepositoryBase.h"
 
+#include <QJsonObject>
+
+#include <optional>
+
 // Typed access to the user store. An invalid QVariant means "absent":
 // saving it changes nothing, and objectForKey gives it for a missing key.
 // Callers convert the value to the type they expect; a value of another
@@ -20,6 +24,22 @@ public:
         storageManager().saveObject(value, forKey.rawValue());
     }
     [[nodiscard]] QVariant objectForKey(Repository::UserSpecific key) { return storageManager().loadObjectForKey(key.rawValue()); }
+    // The value under key when it is a dictionary (a stored answer); nullopt
+    // when absent or of another type.
+    [[nodiscard]] std::optional<QJsonObject> dictionaryForKey(Repository::UserSpecific key)
+    {
+        const QVariant stored = objectForKey(key);
+        switch (stored.typeId()) {
+        case QMetaType::QVariantMap:
+            return QJsonObject::fromVariantMap(stored.toMap());
+        case QMetaType::QVariantHash:
+            return QJsonObject::fromVariantHash(stored.toHash());
+        case QMetaType::QJsonObject:
+            return stored.toJsonObject();
+        default:
+            return std::nullopt;
+        }
+    }
     void removeObjectForKey(Repository::UserSpecific key) { storageManager().removeObjectForKey(key.rawValue()); }
     void clearUserData() { storageManager().clearUserData(); }
 };

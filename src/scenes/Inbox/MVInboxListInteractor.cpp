@@ -18,25 +18,6 @@
 
 Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
 
-namespace {
-
-// The stored copy of a list, when it is a dictionary.
-std::optional<QJsonObject> storedDictionary(const QVariant &stored)
-{
-    switch (stored.typeId()) {
-    case QMetaType::QVariantMap:
-        return QJsonObject::fromVariantMap(stored.toMap());
-    case QMetaType::QVariantHash:
-        return QJsonObject::fromVariantHash(stored.toHash());
-    case QMetaType::QJsonObject:
-        return stored.toJsonObject();
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 MVInboxListInteractor::~MVInboxListInteractor() = default;
 
 MVInboxCellRegistrations MVInboxListInteractor::cellsForTableView() const
@@ -58,8 +39,7 @@ void MVInboxListInteractor::viewDidLoad(UITableView *tableView)
 
 void MVInboxListInteractor::getMyOrdersList(MyOrdersViewType orderViewType)
 {
-    const QVariant stored = Repository::user().objectForKey(orderViewType.storageKey());
-    const std::optional<QJsonObject> storedCopy = storedDictionary(stored);
+    const std::optional<QJsonObject> storedCopy = Repository::user().dictionaryForKey(orderViewType.storageKey());
     bool locked = false;
     if (orderViewType == MyOrdersViewType::Completed && storedCopy) {
         // The last completed list is shown at once; the answer replaces it.

@@ -145,6 +145,9 @@ private slots:
 
     void init()
     {
+        // The profile screen asks for the profile when it first shows.
+        m_server.on("GET", "/profile/",
+                    SceneTest::success(QJsonObject{{u"first_name"_s, u"Someone"_s}, {u"email"_s, u"someone@example.org"_s}}));
         signIn();
         buildContainer();
     }
