@@ -9,6 +9,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace TextFieldHelpers {
 
 void addLayer(QWidget *view, bool isSelected)
@@ -77,6 +79,16 @@ void eyeButtonPressed(UIButton *eyeButton, const UIButton *sender, UITextField *
     eyeButton->setSelectedState(!sender->isSelectedState());
     nameEyeButton(eyeButton);
     passwordField->setSecureTextEntry(!eyeButton->isSelectedState());
+}
+
+bool acceptsDigitsChange(const UITextField *field, const QString &replacement, int maxLength)
+{
+    if (!field || StringHelpers::length(field->text()) > maxLength)
+        return false;
+    // Only the ASCII digits: a keyboard's other digits (Arabic-Indic, full
+    // width) would reach the server as characters it does not read.
+    return std::all_of(replacement.cbegin(), replacement.cend(),
+                       [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 namespace {

@@ -23,6 +23,12 @@ void addLayer(QWidget *view, bool isSelected);
 [[nodiscard]] QWidget *getRightView(UIButton *eyeButton, bool isSelected);
 // The eye was pressed: it flips, and the password shows while it is open.
 void eyeButtonPressed(UIButton *eyeButton, const UIButton *sender, UITextField *passwordField);
+// The digit filter of the phone and code fields, for a proposed change with
+// the field's text already changed (see UITextFieldDelegate): accepted when
+// that text has at most maxLength characters and the replacement holds
+// nothing but "0123456789". A paste is accepted or refused whole; a deletion
+// passes the digit test.
+[[nodiscard]] bool acceptsDigitsChange(const UITextField *field, const QString &replacement, int maxLength);
 // Blank margins as always-shown left / right views.
 void setLeftPaddingPoints(UITextField *field, qreal width);
 void setRightPaddingPoints(UITextField *field, qreal width);

@@ -1,27 +1,36 @@
 #pragma once
 
-#include "scenes/PasswordReset/PasswordResetHandOver.h"
+#include "scenes/PasswordReset/PasswordResetProtocols.h"
 
-#include <QtGlobal>
+#include <QPointer>
+#include <QString>
 
 #include <memory>
 
-// The scene's router: its data destination (the interactor) is there
-// whenever the router is.
-class PasswordResetRouter
+class PasswordResetViewController;
+
+// The password-reset scene opens no further screen: the screen leaves by
+// popping itself. The router gives the openers the data destination. Holds
+// nothing strongly.
+class PasswordResetRouter final : public PasswordResetRouterInput
 {
 public:
-    explicit PasswordResetRouter(std::weak_ptr<PasswordResetRouterDataDestination> dataDestination)
-        : m_dataDestination(std::move(dataDestination))
-    {
-    }
+    PasswordResetRouter(PasswordResetViewController *viewController,
+                        std::weak_ptr<PasswordResetRouterDataSource> dataSource,
+                        std::weak_ptr<PasswordResetRouterDataDestination> dataDestination);
     Q_DISABLE_COPY_MOVE(PasswordResetRouter)
 
+    [[nodiscard]] PasswordResetViewController *viewController() const { return m_viewController; }
     [[nodiscard]] std::shared_ptr<PasswordResetRouterDataDestination> dataDestination() const
     {
         return m_dataDestination.lock();
     }
 
+    // Segues carry nothing.
+    void passDataToNextScene(const QString &segueIdentifier);
+
 private:
+    QPointer<PasswordResetViewController> m_viewController;
+    std::weak_ptr<PasswordResetRouterDataSource> m_dataSource;
     std::weak_ptr<PasswordResetRouterDataDestination> m_dataDestination;
 };

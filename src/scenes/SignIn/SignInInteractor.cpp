@@ -3,6 +3,7 @@
 #include "core/AppValidator.h"
 #include "core/LogPrinter.h"
 #include "core/MVDataHandler.h"
+#include "core/PasswordResetResponse.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/StringHelpers.h"
 #include "network/ApiAnswer.h"
@@ -10,7 +11,6 @@
 #include "network/NetworkRequestConstants.h"
 #include "network/NetworkService.h"
 #include "network/SupportApiRequestBuilder.h"
-#include "scenes/SignIn/PasswordResetResponse.h"
 #include "scenes/SignIn/QDTNDeviceTokenResponse.h"
 
 namespace {
@@ -72,6 +72,9 @@ void SignInInteractor::signInCompleted(const SignIn::Credential::Request &reques
     const ApiAnswer answer(data, error);
     if (answer.isFailure()) {
         if (answer.errorCode() == accountNotVerifiedCode) {
+            // The code screen opens to verify the number: an earlier
+            // forgotten-password request must not title it as a reset.
+            m_forgotPasswordFlow = ForgotPasswordFlow::Default;
             handler.setUserVerificationState(false);
             handler.setUserEmail(request.email.value_or(QString()));
             if (m_output)

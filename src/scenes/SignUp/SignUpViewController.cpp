@@ -513,21 +513,10 @@ bool SignUpViewController::textFieldShouldChangeCharacters(UITextField *textFiel
                                                            const QString &replacement)
 {
     Q_UNUSED(position)
+    Q_UNUSED(length)
     if (ViewTags::tag(textField) != phoneTag)
         return true;
-    Q_UNUSED(length)
-    // The field asks with the edit already in place (and puts the previous
-    // text back on a refusal), so its text is the text after the change.
-    const int newLength = StringHelpers::length(textField->text());
-    if (newLength > phoneNumberMaxLength)
-        return false;
-    // Digits only; a paste with a single other character is refused whole.
-    QString digits;
-    for (const QChar c : replacement) {
-        if (c >= u'0' && c <= u'9')
-            digits.append(c);
-    }
-    return digits == replacement;
+    return TextFieldHelpers::acceptsDigitsChange(textField, replacement, phoneNumberMaxLength);
 }
 
 bool SignUpViewController::textFieldShouldReturn(UITextField *textField)

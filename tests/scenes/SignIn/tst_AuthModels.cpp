@@ -1,6 +1,6 @@
 #include "kit/StringHelpers.h"
 #include "core/CountryList.h"
-#include "scenes/SignIn/PasswordResetResponse.h"
+#include "core/PasswordResetResponse.h"
 #include "scenes/SignIn/QDTNDeviceTokenResponse.h"
 #include "scenes/SignIn/SignInModels.h"
 #include "scenes/SignUp/SignUpModels.h"

@@ -21,6 +21,7 @@
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/SignUp/SignUpViewController.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 
 using namespace SceneTest;
@@ -287,6 +288,8 @@ private slots:
     void unverifiedAccountOpensTheCodeScreen()
     {
         m_server.on("POST", "/login/", failure(400, QStringLiteral("Please verify your number"), QStringLiteral("4001")));
+        // The code screen asks for a code as it opens and shows the answer.
+        m_server.on("GET", "/register/otp/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("Code sent")}}));
 
         signIn(validEmail, validPassword);
 
@@ -297,8 +300,12 @@ private slots:
         QCOMPARE(destination->mobileVerifyFlow(), std::optional(UserMobileVerifyFlow::SignIn));
         QCOMPARE(destination->forgotPasswordFlow(), std::optional(ForgotPasswordFlow::Default));
         QVERIFY(!destination->signInResponse().has_value());
+        QVERIFY(m_server.waitForRequests(2));
+        QCOMPARE(m_server.requests().at(1).path, QByteArray("/register/otp/"));
 
-        QVERIFY(alerts().isEmpty());
+        // Sign-in itself says nothing on this road.
+        QTRY_COMPARE(lastAlertMessage(), QStringLiteral("Code sent"));
+        QCOMPARE(alerts().size(), 1);
         QCOMPARE(Repository::user().objectForKey(Repository::UserSpecific::isVarified), QVariant(false));
         QCOMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::email).toString(), validEmail);
         QVERIFY(!TokenManager::token(TokenKey::authToken).has_value());
@@ -389,12 +396,13 @@ private slots:
         QCOMPARE(m_navigation->viewControllers().size(), 1);
     }
 
-    void codeScreenAfterResetCarriesTheEmailFlow()
+    void codeScreenAfterResetIsStillAVerification()
     {
         // After a forgotten-password request in the same scene, an unverified
-        // sign-in hands the e-mail flow on.
+        // sign-in opens the code screen to verify the number, titled so.
         m_server.on("POST", "/password/reset/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("sent")}}));
         m_server.on("POST", "/login/", failure(400, QStringLiteral("verify"), QStringLiteral("4001")));
+        m_server.on("GET", "/register/otp/", success(QJsonObject{}));
         type(u"emailIdTextField", validEmail);
         button(u"forgotPasswordButton")->click();
         QTRY_COMPARE(alerts().size(), 1);
@@ -407,7 +415,9 @@ private slots:
         button(u"signInButton")->click();
         QTRY_VERIFY(qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController()));
         auto *code = qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController());
-        QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow(), std::optional(ForgotPasswordFlow::Email));
+        QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow(), std::optional(ForgotPasswordFlow::Default));
+        QCOMPARE(code->findChild<QLabel *>(QStringLiteral("infoLabel"))->text(),
+                 StringHelpers::localized(QStringLiteral("Enter_Verification_Code")));
     }
 
     void resetChooserAsksAndOpensTheCodeScreenAtOnce_data()
@@ -425,15 +435,17 @@ private slots:
         // Nothing in the app shows the chooser; a chooser that has the screen
         // as its delegate asks for the code and moves on without waiting.
         m_server.on("POST", "/password/reset/", ScriptedAnswer::silence());
+        m_server.on("GET", "/register/otp/", success(QJsonObject{}));
         type(u"emailIdTextField", QStringLiteral("not checked"));
         m_signIn->didSelectOption(optionId);
         QCOMPARE(m_signIn->forgotPasswordFlow(), std::optional(flow));
         QTRY_VERIFY(qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController()));
         auto *code = qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController());
         QCOMPARE(code->router()->dataDestination()->forgotPasswordFlow(), std::optional(flow));
-        QVERIFY(m_server.waitForRequests(1));
-        QCOMPARE(m_server.requests().first().jsonBody(),
-                 (QJsonObject{{QStringLiteral("email"), QStringLiteral("not checked")}}));
+        // The code screen's own request may come first; wait for this one.
+        QTRY_COMPARE(m_server.requests("POST", "/password/reset/").size(), 1);
+        const QList<RecordedRequest> reset = m_server.requests("POST", "/password/reset/");
+        QCOMPARE(reset.first().jsonBody(), (QJsonObject{{QStringLiteral("email"), QStringLiteral("not checked")}}));
     }
 
     void rememberMeDecidesWhatTheNextScreenShows_data()

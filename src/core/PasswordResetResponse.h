@@ -6,7 +6,8 @@
 
 namespace PasswordReset {
 
-// The answer to a request for a password-reset code: the text to show.
+// The answer to a request for a password-reset code, on sign-in and on the
+// password-reset screen: the text to show.
 struct Response
 {
     QString message;
