@@ -1,11 +1,15 @@
-// Maps a 10,000-order "orders" answer into Orders and compares the time with
-// parsing the same text alone (goal: at most twice the parse time).
+// Maps a realistic 10,000-order "orders" answer (a day of its own per order,
+// Arabic and Latin texts, JSON escapes) into Orders, on the road the inbox
+// takes: the HTTP client parses the text, the inbox maps the parsed object.
+// Goal: mapping the parsed object takes at most 1.5 times the bare parse.
+
 #include "core/MyOrdersListInProgress.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/JsonMapper.h"
+#include "support/RealisticOrders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -14,35 +18,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray ordersAnswer(int count)
-{
-    QJsonArray orders;
-    for (int i = 0; i < count; ++i) {
-        const bool scheduled = i % 2 == 0;
-        QJsonObject o;
-        o.insert(QStringLiteral("tracking_number"), QStringLiteral("ZV%1").arg(1000000 + i));
-        o.insert(QStringLiteral("so_number"), QStringLiteral("SO-%1").arg(i));
-        o.insert(QStringLiteral("live_status"), QStringLiteral("Out for delivery"));
-        o.insert(QStringLiteral("delivery_driver_name"), QStringLiteral("Driver %1").arg(i % 50));
-        o.insert(QStringLiteral("status_name"), QStringLiteral("Dispatched"));
-        o.insert(QStringLiteral("client_id"), QStringLiteral("C%1").arg(i % 200));
-        o.insert(QStringLiteral("client_name"), QStringLiteral("Client %1").arg(i % 200));
-        o.insert(QStringLiteral("business_type"), QStringLiteral("B2C"));
-        o.insert(QStringLiteral("order_type"), QStringLiteral("delivery"));
-        o.insert(QStringLiteral("delivery_scheduledate"), QStringLiteral("2026-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')));
-        o.insert(QStringLiteral("delivery_lat"), QStringLiteral("23.58%1").arg(i % 1000));
-        o.insert(QStringLiteral("delivery_lng"), QStringLiteral("58.28%1").arg(i % 1000));
-        o.insert(QStringLiteral("delivery_address_line"), QStringLiteral("Building %1, Way %2, Muscat").arg(i % 300).arg(i % 90));
-        o.insert(QStringLiteral("status_code"), QStringLiteral("DSP"));
-        o.insert(QStringLiteral("delivery_isscheduled"), scheduled);
-        o.insert(QStringLiteral("delivery_timeslot"), QStringLiteral("09:00 - 12:00"));
-        o.insert(QStringLiteral("live_status_code"), QStringLiteral("DSP"));
-        o.insert(QStringLiteral("is_schedulable"), !scheduled);
-        orders.append(o);
-    }
-    return QJsonDocument(QJsonObject{{QStringLiteral("orders"), orders}}).toJson(QJsonDocument::Compact);
-}
 
 template<typename F>
 double medianMs(int runs, F &&f)
@@ -64,27 +39,27 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     DateFormatter::setDefaultLocale(QStringLiteral("en_US_POSIX"));
-    const int count = 10000;
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int runs = 15;
-    const QByteArray text = ordersAnswer(count);
+    const QByteArray text = RealisticOrders::dataText(count);
 
     qsizetype sink = 0;
     const double parse = medianMs(runs, [&] { sink += QJsonDocument::fromJson(text).object().size(); });
+    const QJsonObject parsed = QJsonDocument::fromJson(text).object();
     const double map = medianMs(runs, [&] {
+        const auto answer = JsonMapper::fromJsonObject<MyOrdersListInProgress::Response>(parsed);
+        sink += answer.orders->size();
+    });
+    const double fromText = medianMs(runs, [&] {
         const auto answer = JsonMapper::fromJsonText<MyOrdersListInProgress::Response>(text);
         sink += answer->orders->size();
     });
 
-    const QJsonObject parsed = QJsonDocument::fromJson(text).object();
-    const double mapOnly = medianMs(runs, [&] {
-        const auto answer = JsonMapper::fromJsonObject<MyOrdersListInProgress::Response>(parsed);
-        sink += answer.orders->size();
-    });
-
-    std::printf("orders: %d, text: %.1f MiB, runs: %d (median)\n", count, double(text.size()) / (1 << 20), runs);
-    std::printf("QJsonDocument::fromJson: %8.2f ms\n", parse);
-    std::printf("map into Orders:         %8.2f ms (parse included)\n", map);
-    std::printf("  of which mapping a parsed object: %8.2f ms\n", mapOnly);
-    std::printf("ratio: %.2f (goal <= 2.00)%s\n", map / parse, sink ? "" : " ");
+    std::printf("orders: %d (a day each, a third in Arabic, escaped texts), text: %.1f MiB, median of %d runs\n",
+                count, double(text.size()) / (1 << 20), runs);
+    std::printf("bare parse (QJsonDocument::fromJson):   %8.2f ms\n", parse);
+    std::printf("mapping the parsed object into Orders: %8.2f ms, %.2f x the parse (goal <= 1.50)\n", map, map / parse);
+    std::printf("mapping from the text (parse included): %8.2f ms, %.2f x the parse%s\n", fromText, fromText / parse,
+                sink ? "" : " ");
     return 0;
 }

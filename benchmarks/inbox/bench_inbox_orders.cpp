@@ -1,38 +1,70 @@
-// From a 1,000-order in-progress answer to a laid-out inbox table, offscreen:
-// the interactor's answer handler (store, mapping, split), the screen's sort
-// and the table reload. Also counts the card widgets: only the rows in view
-// have live cards, and scrolling the whole list reuses them.
+// The inbox's in-progress list on the road the app takes, at 100, 1,000 and
+// 10,000 realistic orders (a day of its own per order, Arabic and Latin
+// texts, JSON escapes): the request goes out through the network service to
+// a server on a thread of its own; from the moment the answer is in to the
+// laid-out table, the interface thread parses it, logs it, checks the
+// envelope, schedules the store write, maps it into Orders, splits and sorts
+// it and reloads the table. Its CPU time is measured there, with the bare
+// parse of the same text beside it. Then scrolling the 1,000-card list
+// frame by frame, each frame laid out and painted.
+//
+// Goals: answer to laid-out table at most 16 ms at 1,000 orders and 150 ms
+// at 10,000, growing linearly; scrolling 1,000 cards, 99th-percentile frame
+// at most 8 ms.
+//
+//   build/benchmarks/bench_inbox_orders [--snapshot file.png]
+// (offscreen unless QT_QPA_PLATFORM says otherwise; under xvfb-run the frames
+// include the flush to the X server.)
 
-#include "core/AppError.h"
 #include "core/MyOrdersListInProgress.h"
+#include "core/MyOrdersViewType.h"
 #include "core/Repository.h"
 #include "core/UserRepository.h"
+#include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/JsonMapper.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchiveStore.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/KeychainBackend.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/http/NetworkAccess.h"
 #include "platform/table/UITableView.h"
-#include "platform/table/UITableViewCell.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
 #include "platform/ui/UIWindow.h"
 #include "scenes/Inbox/MVInboxListInteractor.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
+#include "support/RealisticOrders.h"
+#include "support/Statistics.h"
+#include "support/ThreadedAnswerServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
+using Statistics::median;
+using Statistics::percentile;
+
 namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 class BenchDelegate : public UIApplicationDelegate
 {
@@ -41,40 +73,17 @@ public:
     std::unique_ptr<UIWindow> m_window = std::make_unique<UIWindow>();
 };
 
-QJsonObject answer(int count)
+struct Figures
 {
-    QJsonArray orders;
-    for (int i = 0; i < count; ++i) {
-        const bool scheduled = i % 3 != 0;
-        const QString day = QStringLiteral("2030-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + (i * 7) % 28, 2, 10, QLatin1Char('0'));
-        orders.append(QJsonObject{
-            {"tracking_number", QStringLiteral("ZV%1").arg(100000 + i)},
-            {"so_number", QStringLiteral("SO%1").arg(i)},
-            {"live_status", ""},
-            {"delivery_driver_name", "Driver"},
-            {"status_name", "Dispatched"},
-            {"client_id", "7"},
-            {"client_name", QStringLiteral("Client %1").arg(i % 40)},
-            {"business_type", "B2C"},
-            {"order_type", "delivery"},
-            {"delivery_scheduledate", scheduled ? day : QString()},
-            {"delivery_lat", "23.58"},
-            {"delivery_lng", "58.38"},
-            {"delivery_address_line", QStringLiteral("Building %1, Way %2, Muscat").arg(i).arg(i % 90)},
-            {"status_code", i % 5 ? "DSP" : "RTD"},
-            {"delivery_isscheduled", scheduled},
-            {"delivery_timeslot", "09:00:00-13:00:00"},
-            {"live_status_code", i % 17 ? "" : "HLD"},
-            {"is_schedulable", i % 2 == 0},
-        });
-    }
-    return QJsonObject{{"orders", orders}};
-}
+    double cpu = 0;   // interface thread, answer in to laid-out table
+    double wall = 0;
+};
 
-double median(QList<double> values)
+
+
+QString ms(double value)
 {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return QString::number(value, 'f', 2) + QStringLiteral(" ms");
 }
 
 } // namespace
@@ -86,82 +95,136 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
 
+    ThreadedAnswerServer server;
+
     QTemporaryDir documents;
     DocumentsFolder::setOverridePath(documents.path());
     Keychain::setBackend(std::make_shared<InMemoryKeychainBackend>());
-    // The screen's own first request fails at once, without a server.
-    Reachability::setStatusProvider([] { return Reachability::Status::NotReachable; });
+    Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+    Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
+    server.setBody(RealisticOrders::answerText(0));
 
     BenchDelegate delegate;
     UIApplication::shared()->setDelegate(&delegate);
     delegate.m_window->makeKeyAndVisible();
-
     auto *inbox = ViewController::inboxListViewController();
     delegate.m_window->setRootViewController(new AppNavigationController(inbox));
     QCoreApplication::processEvents();
     auto interactor = std::dynamic_pointer_cast<MVInboxListInteractor>(inbox->output());
     UITableView *table = inbox->ordersInProgressTableView();
 
-    const int count = 1000;
-    const QJsonObject data = answer(count);
-    const AppErrorPtr noError = AppError::make(0, QString());
-
-    QList<double> mappingOnly;
-    for (int run = 0; run < 10; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto response = JsonMapper::fromJsonObject<MyOrdersListInProgress::Response>(data);
-        mappingOnly << timer.nsecsElapsed() / 1e6;
-        Q_UNUSED(response)
-    }
-
-    QList<double> storeOnly;
-    for (int run = 0; run < 10; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        Repository::user().saveObject(QVariant(data.toVariantMap()), Repository::UserSpecific::inProgressOrders);
-        storeOnly << timer.nsecsElapsed() / 1e6;
-    }
-
-    QList<double> wholeRoad;
-    double first = 0;
-    for (int run = 0; run < 21; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        interactor->ordersAnswerReceived(MyOrdersViewType::InProgress, data, noError, false);
+    // The answer is in when the network access manager says so: it hears of
+    // the finished reply before the HTTP client, which then parses and hands
+    // it on, all in the same turn of the event loop.
+    bool answered = false;
+    double answerCpu = 0;
+    qint64 answerWall = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(NetworkAccess::shared(), &QNetworkAccessManager::finished, [&] {
+        answered = true;
+        answerCpu = threadCpuMs();
+        answerWall = clock.nsecsElapsed();
+    });
+    const auto loadOnce = [&]() -> Figures {
+        answered = false;
+        interactor->getMyOrdersList(MyOrdersViewType::InProgress);
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (run == 0)
-            first = ms;
-        else
-            wholeRoad << ms;
+        return Figures{threadCpuMs() - answerCpu, double(clock.nsecsElapsed() - answerWall) / 1e6};
+    };
+
+    out << "answer to laid-out table, interface thread (median; CPU time, the answer's parse included,"
+           " then without it):\n";
+    QList<double> perOrder;
+    for (const int count : {100, 1000, 10000}) {
+        const QByteArray text = RealisticOrders::answerText(count);
+        server.setBody(text);
+        const int runs = count >= 10000 ? 7 : 21;
+        QList<double> cpu, wall, parse, mapping, storing, writing;
+        for (int run = 0; run < runs; ++run) {
+            const Figures figures = loadOnce();
+            cpu << figures.cpu;
+            wall << figures.wall;
+
+            double start = threadCpuMs();
+            const QJsonObject data = QJsonDocument::fromJson(text).object().value(u"data").toObject();
+            parse << threadCpuMs() - start;
+            start = threadCpuMs();
+            const auto response = JsonMapper::fromJsonObject<MyOrdersListInProgress::Response>(data);
+            mapping << threadCpuMs() - start;
+            start = threadCpuMs();
+            Repository::user().saveObject(QVariant(data), Repository::UserSpecific::inProgressOrders);
+            storing << threadCpuMs() - start;
+            QElapsedTimer write;
+            write.start();
+            KeyedArchiveStore::flush();
+            writing << write.nsecsElapsed() / 1e6;
+            Q_UNUSED(response)
+        }
+        const int rows = table->numberOfRowsInSection(0) + table->numberOfRowsInSection(1);
+        const double withoutParse = median(cpu) - median(parse);
+        perOrder << withoutParse / count;
+        out << "  " << count << " orders (" << rows << " rows, " << QString::number(double(text.size()) / 1024, 'f', 0)
+            << " KiB): " << ms(median(cpu)) << " CPU, " << ms(median(wall)) << " wall; bare parse " << ms(median(parse))
+            << "; without it " << ms(withoutParse);
+        if (count == 1000)
+            out << " (goal <= 16 ms)";
+        else if (count == 10000)
+            out << " (goal <= 150 ms)";
+        out << "\n";
+        out << "      of which mapping into Orders " << ms(median(mapping)) << ", scheduling the store write "
+            << ms(median(storing)) << "; the writer's thread then takes " << ms(median(writing)) << "\n";
+    }
+    out << "  per order without the parse: ";
+    for (const double each : perOrder)
+        out << QString::number(each * 1000, 'f', 2) << " us ";
+    out << "(linear: about the same)\n";
+
+    // The user file holds both lists: keeping one list (or a flag) encodes
+    // only what changed; the other list's bytes are reused.
+    {
+        const QJsonObject big = QJsonDocument::fromJson(RealisticOrders::dataText(10000)).object();
+        Repository::user().saveObject(QVariant(big), Repository::UserSpecific::completedOrders);
+        Repository::user().saveObject(QVariant(big), Repository::UserSpecific::inProgressOrders);
+        KeyedArchiveStore::flush();
+        QList<double> flagOnly, whole;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            Repository::user().saveObject(run % 2 == 0, Repository::UserSpecific::refreshInprogressOrder);
+            KeyedArchiveStore::flush();
+            flagOnly << timer.nsecsElapsed() / 1e6;
+            timer.restart();
+            const QByteArray encoded = KeyedArchive::archivedData(QVariantMap{
+                {u"completedOrders"_qs, big.toVariantMap()}, {u"inProgressOrders"_qs, big.toVariantMap()}});
+            whole << timer.nsecsElapsed() / 1e6;
+            Q_UNUSED(encoded)
+        }
+        out << "user file with two 10,000-order lists, on the writer's thread: a flag changed "
+            << ms(median(flagOnly)) << " (write included); encoding both lists anew would take " << ms(median(whole))
+            << "\n";
     }
 
-    const int liveAfterLoad = int(table->visibleCells().size());
-    const int rows = table->numberOfRowsInSection(0) + table->numberOfRowsInSection(1);
-    int maxLive = liveAfterLoad;
-    QElapsedTimer scrollTimer;
-    scrollTimer.start();
-    int steps = 0;
-    for (int offset = 0; offset <= table->contentHeight(); offset += table->viewport()->height() / 2, ++steps) {
+    // Scrolling the 1,000 cards, about a finger's move per frame.
+    server.setBody(RealisticOrders::answerText(1000));
+    loadOnce();
+    delegate.m_window->repaint();
+    QList<double> frames;
+    const int step = 24;
+    for (int offset = 0; offset <= table->contentHeight(); offset += step) {
+        QElapsedTimer timer;
+        timer.start();
         table->setContentOffset(offset);
-        maxLive = std::max(maxLive, int(table->visibleCells().size()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        delegate.m_window->repaint();
+        frames << timer.nsecsElapsed() / 1e6;
     }
-    const double scrollMs = scrollTimer.nsecsElapsed() / 1e6;
-
-    out << "orders in the answer:                 " << count << " (" << rows << " rows)\n";
-    out << "mapping alone (median of 10):         " << QString::number(median(mappingOnly), 'f', 2) << " ms\n";
-    out << "keeping the raw answer in the store:  " << QString::number(median(storeOnly), 'f', 2) << " ms\n";
-    out << "answer to laid-out table, first run:  " << QString::number(first, 'f', 2) << " ms\n";
-    out << "answer to laid-out table (median 20): " << QString::number(median(wholeRoad), 'f', 2) << " ms"
-        << " (target <= 100 ms)\n";
-    out << "viewport:                             " << table->viewport()->width() << " x "
-        << table->viewport()->height() << " px\n";
-    out << "live cards after the load:            " << liveAfterLoad << "\n";
-    out << "live cards at most, scrolling all:    " << maxLive << "\n";
-    out << "cards ever made (pooled or live):     " << table->createdCellCount() << "\n";
-    out << "scrolling the whole list:             " << steps << " steps, " << QString::number(scrollMs, 'f', 1)
-        << " ms (" << QString::number(scrollMs / std::max(1, steps), 'f', 2) << " ms a step)\n";
+    out << "scrolling 1,000 cards, " << frames.size() << " frames of " << step << " px ("
+        << QGuiApplication::platformName() << "): median " << ms(median(frames)) << ", 99th percentile "
+        << ms(percentile(frames, 0.99)) << " (goal <= 8 ms), worst " << ms(percentile(frames, 1.0)) << "\n";
+    out << "cards ever made: " << table->createdCellCount() << "\n";
     out.flush();
 
     // --snapshot <file.png>: the window after scrolling back to the top.

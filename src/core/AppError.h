@@ -22,10 +22,15 @@ public:
     void setCode(int code) { m_code = code; }
     [[nodiscard]] QString msg() const { return m_msg; }
     void setMsg(const QString &msg) { m_msg = msg; }
+    // No answer came: no network, the server unreachable, the request timed
+    // out or the connection dropped. A server's refusal is never one.
+    [[nodiscard]] bool isTransportFailure() const { return m_transportFailure; }
+    void setTransportFailure(bool transportFailure) { m_transportFailure = transportFailure; }
 
 private:
     int m_code = 0;
     QString m_msg;
+    bool m_transportFailure = false;
 };
 
 using AppErrorPtr = std::shared_ptr<AppError>;

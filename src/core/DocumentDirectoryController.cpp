@@ -2,7 +2,7 @@
 
 #include "core/LogPrinter.h"
 #include "platform/foundation/DocumentsFolder.h"
-#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/KeyedArchiveStore.h"
 
 std::optional<QString> DocumentDirectoryController::pathForStorageFile(bool userRelated)
 {
@@ -17,51 +17,51 @@ std::optional<QString> DocumentDirectoryController::pathForStorageFile(bool user
     return path;
 }
 
-std::optional<QVariantMap> DocumentDirectoryController::loadStorageFile(bool userRelated)
+KeyedArchiveStore *DocumentDirectoryController::storageFile(bool userRelated)
 {
     const std::optional<QString> path = pathForStorageFile(userRelated);
-    if (!path)
-        return std::nullopt;
-    return KeyedArchive::unarchiveObjectWithFile(*path);
+    return path ? &KeyedArchiveStore::at(*path) : nullptr;
 }
 
 void DocumentDirectoryController::saveObject(const QVariant &value, const QString &key, bool userRelated)
 {
     if (!value.isValid())
         return;
-    const std::optional<QString> path = pathForStorageFile(userRelated);
-    if (!path)
-        return;
     // A file that does not decode is replaced whole by a one-entry dictionary.
-    QVariantMap dictionary = loadStorageFile(userRelated).value_or(QVariantMap());
-    dictionary.insert(key, value);
-    KeyedArchive::archiveRootObject(dictionary, *path);
+    if (KeyedArchiveStore *store = storageFile(userRelated))
+        store->setValue(key, value);
 }
 
 QVariant DocumentDirectoryController::loadObjectForKey(const QString &key, bool userRelated)
 {
-    const std::optional<QVariantMap> dictionary = loadStorageFile(userRelated);
-    if (!dictionary)
-        return {};
-    return dictionary->value(key);
+    KeyedArchiveStore *store = storageFile(userRelated);
+    return store ? store->value(key) : QVariant();
 }
 
 void DocumentDirectoryController::removeObjectForKey(const QString &key, bool userRelated)
 {
-    const std::optional<QString> path = pathForStorageFile(userRelated);
-    if (!path)
-        return;
-    std::optional<QVariantMap> dictionary = loadStorageFile(userRelated);
-    if (!dictionary)
-        return;
-    dictionary->remove(key);
-    KeyedArchive::archiveRootObject(*dictionary, *path);
+    if (KeyedArchiveStore *store = storageFile(userRelated))
+        store->removeValue(key);
 }
 
 void DocumentDirectoryController::clearUserData(bool userRelated)
 {
-    const std::optional<QString> path = pathForStorageFile(userRelated);
-    if (!path)
+    KeyedArchiveStore *store = storageFile(userRelated);
+    if (!store)
         return;
-    KeyedArchive::archiveRootObject(QVariantMap{{QString(), QString()}}, *path);
+    store->replace(QVariantMap{{QString(), QString()}});
+    KeyedArchiveStore::flush();
+}
+
+void DocumentDirectoryController::preload()
+{
+    for (const bool userRelated : {false, true}) {
+        if (KeyedArchiveStore *store = storageFile(userRelated))
+            store->preload();
+    }
+}
+
+void DocumentDirectoryController::flush()
+{
+    KeyedArchiveStore::flush();
 }

@@ -48,6 +48,14 @@ std::optional<QString> TokenKeyWithDefault::defaultValue() const
     return DeviceIdentity::identifierForVendor();
 }
 
+void TokenManager::prefetch()
+{
+    QStringList keychainKeys;
+    for (const QString &rawKey : allKeys())
+        keychainKeys << id(rawKey);
+    Keychain::prefetch(keychainKeys);
+}
+
 QStringList TokenManager::allKeys()
 {
     QStringList keys;

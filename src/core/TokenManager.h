@@ -25,6 +25,9 @@ public:
     // Deletes "identifierForVendor", "authToken", "refreshToken-<target>",
     // "authTokenId-<target>", in that order.
     static void clearData();
+    // Reads every token into the keychain's memory on another thread, so
+    // the first reads on the interface thread find them there.
+    static void prefetch();
 
     // The keychain key of a raw key; the signed-in state names the remembered
     // password's entry with it too.

@@ -42,6 +42,10 @@ void setCustomShadow(QWidget *view)
     if (!view)
         return;
     ViewLayer *layer = ViewLayer::of(view);
+    // Views with this shadow fill their bounds: painted from a path, the
+    // shadow costs nothing per repaint (an effect would render the view
+    // offscreen each time). Set first, so no effect is made in between.
+    layer->setShadowPathFollowsBounds(true);
     layer->setShadowColor(AppColors::lightGray());
     layer->setShadowOffset(QPointF(0, 1.0));
     layer->setShadowOpacity(1.0);

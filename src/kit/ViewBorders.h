@@ -55,6 +55,7 @@ namespace ViewBorders {
 void addBorder(QWidget *view, ViewBorder vBorder, const QColor &color, qreal width);
 // Removes the topmost line of that edge, if any.
 void removeBorder(QWidget *view, ViewBorder border);
+// A light shadow under the view's bounds, for views that fill them.
 void setCustomShadow(QWidget *view);
 void removeCustomShadow(QWidget *view);
 

@@ -8,6 +8,7 @@ ApiAnswer::ApiAnswer(const std::optional<QJsonObject> &data, const AppErrorPtr &
     if (error && !error->msg().isEmpty()) {
         m_message = error->msg();
         m_errorCode = error->code();
+        m_transportFailure = error->isTransportFailure();
     } else if (data) {
         m_data = data;
     } else {

@@ -33,6 +33,9 @@ public:
     [[nodiscard]] std::optional<int> errorCode() const { return m_errorCode; }
     // Rule 1 with "No Data": the server said success and sent nothing.
     [[nodiscard]] bool isSuccessWithoutData() const;
+    // Rule 1 for a request that got no answer at all (no network, server
+    // unreachable, timed out): "no connection" rather than a refusal.
+    [[nodiscard]] bool isTransportFailure() const { return m_transportFailure; }
 
     // The data object (rule 2); empty for a failure.
     [[nodiscard]] QJsonObject data() const { return m_data.value_or(QJsonObject()); }
@@ -48,4 +51,5 @@ private:
     QString m_message;
     std::optional<int> m_errorCode;
     bool m_dataGiven = false;
+    bool m_transportFailure = false;
 };

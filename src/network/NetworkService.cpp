@@ -76,8 +76,11 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
                                                 ParameterEncoding encoding, const ApiCallback &completionHandler)
 {
     if (!isConnectedToInternet()) {
-        if (completionHandler)
-            completionHandler(std::nullopt, AppError::make(0, m_constants.NotInternetConnectionMSG()));
+        if (completionHandler) {
+            const AppErrorPtr noNetwork = AppError::make(0, m_constants.NotInternetConnectionMSG());
+            noNetwork->setTransportFailure(true);
+            completionHandler(std::nullopt, noNetwork);
+        }
         return;
     }
 
@@ -162,7 +165,9 @@ void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback
     } else if (statusCode) {
         completionHandler(std::nullopt, AppError::make(*statusCode, AppErrorType::typeForHTTPCode(*statusCode).message()));
     } else {
-        completionHandler(std::nullopt, AppError::make(error.code, error.localizedDescription));
+        const AppErrorPtr failure = AppError::make(error.code, error.localizedDescription);
+        failure->setTransportFailure(error.kind == HttpError::Kind::Transport && error.code != HttpError::Cancelled);
+        completionHandler(std::nullopt, failure);
     }
 }
 

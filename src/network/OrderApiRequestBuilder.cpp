@@ -37,15 +37,13 @@ ServiceRequestModel OrderApiRequestBuilder::getOrderDetail(const QString &soNumb
 
 ServiceRequestModel OrderApiRequestBuilder::checkServiceZone(const ServiceZone::Request &serviceRequest, ApiCallback callback)
 {
-    // The point's own country when the screen knows it; the default country
-    // otherwise.
-    const QString country = serviceRequest.country_code && !serviceRequest.country_code->isEmpty()
-                                ? serviceRequest.country_code->toUpper()
-                                : defaultAppCountryCode();
+    // The zones are the company's in its own country: the request names
+    // that, not the point's country (which the screen has checked against
+    // the served countries before asking).
     QJsonObject params{
         {QStringLiteral("latitude"), serviceRequest.latitude.value_or(QStringLiteral("0"))},
         {QStringLiteral("longitude"), serviceRequest.longitude.value_or(QStringLiteral("0"))},
-        {QStringLiteral("country_code"), country},
+        {QStringLiteral("country_code"), defaultAppCountryCode()},
     };
     return model(ApiRequest::Order::Case::checkServiceZone, params, std::move(callback));
 }

@@ -1,5 +1,7 @@
 #include "shell/ApplicationMain.h"
 
+#include "core/DocumentDirectoryController.h"
+#include "core/TokenManager.h"
 #include "platform/geo/NominatimReverseGeocoder.h"
 #include "platform/links/SingleInstance.h"
 #include "platform/links/UserActivity.h"
@@ -61,6 +63,11 @@ QVariantMap ApplicationMain::launchOptions(const LaunchRequest &request)
 
 AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest &request)
 {
+    // The store files and the keyring are read on other threads while the
+    // window comes up, so the launch finds them in memory.
+    DocumentDirectoryController::preload();
+    TokenManager::prefetch();
+
     // Country lookups go to the configured geocoding service.
     ReverseGeocoder::setFactory([] { return std::make_unique<NominatimReverseGeocoder>(); });
 

@@ -1,6 +1,7 @@
 #include "support/StdoutCapture.h"
 
 #include "core/AppValidator.h"
+#include "core/CoordinateText.h"
 #include "core/DeeplinkAction.h"
 #include "core/LanguageDetector.h"
 #include "core/LogPrinter.h"
@@ -58,6 +59,30 @@ private slots:
     }
 
     void absentPasswordIsInvalid() { QVERIFY(!AppValidator::shared().checkIsValidPassword(std::nullopt)); }
+
+    void coordinateText_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("default-latitude") << 23.5832831 << u"23.5832831"_s;
+        QTest::newRow("default-longitude") << 58.2835757 << u"58.2835757"_s;
+        QTest::newRow("whole-number") << 24.0 << u"24.0"_s;
+        QTest::newRow("zero") << 0.0 << u"0.0"_s;
+        QTest::newRow("negative-whole") << -58.0 << u"-58.0"_s;
+        QTest::newRow("small-uses-exponent") << 0.00005 << u"5e-05"_s;
+        QTest::newRow("small-negative") << -0.00005 << u"-5e-05"_s;
+        QTest::newRow("just-above-exponent") << 0.0001 << u"0.0001"_s;
+        QTest::newRow("fifteen-digits") << 1.23456789012345678 << u"1.23456789012346"_s;
+        QTest::newRow("trailing-zeros-dropped") << 23.5 << u"23.5"_s;
+        QTest::newRow("large-whole-below-exponent") << 123456789012345.0 << u"123456789012345.0"_s;
+        QTest::newRow("large-uses-exponent") << 1e15 << u"1e+15"_s;
+    }
+    void coordinateText()
+    {
+        QFETCH(double, degrees);
+        QFETCH(QString, text);
+        QCOMPARE(::coordinateText(degrees), text);
+    }
 
     void language_data()
     {

@@ -1,5 +1,6 @@
 #include "RecordingKeychain.h"
 
+#include "core/DocumentDirectoryController.h"
 #include "core/MVDataHandler.h"
 #include "core/Repository.h"
 #include "platform/foundation/DocumentsFolder.h"
@@ -22,8 +23,10 @@ class tst_MVDataHandler : public QObject
     std::shared_ptr<RecordingKeychain> m_keychain;
     MVDataHandler &h = MVDataHandler::shared();
 
+    // Saves reach the file in the background.
     QVariantMap deviceFile() const
     {
+        DocumentDirectoryController::flush();
         return KeyedArchive::unarchiveObjectWithFile(m_dir->filePath(u"StorageFile"_s)).value_or(QVariantMap());
     }
 
@@ -160,6 +163,7 @@ private slots:
         QCOMPARE(m_keychain->items.value(MVDataHandler::rememberedPasswordKeychainKey()), u"Secret1!"_s);
         QCOMPARE(MVDataHandler::rememberedPasswordKeychainKey(), u"rememberedPassword-Zuvel"_s);
         QVERIFY(!deviceFile().contains(u"rememberedPassword"_s));
+        DocumentDirectoryController::flush();
         QFile file(m_dir->filePath(u"StorageFile"_s));
         if (file.open(QIODevice::ReadOnly))
             QVERIFY(!file.readAll().contains("Secret1!"));

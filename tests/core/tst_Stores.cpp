@@ -32,7 +32,18 @@ class tst_Stores : public QObject
 
     QString deviceFile() const { return m_dir->filePath(u"StorageFile"_s); }
     QString userFile() const { return m_dir->filePath(u"StorageFile-userID"_s); }
-    static std::optional<QVariantMap> contents(const QString &path) { return KeyedArchive::unarchiveObjectWithFile(path); }
+    // The files as written so far: saves reach them in the background.
+    static QByteArray bytes(const QString &path)
+    {
+        DocumentDirectoryController::flush();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static std::optional<QVariantMap> contents(const QString &path)
+    {
+        DocumentDirectoryController::flush();
+        return KeyedArchive::unarchiveObjectWithFile(path);
+    }
 
 private slots:
     void init()
@@ -115,7 +126,7 @@ private slots:
     void clearingTheUserStoreLeavesOneEmptyEntry()
     {
         Repository::device().saveObject(u"dev"_s, Device::deviceId);
-        const QByteArray deviceBefore = [&] { QFile f(deviceFile()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray deviceBefore = bytes(deviceFile());
         Repository::user().saveObject(true, User::isVarified);
 
         Repository::user().clearUserData();
@@ -123,9 +134,7 @@ private slots:
 
         QCOMPARE(*contents(userFile()), (QVariantMap{{QString(), QString()}}));
         QVERIFY(!Repository::user().objectForKey(User::isVarified).isValid());
-        QFile device(deviceFile());
-        QVERIFY(device.open(QIODevice::ReadOnly));
-        QCOMPARE(device.readAll(), deviceBefore);
+        QCOMPARE(bytes(deviceFile()), deviceBefore);
     }
 
     void clearingWithoutAFileCreatesIt()
@@ -153,9 +162,7 @@ private slots:
         }
         QVERIFY(!Repository::device().objectForKey(Device::deviceId).isValid());
         Repository::device().removeObjectForKey(Device::deviceId); // no decodable file: nothing written
-        QFile unchanged(deviceFile());
-        QVERIFY(unchanged.open(QIODevice::ReadOnly));
-        QCOMPARE(unchanged.readAll(), bytes);
+        QCOMPARE(tst_Stores::bytes(deviceFile()), bytes);
 
         Repository::device().saveObject(u"new"_s, Device::deviceId);
         QCOMPARE(*contents(deviceFile()), (QVariantMap{{u"deviceId"_s, u"new"_s}}));

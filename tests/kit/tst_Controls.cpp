@@ -208,7 +208,14 @@ private slots:
         ViewLayer *layer = ViewLayer::of(&view);
         QCOMPARE(layer->shadowOpacity(), 1.0);
         QCOMPARE(layer->shadowOffset(), QPointF(0, 1));
-        QVERIFY(view.graphicsEffect());
+        // Cast from the view's bounds, not rendered offscreen by an effect.
+        QVERIFY(!view.graphicsEffect());
+        view.resize(120, 40);
+        view.show();
+        QVERIFY(layer->shadowPath());
+        QCOMPARE(layer->shadowPath()->boundingRect(), QRectF(0, 0, 120, 40));
+        view.resize(200, 50);
+        QCOMPARE(layer->shadowPath()->boundingRect(), QRectF(0, 0, 200, 50));
         ViewBorders::removeCustomShadow(&view);
         QCOMPARE(layer->shadowOpacity(), 0.0);
         QCOMPARE(layer->shadowOffset(), QPointF(0, 0));

@@ -25,7 +25,7 @@ ServiceRequestModel build(const QString &tag, ApiCallback cb)
         return OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::Completed, cb);
     if (tag == u"orderDetail")
         return OrderApiRequestBuilder::getOrderDetail(u"SO+1/2 x"_qs, cb);
-    if (tag == u"checkServiceZone-own-country")
+    if (tag == u"checkServiceZone-point-elsewhere")
         return OrderApiRequestBuilder::checkServiceZone(ServiceZone::Request{u"ae"_qs, u"23.5"_qs, std::nullopt}, cb);
     if (tag == u"checkServiceZone-no-country")
         return OrderApiRequestBuilder::checkServiceZone(ServiceZone::Request{}, cb);
@@ -117,8 +117,8 @@ private slots:
         row("completedOrders") << u"Order Completed"_s << QByteArray("GET") << QByteArray("/orders/completed/") << noQuery << none;
         row("orderDetail") << u"Get Order Details"_s << QByteArray("GET") << QByteArray("/order/")
                            << QJsonObject{{"sonumber", "SO+1/2 x"}} << none;
-        row("checkServiceZone-own-country") << u"Get Geofence"_s << QByteArray("GET") << QByteArray("/geofence/")
-                                            << QJsonObject{{"latitude", "23.5"}, {"longitude", "0"}, {"country_code", "AE"}} << none;
+        row("checkServiceZone-point-elsewhere") << u"Get Geofence"_s << QByteArray("GET") << QByteArray("/geofence/")
+                                                << QJsonObject{{"latitude", "23.5"}, {"longitude", "0"}, {"country_code", "OM"}} << none;
         row("checkServiceZone-no-country") << u"Get Geofence"_s << QByteArray("GET") << QByteArray("/geofence/")
                                            << QJsonObject{{"latitude", "0"}, {"longitude", "0"}, {"country_code", "OM"}} << none;
         row("getTimeSlot") << u"Get Timeslot"_s << QByteArray("GET") << QByteArray("/timeslot/")

@@ -55,6 +55,29 @@ public:
     QString lastError() const override { return u"collection is locked"_s; }
 };
 
+// Counts what reaches the keyring; lookups can be made to fail as a keyring
+// that does not answer does.
+class CountingBackend final : public KeychainBackend
+{
+public:
+    int lookups = 0;
+    bool failing = false;
+    QHash<QString, QString> items;
+    bool set(const QString &key, const QString &value) override { items.insert(key, value); return true; }
+    std::optional<QString> get(const QString &key) override { return lookup(key).value; }
+    Lookup lookup(const QString &key) override
+    {
+        ++lookups;
+        if (failing)
+            return Lookup{std::nullopt, true};
+        const auto it = items.constFind(key);
+        return Lookup{it == items.constEnd() ? std::nullopt : std::optional<QString>(*it), false};
+    }
+    bool remove(const QString &key) override { items.remove(key); return true; }
+    QString name() const override { return u"counting"_s; }
+    QString lastError() const override { return {}; }
+};
+
 // The keychain's warnings while it lives.
 class KeychainWarnings
 {
@@ -164,6 +187,61 @@ private slots:
         Keychain::setBackend(std::make_shared<SecretServiceKeychainBackend>());
         // A key of its own, so a developer's real keyring is never touched.
         exercise(u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    }
+
+    void valuesAreReadFromTheKeyringOncePerRun()
+    {
+        auto counting = std::make_shared<CountingBackend>();
+        counting->items.insert(u"authToken"_s, u"A"_s);
+        Keychain::setBackend(counting);
+
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"A"_s));
+        QVERIFY(!Keychain::get(u"absent"_s));
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"A"_s));
+            QVERIFY(!Keychain::get(u"absent"_s));
+        }
+        QCOMPARE(counting->lookups, 2);
+
+        // Stores and deletes go to the keyring at once and the memory follows.
+        QVERIFY(Keychain::set(u"authToken"_s, u"B"_s));
+        QCOMPARE(counting->items.value(u"authToken"_s), u"B"_s);
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"B"_s));
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        QVERIFY(!counting->items.contains(u"authToken"_s));
+        QVERIFY(!Keychain::get(u"authToken"_s));
+        QCOMPARE(counting->lookups, 2);
+
+        // A new backend starts with nothing remembered.
+        auto other = std::make_shared<CountingBackend>();
+        other->items.insert(u"absent"_s, u"now here"_s);
+        Keychain::setBackend(other);
+        QCOMPARE(Keychain::get(u"absent"_s), std::optional<QString>(u"now here"_s));
+        QCOMPARE(other->lookups, 1);
+    }
+
+    void aKeyringThatDidNotAnswerIsAskedAgain()
+    {
+        auto counting = std::make_shared<CountingBackend>();
+        counting->items.insert(u"authToken"_s, u"A"_s);
+        counting->failing = true;
+        Keychain::setBackend(counting);
+        QVERIFY(!Keychain::get(u"authToken"_s));
+        counting->failing = false;
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"A"_s));
+        QCOMPARE(counting->lookups, 2);
+    }
+
+    void prefetchReadsAheadOffTheCallingThread()
+    {
+        auto counting = std::make_shared<CountingBackend>();
+        counting->items.insert(u"authToken"_s, u"A"_s);
+        Keychain::setBackend(counting);
+        Keychain::prefetch({u"authToken"_s, u"refreshToken"_s});
+        QTRY_COMPARE(counting->lookups, 2);
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"A"_s));
+        QVERIFY(!Keychain::get(u"refreshToken"_s));
+        QCOMPARE(counting->lookups, 2);
     }
 
     void refusingKeyringGivesWayToMemoryOnce_data()

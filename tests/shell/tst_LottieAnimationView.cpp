@@ -69,6 +69,25 @@ private slots:
         QCOMPARE(view.currentFrame(), view.totalFrames() - 1);
     }
 
+    void framesAreRenderedOnceAndDropped()
+    {
+        LottieAnimationView view(QStringLiteral("zuvel_runner"));
+        view.resize(120, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage first = view.grab().toImage();
+        QCOMPARE(view.renderedFrameCount(), 1);
+        // Drawn again from the kept image, the same picture.
+        QCOMPARE(view.grab().toImage(), first);
+        QCOMPARE(view.renderedFrameCount(), 1);
+
+        view.resize(80, 80);
+        (void)view.grab();
+        QCOMPARE(view.renderedFrameCount(), 1);
+        view.hide();
+        QCOMPARE(view.renderedFrameCount(), 0);
+    }
+
     void unknownAnimationIsEmptyAndInert()
     {
         LottieAnimationView view(QStringLiteral("no_such_animation"));

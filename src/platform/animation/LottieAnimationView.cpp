@@ -56,6 +56,8 @@ QString LottieAnimationView::animationName() const
 
 void LottieAnimationView::setContentMode(ContentMode mode)
 {
+    if (mode != m_contentMode)
+        dropRenderedFrames();
     m_contentMode = mode;
     update();
 }
@@ -137,15 +139,42 @@ void LottieAnimationView::advance()
     emit frameChanged(m_frame);
 }
 
+int LottieAnimationView::renderedFrameCount() const
+{
+    return int(std::count_if(m_rendered.cbegin(), m_rendered.cend(), [](const QImage &image) { return !image.isNull(); }));
+}
+
+void LottieAnimationView::dropRenderedFrames()
+{
+    m_rendered.clear();
+    m_renderedSize = QSize();
+}
+
+void LottieAnimationView::hideEvent(QHideEvent *event)
+{
+    // A hidden view may stay around for long (the splash does): its frames
+    // are not worth the memory.
+    dropRenderedFrames();
+    QWidget::hideEvent(event);
+}
+
 void LottieAnimationView::paintEvent(QPaintEvent *)
 {
     if (!m_animation)
         return;
-    const QSize pixelSize = size() * devicePixelRatioF();
-    QImage image = renderFrame(m_frame, pixelSize);
-    if (image.isNull())
-        return;
-    image.setDevicePixelRatio(devicePixelRatioF());
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixelSize = size() * ratio;
+    if (pixelSize != m_renderedSize) {
+        m_rendered = QList<QImage>(m_totalFrames);
+        m_renderedSize = pixelSize;
+    }
+    QImage &image = m_rendered[std::clamp(m_frame, 0, m_totalFrames - 1)];
+    if (image.isNull()) {
+        image = renderFrame(m_frame, pixelSize);
+        if (image.isNull())
+            return;
+        image.setDevicePixelRatio(ratio);
+    }
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), image);
 }

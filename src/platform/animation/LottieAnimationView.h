@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,9 +12,11 @@ class Animation;
 }
 
 // A view that plays a named Lottie animation of the bundle
-// (":/animations/<name>.json") with rlottie. It renders the current frame
-// into an image of the view's size and advances on a timer at the
-// animation's own frame rate; the timer runs only while playing.
+// (":/animations/<name>.json") with rlottie. It advances on a timer at the
+// animation's own frame rate; the timer runs only while playing. Each frame
+// is rendered once at the view's pixel size, the first time it is shown,
+// and drawn from that image on later loops; the images go when the size or
+// content mode changes and when the view is hidden.
 class LottieAnimationView : public QWidget
 {
     Q_OBJECT
@@ -45,6 +48,8 @@ public:
 
     // Renders one frame at the given size, as the view would draw it.
     [[nodiscard]] QImage renderFrame(int frame, const QSize &size) const;
+    // How many frames are held rendered.
+    [[nodiscard]] int renderedFrameCount() const;
 
 signals:
     void frameChanged(int frame);
@@ -52,9 +57,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void advance();
+    void dropRenderedFrames();
 
     QString m_name;
     std::unique_ptr<rlottie::Animation> m_animation;
@@ -64,4 +71,7 @@ private:
     int m_frame = 0;
     int m_totalFrames = 0;
     double m_frameRate = 0.0;
+    // Indexed by frame; a null image is not rendered yet.
+    QList<QImage> m_rendered;
+    QSize m_renderedSize;
 };

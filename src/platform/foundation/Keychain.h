@@ -3,6 +3,7 @@
 #include "platform/foundation/KeychainBackend.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -15,6 +16,13 @@
 // with one warning line: what the app stores is always read back, so a
 // sign-in does not undo itself because the keyring said no.
 // Tests install their own backend with setBackend().
+//
+// What has been read, stored or deleted is remembered in memory, so the
+// values read on every request cost one D-Bus round trip per run, not one
+// per request. The backend stays the place of record: every store and
+// delete goes to it at once, and the memory follows it in the same order
+// (a value is remembered only after the backend has taken it). A replaced
+// backend starts with nothing remembered.
 class Keychain
 {
 public:
@@ -22,6 +30,10 @@ public:
     static bool set(const QString &key, const QString &value);
     [[nodiscard]] static std::optional<QString> get(const QString &key);
     static bool remove(const QString &key);
+
+    // Chooses the backend and reads keys into memory on a thread of its own,
+    // so that the first reads do not wait for the keyring to answer.
+    static void prefetch(const QStringList &keys);
 
     // Replaces the backend for the whole process; nullptr restores the
     // automatic choice on next use.

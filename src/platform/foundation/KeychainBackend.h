@@ -15,6 +15,14 @@ public:
     // false when the text could not be stored.
     virtual bool set(const QString &key, const QString &value) = 0;
     [[nodiscard]] virtual std::optional<QString> get(const QString &key) = 0;
+    // get(), telling an entry that is not there from a keyring that did not
+    // answer (failed: true, no value).
+    struct Lookup
+    {
+        std::optional<QString> value;
+        bool failed = false;
+    };
+    [[nodiscard]] virtual Lookup lookup(const QString &key) { return Lookup{get(key), false}; }
     // Removing an absent entry succeeds.
     virtual bool remove(const QString &key) = 0;
     [[nodiscard]] virtual QString name() const = 0;

@@ -193,6 +193,78 @@ bool readValue(QDataStream &in, QVariant &value, int depth)
     return in.status() == QDataStream::Ok;
 }
 
+std::optional<QVariant> readBack(const QVariant &value, int depth)
+{
+    if (depth > kMaxDepth)
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Nullptr:
+        return QVariant::fromValue(nullptr);
+    case QMetaType::Bool:
+        return QVariant(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QVariant(qint64(value.toLongLong()));
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return QVariant(qint64(value.toLongLong()));
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return QVariant(value.toDouble());
+    case QMetaType::QString:
+        return value;
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        QVariantMap result;
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            std::optional<QVariant> element = readBack(it.value(), depth + 1);
+            if (!element)
+                return std::nullopt;
+            result.insert(it.key(), *std::move(element));
+        }
+        return QVariant(result);
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        const QVariantList list = value.toList();
+        QVariantList result;
+        result.reserve(list.size());
+        for (const QVariant &item : list) {
+            std::optional<QVariant> element = readBack(item, depth + 1);
+            if (!element)
+                return std::nullopt;
+            result.append(*std::move(element));
+        }
+        return QVariant(result);
+    }
+    case QMetaType::QJsonObject:
+        return readBack(QVariant(value.toJsonObject().toVariantMap()), depth);
+    case QMetaType::QJsonArray:
+        return readBack(QVariant(value.toJsonArray().toVariantList()), depth);
+    case QMetaType::QJsonValue: {
+        const QJsonValue json = value.toJsonValue();
+        if (json.isUndefined())
+            return std::nullopt;
+        return readBack(json.toVariant(), depth);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void writeHeader(QDataStream &out)
+{
+    out.setVersion(QDataStream::Qt_6_4);
+    out.writeRawData(kMagic, sizeof kMagic);
+    out << kVersion;
+}
+
 } // namespace
 
 bool KeyedArchive::isArchivable(const QVariant &value)
@@ -202,13 +274,17 @@ bool KeyedArchive::isArchivable(const QVariant &value)
     return writeValue(out, value, 0);
 }
 
+std::optional<QVariant> KeyedArchive::readBackForm(const QVariant &value)
+{
+    // As the value of a dictionary entry, one level below the root.
+    return readBack(value, 1);
+}
+
 QByteArray KeyedArchive::archivedData(const QVariantMap &root)
 {
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out.writeRawData(kMagic, sizeof kMagic);
-    out << kVersion;
+    writeHeader(out);
     if (!writeMap(out, root, 0)) {
         qCWarning(lcArchive) << "dictionary holds a value that cannot be archived";
         return {};
@@ -233,9 +309,39 @@ std::optional<QVariantMap> KeyedArchive::unarchive(const QByteArray &data)
     return root.toMap();
 }
 
+QByteArray KeyedArchive::archivedEntry(const QString &key, const QVariant &value)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    writeText(out, key);
+    if (!writeValue(out, value, 1))
+        return {};
+    return data;
+}
+
+QByteArray KeyedArchive::archivedData(const QList<QByteArray> &entries)
+{
+    qsizetype size = 0;
+    for (const QByteArray &entry : entries)
+        size += entry.size();
+    QByteArray data;
+    data.reserve(size + 16);
+    QDataStream out(&data, QIODevice::WriteOnly);
+    writeHeader(out);
+    out << quint8(Map) << quint32(entries.size());
+    for (const QByteArray &entry : entries)
+        out.writeRawData(entry.constData(), int(entry.size()));
+    return data;
+}
+
 bool KeyedArchive::archiveRootObject(const QVariantMap &root, const QString &path)
 {
-    const QByteArray data = archivedData(root);
+    return writeArchive(archivedData(root), path);
+}
+
+bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path)
+{
     if (data.isEmpty())
         return false;
     QSaveFile file(path);

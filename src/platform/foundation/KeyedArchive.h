@@ -21,11 +21,25 @@ public:
     [[nodiscard]] static QByteArray archivedData(const QVariantMap &root);
     [[nodiscard]] static std::optional<QVariantMap> unarchive(const QByteArray &data);
 
+    // A dictionary archived entry by entry, so that an entry that did not
+    // change need not be encoded again: archivedEntry() encodes one key and
+    // its value ("" when the value cannot be archived), and
+    // archivedData(entries) puts the entries together, given in key order,
+    // into the same bytes as archivedData() of the whole dictionary.
+    [[nodiscard]] static QByteArray archivedEntry(const QString &key, const QVariant &value);
+    [[nodiscard]] static QByteArray archivedData(const QList<QByteArray> &entries);
+
     // Atomic replacement (QSaveFile), file mode 0600. false when not written.
     static bool archiveRootObject(const QVariantMap &root, const QString &path);
+    // The same for bytes already archived.
+    static bool writeArchive(const QByteArray &data, const QString &path);
     // nullopt when the file is missing or does not decode.
     [[nodiscard]] static std::optional<QVariantMap> unarchiveObjectWithFile(const QString &path);
 
     // Whether value can be archived exactly (see above).
     [[nodiscard]] static bool isArchivable(const QVariant &value);
+    // value as it reads back from an archive (integers as qint64, floats as
+    // double, JSON and string lists as dictionaries and lists), or nullopt
+    // when it cannot be archived.
+    [[nodiscard]] static std::optional<QVariant> readBackForm(const QVariant &value);
 };

@@ -80,15 +80,22 @@ bool SecretServiceKeychainBackend::set(const QString &key, const QString &value)
 
 std::optional<QString> SecretServiceKeychainBackend::get(const QString &key)
 {
+    return lookup(key).value;
+}
+
+KeychainBackend::Lookup SecretServiceKeychainBackend::lookup(const QString &key)
+{
     GError *error = nullptr;
     const QByteArray k = key.toUtf8();
     gchar *password = secret_password_lookup_sync(schema(), nullptr, &error, "application", kApplication, "key",
                                                   k.constData(), nullptr);
-    if (!report(error, "lookup") || !password)
-        return std::nullopt;
+    if (!report(error, "lookup"))
+        return Lookup{std::nullopt, true};
+    if (!password)
+        return {};
     const QString text = QString::fromUtf8(password);
     secret_password_free(password);
-    return text;
+    return Lookup{text, false};
 }
 
 bool SecretServiceKeychainBackend::remove(const QString &key)

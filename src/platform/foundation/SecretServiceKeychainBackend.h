@@ -22,6 +22,7 @@ public:
 
     bool set(const QString &key, const QString &value) override;
     [[nodiscard]] std::optional<QString> get(const QString &key) override;
+    [[nodiscard]] Lookup lookup(const QString &key) override;
     bool remove(const QString &key) override;
     [[nodiscard]] QString name() const override;
     [[nodiscard]] QString lastError() const override;

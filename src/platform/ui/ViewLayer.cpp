@@ -68,13 +68,36 @@ ViewLayer *ViewLayer::existing(const QWidget *widget)
 void ViewLayer::setBackgroundColor(const QColor &color) { m_backgroundColor = color; update(); }
 void ViewLayer::setBorderWidth(qreal width) { m_borderWidth = width; ensureOverlay(); update(); }
 void ViewLayer::setBorderColor(const QColor &color) { m_borderColor = color; update(); }
-void ViewLayer::setCornerRadius(qreal radius) { m_cornerRadius = radius; update(); }
+void ViewLayer::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
+    followBounds();
+    update();
+}
 void ViewLayer::setMasksToBounds(bool masks) { m_masksToBounds = masks; updateShadow(); update(); }
 void ViewLayer::setShadowColor(const QColor &color) { m_shadowColor = color; updateShadow(); }
 void ViewLayer::setShadowOffset(const QPointF &offset) { m_shadowOffset = offset; updateShadow(); }
 void ViewLayer::setShadowOpacity(qreal opacity) { m_shadowOpacity = opacity; updateShadow(); }
 void ViewLayer::setShadowRadius(qreal radius) { m_shadowRadius = radius; updateShadow(); }
 void ViewLayer::setShadowPath(const std::optional<QPainterPath> &path) { m_shadowPath = path; updateShadow(); }
+
+void ViewLayer::setShadowPathFollowsBounds(bool follows)
+{
+    m_shadowFollowsBounds = follows;
+    followBounds();
+}
+
+void ViewLayer::followBounds()
+{
+    if (!m_shadowFollowsBounds)
+        return;
+    QPainterPath bounds;
+    bounds.addRoundedRect(QRectF(m_view->rect()), m_cornerRadius, m_cornerRadius);
+    if (m_shadowPath == bounds)
+        return;
+    m_shadowPath = bounds;
+    updateShadow();
+}
 
 void ViewLayer::addSublayer(const LayerItem &item)
 {
@@ -175,6 +198,7 @@ bool ViewLayer::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
         if (m_overlay)
             m_overlay->setGeometry(m_view->rect());
+        followBounds();
         break;
     case QEvent::ChildAdded:
         if (m_overlay)

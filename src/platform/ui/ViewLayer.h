@@ -50,7 +50,9 @@ struct LayerItem
 // widget's own painting: the background below it, border and sublayers above.
 // A shadow with a path is painted below the widget from a bitmap made once
 // per path and look (see setShadowPath); a shadow without one falls back to a
-// drop-shadow effect on the widget.
+// drop-shadow effect on the widget, which renders the widget offscreen on
+// every repaint: a view that fills its bounds should let its shadow follow
+// them (setShadowPathFollowsBounds) instead.
 class ViewLayer : public QObject
 {
     Q_OBJECT
@@ -89,6 +91,11 @@ public:
     // and stacking. Without one, the view's own rendering casts it.
     [[nodiscard]] std::optional<QPainterPath> shadowPath() const { return m_shadowPath; }
     void setShadowPath(const std::optional<QPainterPath> &path);
+    // While set, the shadow path is the view's bounds rounded by the corner
+    // radius, made again whenever the view is resized or the radius changes;
+    // cleared, the path set last stays.
+    [[nodiscard]] bool shadowPathFollowsBounds() const { return m_shadowFollowsBounds; }
+    void setShadowPathFollowsBounds(bool follows);
 
     [[nodiscard]] const QList<LayerItem> &sublayers() const { return m_sublayers; }
     // Adds on top of the other sublayers.
@@ -116,6 +123,7 @@ private:
 
     void update();
     void updateShadow();
+    void followBounds();
     static void paintShape(QPainter &painter, const QPointF &origin, const LayerShape &shape);
     void ensureOverlay();
 
@@ -132,5 +140,6 @@ private:
     qreal m_shadowOpacity = 0.0;
     qreal m_shadowRadius = 3.0;
     std::optional<QPainterPath> m_shadowPath;
+    bool m_shadowFollowsBounds = false;
     QList<LayerItem> m_sublayers;
 };

@@ -1,11 +1,26 @@
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchViewController.h"
 
+#include "core/LogPrinter.h"
+#include "kit/AppColors.h"
 #include "kit/StoryboardRegistry.h"
+#include "kit/ViewBorders.h"
 #include "kit/ViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/geo/PlaceLookup.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UITextField.h"
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchHandOver.h"
+#include "scenes/GooglePlaceSearch/GooglePlaceSearchLogging.h"
+#include "scenes/GooglePlaceSearch/GooglePlaceSearchResultCell.h"
+#include "scenes/GooglePlaceSearch/SearchResultMarking.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcPlaceSearch, "zuvel.scenes.placesearch")
 
 ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::googlePlaceSearch, GooglePlaceSearchViewController)
 
@@ -14,21 +29,223 @@ GooglePlaceSearchViewController *ViewController::googlePlaceSearchViewController
     return initialise<GooglePlaceSearchViewController>(StoryboardIdentifier::googlePlaceSearch);
 }
 
-UIViewController *GooglePlaceSearch::newScreen()
+UIViewController *GooglePlaceSearch::newScreen(GooglePlaceSearchDelegate *placeSearchDelegate)
 {
-    return ViewController::googlePlaceSearchViewController();
+    GooglePlaceSearchViewController *screen = ViewController::googlePlaceSearchViewController();
+    screen->setPlaceSearchDelegate(placeSearchDelegate);
+    return screen;
 }
+
+namespace {
+
+constexpr int kSearchFieldHeight = 44;
+constexpr qreal kRowFontSize = 14;
+
+} // namespace
 
 GooglePlaceSearchViewController::GooglePlaceSearchViewController(QWidget *parent)
     : UIViewController(parent)
 {
 }
 
-void GooglePlaceSearchViewController::viewDidLoad()
+GooglePlaceSearchViewController::~GooglePlaceSearchViewController() = default;
+
+void GooglePlaceSearchViewController::buildView()
 {
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("GooglePlaceSearchViewController"), this);
-    label->setObjectName(QStringLiteral("placeholderLabel"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_searchTextFieldView = new QWidget(this);
+    m_searchTextFieldView->setObjectName(QStringLiteral("searchTextFieldView"));
+    m_searchTextFieldView->setAutoFillBackground(true);
+    QPalette palette = m_searchTextFieldView->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    m_searchTextFieldView->setPalette(palette);
+    auto *searchLayout = new QVBoxLayout(m_searchTextFieldView);
+    searchLayout->setContentsMargins(16, 12, 16, 12);
+    m_searchTextField = new UITextField(m_searchTextFieldView);
+    m_searchTextField->setObjectName(QStringLiteral("searchTextField"));
+    m_searchTextField->setFixedHeight(kSearchFieldHeight);
+    m_searchTextField->setClearButtonEnabled(true);
+    connect(m_searchTextField, &UITextField::editingChanged, this,
+            &GooglePlaceSearchViewController::textFieldValueChanged);
+    searchLayout->addWidget(m_searchTextField);
+    layout->addWidget(m_searchTextFieldView);
+
+    m_resultTableView = new UITableView(this);
+    m_resultTableView->setObjectName(QStringLiteral("resultTableView"));
+    m_resultTableView->registerClass<GooglePlaceSearchResultCell>(
+        QString::fromLatin1(GooglePlaceSearchResultCell::reuseIdentifier));
+    m_resultTableView->setBackgroundColor(Qt::white);
+    layout->addWidget(m_resultTableView, 1);
+    m_searchTextFieldView->raise();
+}
+
+void GooglePlaceSearchViewController::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    buildView();
+    customizeSearchBar();
+    m_resultTableView->setEstimatedRowHeight(UITableView::automaticDimension);
+    m_resultTableView->setRowHeight(UITableView::automaticDimension);
+    m_resultTableView->setDataSource(this);
+    m_resultTableView->setDelegate(this);
+}
+
+void GooglePlaceSearchViewController::customizeSearchBar()
+{
+    ViewBorders::setCustomShadow(m_searchTextFieldView);
+    m_searchTextField->setPlaceholder(localized(QStringLiteral("Search_for_location")),
+                                      AppColors::appPlaceHolderColor());
+    m_searchTextField->setTextColor(Qt::black);
+    // Round ends, the theme's colour as the border.
+    m_searchTextField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: %2px; padding: 0 14px; }")
+            .arg(AppColors::appThemeColor().name())
+            .arg(kSearchFieldHeight / 2));
+    m_searchTextField->becomeFirstResponder();
+}
+
+void GooglePlaceSearchViewController::viewDidDisappear(bool animated)
+{
+    UIViewController::viewDidDisappear(animated);
+    m_searchTextField->resignFirstResponder();
+}
+
+void GooglePlaceSearchViewController::textFieldValueChanged()
+{
+    const QString text = m_searchTextField->text();
+    // Whatever is still on its way answers text that is no longer there.
+    ++m_query;
+    if (m_autocomplete)
+        m_autocomplete->cancel();
+    if (text.isEmpty()) {
+        showResults({});
+        return;
+    }
+    if (!m_autocomplete)
+        m_autocomplete = PlaceAutocomplete::make();
+    const quint64 query = m_query;
+    QPointer<GooglePlaceSearchViewController> self(this);
+    m_autocomplete->findAutocompletePredictions(
+        text, [self, query](const QList<AutocompletePrediction> &predictions, const std::optional<PlatformError> &error) {
+            if (!self || query != self->m_query)
+                return;
+            if (error)
+                qCDebug(lcPlaceSearch) << "suggestions failed:" << error->domain << error->code;
+            self->showResults(predictions);
+        });
+}
+
+void GooglePlaceSearchViewController::showResults(const QList<AutocompletePrediction> &predictions)
+{
+    m_searchResults = predictions;
+    m_resultTableView->reloadData();
+}
+
+int GooglePlaceSearchViewController::numberOfSections(UITableView *tableView)
+{
+    Q_UNUSED(tableView)
+    return 1;
+}
+
+int GooglePlaceSearchViewController::numberOfRowsInSection(UITableView *tableView, int section)
+{
+    Q_UNUSED(tableView)
+    Q_UNUSED(section)
+    return static_cast<int>(m_searchResults.size());
+}
+
+UITableViewCell *GooglePlaceSearchViewController::cellForRowAt(UITableView *tableView, const IndexPath &indexPath)
+{
+    auto *cell = static_cast<GooglePlaceSearchResultCell *>(
+        tableView->dequeueReusableCell(QString::fromLatin1(GooglePlaceSearchResultCell::reuseIdentifier), indexPath));
+    cell->imageView()->setPixmap(UIImage::named(QStringLiteral("ic_map_pin.png")));
+    QLabel *label = cell->textLabel();
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::darkGray);
+    label->setPalette(palette);
+    label->setFont(UIFont::systemFont(kRowFontSize));
+    setAttributedSearchResult(label, m_searchResults.at(indexPath.row).fullText);
+    cell->setNumberOfLines(2);
+    return cell;
+}
+
+void GooglePlaceSearchViewController::setAttributedSearchResult(QLabel *label, const QString &resultString) const
+{
+    if (!label)
+        return;
+    const QString typed = m_searchTextField->text();
+    if (typed.isEmpty()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(resultString);
+        return;
+    }
+    label->setTextFormat(Qt::RichText);
+    label->setText(SearchResultMarking::markedText(resultString,
+                                                   SearchResultMarking::markedRanges(resultString, typed)));
+}
+
+QWidget *GooglePlaceSearchViewController::viewForFooterInSection(UITableView *tableView, int section)
+{
+    Q_UNUSED(tableView)
+    Q_UNUSED(section)
+    // No empty separator lines below the last row.
+    return new QWidget;
+}
+
+qreal GooglePlaceSearchViewController::heightForFooterInSection(UITableView *tableView, int section)
+{
+    Q_UNUSED(tableView)
+    Q_UNUSED(section)
+    return 0.01;
+}
+
+void GooglePlaceSearchViewController::didSelectRowAt(UITableView *tableView, const IndexPath &indexPath)
+{
+    Q_UNUSED(tableView)
+    if (indexPath.row < 0 || indexPath.row >= m_searchResults.size())
+        return;
+    const AutocompletePrediction &prediction = m_searchResults.at(indexPath.row);
+    if (prediction.placeID) {
+        getPlaceInformation(*prediction.placeID);
+        return;
+    }
+    // Nothing to look up; the search stays open for another pick.
+    if (GooglePlaceSearchDelegate *delegate = m_placeSearchDelegate.get())
+        delegate->didErrorInPlaceSearch();
+}
+
+void GooglePlaceSearchViewController::getPlaceInformation(const QString &placeID)
+{
+    // A later pick replaces an earlier one still being looked up.
+    m_lookup = PlaceLookup::make();
+    QPointer<GooglePlaceSearchViewController> self(this);
+    m_lookup->lookUpPlaceID(placeID, [self, placeID](const std::optional<Place> &place,
+                                                     const std::optional<PlatformError> &error) {
+        if (!self)
+            return;
+        if (error) {
+            // The description may carry the lookup's address, and with it the place.
+            LogPrinter::printLog(QStringLiteral("lookup place id query error: %1 %2").arg(error->domain).arg(error->code),
+                                 LogType::All);
+            qCDebug(lcPersonalData).noquote() << "lookup place id query error: " + error->message;
+            self->closeAndReport([](GooglePlaceSearchDelegate *delegate) { delegate->didErrorInPlaceSearch(); });
+        } else if (place) {
+            self->closeAndReport([found = *place](GooglePlaceSearchDelegate *delegate) { delegate->didSelectPlace(found); });
+        } else {
+            qCDebug(lcPersonalData).noquote() << "No place details for " + placeID;
+            self->closeAndReport([](GooglePlaceSearchDelegate *delegate) { delegate->didFailToFetchPlace(); });
+        }
+    });
+}
+
+void GooglePlaceSearchViewController::closeAndReport(std::function<void(GooglePlaceSearchDelegate *)> report)
+{
+    const WeakOutput<GooglePlaceSearchDelegate> delegate = m_placeSearchDelegate;
+    dismiss(true, [delegate, report = std::move(report)] {
+        if (GooglePlaceSearchDelegate *told = delegate.get())
+            report(told);
+    });
 }

@@ -1,18 +1,78 @@
 #pragma once
 
+#include "kit/GooglePlaceSearchDelegate.h"
+#include "kit/WeakOutput.h"
+#include "platform/geo/PlaceAutocomplete.h"
+#include "platform/table/UITableViewDataSource.h"
+#include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
 
-// A minimal stand-in for the screen until its scene is built: the right
-// class, made by the factory, showing the screen's name.
-class GooglePlaceSearchViewController : public UIViewController
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class PlaceLookup;
+class QLabel;
+class UITableView;
+class UITextField;
+
+// The modal place search: the receiver types, the places service suggests,
+// and a picked suggestion is looked up by its identifier and handed to the
+// delegate (the location screen), after which the search closes itself.
+//
+// Search as you type: every change of the text asks again, at once; the
+// question still open for the earlier text is dropped, so the rows always
+// answer the text in the field, and emptying the field empties them. In a
+// row the typed words are marked (see SearchResultMarking).
+class GooglePlaceSearchViewController : public UIViewController,
+                                        public UITableViewDataSource,
+                                        public UITableViewDelegate
 {
     Q_OBJECT
 public:
     explicit GooglePlaceSearchViewController(QWidget *parent = nullptr);
+    ~GooglePlaceSearchViewController() override;
+    Q_DISABLE_COPY_MOVE(GooglePlaceSearchViewController)
 
-protected:
     void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
+
+    [[nodiscard]] GooglePlaceSearchDelegate *placeSearchDelegate() const { return m_placeSearchDelegate.get(); }
+    void setPlaceSearchDelegate(GooglePlaceSearchDelegate *delegate) { m_placeSearchDelegate.reset(delegate); }
+
+    [[nodiscard]] QWidget *searchTextFieldView() const { return m_searchTextFieldView; }
+    [[nodiscard]] UITextField *searchTextField() const { return m_searchTextField; }
+    [[nodiscard]] UITableView *resultTableView() const { return m_resultTableView; }
+    [[nodiscard]] const QList<AutocompletePrediction> &searchResults() const { return m_searchResults; }
+
+    void customizeSearchBar();
+    void textFieldValueChanged();
+    void getPlaceInformation(const QString &placeID);
+
+    // UITableViewDataSource / UITableViewDelegate
+    int numberOfSections(UITableView *tableView) override;
+    int numberOfRowsInSection(UITableView *tableView, int section) override;
+    UITableViewCell *cellForRowAt(UITableView *tableView, const IndexPath &indexPath) override;
+    QWidget *viewForFooterInSection(UITableView *tableView, int section) override;
+    qreal heightForFooterInSection(UITableView *tableView, int section) override;
+    void didSelectRowAt(UITableView *tableView, const IndexPath &indexPath) override;
 
 private:
-    Q_DISABLE_COPY_MOVE(GooglePlaceSearchViewController)
+    void buildView();
+    void setAttributedSearchResult(QLabel *label, const QString &resultString) const;
+    void showResults(const QList<AutocompletePrediction> &predictions);
+    // Closes the search, then tells the delegate (with the search gone, an
+    // alert the delegate raises stands over its own screen).
+    void closeAndReport(std::function<void(GooglePlaceSearchDelegate *)> report);
+
+    WeakOutput<GooglePlaceSearchDelegate> m_placeSearchDelegate;
+    QWidget *m_searchTextFieldView = nullptr;
+    UITextField *m_searchTextField = nullptr;
+    UITableView *m_resultTableView = nullptr;
+    QList<AutocompletePrediction> m_searchResults;
+    std::unique_ptr<PlaceAutocomplete> m_autocomplete;
+    std::unique_ptr<PlaceLookup> m_lookup;
+    quint64 m_query = 0;  // the number of the latest query; other answers are dropped
 };

@@ -39,9 +39,12 @@ void MVInboxListInteractor::viewDidLoad(UITableView *tableView)
 
 void MVInboxListInteractor::getMyOrdersList(MyOrdersViewType orderViewType)
 {
-    const std::optional<QJsonObject> storedCopy = Repository::user().dictionaryForKey(orderViewType.storageKey());
+    // Only the completed list is shown from its stored copy.
+    const std::optional<QJsonObject> storedCopy = orderViewType == MyOrdersViewType::Completed
+        ? Repository::user().dictionaryForKey(orderViewType.storageKey())
+        : std::nullopt;
     bool locked = false;
-    if (orderViewType == MyOrdersViewType::Completed && storedCopy) {
+    if (storedCopy) {
         // The last completed list is shown at once; the answer replaces it.
         parseAndPresentResult(*storedCopy, orderViewType);
     } else {
@@ -92,8 +95,10 @@ MVInboxOrderList MVInboxListInteractor::currentLists() const
 
 void MVInboxListInteractor::parseAndPresentResult(const QJsonObject &result, MyOrdersViewType orderViewType)
 {
-    // The raw "data" object is kept before mapping, whatever the mapping makes of it.
-    Repository::user().saveObject(QVariant(result.toVariantMap()), orderViewType.storageKey());
+    // The raw "data" object is kept before mapping, whatever the mapping makes
+    // of it. Handed over as JSON, it costs nothing here: the store converts
+    // and writes it in the background.
+    Repository::user().saveObject(QVariant(result), orderViewType.storageKey());
     if (orderViewType == MyOrdersViewType::InProgress)
         parseInProgressOrders(JsonMapper::fromJsonObject<MyOrdersListInProgress::Response>(result));
     else

@@ -1,28 +1,39 @@
 #pragma once
 
-#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionHandOver.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionProtocols.h"
 
-#include <QtGlobal>
+#include <QPointer>
 
 #include <memory>
 
-// The scene's router: its data destination (the interactor) is there
-// whenever the router is.
-class ScheduleLocationSelectionRouter
+class ScheduleLocationSelectionViewController;
+
+// Opens the location scene's next screens: the time-slot screen, with the
+// order and the confirmed point, and the place search. Holds nothing
+// strongly; openers reach the interactor's order through dataDestination()
+// (ScheduleLocationSelection::newScreen()).
+class ScheduleLocationSelectionRouter final : public ScheduleLocationSelectionRouterInput
 {
 public:
-    explicit ScheduleLocationSelectionRouter(
-        std::weak_ptr<ScheduleLocationSelectionRouterDataDestination> dataDestination)
-        : m_dataDestination(std::move(dataDestination))
-    {
-    }
+    ScheduleLocationSelectionRouter(ScheduleLocationSelectionViewController *viewController,
+                                    std::weak_ptr<ScheduleLocationSelectionRouterDataSource> dataSource,
+                                    std::weak_ptr<ScheduleLocationSelectionRouterDataDestination> dataDestination);
     Q_DISABLE_COPY_MOVE(ScheduleLocationSelectionRouter)
 
+    [[nodiscard]] ScheduleLocationSelectionViewController *viewController() const { return m_viewController; }
+    // Null once the scene has gone.
     [[nodiscard]] std::shared_ptr<ScheduleLocationSelectionRouterDataDestination> dataDestination() const
     {
         return m_dataDestination.lock();
     }
 
+    // Copies the order, then the confirmed point, into a new time-slot
+    // screen and pushes it. Without both, nothing opens.
+    void scheduleDeliveryInformationViewController() override;
+    void presentPlaceSearch(GooglePlaceSearchDelegate *delegate) override;
+
 private:
+    QPointer<ScheduleLocationSelectionViewController> m_viewController;
+    std::weak_ptr<ScheduleLocationSelectionRouterDataSource> m_dataSource;
     std::weak_ptr<ScheduleLocationSelectionRouterDataDestination> m_dataDestination;
 };

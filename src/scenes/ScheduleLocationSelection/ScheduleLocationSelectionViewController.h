@@ -1,31 +1,124 @@
 #pragma once
 
+#include "kit/GooglePlaceSearchDelegate.h"
+#include "kit/UserInputView.h"
 #include "platform/ui/UIViewController.h"
+#include "scenes/ScheduleLocationSelection/MVLocationMapViewDelegate.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionProtocols.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionRouter.h"
 
+#include <QGeoCoordinate>
+#include <QPointer>
+
 #include <memory>
+#include <optional>
 
-class ScheduleLocationSelectionInteractor;
+class LocationMapView;
+class MVButton;
+class QLabel;
+class UIButton;
+class UITextField;
 
-// A minimal stand-in for the screen until its scene is built: the right
-// class, made by the factory, showing the screen's name. Openers hand it
-// their data through its router's data destination (see
-// ScheduleLocationSelectionHandOver.h).
-class ScheduleLocationSelectionViewController : public UIViewController
+// The first step of scheduling a delivery: a map under a fixed marker. Each
+// time the map comes to rest the screen shows the address of the point
+// under the marker and has the interactor check that it is served; the
+// confirm button follows the check:
+//
+//   load, map moving, address arrived   off, "Locating..."   (look unchanged
+//                                                             after the load)
+//   served                              on, selected look, "Confirm Location"
+//   not served or failed                off, disabled look, the reason
+//
+// Confirm asks for notes for the driver in a full-window overlay; a note
+// hands the point on and opens the date and time-slot screen. The search
+// bar and its button open the place search; a picked place moves the map.
+// Coming back to the screen finds it as it was left.
+class ScheduleLocationSelectionViewController : public UIViewController,
+                                                public ScheduleLocationSelectionPresenterOutput,
+                                                public MVLocationMapViewDelegate,
+                                                public UserInputViewDelegate,
+                                                public GooglePlaceSearchDelegate
 {
     Q_OBJECT
 public:
+    // What the address line shows when the geocoder named no part of the
+    // place, and when the part it named is empty.
+    static constexpr const char16_t *noPartsAddress = u"Un name road";
+    static constexpr const char16_t *emptyAddress = u"Unnamed road";
+
     explicit ScheduleLocationSelectionViewController(QWidget *parent = nullptr);
     ~ScheduleLocationSelectionViewController() override;
-
-    [[nodiscard]] ScheduleLocationSelectionRouter *router() const { return m_router.get(); }
-
-protected:
-    void viewDidLoad() override;
-
-private:
     Q_DISABLE_COPY_MOVE(ScheduleLocationSelectionViewController)
 
-    std::shared_ptr<ScheduleLocationSelectionInteractor> m_interactor;
+    void awakeFromNib() override;
+    void viewDidLoad() override;
+
+    [[nodiscard]] const std::shared_ptr<ScheduleLocationSelectionViewControllerOutput> &output() const
+    {
+        return m_output;
+    }
+    void setOutput(std::shared_ptr<ScheduleLocationSelectionViewControllerOutput> output)
+    {
+        m_output = std::move(output);
+    }
+    [[nodiscard]] ScheduleLocationSelectionRouter *router() const { return m_router.get(); }
+    void setRouter(std::unique_ptr<ScheduleLocationSelectionRouter> router);
+
+    [[nodiscard]] LocationMapView *locationMapView() const { return m_locationMapView; }
+    [[nodiscard]] MVButton *confirmButton() const { return m_confirmButton; }
+    [[nodiscard]] UITextField *locationSearchBar() const { return m_locationSearchBar; }
+    [[nodiscard]] QLabel *makerImage() const { return m_makerImage; }
+    [[nodiscard]] QWidget *addressDotView() const { return m_addressDotView; }
+    [[nodiscard]] UIButton *placeSearchButton() const { return m_placeSearchButton; }
+    [[nodiscard]] UserInputView *userInputView() const { return m_userInputView; }
+    [[nodiscard]] std::optional<QGeoCoordinate> locationCoordinate() const { return m_locationCoordinate; }
+
+    // The address line of a reverse-geocoded place: its road, else its
+    // first address line, else its suburb, else its town, else "Un name road".
+    [[nodiscard]] static QString addressLine(const Placemark &address);
+
+    void backButtonPressed();
+    void confirmButtonPressed();
+    void showCommentsView();
+    void placeSearchButtonPressed();
+    void setTitleForConfirmButton(const QString &title);
+
+    // ScheduleLocationSelectionPresenterOutput
+    void presentServiceResponseOutput(bool isError, const QString &message) override;
+
+    // MVLocationMapViewDelegate
+    void didUserMovesMap() override;
+    void didReceivereverseGeocodeCoordinateInformation(const Placemark &address, const QGeoCoordinate &coordinate,
+                                                       double mapZoomLevel) override;
+    void didReceivereverseGeocodeCoordinateError(const PlatformError &error) override;
+
+    // UserInputViewDelegate
+    void didSelectConfirm(const QString &inputText) override;
+    void didSelectCancel() override;
+
+    // GooglePlaceSearchDelegate
+    void didSelectPlace(const Place &place) override;
+    void didFailToFetchPlace() override;
+    void didErrorInPlaceSearch() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildView();
+    void configureViewOnLoad();
+    void moveCameraToInitialPoint();
+    void layoutMapOverlays();
+    void showAlert(const QString &message);
+
+    std::shared_ptr<ScheduleLocationSelectionViewControllerOutput> m_output;
     std::unique_ptr<ScheduleLocationSelectionRouter> m_router;
+    LocationMapView *m_locationMapView = nullptr;
+    MVButton *m_confirmButton = nullptr;
+    UITextField *m_locationSearchBar = nullptr;
+    QLabel *m_makerImage = nullptr;
+    QWidget *m_addressDotView = nullptr;
+    UIButton *m_placeSearchButton = nullptr;
+    QPointer<UserInputView> m_userInputView;
+    std::optional<QGeoCoordinate> m_locationCoordinate;
 };

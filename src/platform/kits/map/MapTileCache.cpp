@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMapCache, "zuvel.platform.map")
 
@@ -129,16 +130,23 @@ private:
     QNetworkDiskCache *m_disk = nullptr;
 };
 
+namespace {
+
+MapTileCache *sharedCache = nullptr;
+
+} // namespace
+
 MapTileCache &MapTileCache::shared()
 {
-    static MapTileCache *cache = [] {
+    if (!sharedCache) {
         const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        auto *made = new MapTileCache(base + QStringLiteral("/map-tiles"));
-        // Lives as long as the application, whose thread it belongs to.
-        made->setParent(QCoreApplication::instance());
-        return made;
-    }();
-    return *cache;
+        sharedCache = new MapTileCache(base + QStringLiteral("/map-tiles"));
+        // Goes with the application object, in its first steps: once that
+        // has begun deleting its children it delivers no event to the
+        // worker thread any more, and the worker could not be stopped.
+        qAddPostRoutine([] { delete std::exchange(sharedCache, nullptr); });
+    }
+    return *sharedCache;
 }
 
 MapTileCache::MapTileCache(const QString &directory, qint64 memoryBytes, qint64 diskBytes, QObject *parent)

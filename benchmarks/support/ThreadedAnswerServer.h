@@ -1,0 +1,105 @@
+#pragma once
+
+// An HTTP server for the benchmarks that answers every request with one
+// body, keeping connections alive, on a thread of its own: serving costs
+// the interface thread nothing, so what the benchmark measures there is the
+// app's own work. With silent set it reads requests and never answers.
+
+#include <QHash>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <mutex>
+
+class ThreadedAnswerServer
+{
+public:
+    ThreadedAnswerServer()
+        : m_server(new Server)
+    {
+        m_server->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_server, &QObject::deleteLater);
+        m_thread.start();
+        QMetaObject::invokeMethod(m_server, [this] {
+            m_server->listen(QHostAddress::LocalHost);
+            m_port = m_server->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedAnswerServer()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    Q_DISABLE_COPY_MOVE(ThreadedAnswerServer)
+
+    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    void setBody(const QByteArray &body) { m_server->setBody(body); }
+    void setSilent(bool silent) { m_server->setSilent(silent); }
+
+private:
+    class Server : public QTcpServer
+    {
+    public:
+        ~Server() override
+        {
+            // A socket closing as a child would report to a server whose
+            // members are gone.
+            const QList<QTcpSocket *> sockets = findChildren<QTcpSocket *>();
+            for (QTcpSocket *socket : sockets) {
+                QObject::disconnect(socket, nullptr, nullptr, nullptr);
+                delete socket;
+            }
+        }
+        void setBody(const QByteArray &body)
+        {
+            std::lock_guard lock(m_mutex);
+            m_body = body;
+        }
+        void setSilent(bool silent)
+        {
+            std::lock_guard lock(m_mutex);
+            m_silent = silent;
+        }
+
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            auto *socket = new QTcpSocket(this);
+            socket->setSocketDescriptor(descriptor);
+            connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                m_pending.remove(socket);
+                socket->deleteLater();
+            });
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                QByteArray &pending = m_pending[socket];
+                pending += socket->readAll();
+                // Requests without a body, as the benchmarks send.
+                for (qsizetype end; (end = pending.indexOf("\r\n\r\n")) >= 0;) {
+                    pending.remove(0, end + 4);
+                    QByteArray body;
+                    {
+                        std::lock_guard lock(m_mutex);
+                        if (m_silent)
+                            continue;
+                        body = m_body;
+                    }
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\n\r\n");
+                    socket->write(body);
+                }
+            });
+        }
+
+    private:
+        std::mutex m_mutex;
+        QByteArray m_body;
+        bool m_silent = false;
+        QHash<QTcpSocket *, QByteArray> m_pending;
+    };
+
+    QThread m_thread;
+    Server *m_server;
+    quint16 m_port = 0;
+};

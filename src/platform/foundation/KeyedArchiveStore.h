@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <mutex>
+#include <optional>
+
+// The dictionary of one archive file (KeyedArchive), kept in memory for the
+// life of the process and written back to the file in the background.
+//
+// Reads and changes work on the copy in memory, from any thread, and see
+// the latest change at once. The file is read once: on first use, or ahead
+// of it on the writer's thread after preload(). A change made before the
+// file is read is kept aside and applied to what the file held.
+//
+// Every change schedules a write. One background thread writes; changes
+// that pile up while it is busy go out together as one write of the latest
+// dictionary, and files are written in the order they changed. Each write
+// replaces the file atomically (QSaveFile, mode 0600), so the file always
+// holds one whole dictionary that was current at some moment, never an
+// older one after a newer one. An entry whose value did not change since
+// the last write is not encoded again. flush() waits for what was changed
+// so far; it runs by itself when the application quits and when the process
+// exits.
+//
+// Values read back as they would from the file (KeyedArchive::readBackForm):
+// a change whose value cannot be archived is refused with a warning. JSON
+// objects and arrays are kept as given and converted on first read, so
+// keeping a large answer costs the caller nothing.
+class KeyedArchiveStore
+{
+public:
+    // The store of the file at path: one per path, for the whole process.
+    [[nodiscard]] static KeyedArchiveStore &at(const QString &path);
+
+    [[nodiscard]] QString path() const { return m_path; }
+
+    // Whether the store holds a dictionary: false while the file is missing
+    // or does not decode and nothing has been stored since.
+    [[nodiscard]] bool hasDictionary();
+    // The value under key; invalid when absent.
+    [[nodiscard]] QVariant value(const QString &key);
+    // Sets key to value; a store without a dictionary starts one holding
+    // this entry alone. An invalid value is refused.
+    void setValue(const QString &key, const QVariant &value);
+    // Removes key, and writes the dictionary back even when the key was not
+    // there. A store without a dictionary is left alone: no file is made.
+    void removeValue(const QString &key);
+    // Replaces the whole dictionary, whatever the file holds.
+    void replace(const QVariantMap &dictionary);
+
+    // Reads the file on the writer's thread now, so the first use finds it read.
+    void preload();
+
+    // Blocks until every change made so far, to any store, is written (or
+    // its write has failed).
+    static void flush();
+
+private:
+    friend class KeyedArchiveWriter;
+
+    struct Entry
+    {
+        QVariant value;
+        quint64 version = 0;
+        // A JSON object or array as given, not yet in its read-back form.
+        bool json = false;
+    };
+    using Entries = QMap<QString, Entry>;
+
+    // A change made before the file was read.
+    struct Change
+    {
+        QString key;
+        Entry entry;
+        bool remove = false;
+    };
+
+    // What the writer writes: the entries as they were at one moment.
+    struct Snapshot
+    {
+        QString path;
+        Entries entries;
+    };
+
+    explicit KeyedArchiveStore(const QString &path);
+    Q_DISABLE_COPY_MOVE(KeyedArchiveStore)
+
+    // Reads the file unless it was read; the lock is not held while reading.
+    void ensureLoaded();
+    // Under the lock, with the file's dictionary: the changes kept aside.
+    void applyEarlyChanges();
+    // Under the lock.
+    void scheduleWrite();
+    [[nodiscard]] static std::optional<Entry> makeEntry(const QString &key, const QVariant &value);
+    // For the writer: the dictionary to write, if a write is due.
+    [[nodiscard]] std::optional<Snapshot> takeSnapshot();
+
+    const QString m_path;
+    std::mutex m_mutex;
+    bool m_loaded = false;
+    std::optional<Entries> m_entries;
+    QList<Change> m_early;
+    bool m_writeDue = false;
+};

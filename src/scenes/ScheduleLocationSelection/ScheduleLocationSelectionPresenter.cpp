@@ -1,0 +1,7 @@
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionPresenter.h"
+
+void ScheduleLocationSelectionPresenter::presentServiceResponseOutput(bool isError, const QString &message)
+{
+    if (auto *view = m_output.get())
+        view->presentServiceResponseOutput(isError, message);
+}

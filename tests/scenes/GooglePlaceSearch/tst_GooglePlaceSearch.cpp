@@ -1,0 +1,284 @@
+#include "../ScheduleLocationSelection/LocationTestSupport.h"
+#include "support/SceneTestEnvironment.h"
+
+#include "kit/AppNavigationController.h"
+#include "kit/GooglePlaceSearchDelegate.h"
+#include "platform/geo/PlaceLookup.h"
+#include "platform/table/UITableView.h"
+#include "platform/table/UITableViewCell.h"
+#include "platform/ui/UITextField.h"
+#include "scenes/GooglePlaceSearch/GooglePlaceSearchHandOver.h"
+#include "scenes/GooglePlaceSearch/GooglePlaceSearchResultCell.h"
+#include "scenes/GooglePlaceSearch/GooglePlaceSearchViewController.h"
+#include "scenes/GooglePlaceSearch/SearchResultMarking.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace LocationTest;
+using namespace Qt::StringLiterals;
+using Ranges = QList<SearchResultMarking::Range>;
+
+Q_DECLARE_METATYPE(Ranges)
+Q_DECLARE_METATYPE(ScriptedAnswer)
+
+namespace {
+
+const QByteArray kSuggest = "/geo/api";
+const QByteArray kLookup = "/geo/lookup";
+
+class RecordingDelegate final : public GooglePlaceSearchDelegate
+{
+public:
+    QList<Place> selected;
+    int failed = 0;
+    int errors = 0;
+    void didSelectPlace(const Place &place) override { selected.append(place); }
+    void didFailToFetchPlace() override { ++failed; }
+    void didErrorInPlaceSearch() override { ++errors; }
+    [[nodiscard]] int calls() const { return int(selected.size()) + failed + errors; }
+};
+
+QString plainTextOf(const QLabel *label)
+{
+    if (label->textFormat() == Qt::PlainText)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+} // namespace
+
+class tst_GooglePlaceSearch : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    RecordingDelegate m_delegate;
+    QPointer<UIViewController> m_root;
+    QPointer<AppNavigationController> m_presented;
+    QPointer<GooglePlaceSearchViewController> m_search;
+
+    // A root screen presenting the search the way the location screen does.
+    void openSearch()
+    {
+        m_root = new UIViewController;
+        auto *nav = new AppNavigationController(m_root);
+        SceneTest::window()->setRootViewController(nav);
+        m_search = static_cast<GooglePlaceSearchViewController *>(GooglePlaceSearch::newScreen(&m_delegate));
+        m_presented = new AppNavigationController(m_search);
+        m_presented->configureForModule(NavigationModule::googlePlaceSearch);
+        m_root->present(m_presented, false);
+        QVERIFY(m_search->isViewLoaded());
+    }
+
+    void type(const QString &text)
+    {
+        UITextField *field = m_search->searchTextField();
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    }
+
+    [[nodiscard]] QStringList rows() const
+    {
+        QStringList texts;
+        for (const AutocompletePrediction &prediction : m_search->searchResults())
+            texts << prediction.fullText;
+        return texts;
+    }
+
+    void pickRow(int row)
+    {
+        UITableView *table = m_search->resultTableView();
+        table->layoutIfNeeded();
+        UITableViewCell *cell = table->cellForRowAt({0, row});
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    }
+
+    [[nodiscard]] bool searchClosed() const { return !m_root || !m_root->presentedViewController(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(SceneTest::startApi(m_server, m_documents));
+        installServices(m_server);
+    }
+
+    void init()
+    {
+        m_server.reset();
+        SceneTest::resetState();
+        m_delegate = RecordingDelegate();
+    }
+
+    void cleanup()
+    {
+        SceneTest::resetState();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    // --- marking the typed words ----------------------------------------
+
+    void marking_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("suggestion");
+        QTest::addColumn<Ranges>("marked");
+        QTest::newRow("two words, any case") << u"al str"_s << u"Al Khuwair Street"_s << Ranges{{0, 2}, {11, 3}};
+        QTest::newRow("every a") << u"a"_s << u"Bandar Al"_s << Ranges{{1, 1}, {4, 1}, {7, 1}};
+        QTest::newRow("brackets at the ends") << u"(opera)"_s << u"Royal Opera House"_s << Ranges{{6, 5}};
+        QTest::newRow("open bracket trimmed") << u"a("_s << u"(a)"_s << Ranges{{1, 1}};
+        QTest::newRow("bracket inside, literal") << u"a(b"_s << u"x a(b ab"_s << Ranges{{2, 3}};
+        QTest::newRow("plus is literal") << u"a+b"_s << u"ab aab a+b"_s << Ranges{{7, 3}};
+        QTest::newRow("lone bracket") << u"["_s << u"[Souq]"_s << Ranges{};
+        QTest::newRow("backslash") << u"\\"_s << u"a\\b"_s << Ranges{};
+        QTest::newRow("dot is literal") << u"s.q"_s << u"Souq s.q"_s << Ranges{{5, 3}};
+        QTest::newRow("empty words") << u"  qurum  "_s << u"Qurum Beach"_s << Ranges{{0, 5}};
+        QTest::newRow("overlapping marks join") << u"mut mutt"_s << u"Muttrah"_s << Ranges{{0, 4}};
+    }
+    void marking()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, suggestion);
+        QFETCH(Ranges, marked);
+        QCOMPARE(SearchResultMarking::markedRanges(suggestion, typed), marked);
+        // Whatever is marked, the text shown is the suggestion as it stands.
+        QTextDocument document;
+        document.setHtml(SearchResultMarking::markedText(suggestion, marked));
+        QCOMPARE(document.toPlainText(), suggestion);
+    }
+
+    void suggestionIsNeverMarkup()
+    {
+        const QString hostile = u"<img src=x> <b>Opera</b> &amp; Co"_s;
+        const QString html = SearchResultMarking::markedText(hostile, SearchResultMarking::markedRanges(hostile, u"opera"_s));
+        QVERIFY(!html.contains(u"<img"_s));
+        QVERIFY(!html.contains(u"<b>"_s));
+        QTextDocument document;
+        document.setHtml(html);
+        QCOMPARE(document.toPlainText(), hostile);
+    }
+
+    // --- searching as one types ------------------------------------------
+
+    void everyChangeAsksAndRowsFollowTheText()
+    {
+        m_server.on("GET", kSuggest, [](const RecordedRequest &request) {
+            const QString q = request.queryItems().value(u"q"_s);
+            return ScriptedAnswer::json(200, suggestions({{q + u" Souq"_s, 11}, {q + u" Beach"_s, 12}}));
+        });
+        openSearch();
+        QVERIFY(m_search->searchTextField()->hasFocus() || m_search->searchTextField()->isVisible());
+        type(u"Qur"_s);
+        QTRY_COMPARE(rows(), (QStringList{u"Qur Souq, Muscat, Oman"_s, u"Qur Beach, Muscat, Oman"_s}));
+        QStringList asked;
+        for (const RecordedRequest &request : m_server.requests("GET", kSuggest))
+            asked << request.queryItems().value(u"q"_s);
+        QCOMPARE(asked.last(), u"Qur"_s);
+        QVERIFY(asked.size() <= 3);
+
+        UITableView *table = m_search->resultTableView();
+        table->layoutIfNeeded();
+        auto *cell = qobject_cast<GooglePlaceSearchResultCell *>(table->cellForRowAt({0, 0}));
+        QVERIFY(cell);
+        QCOMPARE(plainTextOf(cell->textLabel()), u"Qur Souq, Muscat, Oman"_s);
+
+        // Emptying the field empties the rows without asking.
+        const int before = m_server.requestCount();
+        m_search->searchTextField()->clear();
+        m_search->textFieldValueChanged();
+        QCOMPARE(m_search->searchResults().size(), 0);
+        QCOMPARE(m_server.requestCount(), before);
+    }
+
+    // "Op" is answered after "Ope": the rows stay those of "Ope".
+    void answersOfEarlierTextAreDropped()
+    {
+        m_server.on("GET", kSuggest, [](const RecordedRequest &request) {
+            const QString q = request.queryItems().value(u"q"_s);
+            const int delay = q == u"Op"_s ? 300 : 0;
+            return ScriptedAnswer::json(200, suggestions({{q + u" House"_s, 21}})).after(delay);
+        });
+        openSearch();
+        type(u"Op"_s);
+        QTRY_VERIFY(!m_server.requests("GET", kSuggest).isEmpty()
+                    && m_server.requests("GET", kSuggest).last().queryItems().value(u"q"_s) == u"Op"_s);
+        type(u"e"_s);
+        QTRY_COMPARE(rows(), QStringList{u"Ope House, Muscat, Oman"_s});
+        QTest::qWait(350);
+        QCOMPARE(rows(), QStringList{u"Ope House, Muscat, Oman"_s});
+    }
+
+    void failedQueryLeavesNoRows()
+    {
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Opera"_s, 21}})), 1);
+        m_server.on("GET", kSuggest, ScriptedAnswer::raw(500, "down"));
+        openSearch();
+        type(u"O"_s);
+        QTRY_COMPARE(rows().size(), 1);
+        type(u"p"_s);
+        QTRY_COMPARE(rows().size(), 0);
+    }
+
+    // --- picking a suggestion --------------------------------------------
+
+    void pickOutcomes_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("lookup");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("found") << ScriptedAnswer::json(200, QJsonDocument(lookedUp(21, 23.6133, 58.4667, u"Opera"_s)))
+                               << 1 << 0 << 0;
+        QTest::newRow("nothing found") << ScriptedAnswer::json(200, QJsonDocument(QJsonArray())) << 0 << 1 << 0;
+        QTest::newRow("lookup fails") << ScriptedAnswer::raw(500, "down") << 0 << 0 << 1;
+    }
+    void pickOutcomes()
+    {
+        QFETCH(ScriptedAnswer, lookup);
+        QFETCH(int, selected);
+        QFETCH(int, failed);
+        QFETCH(int, errors);
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Royal Opera House"_s, 21}})));
+        m_server.on("GET", kLookup, lookup);
+        openSearch();
+        type(u"opera"_s);
+        QTRY_COMPARE(rows().size(), 1);
+        pickRow(0);
+        QTRY_COMPARE(m_delegate.calls(), 1);
+        QCOMPARE(m_delegate.selected.size(), selected);
+        QCOMPARE(m_delegate.failed, failed);
+        QCOMPARE(m_delegate.errors, errors);
+        QTRY_VERIFY(searchClosed());
+        const QList<RecordedRequest> asked = m_server.requests("GET", kLookup);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().queryItems().value(u"osm_ids"_s), u"N21"_s);
+        if (selected)
+            QCOMPARE(m_delegate.selected.first().coordinate, QGeoCoordinate(23.6133, 58.4667));
+    }
+
+    void suggestionWithoutPlaceKeepsTheSearchOpen()
+    {
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Somewhere"_s, 0}})));
+        openSearch();
+        type(u"some"_s);
+        QTRY_COMPARE(rows().size(), 1);
+        pickRow(0);
+        QCOMPARE(m_delegate.errors, 1);
+        QTest::qWait(50);
+        QVERIFY(!searchClosed());
+        QCOMPARE(rows().size(), 1);
+        QVERIFY(m_server.requests("GET", kLookup).isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_GooglePlaceSearch)
+#include "tst_GooglePlaceSearch.moc"

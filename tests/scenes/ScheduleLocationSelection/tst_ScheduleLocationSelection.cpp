@@ -1,0 +1,538 @@
+#include "LocationTestSupport.h"
+#include "support/SceneTestEnvironment.h"
+
+#include "core/CoordinateText.h"
+#include "core/Order.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/AppNavigationController.h"
+#include "kit/MVButton.h"
+#include "kit/MVUITextField.h"
+#include "kit/UserInputView.h"
+#include "kit/ViewController.h"
+#include "network/NetworkRequestConstants.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/geo/PlaceLookup.h"
+#include "platform/kits/map/MapView.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UITextField.h"
+#include "scenes/ScheduleInformation/ScheduleInformationInteractor.h"
+#include "scenes/ScheduleInformation/ScheduleInformationRouter.h"
+#include "scenes/ScheduleInformation/ScheduleInformationViewController.h"
+#include "scenes/ScheduleLocationSelection/LocationMapView.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionInteractor.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionPresenter.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace LocationTest;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ScriptedAnswer)
+Q_DECLARE_METATYPE(Order)
+Q_DECLARE_METATYPE(Placemark)
+Q_DECLARE_METATYPE(std::optional<QList<Served>>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+const QByteArray kReverse = "/geo/reverse";
+const QByteArray kGeofence = "/geofence/";
+
+// The default point lies at 23.5832831, 58.2835757; these two are apart.
+const QGeoCoordinate kPointA(23.5880, 58.3829);
+const QGeoCoordinate kPointB(23.6000, 58.4500);
+
+Order order(bool scheduled, const QString &lat = QStringLiteral("23.6"), const QString &lng = QStringLiteral("58.45"))
+{
+    Order o;
+    o.tracking_number = QStringLiteral("ZV1");
+    o.so_number = QStringLiteral("SO-1");
+    o.delivery_isscheduled = scheduled;
+    o.delivery_lat = lat;
+    o.delivery_lng = lng;
+    return o;
+}
+
+ScriptedAnswer success(const QJsonObject &data, int delayMs = 0)
+{
+    return ScriptedAnswer::json(200, QJsonObject{{"status", "success"}, {"data", data}}).after(delayMs);
+}
+
+ScriptedAnswer refused(const QString &message, const QString &code = QStringLiteral("4010"))
+{
+    return ScriptedAnswer::json(400, QJsonObject{{"status", "failed"},
+                                                 {"data", QJsonObject{{"error", message}, {"code", code}}}});
+}
+
+ScriptedAnswer geocoded(const QString &road, const QString &countryCode = QStringLiteral("om"), int delayMs = 0)
+{
+    return ScriptedAnswer::json(200, reverseAnswer(road, QStringLiteral("Al Khuwair"), countryCode)).after(delayMs);
+}
+
+QString text(const char *key)
+{
+    return localized(QString::fromLatin1(key));
+}
+
+// The presenter's side of the interactor, recorded.
+class RecordingOutput final : public ScheduleLocationSelectionInteractorOutput
+{
+public:
+    QList<std::pair<bool, QString>> reports;
+    void presentServiceResponseOutput(bool isError, const QString &message) override
+    {
+        reports.append({isError, message});
+    }
+};
+
+} // namespace
+
+class tst_ScheduleLocationSelection : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+
+    std::shared_ptr<ScheduleLocationSelectionInteractor> m_interactor;
+    std::shared_ptr<RecordingOutput> m_output;
+    QPointer<AppNavigationController> m_nav;
+    QPointer<ScheduleLocationSelectionViewController> m_screen;
+
+    void makeInteractor(const std::optional<Order> &scheduled = order(false))
+    {
+        m_interactor = std::make_shared<ScheduleLocationSelectionInteractor>();
+        m_output = std::make_shared<RecordingOutput>();
+        m_interactor->setOutput(m_output);
+        m_interactor->setScheduledOrder(scheduled);
+    }
+
+    // Shows a new location screen for scheduled as the root of the window's
+    // navigation stack, the way every opener does: through the data destination.
+    void openScreen(const std::optional<Order> &scheduled)
+    {
+        const auto next = ScheduleLocationSelection::newScreen();
+        next.dataDestination->setScheduledOrder(scheduled);
+        m_screen = static_cast<ScheduleLocationSelectionViewController *>(next.viewController);
+        m_screen->locationMapView()->userMapView()->setIdleDelay(0);
+        m_nav = new AppNavigationController(m_screen);
+        m_nav->resize(375, 667);
+        SceneTest::window()->setRootViewController(m_nav);
+        QVERIFY(m_screen->isViewLoaded());
+    }
+
+    void settle() { QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0); }
+
+    [[nodiscard]] QString confirmTitle() const { return m_screen->confirmButton()->title(); }
+
+    [[nodiscard]] QString lastAlertMessage() const
+    {
+        const QList<UIAlertController *> alerts = UIAlertController::presentedAlerts(SceneTest::window());
+        return alerts.isEmpty() ? QString() : alerts.last()->message();
+    }
+
+    UserInputView *notesOverlay() const
+    {
+        return SceneTest::window()->findChild<UserInputView *>();
+    }
+
+    void answerEveryPointWith(const QString &road, const QString &countryCode = QStringLiteral("om"))
+    {
+        m_server.on("GET", kReverse, geocoded(road, countryCode));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(SceneTest::startApi(m_server, m_documents));
+        installServices(m_server);
+    }
+
+    void init()
+    {
+        m_server.reset();
+        SceneTest::resetState();
+        locationSource()->status = LocationProvider::AuthorizationStatus::Denied;
+        setServedCountries(QList<Served>{{QStringLiteral("OM"), true}});
+    }
+
+    void cleanup()
+    {
+        settle();
+        m_interactor.reset();
+        m_output.reset();
+        SceneTest::resetState();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    // --- the interactor -------------------------------------------------
+
+    void servedCountry_data()
+    {
+        QTest::addColumn<std::optional<QList<Served>>>("served");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("expected");
+        using List = std::optional<QList<Served>>;
+        QTest::newRow("no list") << List() << u"OM"_s << false;
+        QTest::newRow("empty list") << List(QList<Served>{}) << u"OM"_s << false;
+        QTest::newRow("served") << List({{u"OM"_s, true}}) << u"OM"_s << true;
+        QTest::newRow("case does not matter") << List({{u"OM"_s, true}}) << u"om"_s << true;
+        QTest::newRow("other country") << List({{u"OM"_s, true}}) << u"AE"_s << false;
+        QTest::newRow("first match decides") << List({{u"AE"_s, false}, {u"ae"_s, true}}) << u"AE"_s << false;
+        QTest::newRow("flag absent") << List({{u"OM"_s, std::nullopt}}) << u"OM"_s << false;
+        QTest::newRow("empty code names nothing") << List({{u"OM"_s, true}}) << QString() << false;
+    }
+    void servedCountry()
+    {
+        QFETCH(std::optional<QList<Served>>, served);
+        QFETCH(QString, code);
+        QFETCH(bool, expected);
+        setServedCountries(served);
+        makeInteractor();
+        QCOMPARE(m_interactor->checkIsAppServiceAvailable(code), expected);
+    }
+
+    void geofenceRequestNamesThePoint()
+    {
+        makeInteractor();
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s, u"om"_s));
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        m_interactor->checkServiceZone(QGeoCoordinate(24.0, 0.00005));
+        QTRY_COMPARE(m_output->reports.size(), 1);
+        const QList<RecordedRequest> asked = m_server.requests("GET", kGeofence);
+        QCOMPARE(asked.size(), 1);
+        const QMap<QString, QString> query = asked.first().queryItems();
+        QCOMPARE(query.value(u"latitude"_s), u"24.0"_s);
+        QCOMPARE(query.value(u"longitude"_s), u"5e-05"_s);
+        QCOMPARE(query.value(u"country_code"_s), u"OM"_s);
+        QCOMPARE(m_output->reports.first(), std::make_pair(false, QString()));
+        QCOMPARE(m_interactor->geofence_code(), std::optional<QString>(u"MCT-02"_s));
+    }
+
+    void zoneAnswers_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("isError");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<std::optional<QString>>("code");
+        const QString notServed = text("SERVICE_NOT_AVAILABLE_MSG");
+        const std::optional<QString> none;
+        QTest::newRow("in a zone") << success(zone(u"MCT-01"_s)) << false << QString() << std::optional(u"MCT-01"_s);
+        QTest::newRow("code empty") << success(zone(u""_s)) << true << notServed << none;
+        QTest::newRow("code a number") << success(zone(7)) << true << notServed << none;
+        QTest::newRow("no code") << success(QJsonObject{}) << true << notServed << none;
+        QTest::newRow("refused, server text not shown") << refused(u"Outside every zone"_s) << true << notServed << none;
+        QTest::newRow("success without data")
+            << ScriptedAnswer::json(200, QJsonObject{{"status", "success"}}) << true << notServed << none;
+        QTest::newRow("no connection") << ScriptedAnswer::drop() << true
+                                       << NetworkRequestConstants().NotInternetConnectionMSG() << none;
+    }
+    void zoneAnswers()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, isError);
+        QFETCH(QString, message);
+        QFETCH(std::optional<QString>, code);
+        makeInteractor();
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, answer);
+        m_interactor->checkServiceZone(kPointA);
+        QTRY_COMPARE(m_output->reports.size(), 1);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QCOMPARE(m_output->reports.first(), std::make_pair(isError, message));
+        QCOMPARE(m_interactor->geofence_code(), code);
+    }
+
+    void countryNotServedSendsNoZoneRequest_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("reverse");
+        QTest::newRow("other country") << geocoded(u"Sheikh Zayed Road"_s, u"ae"_s);
+        QTest::newRow("no place there") << ScriptedAnswer::json(200, nothingHere());
+        QTest::newRow("geocoder refuses") << ScriptedAnswer::raw(500, "down");
+    }
+    void countryNotServedSendsNoZoneRequest()
+    {
+        QFETCH(ScriptedAnswer, reverse);
+        makeInteractor();
+        m_server.on("GET", kReverse, reverse);
+        m_interactor->checkServiceZone(kPointA);
+        QTRY_COMPARE(m_output->reports.size(), 1);
+        QCOMPARE(m_output->reports.first(), std::make_pair(true, text("SERVICE_NOT_AVAILABLE_MSG")));
+        QVERIFY(m_server.requests("GET", kGeofence).isEmpty());
+        QVERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    void noServedListMeansNoRequest()
+    {
+        setServedCountries(std::nullopt);
+        makeInteractor();
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_interactor->checkServiceZone(kPointA);
+        QTRY_COMPARE(m_output->reports.size(), 1);
+        QVERIFY(m_output->reports.first().first);
+        QVERIFY(m_server.requests("GET", kGeofence).isEmpty());
+    }
+
+    // The map rests at A, then at B; A's zone answer comes last. Only B
+    // answers, and B's code is the one handed over.
+    void twoRestsAnsweredOutOfOrder()
+    {
+        makeInteractor();
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, [](const RecordedRequest &request) {
+            const bool first = request.queryItems().value(u"latitude"_s) == coordinateText(kPointA.latitude());
+            return first ? success(zone(u"MCT-A"_s), 400) : refused(u"outside"_s);
+        });
+        m_interactor->checkServiceZone(kPointA);
+        QVERIFY(m_server.waitForRequests(2));  // A's reverse and A's zone request
+        m_interactor->checkServiceZone(kPointB);
+        QVERIFY(m_server.waitForRequests(4));
+        settle();
+        QTest::qWait(450);  // A's late answer has come and been dropped
+        QCOMPARE(m_output->reports.size(), 1);
+        QCOMPARE(m_output->reports.first(), std::make_pair(true, text("SERVICE_NOT_AVAILABLE_MSG")));
+        QCOMPARE(m_interactor->geofence_code(), std::nullopt);
+    }
+
+    void checkWithoutOrderIsNeverServed()
+    {
+        makeInteractor(std::nullopt);
+        m_interactor->viewdidLoad();
+        m_interactor->checkServiceZone(kPointA);
+        QCOMPARE(m_output->reports.size(), 1);
+        QVERIFY(m_output->reports.first().first);
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    void handOverJoinsNoteAndZone()
+    {
+        makeInteractor();
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        m_interactor->checkServiceZone(kPointA);
+        QTRY_COMPARE(m_output->reports.size(), 1);
+        const LocationDetails location{u"23.588"_s, u"58.3829"_s, u"Way 3021"_s, u"  "_s};
+        m_interactor->assignLocationDetails(location);
+        const SchedulingLocationDetails expected{u"23.588"_s, u"58.3829"_s, u"MCT-02"_s, u"Way 3021"_s, u"  "_s};
+        QCOMPARE(m_interactor->locationDetails(), std::optional(expected));
+    }
+
+    void presenterDropsOutcomeForAGoneScreen()
+    {
+        auto presenter = std::make_shared<ScheduleLocationSelectionPresenter>();
+        {
+            auto *screen = ViewController::scheduleLocationViewController();
+            presenter->setOutput(screen);
+            delete screen;
+        }
+        QCOMPARE(presenter->output(), nullptr);
+        presenter->presentServiceResponseOutput(false, QString());  // no crash
+    }
+
+    // --- the map view ---------------------------------------------------
+
+    void zoomRule_data()
+    {
+        QTest::addColumn<double>("current");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("3") << 3.0 << 14.0;
+        QTest::newRow("14.99") << 14.99 << 14.0;
+        QTest::newRow("15.0") << 15.0 << 15.0;
+        QTest::newRow("17.5") << 17.5 << 17.5;
+    }
+    void zoomRule()
+    {
+        QFETCH(double, current);
+        QFETCH(double, expected);
+        LocationMapView map;
+        map.resize(375, 500);
+        map.userMapView()->setCamera(CameraPosition{kPointA, current});
+        map.moveCameraToLocation(kPointB);
+        QCOMPARE(map.userMapView()->camera().zoom, expected);
+        QCOMPARE(map.userMapView()->camera().target, kPointB);
+        map.moveCameraToSearchLocation(kPointA, 15.0);
+        QCOMPARE(map.userMapView()->camera().zoom, 15.0);
+    }
+
+    void deniedLocationOpensAtDefaultPoint()
+    {
+        LocationMapView map;
+        map.moveCameraToDefaultLocation();
+        QCOMPARE(map.userMapView()->camera().target, QGeoCoordinate(23.5832831, 58.2835757));
+    }
+
+    // --- the screen -----------------------------------------------------
+
+    void initialCamera_data()
+    {
+        QTest::addColumn<Order>("scheduled");
+        QTest::addColumn<QGeoCoordinate>("target");
+        const QGeoCoordinate fallback(23.5832831, 58.2835757);
+        QTest::newRow("scheduled at a point") << order(true) << QGeoCoordinate(23.6, 58.45);
+        QTest::newRow("not scheduled") << order(false) << fallback;
+        QTest::newRow("latitude empty") << order(true, QString()) << fallback;
+        QTest::newRow("longitude no number") << order(true, u"23.6"_s, u"east"_s) << fallback;
+        Order absent = order(true);
+        absent.delivery_isscheduled.reset();
+        QTest::newRow("flag absent") << absent << fallback;
+    }
+    void initialCamera()
+    {
+        QFETCH(Order, scheduled);
+        QFETCH(QGeoCoordinate, target);
+        answerEveryPointWith(u"Way 3021"_s, u"ae"_s);
+        openScreen(scheduled);
+        QCOMPARE(m_screen->locationMapView()->userMapView()->camera().target, target);
+        QCOMPARE(m_screen->locationMapView()->userMapView()->camera().zoom, 14.0);
+        QVERIFY(!m_screen->confirmButton()->isEnabled());
+        QCOMPARE(confirmTitle(), text("Locating_Title"));
+        QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+    }
+
+    void addressFallbacks_data()
+    {
+        QTest::addColumn<Placemark>("address");
+        QTest::addColumn<QString>("line");
+        Placemark all;
+        all.thoroughfare = u"Way 3021"_s;
+        all.addressLines = {u"Way 3021, Al Khuwair"_s};
+        all.subLocality = u"Al Khuwair"_s;
+        all.locality = u"Muscat"_s;
+        QTest::newRow("road first") << all << u"Way 3021"_s;
+        Placemark emptyRoad = all;
+        emptyRoad.thoroughfare = QString();
+        QTest::newRow("empty road is taken") << emptyRoad << u"Unnamed road"_s;
+        Placemark lines = all;
+        lines.thoroughfare.reset();
+        QTest::newRow("first line") << lines << u"Way 3021, Al Khuwair"_s;
+        Placemark suburb = lines;
+        suburb.addressLines.clear();
+        QTest::newRow("suburb") << suburb << u"Al Khuwair"_s;
+        Placemark town = suburb;
+        town.subLocality.reset();
+        QTest::newRow("town") << town << u"Muscat"_s;
+        QTest::newRow("nothing") << Placemark() << u"Un name road"_s;
+    }
+    void addressFallbacks()
+    {
+        QFETCH(Placemark, address);
+        QFETCH(QString, line);
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s, u"ae"_s));
+        openScreen(order(false));
+        QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+        m_screen->didReceivereverseGeocodeCoordinateInformation(address, kPointB, 14.0);
+        QCOMPARE(m_screen->locationSearchBar()->text(), line);
+        QCOMPARE(m_screen->locationCoordinate(), std::optional(kPointB));
+        QCOMPARE(confirmTitle(), text("Locating_Title"));
+        QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+    }
+
+    void failedGeocodingAlertsAndKeepsButtonOff()
+    {
+        m_server.on("GET", kReverse, ScriptedAnswer::json(200, nothingHere()));
+        openScreen(order(false));
+        QTRY_COMPARE(lastAlertMessage(), text("Failed to get location information"));
+        QVERIFY(!m_screen->confirmButton()->isEnabled());
+        QCOMPARE(confirmTitle(), text("Locating_Title"));
+        QCOMPARE(m_screen->locationCoordinate(), std::nullopt);
+        QVERIFY(m_server.requests("GET", kGeofence).isEmpty());
+    }
+
+    // The whole road: the map rests inside a zone, Confirm turns on, a note
+    // opens the time-slot screen with the order and the point.
+    void servedPointHandsOverToTimeSlots()
+    {
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s), 50));
+        m_server.on("GET", "/timeslot/", refused(u"No slots"_s));
+        const Order scheduled = order(true);
+        openScreen(scheduled);
+        QTRY_VERIFY(m_screen->confirmButton()->isEnabled());
+        QCOMPARE(confirmTitle(), text("Confirm_Location"));
+        QCOMPARE(m_screen->locationSearchBar()->text(), u"Way 3021"_s);
+
+        QTest::mouseClick(m_screen->confirmButton(), Qt::LeftButton);
+        UserInputView *overlay = notesOverlay();
+        QVERIFY(overlay);
+        QTest::keyClicks(overlay->userInputField(), u"Blue gate, ring twice"_s);
+        QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *next = qobject_cast<ScheduleInformationViewController *>(m_nav->topViewController());
+        QVERIFY(next);
+        const auto destination = next->router()->dataDestination();
+        QCOMPARE(destination->scheduledOrder(), std::optional(scheduled));
+        const SchedulingLocationDetails expected{u"23.6"_s, u"58.45"_s, u"MCT-02"_s, u"Way 3021"_s,
+                                                 u"Blue gate, ring twice"_s};
+        QCOMPARE(destination->locationDetails(), std::optional(expected));
+        // The time-slot screen asks for the slots of that point.
+        QTRY_COMPARE(m_server.requests("GET", "/timeslot/").size(), 1);
+        const QMap<QString, QString> query = m_server.requests("GET", "/timeslot/").first().queryItems();
+        QCOMPARE(query.value(u"geofence_code"_s), u"MCT-02"_s);
+        QCOMPARE(query.value(u"lat"_s), u"23.6"_s);
+        QCOMPARE(query.value(u"lng"_s), u"58.45"_s);
+    }
+
+    void emptyNoteOpensNothing()
+    {
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        openScreen(order(true));
+        QTRY_VERIFY(m_screen->confirmButton()->isEnabled());
+        m_screen->didSelectConfirm(QString());
+        QCOMPARE(lastAlertMessage(), text("Enter_Driver_Comments"));
+        QCOMPARE(m_nav->viewControllers().size(), 1);
+    }
+
+    // A move while the zone request is out: its answer must not turn the
+    // button on for a point the marker has left.
+    void moveDropsTheCheckInFlight()
+    {
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s), 300), 1);
+        m_server.on("GET", kGeofence, refused(u"outside"_s));
+        openScreen(order(true));
+        QTRY_COMPARE(m_server.requests("GET", kGeofence).size(), 1);
+        m_screen->locationMapView()->userMapView()->setCamera(CameraPosition{kPointA, 16.0});
+        QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+        settle();
+        QTest::qWait(350);
+        QVERIFY(!m_screen->confirmButton()->isEnabled());
+        QCOMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+    }
+
+    void searchedPlaceZoom_data()
+    {
+        QTest::addColumn<double>("current");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("12") << 12.0 << 15.0;
+        QTest::newRow("15") << 15.0 << 15.0;
+        QTest::newRow("17") << 17.0 << 17.0;
+    }
+    void searchedPlaceZoom()
+    {
+        QFETCH(double, current);
+        QFETCH(double, expected);
+        answerEveryPointWith(u"Way 3021"_s, u"ae"_s);
+        openScreen(order(false));
+        MapView *map = m_screen->locationMapView()->userMapView();
+        map->setCamera(CameraPosition{kPointA, current});
+        Place place;
+        place.placeID = u"N1"_s;
+        place.coordinate = kPointB;
+        m_screen->didSelectPlace(place);
+        QCOMPARE(map->camera().target, kPointB);
+        QCOMPARE(map->camera().zoom, expected);
+        QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+    }
+};
+
+QTEST_MAIN(tst_ScheduleLocationSelection)
+#include "tst_ScheduleLocationSelection.moc"
