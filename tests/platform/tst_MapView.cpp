@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -483,8 +484,15 @@ private slots:
         QVERIFY(m_server.waitForRequests(count));
         QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
         QCOMPARE(m_server.requestCount(), count);
-        if (!first.isEmpty())
-            QCOMPARE(m_server.requests().first().path, first);
+        if (!first.isEmpty()) {
+            // The centre tile is asked first, but the network stack sends up
+            // to six requests at once, so it arrives among the first six.
+            const QList<RecordedRequest> requests = m_server.requests();
+            const auto firstSix = requests.mid(0, 6);
+            QVERIFY2(std::any_of(firstSix.cbegin(), firstSix.cend(),
+                                 [&](const RecordedRequest &request) { return request.path == first; }),
+                     first.constData());
+        }
         for (const RecordedRequest &request : m_server.requests())
             QVERIFY2(request.path.startsWith(QByteArray("/tiles/" + QByteArray::number(view.tileZoom()) + "/")), request.path.constData());
     }
