@@ -15,6 +15,8 @@ that moment are kept in DIR, with the app's and the server's output.
 """
 
 import argparse
+import ctypes
+import faulthandler
 import os
 import shutil
 import signal
@@ -33,6 +35,9 @@ from gi.repository import Atspi, GLib  # noqa: E402
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 POLL = 0.05
+# The whole road, however the machine is loaded; beyond it the driver prints
+# where it stands and ends (ctest's own limit is later).
+ROAD_SECONDS = 110
 # What a user operates; each must have a name.
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "text",
                  "password text", "list item", "menu item", "link", "slider", "spin button"}
@@ -42,6 +47,11 @@ DEMO_PASSWORD = "Demo@1234"
 
 class RoadError(Exception):
     pass
+
+
+def die_with_parent():
+    """Run in a child before it starts: it ends when the driver does."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def log(message):
@@ -161,7 +171,7 @@ class Road:
     def start_server(self):
         self.server = subprocess.Popen(
             [self.args.devserver, "--port", str(self.args.port), "--password-rounds", "1000"],
-            stdout=self.server_log, stderr=subprocess.STDOUT)
+            stdout=self.server_log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         listening = "listening on http://127.0.0.1:%d/" % self.args.port
 
         def up():
@@ -179,7 +189,8 @@ class Road:
             os.makedirs(path, exist_ok=True)
             env[key] = path
         env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TZ": "Asia/Muscat"})
-        self.app = subprocess.Popen([self.args.app], env=env, stdout=self.app_log, stderr=subprocess.STDOUT)
+        self.app = subprocess.Popen([self.args.app], env=env, stdout=self.app_log, stderr=subprocess.STDOUT,
+                                    preexec_fn=die_with_parent)
 
         def found():
             if self.app.poll() is not None:
@@ -415,6 +426,10 @@ def main():
     parser.add_argument("--artifacts", required=True)
     args = parser.parse_args()
 
+    # A call that never returns (a peer on the bus that does not answer) must
+    # not hold the test: print every thread's place and end.
+    faulthandler.dump_traceback_later(ROAD_SECONDS, exit=True)
+    log("connecting to the accessibility bus")
     Atspi.init()
     road = Road(args)
     shutil.rmtree(args.artifacts, ignore_errors=True)
