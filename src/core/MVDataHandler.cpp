@@ -108,8 +108,11 @@ void MVDataHandler::setUserVerificationState(bool isVerfied)
 
 void MVDataHandler::setUserEmail(const QString &email)
 {
-    Repository::device().saveObject(email, Repository::DeviceSpecific::email);
-    Repository::user().saveObject(email, Repository::UserSpecific::email);
+    // The account, without the blanks typed around it: the server drops them
+    // too, and the sign-in screen shows this text after a sign-out.
+    const QString account = email.trimmed();
+    Repository::device().saveObject(account, Repository::DeviceSpecific::email);
+    Repository::user().saveObject(account, Repository::UserSpecific::email);
 }
 
 void MVDataHandler::setUserPassword(const QString &password)

@@ -7,6 +7,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIWindow.h"
 
@@ -49,8 +50,11 @@ void setNavigationTitle(UIViewController *vc, const QString &title)
 {
     if (!vc)
         return;
-    auto *label = new QLabel;
+    auto *label = new UILabel;
     label->setObjectName(QStringLiteral("navigationTitleView"));
+    // A long title on a narrow screen is drawn smaller rather than cut.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.7);
     const int width = int(viewFrameWidth(vc) * 0.6);
     label->setGeometry(0, 0, width, 44);
     label->setFixedSize(width, 44);

@@ -181,12 +181,26 @@ private slots:
         QCOMPARE(deviceFile(), (QVariantMap{{u"deviceId"_s, u"dev"_s}}));
     }
 
+    void emailGoesToBothStores_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("plain") << u"a@b.co"_s << u"a@b.co"_s;
+        // The account, not the blanks typed around it.
+        QTest::newRow("blanks-around") << u" \ta@b.co \n"_s << u"a@b.co"_s;
+        QTest::newRow("no-break-space") << u"\u00a0a@b.co\u2003"_s << u"a@b.co"_s;
+        QTest::newRow("blank-inside-stays") << u"a @b.co"_s << u"a @b.co"_s;
+        QTest::newRow("only-blanks") << u"   "_s << QString();
+    }
+
     void emailGoesToBothStores()
     {
-        h.setUserEmail(u"a@b.co"_s);
-        QCOMPARE(Repository::device().objectForKey(Device::email).toString(), u"a@b.co"_s);
-        QCOMPARE(Repository::user().objectForKey(User::email).toString(), u"a@b.co"_s);
-        QCOMPARE(h.userEmail(), u"a@b.co"_s);
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        h.setUserEmail(given);
+        QCOMPARE(Repository::device().objectForKey(Device::email).toString(), kept);
+        QCOMPARE(Repository::user().objectForKey(User::email).toString(), kept);
+        QCOMPARE(h.userEmail(), kept);
     }
 
     void verificationFlag()

@@ -8,6 +8,7 @@
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UITextFieldDelegate.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewTags.h"
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <QToolButton>
 
 // A screen that records its life cycle as "<name>:<event>".
@@ -89,6 +91,73 @@ private slots:
         QCOMPARE(m_log, QStringList{u"root:load"_qs});
         m_window->makeKeyAndVisible();
         QCOMPARE(m_log, (QStringList{u"root:load"_qs, u"root:willAppear"_qs, u"root:didAppear"_qs}));
+    }
+
+    // The window is on screen with its root drawn before the root hears it
+    // appeared: a root that moves on at once (a splash) is still seen, and
+    // the first frame is never an undrawn one.
+    void rootIsDrawnBeforeItAppears()
+    {
+        class Painted : public UIViewController
+        {
+        public:
+            int paints = 0;
+            int paintsAtAppearance = -1;
+            bool exposedAtAppearance = false;
+
+        protected:
+            void paintEvent(QPaintEvent *) override { ++paints; }
+            void viewDidAppear(bool) override
+            {
+                paintsAtAppearance = paints;
+                exposedAtAppearance = window()->windowHandle() && window()->windowHandle()->isExposed();
+            }
+        };
+        auto *root = new Painted;
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        QVERIFY(root->exposedAtAppearance);
+        QVERIFY(root->paintsAtAppearance > 0);
+    }
+
+    void labelShrinksItsTextToFit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wraps");
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("fits-as-it-is") << u"Orders"_qs << 200 << false << false;
+        QTest::newRow("one-line-too-long") << u"Delivery Information"_qs << 150 << false << true;
+        QTest::newRow("wrapped-too-low") << u"09:00 AM - 12:00 PM"_qs << 90 << true << true;
+    }
+
+    // Text that does not fit is drawn smaller, never below the minimum
+    // scale; text that fits keeps its size.
+    void labelShrinksItsTextToFit()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, wraps);
+        QFETCH(bool, smaller);
+        UILabel label;
+        QFont font = label.font();
+        font.setPixelSize(20);
+        label.setFont(font);
+        label.setWordWrap(wraps);
+        label.setText(text);
+        label.setFixedSize(width, QFontMetrics(font).height() + 2);
+        QCOMPARE(label.fittedFont().pixelSize(), 20);
+        label.setAdjustsFontSizeToFitWidth(true);
+        label.setMinimumScaleFactor(0.5);
+        const QFont fitted = label.fittedFont();
+        QCOMPARE(fitted.pixelSize() < 20, smaller);
+        QVERIFY(fitted.pixelSize() >= 10);
+        const QFontMetrics metrics(fitted);
+        if (wraps)
+            QVERIFY(metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, text).height() <= label.height());
+        else
+            QVERIFY(metrics.horizontalAdvance(text) <= width);
+        QVERIFY(!label.grab().isNull());
     }
 
     void rootSwapRunsDisappearAndReleasesOldRoot()

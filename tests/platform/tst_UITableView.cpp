@@ -5,11 +5,14 @@
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -334,6 +337,202 @@ private slots:
         }
     }
 
+    static IndexPath middleVisibleRow(const UITableView &table)
+    {
+        QList<IndexPath> rows = table.indexPathsForVisibleRows();
+        std::sort(rows.begin(), rows.end());
+        return rows.value(rows.size() / 2);
+    }
+
+    // Drags as a hand does: a press, moves in steps, a release; with
+    // midway called before the release.
+    static void drag(QWidget *viewport, QPoint from, int dy, const std::function<void()> &midway = {})
+    {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        const int steps = qMax(4, qAbs(dy) / 25);
+        for (int step = 1; step <= steps; ++step)
+            QTest::mouseMove(viewport, from + QPoint(0, dy * step / steps));
+        if (midway)
+            midway();
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, dy));
+    }
+
+    void dragsSettleAtTheTop_data()
+    {
+        QTest::addColumn<int>("scrollFirst");
+        QTest::addColumn<int>("thenDown");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("pull-from-the-top") << 0 << 200 << true;
+        QTest::newRow("back-past-the-top-into-a-pull") << 240 << 240 + 150 << true;
+        QTest::newRow("back-past-the-top-short") << 240 << 240 + 30 << false;
+        QTest::newRow("back-exactly-to-the-top") << 240 << 240 << false;
+    }
+
+    // Rows taller than their estimate are measured on the way; wherever a
+    // drag ends at the top, the first row rests right under the top edge
+    // (below the control while it refreshes, which takes its own height).
+    void dragsSettleAtTheTop()
+    {
+        QFETCH(int, scrollFirst);
+        QFETCH(int, thenDown);
+        QFETCH(bool, refreshes);
+        Source source;
+        source.rowsPerSection = {2, 30};
+        source.lines = [](const IndexPath &path) { return 2 + (path.row * 3) % 7; };
+        auto table = makeTable(source, 480);
+        table->setEstimatedRowHeight(200);
+        table->reloadData();
+        auto *control = new UIRefreshControl;
+        control->setAttributedTitle(QStringLiteral("Pull to refresh"));
+        table->setRefreshControl(control);
+        QSignalSpy spy(control, &UIRefreshControl::valueChanged);
+        QWidget *viewport = table->viewport();
+
+        if (scrollFirst > 0) {
+            drag(viewport, QPoint(160, 400), -scrollFirst);
+            QVERIFY(table->contentOffset() > 0);
+        }
+        drag(viewport, QPoint(160, 40), thenDown);
+
+        QCOMPARE(spy.size(), refreshes ? 1 : 0);
+        const int top = refreshes ? int(UIRefreshControl::refreshHeight) : 0;
+        QCOMPARE(table->contentOffset(), 0);
+        QCOMPARE(table->cellForRowAt({0, 0})->y(), top);
+        QCOMPARE(control->isVisible(), refreshes);
+        if (refreshes)
+            QCOMPARE(control->height(), int(UIRefreshControl::refreshHeight));
+        control->endRefreshing();
+        QCOMPARE(table->contentOffset(), 0);
+        QCOMPARE(table->cellForRowAt({0, 0})->y(), 0);
+        QVERIFY(!control->isVisible());
+    }
+
+    void endingARefreshSettlesAtTheTopOrKeepsTheRows_data()
+    {
+        QTest::addColumn<int>("scrolledWhileRefreshing");
+        QTest::newRow("left-at-the-top") << 0;
+        QTest::newRow("nudged-less-than-the-control") << 23;
+        QTest::newRow("scrolled-well-down") << 300;
+    }
+
+    // A refresh ending takes the control's room away: rows a hand left near
+    // the top settle at the top (never a part of the first one hidden), rows
+    // scrolled further stay where they are on screen.
+    void endingARefreshSettlesAtTheTopOrKeepsTheRows()
+    {
+        QFETCH(int, scrolledWhileRefreshing);
+        Source source;
+        source.rowsPerSection = {60};
+        auto table = makeTable(source, 400);
+        auto *control = new UIRefreshControl;
+        table->setRefreshControl(control);
+        QWidget *viewport = table->viewport();
+        drag(viewport, QPoint(160, 40), 150);
+        QVERIFY(control->isRefreshing());
+        if (scrolledWhileRefreshing > 0)
+            drag(viewport, QPoint(160, 380), -scrolledWhileRefreshing);
+        const int scrolled = table->contentOffset();
+        QVERIFY(qAbs(scrolled - scrolledWhileRefreshing) <= QApplication::startDragDistance());
+
+        const IndexPath watched = middleVisibleRow(*table);
+        const int before = table->cellForRowAt(watched)->y();
+        control->endRefreshing();
+        if (scrolled < int(UIRefreshControl::refreshHeight)) {
+            QCOMPARE(table->contentOffset(), 0);
+            QCOMPARE(table->cellForRowAt({0, 0})->y(), 0);
+        } else {
+            QVERIFY(table->cellForRowAt(watched));
+            QCOMPARE(table->cellForRowAt(watched)->y(), before);
+        }
+    }
+
+    // F5 away from the top begins a refresh without moving the rows.
+    void aRefreshBegunAwayFromTheTopKeepsTheRows()
+    {
+        Source source;
+        source.rowsPerSection = {60};
+        auto table = makeTable(source, 400);
+        auto *control = new UIRefreshControl;
+        table->setRefreshControl(control);
+        table->setContentOffset(200);
+        const IndexPath watched = middleVisibleRow(*table);
+        const int before = table->cellForRowAt(watched)->y();
+        control->sendValueChanged();
+        QCOMPARE(table->cellForRowAt(watched)->y(), before);
+        control->endRefreshing();
+        QCOMPARE(table->cellForRowAt(watched)->y(), before);
+        QCOMPARE(table->contentOffset(), 200);
+    }
+
+    // What the control says follows the pull: its own title while pulled
+    // short, a call to let go once far enough, then that it refreshes.
+    void theControlSaysWhatAPullWillDo()
+    {
+        Source source;
+        source.rowsPerSection = {40};
+        auto table = makeTable(source);
+        auto *control = new UIRefreshControl;
+        control->setAttributedTitle(QStringLiteral("Pull to refresh"));
+        table->setRefreshControl(control);
+        QWidget *viewport = table->viewport();
+        QCOMPARE(control->state(), UIRefreshControl::State::Idle);
+
+        drag(viewport, QPoint(160, 40), 30, [&] {
+            QCOMPARE(control->state(), UIRefreshControl::State::Pulling);
+            QCOMPARE(control->shownTitle(), QStringLiteral("Pull to refresh"));
+        });
+        QCOMPARE(control->state(), UIRefreshControl::State::Idle);
+
+        drag(viewport, QPoint(160, 40), 150, [&] {
+            QCOMPARE(control->state(), UIRefreshControl::State::ReadyToRefresh);
+            QCOMPARE(control->shownTitle(), UIRefreshControl::tr("Release to refresh"));
+        });
+        QCOMPARE(control->state(), UIRefreshControl::State::Refreshing);
+        QCOMPARE(control->shownTitle(), UIRefreshControl::tr("Refreshing…"));
+        control->endRefreshing();
+        QCOMPARE(control->state(), UIRefreshControl::State::Idle);
+        QCOMPARE(control->shownTitle(), QStringLiteral("Pull to refresh"));
+    }
+
+    // F5 anywhere in the window refreshes the list on show, not a hidden one.
+    void f5RefreshesTheShownListWhereverTheFocusIs()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        Source source;
+        auto *shown = new UITableView(&window);
+        auto *hidden = new UITableView(&window);
+        layout->addWidget(field);
+        layout->addWidget(shown);
+        layout->addWidget(hidden);
+        for (UITableView *table : {shown, hidden}) {
+            table->registerClass<LinesCell>(kA);
+            table->setDataSource(&source);
+            table->setRefreshControl(new UIRefreshControl);
+        }
+        hidden->hide();
+        window.resize(320, 480);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QSignalSpy shownSpy(shown->refreshControl(), &UIRefreshControl::valueChanged);
+        QSignalSpy hiddenSpy(hidden->refreshControl(), &UIRefreshControl::valueChanged);
+
+        QTest::keyClick(field, Qt::Key_F5);
+        QCOMPARE(shownSpy.size(), 1);
+        QCOMPARE(hiddenSpy.size(), 0);
+        QVERIFY(field->hasFocus());
+
+        shown->refreshControl()->endRefreshing();
+        shown->hide();
+        hidden->show();
+        QTest::keyClick(field, Qt::Key_F5);
+        QCOMPARE(shownSpy.size(), 1);
+        QCOMPARE(hiddenSpy.size(), 1);
+    }
+
     void aTouchPullRefreshes()
     {
         Source source;
@@ -359,6 +558,8 @@ private slots:
         auto *control = new UIRefreshControl;
         table->setRefreshControl(control);
         QSignalSpy spy(control, &UIRefreshControl::valueChanged);
+        table->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(table.get()));
         control->sendValueChanged();
         control->sendValueChanged();
         QTest::keyClick(table.get(), Qt::Key_F5);

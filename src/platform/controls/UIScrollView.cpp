@@ -1,11 +1,14 @@
 #include "platform/controls/UIScrollView.h"
 
+#include "platform/ui/ScrollIndicator.h"
+
 UIScrollView::UIScrollView(QWidget *parent)
     : QScrollArea(parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollIndicator::install(this);
 }
 
 void UIScrollView::setContentInset(const QMarginsF &inset)
@@ -17,4 +20,6 @@ void UIScrollView::setContentInset(const QMarginsF &inset)
 void UIScrollView::setScrollIndicatorInsets(const QMarginsF &insets)
 {
     m_indicatorInsets = insets;
+    if (ScrollIndicator *indicator = ScrollIndicator::of(this))
+        indicator->setInsets(qRound(insets.top()), qRound(insets.bottom()));
 }

@@ -22,6 +22,40 @@ UIRefreshControl::~UIRefreshControl() = default;
 void UIRefreshControl::setAttributedTitle(const QString &title)
 {
     m_title = title;
+    stateMayHaveChanged();
+    update();
+}
+
+UIRefreshControl::State UIRefreshControl::state() const
+{
+    if (m_refreshing)
+        return State::Refreshing;
+    if (m_pull >= refreshHeight)
+        return State::ReadyToRefresh;
+    return m_pull > 0 ? State::Pulling : State::Idle;
+}
+
+QString UIRefreshControl::shownTitle() const
+{
+    switch (state()) {
+    case State::Refreshing:
+        return tr("Refreshing\u2026");
+    case State::ReadyToRefresh:
+        return tr("Release to refresh");
+    case State::Idle:
+    case State::Pulling:
+        break;
+    }
+    return m_title;
+}
+
+void UIRefreshControl::stateMayHaveChanged()
+{
+    const State now = state();
+    if (now == m_shownState && accessibleName() == shownTitle())
+        return;
+    m_shownState = now;
+    setAccessibleName(shownTitle());
     update();
 }
 
@@ -31,6 +65,7 @@ void UIRefreshControl::beginRefreshing()
         return;
     m_refreshing = true;
     m_spin->start();
+    stateMayHaveChanged();
     emit refreshingChanged(true);
     update();
 }
@@ -41,6 +76,7 @@ void UIRefreshControl::endRefreshing()
         return;
     m_refreshing = false;
     m_spin->stop();
+    stateMayHaveChanged();
     emit refreshingChanged(false);
     update();
 }
@@ -58,6 +94,7 @@ void UIRefreshControl::setPullDistance(int distance)
     if (m_pull == distance)
         return;
     m_pull = distance;
+    stateMayHaveChanged();
     update();
 }
 
@@ -75,9 +112,10 @@ void UIRefreshControl::paintEvent(QPaintEvent *event)
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.drawArc(spinner, (90 - m_angle) * 16, -span * 16);
-    if (!m_title.isEmpty()) {
+    const QString title = shownTitle();
+    if (!title.isEmpty()) {
         painter.setPen(ink);
         painter.drawText(QRect(0, spinner.bottom() + 4, width(), height() - spinner.bottom() - 4),
-                         Qt::AlignHCenter | Qt::AlignTop, m_title);
+                         Qt::AlignHCenter | Qt::AlignTop, title);
     }
 }

@@ -10,10 +10,16 @@ class QTimer;
 // wheel at the top — starts refreshing and emits valueChanged(); the owner
 // reloads and calls endRefreshing(). sendValueChanged() does what a pull
 // does, for keyboards and tests.
+//
+// The control says what a pull will do: the attributed title while pulled
+// short, "Release to refresh" once far enough, "Refreshing…" until the
+// owner ends it.
 class UIRefreshControl : public QWidget
 {
     Q_OBJECT
 public:
+    enum class State { Idle, Pulling, ReadyToRefresh, Refreshing };
+
     explicit UIRefreshControl(QWidget *parent = nullptr);
     ~UIRefreshControl() override;
     Q_DISABLE_COPY_MOVE(UIRefreshControl)
@@ -23,6 +29,9 @@ public:
     void setAttributedTitle(const QString &title);
 
     [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
+    [[nodiscard]] State state() const;
+    // The text on show for the state.
+    [[nodiscard]] QString shownTitle() const;
     // Shows the spinner without emitting valueChanged().
     void beginRefreshing();
     void endRefreshing();
@@ -41,6 +50,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
 
+private slots:
+    void stateMayHaveChanged();
+
 private:
     friend class UITableView;
     // How far the owner table is being pulled now (0 when not pulled).
@@ -51,5 +63,6 @@ private:
     bool m_refreshing = false;
     int m_pull = 0;
     int m_angle = 0;
+    State m_shownState = State::Idle;
     QTimer *m_spin = nullptr;
 };

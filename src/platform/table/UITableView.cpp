@@ -4,6 +4,7 @@
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
+#include "platform/ui/ScrollIndicator.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -43,7 +45,7 @@ UITableView::UITableView(QWidget *parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ScrollIndicator::install(this);
     verticalScrollBar()->setSingleStep(20);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
@@ -352,7 +354,10 @@ QRect UITableView::rectForRowAt(const IndexPath &indexPath) const
 
 int UITableView::topInset() const
 {
-    int inset = m_pull;
+    // The list follows the finger up to the control's height, then more and
+    // more slowly, never leaving more than twice that height empty.
+    const int height = UIRefreshControl::refreshHeight;
+    int inset = m_pull <= height ? m_pull : qMin(2 * height, height + (m_pull - height) / 3);
     if (m_refreshControl && m_refreshControl->isRefreshing())
         inset = qMax(inset, int(UIRefreshControl::refreshHeight));
     return inset;
@@ -665,7 +670,38 @@ void UITableView::setRefreshControl(UIRefreshControl *control)
     if (control) {
         control->setParent(viewport());
         control->hide();
-        connect(control, &UIRefreshControl::refreshingChanged, this, [this] { layoutRows(); });
+        connect(control, &UIRefreshControl::refreshingChanged, this, &UITableView::refreshingChanged);
+    }
+    // F5 refreshes the list on show wherever the focus is in its window: a
+    // window shortcut of a hidden table does not answer, so of two lists
+    // sharing a place only the visible one does.
+    if (!m_refreshShortcut) {
+        m_refreshShortcut = new QShortcut(QKeySequence::Refresh, this);
+        m_refreshShortcut->setContext(Qt::WindowShortcut);
+        connect(m_refreshShortcut, &QShortcut::activated, this, [this] {
+            if (m_refreshControl)
+                m_refreshControl->sendValueChanged();
+        });
+    }
+    m_refreshShortcut->setEnabled(control != nullptr);
+    layoutRows();
+}
+
+void UITableView::refreshingChanged(bool refreshing)
+{
+    // The control's room comes and goes above the rows. Rows scrolled away
+    // from the top stay where they are on screen; rows within that room of
+    // the top settle at the top when it goes, never resting with part of
+    // the first row hidden.
+    QScrollBar *bar = verticalScrollBar();
+    const int room = UIRefreshControl::refreshHeight;
+    const int value = bar->value();
+    layoutRows();
+    if (refreshing) {
+        if (value > 0 && m_pull == 0)
+            bar->setValue(value + room);
+    } else {
+        bar->setValue(qMax(0, value - room));
     }
     layoutRows();
 }
@@ -857,11 +893,6 @@ void UITableView::wheelEvent(QWheelEvent *event)
 
 void UITableView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Refresh) && m_refreshControl) {
-        m_refreshControl->sendValueChanged();
-        event->accept();
-        return;
-    }
     QScrollBar *bar = verticalScrollBar();
     switch (event->key()) {
     case Qt::Key_Home:

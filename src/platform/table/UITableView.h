@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QShortcut;
 class UITableViewCell;
 class UITableViewDataSource;
 class UITableViewDelegate;
@@ -39,7 +40,8 @@ class UITableViewDelegate;
 // count estimatedRowHeight(). Data source and delegate are held weakly.
 //
 // Pull to refresh: setRefreshControl(); a pull down at the top (mouse drag,
-// touch, wheel at the top, or F5) emits the control's valueChanged().
+// touch, wheel at the top, or F5 anywhere in the window while the table is
+// on show) emits the control's valueChanged().
 class UITableView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -176,6 +178,7 @@ private:
     UITableViewCell *makeCell(const QString &reuseIdentifier);
     void adopt(QWidget *view);
     void applyDrag(int dy);
+    void refreshingChanged(bool refreshing);
     void finishPull();
     void setPull(int pull);
     void updateSeparator(UITableViewCell *cell, const IndexPath &indexPath);
@@ -206,6 +209,7 @@ private:
     bool m_allowsSelection = true;
     std::optional<IndexPath> m_selected;
     QPointer<UIRefreshControl> m_refreshControl;
+    QShortcut *m_refreshShortcut = nullptr;
     QPointer<QWidget> m_tableHeader;
     QPointer<QWidget> m_tableFooter;
     QColor m_backgroundColor;

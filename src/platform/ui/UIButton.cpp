@@ -8,6 +8,9 @@ UIButton::UIButton(QWidget *parent)
 {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
+    // The padding of sizeHint() is room to spare, not room required: in a
+    // narrow row the button gives it up before its title would be cut.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     m_titleColors.insert(int(State::Normal), QColor(0x00, 0x7A, 0xFF));
 }
 
@@ -82,6 +85,21 @@ QSize UIButton::sizeHint() const
     const int width = textWidth + (img.isNull() ? 0 : img.width() / img.devicePixelRatio() + 4) + 24;
     const int height = std::max(metrics.height(), img.isNull() ? 0 : int(img.height() / img.devicePixelRatio())) + 16;
     return {width, std::max(height, 30)};
+}
+
+QSize UIButton::minimumSizeHint() const
+{
+    // The widest title and image any state shows, with a hair of room.
+    const QFontMetrics metrics(font());
+    int content = 0;
+    for (State state : {State::Normal, State::Highlighted, State::Disabled, State::Selected}) {
+        const QPixmap img = image(state);
+        const QString text = title(state);
+        const int imageWidth = img.isNull() ? 0 : int(img.width() / img.devicePixelRatio());
+        const int gap = (!img.isNull() && !text.isEmpty()) ? 4 : 0;
+        content = std::max(content, imageWidth + gap + (text.isEmpty() ? 0 : metrics.horizontalAdvance(text)));
+    }
+    return {content + 4, sizeHint().height()};
 }
 
 void UIButton::paintEvent(QPaintEvent *)

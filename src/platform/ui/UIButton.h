@@ -28,6 +28,9 @@ public:
 
     [[nodiscard]] State currentState() const;
     [[nodiscard]] QSize sizeHint() const override;
+    // Room for the title and image and no more: a narrow row takes the
+    // padding of sizeHint() back before anything is cut.
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

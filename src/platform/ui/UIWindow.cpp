@@ -6,11 +6,15 @@
 #include "platform/ui/UIViewController.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QThread>
+#include <QWindow>
 
 namespace {
 constexpr const char *kFillsWindow = "zuvelFillsWindow";
@@ -115,12 +119,32 @@ void UIWindow::makeKeyAndVisible()
     // it over (a bare X display, a kiosk).
     activateWindow();
     if (!m_visible) {
+        drawFirstFrame();
         m_visible = true;
         if (m_root) {
             m_root->beginAppearanceTransition(true, false);
             m_root->endAppearanceTransition();
         }
     }
+}
+
+void UIWindow::drawFirstFrame()
+{
+    // Until the system exposes the window, what it shows is whatever lay
+    // there (black on X). Wait for that briefly, then draw the root now, not
+    // after the launch's own work, which may move on from the root at once.
+    QWindow *handle = windowHandle();
+    if (!handle)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && clock.elapsed() < firstFrameWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!handle->isExposed())
+            QThread::msleep(2);
+    }
+    if (handle->isExposed())
+        repaint();
 }
 
 bool UIWindow::isKeyWindow() const

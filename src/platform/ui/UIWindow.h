@@ -28,7 +28,8 @@ public:
     void setRootViewController(UIViewController *vc, RootTransition transition = RootTransition::None);
 
     // Shows the window and makes it the application's key window, the one
-    // that takes the keyboard.
+    // that takes the keyboard. The first time, the root is drawn on screen
+    // before it hears that it appeared.
     void makeKeyAndVisible();
     [[nodiscard]] bool isKeyWindow() const;
     // True once the window has been made visible; screens appear only then.
@@ -68,6 +69,9 @@ private:
     Q_DISABLE_COPY_MOVE(UIWindow)
 
     void restack();
+    void drawFirstFrame();
+    // How long a first showing waits for the system to expose the window.
+    static constexpr int firstFrameWaitMs = 500;
     // What the keyboard may reach: the top full-window overlay, else the top
     // presented screen; nullptr when only the root shows.
     [[nodiscard]] QWidget *topLayer() const;

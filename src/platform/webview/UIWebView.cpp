@@ -1,5 +1,7 @@
 #include "platform/webview/UIWebView.h"
 
+#include "platform/ui/ScrollIndicator.h"
+
 #include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -99,6 +101,7 @@ UIWebView::UIWebView(QWidget *parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
+    ScrollIndicator::install(this);
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &UIWebView::onTimeout);
     m_rerender.setSingleShot(true);

@@ -43,6 +43,11 @@ void OrderScheduleInformation::initializeSubviews()
     m_titleLabel->setWordWrap(true);
     m_subTitleLabel = SummaryCellViews::label(content, QStringLiteral("subTitleLabel"), 14);
     m_subTitleLabel->setWordWrap(true);
+    // The row keeps its height on a narrow screen: the text shrinks to fit.
+    for (UILabel *label : {m_titleLabel, m_subTitleLabel}) {
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(0.75);
+    }
     m_subTitleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_subTitleLabel->setTextColor(AppColors::appSubTitleColor());
     texts->addWidget(m_titleLabel);

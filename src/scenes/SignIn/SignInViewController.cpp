@@ -140,12 +140,15 @@ void SignInViewController::loadLayout()
     form->addWidget(m_passwordView);
 
     auto *rememberRow = new QHBoxLayout;
+    rememberRow->setSpacing(8);
     m_rememberButton = makeButton(QStringLiteral("rememberButton"), QStringLiteral("\u2610"), content);
     m_rememberButton->setTitle(QStringLiteral("\u2611"), UIButton::State::Selected);
     m_rememberMeSwitch = new UISwitch(content);
     m_rememberMeSwitch->setObjectName(QStringLiteral("rememberMeSwitch"));
     m_rememberMeLabel = makeLabel(QStringLiteral("rememberMeLabel"),
                                   StringHelpers::localized(QStringLiteral("SignIn_Remember_Me")), content);
+    // Wraps to two lines rather than push the row past a narrow screen.
+    m_rememberMeLabel->setWordWrap(true);
     // The switch and the box are named by the label beside them, not by a glyph.
     m_rememberMeSwitch->setAccessibleName(m_rememberMeLabel->text());
     m_rememberButton->setAccessibleName(m_rememberMeLabel->text());

@@ -484,6 +484,22 @@ private slots:
         QCOMPARE(field(u"passwordTextField")->rightView() != nullptr, !remember);
     }
 
+    // The login goes out as typed; the account is kept, and shown again
+    // after a sign-out, without the blanks around it.
+    void signedInEmailComesBackWithoutSurroundingBlanks()
+    {
+        m_server.on("POST", "/login/", success(tokenSet()));
+        const QString spaced = QStringLiteral("  ") + validEmail + QStringLiteral(" ");
+        signIn(spaced, validPassword);
+        QTRY_VERIFY(qobject_cast<SideMenuController *>(m_window()->rootViewController()));
+        QCOMPARE(m_server.requests("POST", "/login/").first().jsonBody().value(u"username").toString(), spaced);
+
+        MVDataHandler::shared().logOutClearAccessToken();
+        showSignIn();
+        QCOMPARE(field(u"emailIdTextField")->text(), validEmail);
+        QCOMPARE(MVDataHandler::shared().userEmail(), validEmail);
+    }
+
     void storedValuesReplaceTypedOnesWhenTheScreenReturns()
     {
         Repository::device().saveObject(validEmail, Repository::DeviceSpecific::email);

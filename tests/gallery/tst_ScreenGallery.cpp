@@ -1,0 +1,376 @@
+// Every built screen, through its real widgets and a loopback server's
+// answers, at the phone widths the app supports. Each is saved as a PNG in
+// the build tree (screenshots/<screen>-<width>.png) and fails when a visible
+// label's or button's text does not fit or meets a sibling's.
+
+#include "support/SceneTestEnvironment.h"
+#include "support/TextFitInspector.h"
+#include "scenes/ScheduleLocationSelection/LocationTestSupport.h"
+
+#include "kit/AppNavigationController.h"
+#include "kit/ViewController.h"
+#include "network/RemoteStaticPage.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UIButton.h"
+#include "core/OrderSummaryInfo.h"
+#include "core/SchedulingLocationDetails.h"
+#include "platform/foundation/JsonMapper.h"
+#include "scenes/ChangePassword/ChangePasswordViewController.h"
+#include "scenes/CountrySelection/CountrySelectionViewController.h"
+#include "scenes/MobileNumberVerification/MobileNumberVerificationHandOver.h"
+#include "scenes/PasswordReset/PasswordResetHandOver.h"
+#include "scenes/Profile/ProfileViewController.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionHandOver.h"
+#include "scenes/ScheduleInformation/ScheduleInformationHandOver.h"
+#include "scenes/ScheduleOrderDetail/ScheduleOrderDetailHandOver.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/Inbox/SegmentMenuView.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
+#include "scenes/RemotePage/RemotePageViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
+#include "scenes/SignUp/SignUpViewController.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "shell/SplashViewController.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTimeZone>
+
+#include <functional>
+
+using namespace SceneTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject order(const QString &tracking, bool scheduled, const QString &address, const QString &client,
+                  const QString &slot)
+{
+    return QJsonObject{
+        {"tracking_number", tracking},      {"so_number", QString(u"SO-"_s + tracking)},
+        {"live_status", ""},                {"delivery_driver_name", ""},
+        {"status_name", "Out for delivery"}, {"client_id", "7"},
+        {"client_name", client},            {"business_type", "B2C"},
+        {"order_type", "delivery"},         {"delivery_scheduledate", scheduled ? u"2030-05-03"_s : QString()},
+        {"delivery_lat", "23.58"},          {"delivery_lng", "58.38"},
+        {"delivery_address_line", address}, {"status_code", "OFD"},
+        {"delivery_isscheduled", scheduled}, {"delivery_timeslot", slot},
+        {"live_status_code", ""},           {"is_schedulable", true},
+    };
+}
+
+QJsonObject orders()
+{
+    return QJsonObject{{"orders", QJsonArray{
+        order("ZV100200300", false, "Building 1204, Way 3017, Al Khuwair North, Muscat", "Acme Home Stores", ""),
+        order("ZV100200301", true, "12 Harbour Road", "Muscat Pharmacy and Wellness Centre", "09:00:00-12:00:00"),
+        order("ZV100200302", true, "Villa 7, Seeb Beach Road, Al Hail South", "Blue Oasis Electronics",
+              "14:00:00-18:00:00"),
+    }}};
+}
+
+QJsonObject timelineEntry(const QString &code, const QString &name, const QStringList &comments)
+{
+    return {{"status_code", code}, {"status_name", name}, {"created_at", "2030-05-03T14:30:00+0000"},
+            {"comments", QJsonArray::fromStringList(comments)}};
+}
+
+QJsonObject timeline()
+{
+    return QJsonObject{
+        {"live_status", QJsonObject{{"latest", timelineEntry("OFD", "Out for delivery", {})}}},
+        {"trans_status", QJsonObject{{"history", QJsonArray{
+            timelineEntry("PKD", "Picked up from the sender's warehouse", {"Muscat central depot"}),
+            timelineEntry("REC", "Received at the sorting centre",
+                          {"Sorted for delivery to Al Khuwair North, Muscat", "Second line of a long comment"}),
+            timelineEntry("DSP", "Dispatched", {})}}}}};
+}
+
+QJsonObject timeSlots()
+{
+    const auto slot = [](const QString &text, const QString &id) {
+        return QJsonObject{{"timeslot", text}, {"timeslot_id", id}, {"resource_ids", QJsonArray{3}}};
+    };
+    const auto day = [](const QString &date, const QString &label, const QJsonArray &daySlots) {
+        return QJsonObject{{"date", date}, {"day", label}, {"slots", daySlots}};
+    };
+    const QJsonArray daySlots{slot("9:00:00_12:00:00", "S1"), slot("13:00_16:30", "S2")};
+    return QJsonObject{{"timeslots", QJsonArray{day("2030-05-03", "Fri", daySlots), day("2030-05-04", "Sat", daySlots),
+                                                day("2030-05-05", "Sun", daySlots), day("2030-05-06", "Mon", daySlots),
+                                                day("2030-05-07", "Tue", daySlots)}}};
+}
+
+Order orderToSchedule()
+{
+    return JsonMapper::fromJsonObject<Order>(order("ZV100200300", false,
+                                                   "Building 1204, Way 3017, Al Khuwair North, Muscat",
+                                                   "Muscat Pharmacy and Wellness Centre", ""));
+}
+
+SchedulingLocationDetails deliveryPoint()
+{
+    SchedulingLocationDetails details;
+    details.lat = u"23.6012"_s;
+    details.lng = u"58.5461"_s;
+    details.geofence_code = u"MCT-01"_s;
+    details.addressLine = u"Building 1204, Way 3017, Al Khuwair North, Muscat"_s;
+    details.comments = u"Blue gate, second floor; ring twice and wait at the door"_s;
+    return details;
+}
+
+QJsonObject profile()
+{
+    return QJsonObject{
+        {"first_name", "Maryam"}, {"last_name", "Al Balushi"}, {"email", "maryam.albalushi@example.com"},
+        {"is_email_verified", true},
+        {"mobile", QJsonObject{{"country_code", "968"}, {"national_number", "91234567"}}},
+        {"is_mobile_verified", true},
+        {"mobile_config", QJsonObject{{"sound", true}, {"notfication", false}}},
+    };
+}
+
+// Until every answer asked for so far has been handled.
+void waitIdle()
+{
+    QTest::qWaitFor([] { return ActivityIndicator::shared().lockCount() == 0; }, 5000);
+}
+
+} // namespace
+
+class tst_ScreenGallery;
+using Show = std::function<UIViewController *(tst_ScreenGallery *)>;
+Q_DECLARE_METATYPE(Show)
+
+class tst_ScreenGallery : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    QDir m_shots;
+
+    UIViewController *inbox(bool delivered)
+    {
+        m_server.on("GET", "/orders/inprogress/", success(orders()));
+        m_server.on("GET", "/orders/completed/", success(orders()));
+        auto *screen = ViewController::inboxListViewController();
+        window()->setRootViewController(new AppNavigationController(screen));
+        waitIdle();
+        if (delivered) {
+            QTest::mouseClick(screen->segmentMenuView()->deliveredButton(), Qt::LeftButton);
+            waitIdle();
+        }
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startApi(m_server, m_documents));
+        // The location screen's services and position on the loopback server.
+        LocationTest::installServices(m_server);
+        DateFormatter::setDefaultLocale(u"en_US"_s);
+        DateFormatter::setDefaultTimeZone(QTimeZone::utc());
+        m_shots.setPath(QStringLiteral(SCREENSHOT_DIR));
+        QVERIFY(m_shots.mkpath(u"."_s));
+    }
+
+    void init()
+    {
+        m_server.reset();
+        resetState();
+    }
+
+    void cleanup()
+    {
+        ActivityIndicator::shared().reset();
+        for (UIAlertController *alert : alerts())
+            alert->dismiss(false);
+        dropWindow();
+    }
+
+    void screenFits_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<Show>("show");
+
+        const QList<std::pair<QString, Show>> screens = {
+            {u"splash"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *splash = ViewController::splashViewController();
+                 window()->setRootViewController(new AppNavigationController(splash));
+                 return splash;
+             }},
+            {u"sign-in"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *screen = ViewController::signInViewController();
+                 window()->setRootViewController(new AppNavigationController(screen));
+                 return screen;
+             }},
+            {u"sign-up"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 auto *screen = ViewController::signUpViewController();
+                 navigation->pushViewController(screen, false);
+                 return screen;
+             }},
+            {u"country-selection"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *below = new UIViewController;
+                 window()->setRootViewController(below);
+                 auto *screen = ViewController::countrySelectionViewController();
+                 below->present(new AppNavigationController(screen), false);
+                 return screen;
+             }},
+            {u"inbox-in-progress"_s, [](tst_ScreenGallery *test) { return test->inbox(false); }},
+            {u"inbox-delivered"_s, [](tst_ScreenGallery *test) { return test->inbox(true); }},
+            {u"inbox-empty"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/orders/inprogress/", success(QJsonObject{{"orders", QJsonArray{}}}));
+                 auto *screen = ViewController::inboxListViewController();
+                 window()->setRootViewController(new AppNavigationController(screen));
+                 waitIdle();
+                 return screen;
+             }},
+            {u"side-menu"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/orders/inprogress/", success(orders()));
+                 auto *menu = ViewController::slideMenuViewController();
+                 auto *main = new AppNavigationController(ViewController::inboxListViewController());
+                 menu->setMainViewController(main);
+                 auto *container = new SideMenuController(main, menu);
+                 window()->setRootViewController(container);
+                 waitIdle();
+                 container->openLeft();
+                 // Until the menu has slid all the way in.
+                 QTest::qWait(400);
+                 return menu;
+             }},
+            {u"tracking"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/track/ZV100200301/status/", success(timeline()));
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 auto *screen = ViewController::trackingOrderTimelineViewController();
+                 screen->router()->dataDestination()->setOrderTrackingNumber(u"ZV100200301"_s);
+                 navigation->pushViewController(screen, false);
+                 waitIdle();
+                 return screen;
+             }},
+            {u"location"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/geo/reverse",
+                                   ScriptedAnswer::json(200, LocationTest::reverseAnswer(u"Way 3017"_s, u"Al Khuwair"_s)));
+                 test->m_server.on("GET", "/geofence/", success(LocationTest::zone(u"MCT-01"_s)));
+                 LocationTest::setServedCountries(QList<LocationTest::Served>{{u"OM"_s, true}});
+                 const auto next = ScheduleLocationSelection::newScreen();
+                 next.dataDestination->setScheduledOrder(orderToSchedule());
+                 window()->setRootViewController(new AppNavigationController(next.viewController));
+                 // Until the point under the pin has its address and zone.
+                 const QPointer<UIButton> confirm = next.viewController->findChild<UIButton *>(u"confirmButton"_s);
+                 QTest::qWaitFor([confirm] { return confirm && !confirm->title().endsWith(QChar(0x2026)); }, 5000);
+                 waitIdle();
+                 return next.viewController;
+             }},
+            {u"time-slot"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/timeslot/", success(timeSlots()));
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto next = ScheduleInformation::newScreen();
+                 next.dataDestination->setScheduledOrder(orderToSchedule());
+                 next.dataDestination->setLocationDetails(deliveryPoint());
+                 navigation->pushViewController(next.viewController, false);
+                 waitIdle();
+                 return next.viewController;
+             }},
+            {u"summary"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/orders/inprogress/", success(orders()));
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto summary = ScheduleOrderDetail::newScreen();
+                 summary.dataDestination->setOrderSummaryInfo(OrderSummaryInfo(
+                     orderToSchedule(), u"Scheduled"_s, deliveryPoint().addressLine.value_or(QString()), u"03 May 2030"_s,
+                     u"09:00 AM - 12:00 PM"_s, u"Your delivery is scheduled. We will call before we come."_s));
+                 navigation->pushViewController(summary.viewController, false);
+                 waitIdle();
+                 return summary.viewController;
+             }},
+            {u"profile"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/profile/", success(profile()));
+                 auto *screen = ViewController::profileViewController();
+                 window()->setRootViewController(new AppNavigationController(screen));
+                 waitIdle();
+                 return screen;
+             }},
+            {u"change-password"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 auto *screen = ViewController::changePasswordViewController();
+                 navigation->pushViewController(screen, false);
+                 return screen;
+             }},
+            {u"one-time-code"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/register/otp/", success(QJsonObject{{"message", "Sent"}}));
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto next = MobileNumberVerification::newScreen();
+                 next.dataDestination->setMobileVerifyFlow(UserMobileVerifyFlow::SignUp);
+                 navigation->pushViewController(next.viewController, false);
+                 waitIdle();
+                 return next.viewController;
+             }},
+            {u"password-reset"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto next = PasswordReset::newScreen();
+                 next.dataDestination->setEmail(u"maryam.albalushi@example.com"_s);
+                 navigation->pushViewController(next.viewController, false);
+                 return next.viewController;
+             }},
+            {u"about-page"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/static/about.html",
+                                   ScriptedAnswer::raw(200, "<h1>About Zuvel</h1><p>Parcels delivered when you "
+                                                            "are in, where you are.</p>", "text/html"));
+                 auto *page = ViewController::remotePageViewController();
+                 page->setWebType(RemoteStaticPage::about);
+                 window()->setRootViewController(new AppNavigationController(page));
+                 waitIdle();
+                 return page;
+             }},
+        };
+        const QList<std::pair<int, int>> sizes = {{320, 568}, {375, 667}, {414, 736}};
+        for (const auto &[name, show] : screens) {
+            for (const auto &[width, height] : sizes)
+                QTest::addRow("%s-%d", qPrintable(name), width) << name << width << height << show;
+        }
+    }
+
+    void screenFits()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(Show, show);
+
+        window()->resize(width, height);
+        QPointer<UIViewController> shown = show(this);
+        QVERIFY(shown);
+        QTRY_COMPARE(shown->appearance(), UIViewController::Appearance::Appeared);
+        QCOMPARE(window()->size(), QSize(width, height));
+        // Pending layouts and queued row layouts.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+
+        const QString file = m_shots.filePath(u"%1-%2.png"_s.arg(screen).arg(width));
+        QVERIFY2(window()->grab().save(file), qPrintable(file));
+
+        // The screen with its bar; what it slides aside (the main screen
+        // behind an open menu) is not on show.
+        const QWidget *inspected = shown->navigationController() ? static_cast<QWidget *>(shown->navigationController())
+                                                                  : shown.data();
+        const QStringList faults = TextFit::faults(inspected);
+        QVERIFY2(faults.isEmpty(), qPrintable(file + u"\n  "_s + faults.join(u"\n  "_s)));
+    }
+};
+
+QTEST_MAIN(tst_ScreenGallery)
+#include "tst_ScreenGallery.moc"

@@ -1,0 +1,127 @@
+#include "platform/controls/UIScrollView.h"
+#include "platform/table/UITableView.h"
+#include "platform/table/UITableViewCell.h"
+#include "platform/table/UITableViewDataSource.h"
+#include "platform/ui/ScrollIndicator.h"
+#include "platform/webview/UIWebView.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class Rows final : public UITableViewDataSource
+{
+public:
+    int rows = 40;
+    int numberOfRowsInSection(UITableView *, int) override { return rows; }
+    UITableViewCell *cellForRowAt(UITableView *table, const IndexPath &) override
+    {
+        UITableViewCell *cell = table->dequeueReusableCell(QStringLiteral("row"));
+        cell->setMinimumHeight(44);
+        return cell;
+    }
+};
+
+// A scrolling view of each kind, with content taller than itself unless
+// short is set.
+using MakeView = std::function<QAbstractScrollArea *(bool shortContent)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeView)
+
+class tst_ScrollIndicator : public QObject
+{
+    Q_OBJECT
+
+private:
+    Rows m_rows;
+
+private slots:
+    void views_data()
+    {
+        QTest::addColumn<MakeView>("make");
+        QTest::newRow("table") << MakeView([this](bool shortContent) -> QAbstractScrollArea * {
+            auto *table = new UITableView;
+            table->registerClass<UITableViewCell>(QStringLiteral("row"));
+            m_rows.rows = shortContent ? 2 : 40;
+            table->setDataSource(&m_rows);
+            return table;
+        });
+        QTest::newRow("scroll-view") << MakeView([](bool shortContent) -> QAbstractScrollArea * {
+            auto *scroll = new UIScrollView;
+            auto *content = new QWidget;
+            auto *layout = new QVBoxLayout(content);
+            for (int i = 0; i < (shortContent ? 2 : 40); ++i)
+                layout->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
+            scroll->setWidget(content);
+            return scroll;
+        });
+        QTest::newRow("web-view") << MakeView([](bool shortContent) -> QAbstractScrollArea * {
+            auto *web = new UIWebView;
+            QString html;
+            for (int i = 0; i < (shortContent ? 1 : 80); ++i)
+                html += QStringLiteral("<p>Paragraph %1</p>").arg(i);
+            web->setHtml(html);
+            return web;
+        });
+    }
+
+    // The content keeps the whole width; nothing shows at rest; a scroll
+    // shows a thin bar at the right edge, which goes a moment later.
+    void views()
+    {
+        QFETCH(MakeView, make);
+        std::unique_ptr<QAbstractScrollArea> view(make(false));
+        view->resize(320, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QCoreApplication::processEvents();
+
+        ScrollIndicator *indicator = ScrollIndicator::of(view.get());
+        QVERIFY(indicator);
+        QVERIFY(!view->verticalScrollBar()->isVisible());
+        QCOMPARE(view->viewport()->width(), view->contentsRect().width());
+        QVERIFY(!indicator->isVisible());
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+
+        view->verticalScrollBar()->setValue(100);
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(indicator->opacity(), 1.0);
+        QVERIFY(indicator->width() <= 4);
+        QCOMPARE(indicator->geometry().right(), view->viewport()->geometry().right() - ScrollIndicator::edgeGap);
+        QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 3000);
+
+        // The wheel still scrolls, and shows it again.
+        QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &wheel);
+        QVERIFY(view->verticalScrollBar()->value() > 100);
+        QVERIFY(indicator->isVisible());
+    }
+
+    void views_short_data() { views_data(); }
+
+    // Content that fits has nothing to indicate.
+    void views_short()
+    {
+        QFETCH(MakeView, make);
+        std::unique_ptr<QAbstractScrollArea> view(make(true));
+        view->resize(320, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        ScrollIndicator *indicator = ScrollIndicator::of(view.get());
+        QVERIFY(indicator);
+        indicator->flash();
+        QVERIFY(!indicator->isVisible());
+    }
+};
+
+QTEST_MAIN(tst_ScrollIndicator)
+#include "tst_ScrollIndicator.moc"
