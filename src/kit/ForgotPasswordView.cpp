@@ -58,6 +58,7 @@ void ForgotPasswordView::buildLayout()
     m_closeButton->setTitle(QStringLiteral("✕"));
     m_closeButton->setTitleColor(AppColors::Gray(120));
     m_closeButton->setFixedSize(36, 36);
+    m_closeButton->setAccessibleName(StringHelpers::localized(QStringLiteral("Close_Button")));
     header->addWidget(m_closeButton);
     card->addLayout(header);
 
@@ -113,6 +114,11 @@ void ForgotPasswordView::configureUIText()
         m_emailLabel->setText(StringHelpers::localized(QStringLiteral("Reset_Password_Via_Email")));
     if (m_phoneLabel)
         m_phoneLabel->setText(StringHelpers::localized(QStringLiteral("Reset_Password_Via_phone")));
+    // The option buttons lie over their labels without a title of their own.
+    if (m_emailButton && m_emailLabel)
+        m_emailButton->setAccessibleName(m_emailLabel->text());
+    if (m_phoneButton && m_phoneLabel)
+        m_phoneButton->setAccessibleName(m_phoneLabel->text());
     const QString themeColor = AppColors::appThemeColor().name();
     if (m_emailLabel)
         m_emailLabel->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor));

@@ -23,6 +23,17 @@ void addLayer(QWidget *view, bool isSelected)
     layer->setCornerRadius(3.0);
 }
 
+namespace {
+
+// A screen reader names the icon by what a press does.
+void nameEyeButton(UIButton *eyeButton)
+{
+    eyeButton->setAccessibleName(StringHelpers::localized(
+        eyeButton->isSelectedState() ? QStringLiteral("Hide_Password") : QStringLiteral("Show_Password")));
+}
+
+} // namespace
+
 QWidget *getLeftImageView(const QString &imageName)
 {
     auto *container = new QWidget;
@@ -57,6 +68,7 @@ QWidget *getRightView(UIButton *eyeButton, bool isSelected)
     eyeButton->setImage(UIImage::named(QStringLiteral("ic_password_eye")), UIButton::State::Normal);
     eyeButton->setImage(UIImage::named(QStringLiteral("ic_password_eye_sel")), UIButton::State::Selected);
     eyeButton->setSelectedState(isSelected);
+    nameEyeButton(eyeButton);
     eyeButton->setFocusPolicy(Qt::NoFocus);
     eyeButton->show();
     return container;
@@ -65,6 +77,7 @@ QWidget *getRightView(UIButton *eyeButton, bool isSelected)
 void eyeButtonPressed(UIButton *eyeButton, const UIButton *sender, UITextField *passwordField)
 {
     eyeButton->setSelectedState(!sender->isSelectedState());
+    nameEyeButton(eyeButton);
     passwordField->setSecureTextEntry(!eyeButton->isSelectedState());
 }
 

@@ -5,9 +5,11 @@
 #include "kit/TextFieldHelpers.h"
 #include "kit/UserInputType.h"
 #include "kit/ViewBorders.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/ViewLayer.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -141,6 +143,24 @@ private slots:
         QCOMPARE(field.leftViewMode(), UITextField::ViewMode::Always);
         TextFieldHelpers::setRightPaddingPoints(&field, 6);
         QCOMPARE(field.rightView()->size(), QSize(6, 40));
+    }
+
+    void eyeButtonIsNamedByWhatItDoes()
+    {
+        UITextField password;
+        password.setSecureTextEntry(true);
+        auto *eye = new UIButton;
+        std::unique_ptr<QWidget> container(TextFieldHelpers::getRightView(eye, false));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(eye);
+        QVERIFY(eye->text().isEmpty());
+        QCOMPARE(accessible->text(QAccessible::Name), u"Show password"_qs);
+
+        TextFieldHelpers::eyeButtonPressed(eye, eye, &password);
+        QVERIFY(!password.isSecureTextEntry());
+        QCOMPARE(accessible->text(QAccessible::Name), u"Hide password"_qs);
+        TextFieldHelpers::eyeButtonPressed(eye, eye, &password);
+        QVERIFY(password.isSecureTextEntry());
+        QCOMPARE(accessible->text(QAccessible::Name), u"Show password"_qs);
     }
 
     void authorizationRow()

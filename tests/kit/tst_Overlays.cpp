@@ -277,14 +277,16 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("email") << u"emailButton"_qs << QStringList{u"option:100"_qs};
-        QTest::newRow("phone") << u"phoneButton"_qs << QStringList{u"option:101"_qs};
-        QTest::newRow("close") << u"closeButton"_qs << QStringList{u"close"_qs};
+        QTest::addColumn<QString>("accessibleName");
+        QTest::newRow("email") << u"emailButton"_qs << QStringList{u"option:100"_qs} << u"Reset password via e-mail"_qs;
+        QTest::newRow("phone") << u"phoneButton"_qs << QStringList{u"option:101"_qs} << u"Reset password via phone"_qs;
+        QTest::newRow("close") << u"closeButton"_qs << QStringList{u"close"_qs} << u"Close"_qs;
     }
     void forgotPasswordOptions()
     {
         QFETCH(QString, button);
         QFETCH(QStringList, expected);
+        QFETCH(QString, accessibleName);
         Recorder recorder;
         QPointer<ForgotPasswordView> chooser = new ForgotPasswordView(m_app->window()->rect());
         chooser->setDelegate(&recorder);
@@ -294,6 +296,8 @@ private slots:
         QCOMPARE(ViewLayer::of(chooser->emailView())->sublayers().first().name, u"borderBottom"_qs);
         auto *target = chooser->findChild<QPushButton *>(button);
         QVERIFY(target);
+        // A screen reader names the untitled buttons by what they do.
+        QCOMPARE(QAccessible::queryAccessibleInterface(target)->text(QAccessible::Name), accessibleName);
         QTest::mouseClick(target, Qt::LeftButton);
         QCOMPARE(recorder.events, expected);
         QVERIFY(!chooser->parentWidget());

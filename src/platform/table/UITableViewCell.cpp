@@ -1,5 +1,7 @@
 #include "platform/table/UITableViewCell.h"
 
+#include "platform/ui/Accessibility.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +16,7 @@ UITableViewCell::UITableViewCell(Style style, const QString &reuseIdentifier, QW
     , m_reuseIdentifier(reuseIdentifier)
     , m_style(style)
 {
+    Accessibility::install();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -29,6 +29,9 @@ public:
     [[nodiscard]] Style style() const { return m_style; }
     void setStyle(Style style) { m_style = style; emit changed(); }
     [[nodiscard]] SystemItem systemItem() const { return m_systemItem; }
+    // What a screen reader calls the item; an item without a title needs one.
+    [[nodiscard]] QString accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(const QString &label) { m_accessibilityLabel = label; emit changed(); }
     // Invalid: the bar's tint.
     [[nodiscard]] QColor tintColor() const { return m_tintColor; }
     void setTintColor(const QColor &color) { m_tintColor = color; emit changed(); }
@@ -49,6 +52,7 @@ private:
     QString m_title;
     Style m_style = Style::Plain;
     SystemItem m_systemItem = SystemItem::None;
+    QString m_accessibilityLabel;
     QColor m_tintColor;
     std::function<void()> m_action;
 };

@@ -96,6 +96,7 @@ QToolButton *UINavigationBar::makeButton(UIBarButtonItem *item)
         button->setIcon(QIcon(crossPixmap(tint)));
         button->setIconSize(QSize(22, 22));
         button->setObjectName(QStringLiteral("stopBarButton"));
+        button->setAccessibleName(tr("Close"));
         break;
     case UIBarButtonItem::SystemItem::None:
         if (!item->imageName().isEmpty()) {
@@ -110,6 +111,8 @@ QToolButton *UINavigationBar::makeButton(UIBarButtonItem *item)
             button->setText(item->title());
         break;
     }
+    if (!item->accessibilityLabel().isEmpty())
+        button->setAccessibleName(item->accessibilityLabel());
     QPointer<UIBarButtonItem> guarded(item);
     connect(button, &QToolButton::clicked, this, [guarded] {
         if (guarded)
@@ -150,6 +153,7 @@ void UINavigationBar::rebuild()
         back->setAutoRaise(true);
         back->setFocusPolicy(Qt::NoFocus);
         back->setText(QStringLiteral("‹ ") + tr("Back"));
+        back->setAccessibleName(tr("Back"));  // not the arrow read out
         back->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
                                 .arg(UIAppearance::instance()->navigationBarItemTintColor().name(QColor::HexArgb)));
         connect(back, &QToolButton::clicked, this, [this] {

@@ -33,6 +33,10 @@ UITextFieldDelegate *UITextField::delegate() const
 
 void UITextField::setPlaceholder(const QString &text, const QColor &color)
 {
+    // A screen reader names the field by its placeholder unless the screen
+    // named it itself.
+    if (accessibleName().isEmpty() || accessibleName() == placeholderText())
+        setAccessibleName(text);
     setPlaceholderText(text);
     if (color.isValid()) {
         QPalette pal = palette();

@@ -1,9 +1,11 @@
 #include "platform/ui/UIWindow.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -21,6 +23,7 @@ constexpr const char *kFillsWindow = "zuvelFillsWindow";
 UIWindow::UIWindow(QWidget *parent)
     : QWidget(parent)
 {
+    Accessibility::install();
     setObjectName(QStringLiteral("window"));
     resize(375, 667);
     setMinimumSize(240, 320);
@@ -112,6 +115,9 @@ void UIWindow::makeKeyAndVisible()
 {
     UIApplication::shared()->setKeyWindow(this);
     show();
+    // The key window takes the keyboard, also where no window manager hands
+    // it over (a bare X display, a kiosk).
+    activateWindow();
     if (!m_visible) {
         drawFirstFrame();
         m_visible = true;
@@ -289,6 +295,21 @@ void UIWindow::restack()
         if (view && view->parentWidget() == this)
             view->raise();
     }
+    // What a screen reader reaches has changed with the layers.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+}
+
+bool UIWindow::isCoveredLayer(const QWidget *layer) const
+{
+    const QWidget *top = topLayer();
+    if (!layer || !top || layer == top || layer->parentWidget() != this)
+        return false;
+    // The window's children in stacking order, bottom first.
+    const QObjectList &stack = children();
+    return stack.indexOf(const_cast<QWidget *>(layer)) < stack.indexOf(const_cast<QWidget *>(top));
 }
 
 void UIWindow::resizeEvent(QResizeEvent *event)

@@ -27,8 +27,9 @@ public:
     // fades out over 0.5 s above the new one.
     void setRootViewController(UIViewController *vc, RootTransition transition = RootTransition::None);
 
-    // Shows the window and makes it the application's key window. The first
-    // time, the root is drawn on screen before it hears that it appeared.
+    // Shows the window and makes it the application's key window, the one
+    // that takes the keyboard. The first time, the root is drawn on screen
+    // before it hears that it appeared.
     void makeKeyAndVisible();
     [[nodiscard]] bool isKeyWindow() const;
     // True once the window has been made visible; screens appear only then.
@@ -49,6 +50,11 @@ public:
     void addPresentedViewController(UIViewController *vc);
     void removePresentedViewController(UIViewController *vc);
     [[nodiscard]] QList<UIViewController *> presentedViewControllers() const;
+
+    // Whether layer (a screen or view of the window) lies under the layer
+    // the keyboard may reach: drawn, maybe, but out of a screen reader's
+    // reach, as a tap's.
+    [[nodiscard]] bool isCoveredLayer(const QWidget *layer) const;
 
 signals:
     void rootViewControllerChanged(UIViewController *root);

@@ -152,6 +152,9 @@ void SignInViewController::loadLayout()
                                   StringHelpers::localized(QStringLiteral("SignIn_Remember_Me")), content);
     // Wraps to two lines rather than push the row past a narrow screen.
     m_rememberMeLabel->setWordWrap(true);
+    // The switch and the box are named by the label beside them, not by a glyph.
+    m_rememberMeSwitch->setAccessibleName(m_rememberMeLabel->text());
+    m_rememberButton->setAccessibleName(m_rememberMeLabel->text());
     m_forgotPasswordButton = makeButton(QStringLiteral("forgotPasswordButton"),
                                         StringHelpers::localized(QStringLiteral("SignIn_Forgot_Password")), content);
     rememberRow->addWidget(m_rememberMeSwitch);

@@ -1,4 +1,5 @@
 #include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/Accessibility.h"
 
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationItem.h"
@@ -49,6 +50,8 @@ SideMenuController::SideMenuController(UIViewController *mainViewController, UIV
     m_tapCatcher->setObjectName(QStringLiteral("menuCloseArea"));
     m_tapCatcher->hide();
     m_tapCatcher->installEventFilter(this);
+    // A screen reader reaches the dimmed main screen as a button that closes the menu.
+    Accessibility::setPressAction(m_tapCatcher, tr("Close menu"), [this] { closeLeft(); });
 
     auto *edge = new GestureArea(m_mainHost);
     edge->setObjectName(QStringLiteral("menuEdgeArea"));
@@ -113,7 +116,10 @@ void SideMenuController::changeMainViewController(UIViewController *vc, bool clo
     }
     m_main = vc;
     installMain();
+    // Under an open menu the main screen is out of a screen reader's reach.
+    Accessibility::setElementsHidden(vc, m_leftOpen);
     if (old) {
+        Accessibility::setElementsHidden(old, false);
         old->removeFromParentViewController();
         old->hide();
         // Kept alive by the container until its holder takes it again.
@@ -158,6 +164,7 @@ void SideMenuController::setOpen(bool open, TrackAction action)
     if (onScreen)
         m_left->beginAppearanceTransition(open, true);
     m_leftOpen = open;
+    Accessibility::setElementsHidden(m_main, open);
     m_tapCatcher->setVisible(open);
     if (open)
         m_tapCatcher->raise();
@@ -292,6 +299,7 @@ void SideMenuController::addLeftBarButtonWithImage(UIViewController *vc, const Q
             container->toggleLeft();
     });
     item->setObjectName(QStringLiteral("menuBarButtonItem"));
+    item->setAccessibilityLabel(tr("Menu"));
     vc->navigationItem()->setLeftBarButtonItem(item);
 }
 

@@ -1,0 +1,450 @@
+#!/usr/bin/python3
+"""The receiver's main road through the real app, over AT-SPI, as a user of
+a screen reader walks it: sign in, see the inbox, cancel an order with a
+reason, follow an order's tracking, open the side menu and close it again,
+open a page from it, sign out. On every screen each control must have a
+name, and what a modal layer covers must not show.
+
+    main_road.py --app ZUVEL --devserver DEVSERVER --port PORT --artifacts DIR
+
+Runs inside tests/support/with-screen-reader-session (its own display and
+accessibility bus). Starts the development server on PORT (the address the
+app build under test is made for) and the app with a home of its own. Every
+wait is on a condition; on a failure the screen and the accessible tree of
+that moment are kept in DIR, with the app's and the server's output.
+"""
+
+import argparse
+import ctypes
+import faulthandler
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# Debian 12's libatspi marks the interface getters deprecated; they are what it offers.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+POLL = 0.05
+# The whole road, however the machine is loaded; beyond it the driver prints
+# where it stands and ends (ctest's own limit is later).
+ROAD_SECONDS = 110
+# What a user operates; each must have a name.
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "text",
+                 "password text", "list item", "menu item", "link", "slider", "spin button"}
+DEMO_EMAIL = "demo@zuvel.test"
+DEMO_PASSWORD = "Demo@1234"
+
+
+class RoadError(Exception):
+    pass
+
+
+def die_with_parent():
+    """Run in a child before it starts: it ends when the driver does."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def log(message):
+    print("[%6.2f] %s" % (time.monotonic() - STARTED, message), flush=True)
+
+
+STARTED = time.monotonic()
+
+
+def wait_for(what, condition, timeout=20.0):
+    """The first true value condition() gives within timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = condition()
+        except GLib.Error:
+            value = None  # an object went away while being read: ask again
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise RoadError("timed out waiting for " + what)
+        time.sleep(POLL)
+
+
+# ---------------------------------------------------------------- the tree
+
+
+def states(node):
+    return node.get_state_set()
+
+
+def showing(node):
+    return states(node).contains(Atspi.StateType.SHOWING)
+
+
+def children(node):
+    result = []
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            result.append(child)
+    return result
+
+
+def shown_nodes(root):
+    """Every showing object under root, depth first, in reading order."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        try:
+            if node is not root and not showing(node):
+                continue
+            kids = children(node)
+        except GLib.Error:
+            continue
+        if node is not root:
+            yield node
+        stack.extend(reversed(kids))
+
+
+def name_of(node):
+    try:
+        return node.get_name() or ""
+    except GLib.Error:
+        return ""
+
+
+def text_of(node):
+    text = node.get_text_iface()
+    if text is None:
+        return ""
+    return text.get_text(0, text.get_character_count())
+
+
+def actions_of(node):
+    action = node.get_action_iface()
+    if action is None:
+        return []
+    return [action.get_action_name(i) for i in range(action.get_n_actions())]
+
+
+def describe(node, depth=0):
+    """One line per object, as a screen reader would list them."""
+    lines = []
+    try:
+        st = states(node)
+        flags = "".join(letter for letter, state in (("S", Atspi.StateType.SHOWING),
+                                                     ("V", Atspi.StateType.VISIBLE),
+                                                     ("F", Atspi.StateType.FOCUSED))
+                        if st.contains(state))
+        lines.append("%s%s %r %s %s" % ("  " * depth, node.get_role_name(), name_of(node),
+                                        actions_of(node), flags))
+        for child in children(node):
+            lines.extend(describe(child, depth + 1))
+    except GLib.Error:
+        lines.append("  " * depth + "(gone)")
+    return lines
+
+
+# ---------------------------------------------------------------- the road
+
+
+class Road:
+    def __init__(self, args):
+        self.args = args
+        self.home = tempfile.mkdtemp(prefix="zuvel-e2e-")
+        self.server = None
+        self.server_log = open(os.path.join(self.home, "devserver.log"), "w+")
+        self.app = None
+        self.app_log = open(os.path.join(self.home, "app.log"), "w+")
+        self.accessible_app = None
+        self.step = "start"
+        self.checked = []
+
+    # -- processes
+
+    def start_server(self):
+        self.server = subprocess.Popen(
+            [self.args.devserver, "--port", str(self.args.port), "--password-rounds", "1000"],
+            stdout=self.server_log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
+        listening = "listening on http://127.0.0.1:%d/" % self.args.port
+
+        def up():
+            if self.server.poll() is not None:
+                raise RoadError("the development server stopped: port %d taken?\n%s"
+                                % (self.args.port, self.read(self.server_log)))
+            return listening in self.read(self.server_log)
+        wait_for("the development server", up, 15)
+
+    def start_app(self):
+        env = dict(os.environ)
+        for key, folder in (("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
+                            ("XDG_CACHE_HOME", "cache")):
+            path = os.path.join(self.home, folder)
+            os.makedirs(path, exist_ok=True)
+            env[key] = path
+        env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TZ": "Asia/Muscat"})
+        self.app = subprocess.Popen([self.args.app], env=env, stdout=self.app_log, stderr=subprocess.STDOUT,
+                                    preexec_fn=die_with_parent)
+
+        def found():
+            if self.app.poll() is not None:
+                raise RoadError("the app stopped with %s" % self.app.returncode)
+            desktop = Atspi.get_desktop(0)
+            for candidate in children(desktop):
+                if candidate.get_process_id() == self.app.pid:
+                    return candidate
+            return None
+        self.accessible_app = wait_for("the app on the accessibility bus", found, 20)
+        self.accessible_app.set_cache_mask(Atspi.Cache.NONE)
+
+        # The app takes the keyboard when its window shows.
+        frame = wait_for("the app's window", lambda: next(
+            (node for node in children(self.accessible_app) if showing(node)), None), 20)
+        wait_for("the app's window to be active", lambda: states(frame).contains(Atspi.StateType.ACTIVE), 10)
+
+    @staticmethod
+    def read(handle):
+        handle.flush()
+        with open(handle.name) as again:
+            return again.read()
+
+    def stop(self):
+        for process in (self.app, self.server):
+            if process is not None and process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    # -- what a screen reader user does
+
+    def find(self, role, name=None, contains=None):
+        """The first showing object of role (any if None) whose name is name, or
+        whose name or text holds contains."""
+        for node in shown_nodes(self.accessible_app):
+            if role is not None and node.get_role_name() != role:
+                continue
+            label = name_of(node)
+            if name is not None and label != name:
+                continue
+            if contains is not None and contains not in label and contains not in text_of(node):
+                continue
+            return node
+        return None
+
+    def wait(self, role, name=None, contains=None, timeout=20.0):
+        what = "%s %r" % (role, name if name is not None else contains)
+        return wait_for(what + " to show", lambda: self.find(role, name, contains), timeout)
+
+    def wait_gone(self, role, name=None, contains=None, timeout=20.0):
+        what = "%s %r" % (role, name if name is not None else contains)
+        wait_for(what + " to go", lambda: self.find(role, name, contains) is None, timeout)
+
+    def check_named(self, screen):
+        """Every control that shows has a name a screen reader can say."""
+        unnamed = ["%s at %s" % (node.get_role_name(), self.where(node))
+                   for node in shown_nodes(self.accessible_app)
+                   if node.get_role_name() in CONTROL_ROLES and not name_of(node).strip()]
+        if unnamed:
+            raise RoadError("controls without a name on %s: %s" % (screen, ", ".join(unnamed)))
+        self.checked.append(screen)
+
+    def check_out_of_reach(self, where, role, name=None, contains=None):
+        """What a modal layer covers must not show to a screen reader."""
+        node = self.find(role, name, contains)
+        if node is not None:
+            raise RoadError("%s %r shows %s" % (role, name_of(node), where))
+
+    @staticmethod
+    def where(node):
+        extents = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+        return "(%d, %d, %d x %d)" % (extents.x, extents.y, extents.width, extents.height)
+
+    def press(self, node):
+        names = actions_of(node)
+        if "Press" not in names:
+            raise RoadError("%s %r has no press action (%s)" % (node.get_role_name(), name_of(node), names))
+        node.get_action_iface().do_action(names.index("Press"))
+
+    def press_named(self, role, name, timeout=20.0):
+        node = self.wait(role, name, timeout=timeout)
+        log("press %s %r" % (role, name))
+        self.press(node)
+        return node
+
+    def type_into(self, node, text):
+        """Focuses the field and types, key by key, through the X server."""
+        component = node.get_component_iface()
+        wait_for("focus on %r" % name_of(node),
+                 lambda: component.grab_focus() and states(node).contains(Atspi.StateType.FOCUSED), 10)
+        Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
+        # A password field tells no text; its caret tells how much it holds.
+        secret = node.get_role_name() == "password text"
+        wait_for("the text typed into %r" % name_of(node),
+                 lambda: node.get_text_iface().get_caret_offset() == len(text) if secret
+                 else text_of(node) == text, 10)
+
+    # -- the road, step by step
+
+    def run(self):
+        self.step = "development server"
+        self.start_server()
+        self.step = "app start"
+        self.start_app()
+
+        self.step = "sign in"
+        sign_in = self.wait("push button", "Sign In", timeout=30)
+        self.check_named("the sign-in screen")
+        self.type_into(self.wait("text", "E-mail"), DEMO_EMAIL)
+        self.type_into(self.wait("password text", "Password"), DEMO_PASSWORD)
+        log("press push button 'Sign In'")
+        self.press(sign_in)
+
+        self.step = "inbox"
+        self.wait("push button", "Menu", timeout=30)
+        self.wait("label", contains="ZV10000001", timeout=30)
+        log("inbox shows ZV10000001")
+        self.check_named("the inbox")
+
+        self.step = "cancel an order"
+        self.cancel_order("ZV10000001", "Not at home that week")
+
+        self.step = "track an order"
+        self.track_order("ZV10000003", "Ready to Dispatch")
+
+        self.step = "side menu"
+        self.press_named("push button", "Menu")
+        for item in ("My Orders", "Profile", "Support", "About", "Sign Out"):
+            self.wait("list item", item)
+        self.check_named("the side menu")
+        self.check_out_of_reach("under the open side menu", "list item", contains="ZV10000003")
+        # Closed by the dimmed inbox, which a screen reader reaches as a button.
+        self.press_named("push button", "Close menu")
+        self.wait("list item", contains="ZV10000003")
+        self.wait_gone("list item", "Sign Out")
+        self.press_named("push button", "Menu")
+
+        self.step = "a page"
+        self.press_named("list item", "About")
+        self.wait(None, contains="brings your parcels to your door", timeout=20)
+        log("the About page shows")
+        self.check_named("the About page")
+
+        self.step = "sign out"
+        self.press_named("push button", "Menu")
+        self.press_named("list item", "Sign Out")
+        self.wait("label", "Are you sure you want to sign out?")
+        self.check_named("the sign-out alert")
+        self.press_named("push button", "Ok")
+        self.wait("push button", "Sign In", timeout=20)
+        self.wait_gone("push button", "Menu")
+        log("signed out; every control was named on " + ", ".join(self.checked))
+
+    def card_of(self, tracking_number, status=None):
+        """The inbox card (list item) that shows this tracking number (and status)."""
+        def card():
+            for node in shown_nodes(self.accessible_app):
+                label = name_of(node)
+                if (node.get_role_name() == "list item" and tracking_number in label
+                        and (status is None or label.startswith(status + ","))):
+                    return node
+            return None
+        return wait_for("the card of %s %s" % (tracking_number, status or ""), card)
+
+    def button_in(self, card, name):
+        for node in shown_nodes(card):
+            if node.get_role_name() == "push button" and name_of(node) == name:
+                return node
+        raise RoadError("no %r button on the card %r" % (name, name_of(card)))
+
+    def cancel_order(self, tracking_number, reason):
+        card = self.card_of(tracking_number)
+        log("press 'Cancel' on " + tracking_number)
+        self.press(self.button_in(card, "Cancel"))
+        field = self.wait("text", "Reason for cancelling")
+        self.check_named("the cancellation reason")
+        self.check_out_of_reach("under the cancellation reason", "push button", "Menu")
+        self.type_into(field, reason)
+        self.press_named("push button", "Cancel")
+        self.wait("label", "Your order %s has been cancelled." % tracking_number)
+        self.check_named("the cancellation alert")
+        self.press_named("push button", "Ok")
+        # The order leaves the orders in progress.
+        self.wait("push button", "Menu")
+        wait_for(tracking_number + " to leave the list",
+                 lambda: not any(node.get_role_name() == "list item" and tracking_number in name_of(node)
+                                 for node in shown_nodes(self.accessible_app)), 20)
+        # It shows among the completed orders, as cancelled.
+        self.press_named("push button", "Completed")
+        log("completed orders show %r" % name_of(self.card_of(tracking_number, "CANCELLED")))
+        self.press_named("push button", "In Progress")
+        log(tracking_number + " cancelled")
+
+    def track_order(self, tracking_number, last_step):
+        card = self.card_of(tracking_number)
+        log("press 'Track' on " + tracking_number)
+        self.press(self.button_in(card, "Track"))
+        self.wait("label", "Order Timeline")
+        self.wait("list item", contains=last_step)
+        log("the timeline of %s shows %r" % (tracking_number, last_step))
+        self.check_named("the tracking timeline")
+        self.press_named("push button", "Back")
+        self.card_of(tracking_number)
+        log("back in the inbox")
+
+    # -- evidence
+
+    def keep_evidence(self):
+        os.makedirs(self.args.artifacts, exist_ok=True)
+        stem = os.path.join(self.args.artifacts, "failure")
+        shot = stem + ".png"
+        grabbed = subprocess.run(["import", "-window", "root", shot], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, timeout=20)
+        if grabbed.returncode != 0:
+            sys.stderr.write("screenshot failed: %s\n" % grabbed.stderr.decode(errors="replace"))
+        if self.accessible_app is not None:
+            with open(stem + "-tree.txt", "w") as tree:
+                tree.write("\n".join(describe(self.accessible_app)) + "\n")
+        for handle, name in ((self.app_log, "app.log"), (self.server_log, "devserver.log")):
+            shutil.copy(handle.name, os.path.join(self.args.artifacts, name))
+        log("kept %s, its accessible tree and the logs in %s" % (shot, self.args.artifacts))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--devserver", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+
+    # A call that never returns (a peer on the bus that does not answer) must
+    # not hold the test: print every thread's place and end.
+    faulthandler.dump_traceback_later(ROAD_SECONDS, exit=True)
+    log("connecting to the accessibility bus")
+    Atspi.init()
+    road = Road(args)
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+    try:
+        road.run()
+        log("the main road is walked")
+        return 0
+    except Exception as error:  # noqa: BLE001 - any failure keeps its evidence
+        log("FAILED at %s: %s" % (road.step, error))
+        road.keep_evidence()
+        return 1
+    finally:
+        road.stop()
+        shutil.rmtree(road.home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
