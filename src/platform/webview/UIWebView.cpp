@@ -98,6 +98,9 @@ UIWebView::UIWebView(QWidget *parent)
     : QTextBrowser(parent)
 {
     setDocument(new Document(this));
+    // A page fills its view edge to edge, with a browser's 8-px body margin.
+    setFrameShape(QFrame::NoFrame);
+    document()->setDocumentMargin(8);
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
