@@ -84,16 +84,23 @@ inline TestAppDelegate &appDelegate()
     return *delegate;
 }
 
-// Starts the server and points the compiled-in base address at it; call once
+// Points the compiled-in base address at a server already listening, keeps
+// the app's files in documents, and makes the network reachable; call once
 // from initTestCase, before anything reads the base address.
-inline bool startApi(LoopbackHttpServer &server, QTemporaryDir &documents)
+inline bool useApi(const QString &baseUrl, QTemporaryDir &documents)
 {
-    if (!server.listen() || !documents.isValid())
+    if (!documents.isValid())
         return false;
     DocumentsFolder::setOverridePath(documents.path());
     Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
     UIApplication::shared()->setDelegate(&appDelegate());
-    return Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
+    return Zuvel_Keys::setApiBaseUrlForTesting(baseUrl);
+}
+
+// Starts the loopback server and uses it as the API.
+inline bool startApi(LoopbackHttpServer &server, QTemporaryDir &documents)
+{
+    return server.listen() && useApi(server.baseUrl(), documents);
 }
 
 // Signed out, nothing remembered, no push token, a fresh window.

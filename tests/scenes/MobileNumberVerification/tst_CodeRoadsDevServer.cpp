@@ -38,11 +38,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.waitUntilListening());
-        QVERIFY(m_documents.isValid());
-        DocumentsFolder::setOverridePath(m_documents.path());
-        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
-        UIApplication::shared()->setDelegate(&appDelegate());
-        QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.url(QString()).toString()));
+        QVERIFY(useApi(m_server.url(QString()).toString(), m_documents));
     }
 
     void init()

@@ -56,7 +56,8 @@ std::optional<QJsonObject> fetch(ServiceRequestModel (*build)(ApiCallback))
         result = data;
         done = true;
     }));
-    QTest::qWaitFor([&] { return done; }, kWait);
+    // Without an answer in time the result stays empty, which the caller checks.
+    (void)QTest::qWaitFor([&] { return done; }, kWait);
     return result;
 }
 
@@ -100,11 +101,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.waitUntilListening());
-        QVERIFY(m_documents.isValid());
-        DocumentsFolder::setOverridePath(m_documents.path());
-        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
-        UIApplication::shared()->setDelegate(&SceneTest::appDelegate());
-        QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.url(QString()).toString()));
+        QVERIFY(SceneTest::useApi(m_server.url(QString()).toString(), m_documents));
         const QUrl geo = m_server.url(u"geo/"_s);
         LocationManager::setProviderFactory([] { return LocationTest::locationSource() = new LocationTest::FakeLocationProvider; });
         ReverseGeocoder::setFactory([geo] { return std::make_unique<NominatimReverseGeocoder>(geo, 2.0); });
