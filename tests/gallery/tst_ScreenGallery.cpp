@@ -135,7 +135,8 @@ QJsonObject profile()
 // Until every answer asked for so far has been handled.
 void waitIdle()
 {
-    QTest::qWaitFor([] { return ActivityIndicator::shared().lockCount() == 0; }, 5000);
+    if (!QTest::qWaitFor([] { return ActivityIndicator::shared().lockCount() == 0; }, 5000))
+        qWarning("gallery: answers still outstanding; the picture may show a screen still loading");
 }
 
 } // namespace
@@ -267,7 +268,8 @@ private slots:
                  window()->setRootViewController(new AppNavigationController(next.viewController));
                  // Until the point under the pin has its address and zone.
                  const QPointer<UIButton> confirm = next.viewController->findChild<UIButton *>(u"confirmButton"_s);
-                 QTest::qWaitFor([confirm] { return confirm && !confirm->title().endsWith(QChar(0x2026)); }, 5000);
+                 if (!QTest::qWaitFor([confirm] { return confirm && !confirm->title().endsWith(QChar(0x2026)); }, 5000))
+                     qWarning("gallery: the point under the pin has no address yet");
                  waitIdle();
                  return next.viewController;
              }},
