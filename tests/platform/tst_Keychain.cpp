@@ -61,6 +61,7 @@ class CountingBackend final : public KeychainBackend
 {
 public:
     int lookups = 0;
+    int removes = 0;
     bool failing = false;
     QHash<QString, QString> items;
     bool set(const QString &key, const QString &value) override { items.insert(key, value); return true; }
@@ -73,7 +74,12 @@ public:
         const auto it = items.constFind(key);
         return Lookup{it == items.constEnd() ? std::nullopt : std::optional<QString>(*it), false};
     }
-    bool remove(const QString &key) override { items.remove(key); return true; }
+    bool remove(const QString &key) override
+    {
+        ++removes;
+        items.remove(key);
+        return true;
+    }
     QString name() const override { return u"counting"_s; }
     QString lastError() const override { return {}; }
 };
@@ -218,6 +224,27 @@ private slots:
         Keychain::setBackend(other);
         QCOMPARE(Keychain::get(u"absent"_s), std::optional<QString>(u"now here"_s));
         QCOMPARE(other->lookups, 1);
+    }
+
+    // The launch clears the tokens of an installation that never signed in:
+    // after the read ahead saw none, that asks the keyring nothing.
+    void deletingWhatTheKeyringWasSeenNotToHoldAsksItNothing()
+    {
+        auto counting = std::make_shared<CountingBackend>();
+        counting->items.insert(u"authToken"_s, u"A"_s);
+        Keychain::setBackend(counting);
+        Keychain::prefetch({u"authToken"_s, u"refreshToken"_s});
+        QTRY_COMPARE(counting->lookups, 2);
+
+        QVERIFY(Keychain::remove(u"refreshToken"_s));
+        QCOMPARE(counting->removes, 0);
+        // Present, or never looked at: the keyring deletes it.
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        QVERIFY(Keychain::remove(u"neverRead"_s));
+        QCOMPARE(counting->removes, 2);
+        QVERIFY(!counting->items.contains(u"authToken"_s));
+        QVERIFY(!Keychain::get(u"authToken"_s));
+        QCOMPARE(counting->lookups, 2);
     }
 
     void aKeyringThatDidNotAnswerIsAskedAgain()

@@ -153,8 +153,19 @@ std::optional<QString> Keychain::get(const QString &key)
 
 bool Keychain::remove(const QString &key)
 {
+    // What the keyring was seen not to hold needs no round trip to delete:
+    // the launch clears tokens a new installation never had.
+    const auto knownAbsent = [&key] {
+        const std::optional<std::optional<QString>> known = remembered(key);
+        return known && !known->has_value();
+    };
+    if (knownAbsent())
+        return true;
     // In memory from now on, so the entry reads as gone for this process.
     QMutexLocker io(&ioMutex());
+    // A read ahead may have just looked.
+    if (knownAbsent())
+        return true;
     const std::shared_ptr<KeychainBackend> current = backend();
     const bool removed = current->remove(key) || keepInMemory(current)->remove(key);
     if (removed)
