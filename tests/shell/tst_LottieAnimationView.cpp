@@ -1,5 +1,6 @@
 #include "platform/animation/LottieAnimationView.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -86,6 +87,56 @@ private slots:
         QCOMPARE(view.renderedFrameCount(), 1);
         view.hide();
         QCOMPARE(view.renderedFrameCount(), 0);
+    }
+
+    // From one frame to the next only the changed part is drawn again: it
+    // must hold every pixel that changes, or the screen would keep bits of
+    // the frame before.
+    void changedPartHoldsEveryChangedPixel()
+    {
+        LottieAnimationView view(QStringLiteral("zuvel_runner"));
+        view.setBackgroundColor(Qt::white);
+        view.setLoopAnimation(true);
+        view.resize(160, 160);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Every frame drawn once.
+        view.play();
+        QTRY_VERIFY_WITH_TIMEOUT(view.renderedFrameCount() == view.totalFrames(),
+                                 int(2000 * view.totalFrames() / view.frameRate()) + 2000);
+        view.pause();
+
+        int partial = 0;
+        for (int frame = 0; frame < view.totalFrames(); ++frame) {
+            const QImage before = view.renderFrame((frame + view.totalFrames() - 1) % view.totalFrames(), view.size());
+            const QImage after = view.renderFrame(frame, view.size());
+            const QRect changed = view.changedRect(frame);
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    if (!changed.contains(x, y) && before.pixel(x, y) != after.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("frame %1: pixel %2,%3 changed outside %4,%5 %6x%7")
+                                             .arg(frame).arg(x).arg(y).arg(changed.x()).arg(changed.y())
+                                             .arg(changed.width()).arg(changed.height())));
+            QCOMPARE(changed.isEmpty(), before == after);
+            partial += changed.isEmpty() || changed != view.rect();
+        }
+        // The launch animation moves a part of its picture only.
+        QVERIFY2(partial > 0, "every frame draws the whole view again");
+    }
+
+    void backgroundIsDrawnUnderTheAnimation()
+    {
+        LottieAnimationView view(QStringLiteral("zuvel_runner"));
+        const QImage clear = view.renderFrame(0, QSize(100, 100));
+        view.setBackgroundColor(Qt::white);
+        const QImage onWhite = view.renderFrame(0, QSize(100, 100));
+        QImage expected(clear.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, clear);
+        painter.end();
+        QCOMPARE(onWhite.convertToFormat(QImage::Format_RGB32), expected);
+        QVERIFY(view.testAttribute(Qt::WA_OpaquePaintEvent));
     }
 
     void unknownAnimationIsEmptyAndInert()
