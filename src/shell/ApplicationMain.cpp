@@ -9,6 +9,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 #include "shell/AppDelegate.h"
+#include "shell/LaunchScreen.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -61,13 +62,27 @@ QVariantMap ApplicationMain::launchOptions(const LaunchRequest &request)
     return options;
 }
 
-AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest &request)
+UIWindow *ApplicationMain::prepareWindow()
 {
     // The store files and the keyring are read on other threads while the
     // window comes up, so the launch finds them in memory.
     DocumentDirectoryController::preload();
     TokenManager::prefetch();
 
+    auto *window = new UIWindow;
+    window->setObjectName(QStringLiteral("window"));
+    window->setWindowTitle(QStringLiteral("Zuvel"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest &request)
+{
+    return launch(prepareWindow(), links, request);
+}
+
+AppDelegate *ApplicationMain::launch(UIWindow *window, SingleInstance *links, const LaunchRequest &request)
+{
     // Country lookups go to the configured geocoding service.
     ReverseGeocoder::setFactory([] { return std::make_unique<NominatimReverseGeocoder>(); });
 
@@ -75,11 +90,6 @@ AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest 
     auto *delegate = new AppDelegate;
     delegate->setParent(application);
     application->setDelegate(delegate);
-
-    auto *window = new UIWindow;
-    window->setObjectName(QStringLiteral("window"));
-    window->setWindowTitle(QStringLiteral("Zuvel"));
-    window->setAttribute(Qt::WA_DeleteOnClose);
     delegate->setWindow(window);
 
     connectDelegate(delegate, application);
@@ -151,6 +161,9 @@ std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, 
 
 int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchRequest &request)
 {
-    launch(links, request);
+    // The launch screen is on the window before the launch's work begins.
+    UIWindow *window = prepareWindow();
+    LaunchScreen::showIn(window);
+    launch(window, links, request);
     return app.exec();
 }

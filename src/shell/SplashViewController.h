@@ -34,6 +34,12 @@ public:
     explicit SplashViewController(QWidget *parent = nullptr);
     ~SplashViewController() override;
 
+    // How the splash looks when it comes: its background, and its logo and
+    // launch animation, centred in a view of the given size.
+    [[nodiscard]] static QColor backgroundColor();
+    [[nodiscard]] static QString animationName();
+    [[nodiscard]] static QRect logoFrame(const QSize &viewSize);
+
     [[nodiscard]] const std::shared_ptr<SplashViewControllerOutput> &output() const { return m_output; }
     void setOutput(std::shared_ptr<SplashViewControllerOutput> output) { m_output = std::move(output); }
     [[nodiscard]] SplashRouter *router() const { return m_router.get(); }
@@ -73,6 +79,7 @@ public:
     void presentGetOrderOutput(bool isError, const QString &message) override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
