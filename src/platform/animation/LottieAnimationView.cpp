@@ -7,6 +7,7 @@
 #include <rlottie.h>
 
 #include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcAnimation, "zuvel.platform.animation")
 
@@ -73,7 +74,7 @@ LottieAnimationView::LottieAnimationView(const QString &name, QWidget *parent)
         m_frameRate = 0.0;
         return;
     }
-    m_timer.setInterval(std::max(1, int(1000.0 / m_frameRate)));
+    updateTimerInterval();
 }
 
 LottieAnimationView::~LottieAnimationView() = default;
@@ -181,22 +182,45 @@ QImage LottieAnimationView::renderFrame(int frame, const QSize &size) const
     return composed;
 }
 
+void LottieAnimationView::setMaximumFrameRate(double framesPerSecond)
+{
+    m_maximumFrameRate = framesPerSecond;
+    updateTimerInterval();
+}
+
+int LottieAnimationView::frameStep() const
+{
+    if (m_maximumFrameRate <= 0.0 || m_maximumFrameRate >= m_frameRate)
+        return 1;
+    return std::max(1, int(std::lround(m_frameRate / m_maximumFrameRate)));
+}
+
+void LottieAnimationView::updateTimerInterval()
+{
+    if (m_frameRate > 0.0)
+        m_timer.setInterval(std::max(1, int(std::lround(1000.0 * frameStep() / m_frameRate))));
+}
+
 void LottieAnimationView::advance()
 {
-    if (m_frame + 1 < m_totalFrames) {
-        ++m_frame;
+    const int step = frameStep();
+    if (m_frame + step < m_totalFrames) {
+        m_frame += step;
     } else if (m_loop) {
-        m_frame = 0;
+        m_frame = (m_frame + step) % m_totalFrames;
+    } else if (m_frame < m_totalFrames - 1) {
+        m_frame = m_totalFrames - 1;
     } else {
         m_timer.stop();
         emit finished();
         return;
     }
-    // Only what changed since the frame before; a frame that changes
-    // nothing is not drawn at all.
+    // Only what changed since the frame shown before, at once (the timer is
+    // the animation's clock; a later paint would add a wake-up of its own);
+    // a frame that changes nothing is not drawn at all.
     const QRect changed = changedRect(m_frame);
     if (!changed.isEmpty())
-        update(changed);
+        repaint(changed);
     emit frameChanged(m_frame);
 }
 
@@ -210,12 +234,14 @@ QRect LottieAnimationView::changedRect(int frame) const
 {
     if (m_totalFrames <= 0 || frame < 0 || frame >= m_totalFrames || m_rendered.size() != m_totalFrames)
         return rect();
+    const int from = (frame + m_totalFrames - frameStep() % m_totalFrames) % m_totalFrames;
     Rendered &current = m_rendered[frame];
-    if (!current.changed) {
-        const Rendered &before = m_rendered.at((frame + m_totalFrames - 1) % m_totalFrames);
+    if (!current.changed || current.changedFrom != from) {
+        const Rendered &before = m_rendered.at(from);
         if (current.image.isNull() || before.image.isNull())
             return rect();
         current.changed = differingPixels(before.image, current.image);
+        current.changedFrom = from;
     }
     if (current.changed->isEmpty())
         return {};
@@ -254,9 +280,6 @@ const QImage &LottieAnimationView::renderedImage(int frame)
         if (rendered.image.isNull())
             return none;
         rendered.image.setDevicePixelRatio(ratio);
-        rendered.changed.reset();
-        // The next frame's change was measured against nothing.
-        m_rendered[(frame + 1) % m_totalFrames].changed.reset();
     }
     return rendered.image;
 }

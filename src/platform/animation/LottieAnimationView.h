@@ -55,14 +55,19 @@ public:
     [[nodiscard]] int currentFrame() const;
     [[nodiscard]] int totalFrames() const;
     [[nodiscard]] double frameRate() const;
+    // At most this many frames a second are shown, the animation keeping
+    // its pace (at half its own rate every second frame); 0, the default,
+    // for its own rate. Each frame shown costs a wake-up and a draw.
+    void setMaximumFrameRate(double framesPerSecond);
+    [[nodiscard]] double maximumFrameRate() const { return m_maximumFrameRate; }
 
     // Renders one frame at the given size, as the view would draw it.
     [[nodiscard]] QImage renderFrame(int frame, const QSize &size) const;
     // How many frames are held rendered.
     [[nodiscard]] int renderedFrameCount() const;
     // The part of the view (in its coordinates) whose pixels differ between
-    // the frame before frame and frame itself, once both have been drawn;
-    // the whole view until then.
+    // the frame shown before frame and frame itself, once both have been
+    // drawn; the whole view until then.
     [[nodiscard]] QRect changedRect(int frame) const;
 
 signals:
@@ -76,10 +81,14 @@ protected:
 private:
     struct Rendered
     {
-        QImage image;               // null until drawn once
-        std::optional<QRect> changed;  // from the frame before, in pixels
+        QImage image;                  // null until drawn once
+        std::optional<QRect> changed;  // from frame changedFrom, in pixels
+        int changedFrom = -1;
     };
 
+    // How many of the animation's frames each frame shown moves on.
+    [[nodiscard]] int frameStep() const;
+    void updateTimerInterval();
     void advance();
     void dropRenderedFrames();
     // The frame's image at the current pixel size, rendered if need be.
@@ -93,6 +102,7 @@ private:
     int m_frame = 0;
     int m_totalFrames = 0;
     double m_frameRate = 0.0;
+    double m_maximumFrameRate = 0.0;
     QColor m_backgroundColor;
     // Indexed by frame; the changes are measured when first asked for.
     mutable QList<Rendered> m_rendered;
