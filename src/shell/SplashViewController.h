@@ -29,6 +29,10 @@ class SplashViewController : public UIViewController,
     Q_OBJECT
 public:
     static constexpr int maxExpiredAccessTries = 3;
+    // The launch animation moves slowly (a few pixels a frame at its own
+    // 24 frames a second): half of them look the same and cost the waiting
+    // splash half the wake-ups.
+    static constexpr double animationFrameRate = 12.0;
     static constexpr int expiredAccessRetryDelayMs = 1000;
 
     explicit SplashViewController(QWidget *parent = nullptr);
