@@ -64,10 +64,9 @@ QVariantMap ApplicationMain::launchOptions(const LaunchRequest &request)
 
 UIWindow *ApplicationMain::prepareWindow()
 {
-    // The store files and the keyring are read on other threads while the
-    // window comes up, so the launch finds them in memory.
+    // The store files are read on other threads while the window comes up,
+    // so the launch finds them in memory.
     DocumentDirectoryController::preload();
-    TokenManager::prefetch();
 
     auto *window = new UIWindow;
     window->setObjectName(QStringLiteral("window"));
@@ -78,7 +77,9 @@ UIWindow *ApplicationMain::prepareWindow()
 
 AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest &request)
 {
-    return launch(prepareWindow(), links, request);
+    UIWindow *window = prepareWindow();
+    TokenManager::prefetch();
+    return launch(window, links, request);
 }
 
 AppDelegate *ApplicationMain::launch(UIWindow *window, SingleInstance *links, const LaunchRequest &request)
@@ -163,7 +164,12 @@ int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchR
 {
     // The launch screen is on the window before the launch's work begins.
     UIWindow *window = prepareWindow();
-    LaunchScreen::showIn(window);
+    LaunchScreen *screen = LaunchScreen::showIn(window);
+    // The keyring is read while the window comes up. Not sooner: the
+    // keyring's libraries, loaded on that thread, would hold up the threads
+    // that showing the window starts.
+    TokenManager::prefetch();
+    screen->waitUntilDrawn();
     launch(window, links, request);
     return app.exec();
 }

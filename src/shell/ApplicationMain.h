@@ -34,8 +34,8 @@ public:
     // tests: the delegate is made, connected and launched. Owned by the
     // application object.
     static AppDelegate *launch(SingleInstance *links, const LaunchRequest &request);
-    // The app's window, not shown yet; the store files and the keyring
-    // begin to be read on other threads.
+    // The app's window, not shown yet; the store files begin to be read on
+    // other threads.
     [[nodiscard]] static UIWindow *prepareWindow();
     // The launch on a window from prepareWindow().
     static AppDelegate *launch(UIWindow *window, SingleInstance *links, const LaunchRequest &request);

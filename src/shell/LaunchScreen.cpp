@@ -52,10 +52,15 @@ LaunchScreen *LaunchScreen::showIn(UIWindow *window)
         screen->deleteLater();
     });
     window->show();
+    return screen;
+}
 
+void LaunchScreen::waitUntilDrawn()
+{
+    QWidget *window = this->window();
     QWindow *handle = window->windowHandle();
     if (!handle)
-        return screen;
+        return;
     // No socket notifiers: a link from another start stays queued until the
     // launch is ready for it.
     constexpr auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
@@ -68,5 +73,4 @@ LaunchScreen *LaunchScreen::showIn(UIWindow *window)
     }
     if (handle->isExposed())
         window->repaint();
-    return screen;
 }

@@ -15,11 +15,12 @@ class LaunchScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // Puts a launch screen on window, shows the window and returns once the
-    // screen is drawn (or, when the system does not expose the window within
-    // a moment, without waiting longer). Links and pushes from other starts
-    // wait meanwhile: nothing is connected to them yet.
+    // Puts a launch screen on window and shows the window.
     static LaunchScreen *showIn(UIWindow *window);
+    // Returns once the screen is drawn (or, when the system does not expose
+    // the window within a moment, without waiting longer). Links and pushes
+    // from other starts wait meanwhile: nothing is connected to them yet.
+    void waitUntilDrawn();
 
     explicit LaunchScreen(QWidget *parent = nullptr);
     ~LaunchScreen() override;

@@ -712,6 +712,7 @@ private slots:
         answerStartUp();
         auto *window = new UIWindow;
         QPointer<LaunchScreen> screen = LaunchScreen::showIn(window);
+        screen->waitUntilDrawn();
         QVERIFY(screen && screen->isVisible());
         QVERIFY(window->isVisible());
         const QImage launchLook = window->grab().toImage();
