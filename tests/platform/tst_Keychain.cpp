@@ -8,9 +8,15 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
+
+#include <atomic>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -60,14 +66,23 @@ public:
 class CountingBackend final : public KeychainBackend
 {
 public:
-    int lookups = 0;
-    int removes = 0;
+    std::atomic_int lookups = 0;
+    std::atomic_int removes = 0;
     bool failing = false;
+    // While set, lookups say so and wait for the gate: a keyring slow to answer.
+    QSemaphore *gate = nullptr;
+    QSemaphore *asked = nullptr;
     QHash<QString, QString> items;
     bool set(const QString &key, const QString &value) override { items.insert(key, value); return true; }
     std::optional<QString> get(const QString &key) override { return lookup(key).value; }
     Lookup lookup(const QString &key) override
     {
+        if (asked)
+            asked->release();
+        if (gate) {
+            gate->acquire();
+            gate->release();
+        }
         ++lookups;
         if (failing)
             return Lookup{std::nullopt, true};
@@ -241,10 +256,75 @@ private slots:
         // Present, or never looked at: the keyring deletes it.
         QVERIFY(Keychain::remove(u"authToken"_s));
         QVERIFY(Keychain::remove(u"neverRead"_s));
-        QCOMPARE(counting->removes, 2);
+        QTRY_COMPARE(counting->removes, 2);
         QVERIFY(!counting->items.contains(u"authToken"_s));
         QVERIFY(!Keychain::get(u"authToken"_s));
         QCOMPARE(counting->lookups, 2);
+    }
+
+    // The launch deletes the tokens of an installation that never signed in
+    // while the read ahead may still wait for the keyring: the delete does
+    // not wait with it, reads as done at once, and reaches the keyring after.
+    void deletingDuringTheReadAheadDoesNotWaitForTheKeyring()
+    {
+        auto counting = std::make_shared<CountingBackend>();
+        counting->items.insert(u"authToken"_s, u"A"_s);
+        QSemaphore gate;
+        QSemaphore asked;
+        counting->gate = &gate;
+        counting->asked = &asked;
+        Keychain::setBackend(counting);
+        Keychain::prefetch({u"authToken"_s, u"refreshToken"_s});
+        QVERIFY(asked.tryAcquire(1, 5000));  // the read ahead waits for the keyring
+
+        QElapsedTimer clock;
+        clock.start();
+        // The keyring answers in a while, as a slow one does.
+        const std::unique_ptr<QThread> answer(QThread::create([&gate] {
+            QThread::msleep(1500);
+            gate.release();
+        }));
+        answer->start();
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        QVERIFY(Keychain::remove(u"refreshToken"_s));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!Keychain::get(u"authToken"_s));
+        QVERIFY(!Keychain::get(u"refreshToken"_s));
+
+        QVERIFY(answer->wait(5000));
+        QTRY_VERIFY(!counting->items.contains(u"authToken"_s));
+        // A store made meanwhile lands after the delete.
+        QVERIFY(Keychain::set(u"authToken"_s, u"B"_s));
+        QCOMPARE(counting->items.value(u"authToken"_s), u"B"_s);
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"B"_s));
+        counting->gate = nullptr;
+        counting->asked = nullptr;
+    }
+
+    void aStoreRightAfterSuchADeleteIsKept()
+    {
+        auto counting = std::make_shared<CountingBackend>();
+        counting->items.insert(u"authToken"_s, u"A"_s);
+        QSemaphore gate;
+        QSemaphore asked;
+        counting->gate = &gate;
+        counting->asked = &asked;
+        Keychain::setBackend(counting);
+        Keychain::prefetch({u"authToken"_s});
+        QVERIFY(asked.tryAcquire(1, 5000));
+        const std::unique_ptr<QThread> answer(QThread::create([&gate] {
+            QThread::msleep(300);
+            gate.release();
+        }));
+        answer->start();
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        // Waits for the delete to reach the keyring, then stores.
+        QVERIFY(Keychain::set(u"authToken"_s, u"B"_s));
+        QVERIFY(answer->wait(5000));
+        QCOMPARE(counting->items.value(u"authToken"_s), u"B"_s);
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"B"_s));
+        counting->gate = nullptr;
+        counting->asked = nullptr;
     }
 
     void aKeyringThatDidNotAnswerIsAskedAgain()
