@@ -163,13 +163,11 @@ std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, 
 int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchRequest &request)
 {
     // The launch screen is on the window before the launch's work begins.
-    UIWindow *window = prepareWindow();
-    LaunchScreen *screen = LaunchScreen::showIn(window);
-    // The keyring is read while the window comes up. Not sooner: the
+    // The keyring is read while the window comes up; not sooner: the
     // keyring's libraries, loaded on that thread, would hold up the threads
     // that showing the window starts.
-    TokenManager::prefetch();
-    screen->waitUntilDrawn();
+    UIWindow *window = prepareWindow();
+    window->showLaunchScreen(new LaunchScreen, [] { TokenManager::prefetch(); });
     launch(window, links, request);
     return app.exec();
 }

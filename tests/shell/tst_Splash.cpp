@@ -711,8 +711,8 @@ private slots:
     {
         answerStartUp();
         auto *window = new UIWindow;
-        QPointer<LaunchScreen> screen = LaunchScreen::showIn(window);
-        screen->waitUntilDrawn();
+        QPointer<LaunchScreen> screen = new LaunchScreen;
+        window->showLaunchScreen(screen);
         QVERIFY(screen && screen->isVisible());
         QVERIFY(window->isVisible());
         const QImage launchLook = window->grab().toImage();
