@@ -18,8 +18,9 @@
 // Under an X server, with a keyring on the session bus, as the app runs
 // (one command line):
 //   dbus-run-session -- scripts/with-keyring xvfb-run -a -s '-screen 0 1280x1024x24'
-//       build/benchmarks/bench_shell_first_frame [rounds] [linger-ms] [--app program]
-// --app times another build of the app's first-frame program instead.
+//       build/benchmarks/bench_shell_first_frame [rounds] [linger-ms] [--app program]...
+// --app times another build of the app's first-frame program instead; given
+// more than once, each build is timed in every round, beside the others.
 
 #include "DevServerProcess.h"
 #include "FirstRequestProxy.h"
@@ -95,12 +96,14 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QStringList args = app.arguments();
     const QString folder = QCoreApplication::applicationDirPath();
-    QString appProgram = folder + QStringLiteral("/bench_shell_first_frame_app");
     const QString bareProgram = folder + QStringLiteral("/bench_shell_first_frame_bare");
-    if (const qsizetype at = args.indexOf(QStringLiteral("--app")); at > 0 && at + 1 < args.size()) {
-        appProgram = args.at(at + 1);
+    QStringList appPrograms;
+    for (qsizetype at; (at = args.indexOf(QStringLiteral("--app"))) > 0 && at + 1 < args.size();) {
+        appPrograms << args.at(at + 1);
         args.remove(at, 2);
     }
+    if (appPrograms.isEmpty())
+        appPrograms << folder + QStringLiteral("/bench_shell_first_frame_app");
     const int rounds = args.size() > 1 ? args.at(1).toInt() : 10;
     const int lingerMs = args.size() > 2 ? args.at(2).toInt() : 1500;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -116,43 +119,53 @@ int main(int argc, char *argv[])
     FirstRequestProxy proxy(server.port());
     const QString apiUrl = proxy.baseUrl();
 
-    QList<double> appFirst, appSecond, bareFirst, bareSecond, requestFirst, requestSecond;
-    QList<double> ratioFirst, ratioSecond, ratioRequestFirst, ratioRequestSecond;
-    int failures = 0;
+    struct Figures
+    {
+        QList<double> first, second, requestFirst, requestSecond;  // ms
+        QList<double> ratioFirst, ratioSecond, ratioRequestFirst, ratioRequestSecond;
+        int failures = 0;
+    };
+    QList<Figures> figures(appPrograms.size());
+    QList<double> bareFirst, bareSecond;
     for (int round = 0; round < rounds; ++round) {
-        QTemporaryDir appHome;
-        QTemporaryDir bareHome;
-        Start app1, app2, bare1, bare2;
-        const auto runApp = [&] {
-            app1 = start(appProgram, appHome.path(), apiUrl, lingerMs, &proxy);
-            app2 = start(appProgram, appHome.path(), apiUrl, lingerMs, &proxy);
-        };
-        const auto runBare = [&] {
-            bare1 = start(bareProgram, bareHome.path(), apiUrl, 0, nullptr);
-            bare2 = start(bareProgram, bareHome.path(), apiUrl, 0, nullptr);
-        };
-        if (round % 2 == 0) {
-            runApp();
-            runBare();
-        } else {
-            runBare();
-            runApp();
+        // Each program's first and second start in fresh folders of its
+        // own; the order turns every round.
+        const qsizetype programs = appPrograms.size() + 1;
+        QList<Start> firstStarts(programs), secondStarts(programs);
+        for (qsizetype k = 0; k < programs; ++k) {
+            const qsizetype which = (round + k) % programs;
+            const bool bare = which == appPrograms.size();
+            QTemporaryDir home;
+            const QString program = bare ? bareProgram : appPrograms.at(which);
+            firstStarts[which] = start(program, home.path(), apiUrl, bare ? 0 : lingerMs, bare ? nullptr : &proxy);
+            secondStarts[which] = start(program, home.path(), apiUrl, bare ? 0 : lingerMs, bare ? nullptr : &proxy);
         }
-        if (app1.frameMs < 0 || app2.frameMs < 0 || bare1.frameMs < 0 || bare2.frameMs < 0 || app1.requestMs < 0
-            || app2.requestMs < 0) {
-            ++failures;
+        const Start &bare1 = firstStarts.constLast();
+        const Start &bare2 = secondStarts.constLast();
+        if (bare1.frameMs <= 0 || bare2.frameMs <= 0) {
+            for (Figures &f : figures)
+                ++f.failures;
             continue;
         }
-        appFirst << app1.frameMs;
-        appSecond << app2.frameMs;
         bareFirst << bare1.frameMs;
         bareSecond << bare2.frameMs;
-        requestFirst << app1.requestMs;
-        requestSecond << app2.requestMs;
-        ratioFirst << app1.frameMs / bare1.frameMs;
-        ratioSecond << app2.frameMs / bare2.frameMs;
-        ratioRequestFirst << app1.requestMs / bare1.frameMs;
-        ratioRequestSecond << app2.requestMs / bare2.frameMs;
+        for (qsizetype which = 0; which < appPrograms.size(); ++which) {
+            const Start &app1 = firstStarts.at(which);
+            const Start &app2 = secondStarts.at(which);
+            Figures &f = figures[which];
+            if (app1.frameMs < 0 || app2.frameMs < 0 || app1.requestMs < 0 || app2.requestMs < 0) {
+                ++f.failures;
+                continue;
+            }
+            f.first << app1.frameMs;
+            f.second << app2.frameMs;
+            f.requestFirst << app1.requestMs;
+            f.requestSecond << app2.requestMs;
+            f.ratioFirst << app1.frameMs / bare1.frameMs;
+            f.ratioSecond << app2.frameMs / bare2.frameMs;
+            f.ratioRequestFirst << app1.requestMs / bare1.frameMs;
+            f.ratioRequestSecond << app2.requestMs / bare2.frameMs;
+        }
     }
 
     const auto ms = [](double value) -> QString { return QString::number(value, 'f', 1) + QStringLiteral(" ms"); };
@@ -163,13 +176,18 @@ int main(int argc, char *argv[])
             << ", ratio " << QString::number(median(paired), 'f', 2) << " (of the medians "
             << QString::number(ofMedians, 'f', 2) << "; goal " << goal << ")\n";
     };
-    out << "medians of " << appFirst.size() << " rounds";
-    if (failures)
-        out << " (" << failures << " rounds without a frame or a request left out)";
-    out << ":\n";
-    line("  first frame, first start   ", appFirst, bareFirst, ratioFirst, "<= 1.15");
-    line("  first frame, second start  ", appSecond, bareSecond, ratioSecond, "<= 1.15");
-    line("  first request, first start ", requestFirst, bareFirst, ratioRequestFirst, "<= 1.3");
-    line("  first request, second start", requestSecond, bareSecond, ratioRequestSecond, "none");
+    for (qsizetype which = 0; which < appPrograms.size(); ++which) {
+        const Figures &f = figures.at(which);
+        if (appPrograms.size() > 1)
+            out << appPrograms.at(which) << "\n";
+        out << "medians of " << f.first.size() << " rounds";
+        if (f.failures)
+            out << " (" << f.failures << " rounds without a frame or a request left out)";
+        out << ":\n";
+        line("  first frame, first start   ", f.first, bareFirst, f.ratioFirst, "<= 1.15");
+        line("  first frame, second start  ", f.second, bareSecond, f.ratioSecond, "<= 1.15");
+        line("  first request, first start ", f.requestFirst, bareFirst, f.ratioRequestFirst, "<= 1.3");
+        line("  first request, second start", f.requestSecond, bareSecond, f.ratioRequestSecond, "none");
+    }
     return 0;
 }
