@@ -313,6 +313,46 @@ private slots:
         QCOMPARE(table->rectForRowAt({0, 4}).height(), 70);
     }
 
+    // The server's message is free text too: its row grows, as the place
+    // row does, until every line of it shows.
+    void theWholeMessageShows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<std::optional<bool>>("grows");
+        const QString twoSentences = QStringLiteral(
+            "Your delivery has been scheduled for the day and time slot you chose. Our driver will call you "
+            "about thirty minutes before arriving, so keep your phone nearby.");
+        QTest::newRow("short, narrow") << 320 << kMessage << std::optional<bool>(false);
+        QTest::newRow("two sentences, narrow") << 320 << twoSentences << std::optional<bool>(true);
+        QTest::newRow("two sentences, middle") << 375 << twoSentences << std::optional<bool>();
+        QTest::newRow("two sentences, wide") << 414 << twoSentences << std::optional<bool>();
+    }
+
+    void theWholeMessageShows()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, message);
+        QFETCH(std::optional<bool>, grows);
+        SceneTest::window()->resize(width, 812);
+        openSummary(OrderSummaryInfo(scheduledOrder(), QString(), kAddress, QStringLiteral("03 May 2030"),
+                                     QStringLiteral("9:00-12:00"), message));
+        UITableView *table = m_summary->orderDetailTableView();
+        auto *cell = row<ScheduledMessageTableViewCell>(0);
+        QVERIFY(cell);
+        const int height = table->rectForRowAt({0, 0}).height();
+        if (grows)
+            QCOMPARE(height > 120, *grows);
+        QVERIFY(height >= 120);
+        UILabel *label = cell->scheduledLabel();
+        QCOMPARE(label->text(), message);
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        QVERIFY(label->mapTo(cell, QPoint(0, label->height())).y() <= cell->height());
+        QCOMPARE(table->rectForRowAt({0, 1}).top(), table->rectForRowAt({0, 0}).bottom() + 1);
+        QCOMPARE(table->rectForRowAt({0, 1}).height(), 90);
+    }
+
     void loadRaisesTheFlagAndBackReloadsTheInboxOnce()
     {
         openSummary();
