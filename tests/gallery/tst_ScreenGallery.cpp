@@ -291,7 +291,9 @@ private slots:
                  const auto summary = ScheduleOrderDetail::newScreen();
                  summary.dataDestination->setOrderSummaryInfo(OrderSummaryInfo(
                      orderToSchedule(), u"Scheduled"_s, deliveryPoint().addressLine.value_or(QString()), u"03 May 2030"_s,
-                     u"09:00 AM - 12:00 PM"_s, u"Your delivery is scheduled. We will call before we come."_s));
+                     u"09:00 AM - 12:00 PM"_s,
+                     u"Your delivery has been scheduled for the day and time slot you chose. Our driver will call "
+                     u"you about thirty minutes before arriving, so keep your phone nearby."_s));
                  navigation->pushViewController(summary.viewController, false);
                  waitIdle();
                  return summary.viewController;

@@ -24,6 +24,7 @@
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "support/DeviceZone.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
@@ -221,6 +222,48 @@ private slots:
         }
         // The raw "data" object is what the store keeps.
         QCOMPARE(QJsonObject::fromVariantMap(stored(Repository::UserSpecific::inProgressOrders).toMap()), answer);
+    }
+
+    // Scheduled orders go by their calendar days wherever the device is: a
+    // day whose midnight the zone skips, or written unpadded, sorts among
+    // the others and shows on its card.
+    void scheduledDaysInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("day");        // the tested day
+        QTest::addColumn<QString>("dayBefore");
+        QTest::addColumn<QString>("dayAfter");
+        QTest::addColumn<QString>("card");       // the tested day on its card
+        QTest::newRow("UTC") << QByteArray("UTC") << "2026-09-06" << "2026-09-05" << "2026-09-07" << "06-09-2026";
+        QTest::newRow("Santiago") << QByteArray("America/Santiago") << "2026-09-06" << "2026-09-05" << "2026-09-07"
+                                  << "06-09-2026";
+        QTest::newRow("Beirut") << QByteArray("Asia/Beirut") << "2027-03-28" << "2027-03-27" << "2027-03-29"
+                                << "28-03-2027";
+        QTest::newRow("Havana") << QByteArray("America/Havana") << "2027-03-14" << "2027-03-13" << "2027-03-15"
+                                << "14-03-2027";
+        QTest::newRow("UTC-unpadded") << QByteArray("UTC") << "2027-1-5" << "2027-01-04" << "2027-01-06"
+                                      << "05-01-2027";
+    }
+
+    void scheduledDaysInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, day);
+        QFETCH(QString, dayBefore);
+        QFETCH(QString, dayAfter);
+        QFETCH(QString, card);
+        const DeviceZone device(zone);
+        m_server.on("GET", kInProgress,
+                    success(data({order("AFTER", true, dayAfter), order("UNREAD", true, "someday"),
+                                  order("DAY", true, day), order("BEFORE", true, dayBefore)})));
+        openInbox();
+        settle();
+        QCOMPARE(trackingNumbers(m_inbox->scheduledOrders()), (QStringList{"BEFORE", "DAY", "AFTER", "UNREAD"}));
+        InProgressTableViewCell *shown = this->card(m_inbox->ordersInProgressTableView(), {1, 1});
+        QVERIFY(shown);
+        QVERIFY(shown->trackingIdLabel()->text().endsWith(QStringLiteral(" DAY")));
+        QVERIFY(shown->dateLabel()->isVisible());
+        QCOMPARE(shown->dateLabel()->text(), card);
     }
 
     void completedCopyShownAtOnceThenReplaced()

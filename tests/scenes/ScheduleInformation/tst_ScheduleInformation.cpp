@@ -25,7 +25,10 @@
 #include "scenes/ScheduleInformation/ScheduleInformationInteractor.h"
 #include "scenes/ScheduleInformation/ScheduleInformationViewController.h"
 #include "scenes/ScheduleInformation/TimeSlotCircleView.h"
+#include "scenes/ScheduleOrderDetail/DeliveryTimeTableViewCell.h"
+#include "scenes/ScheduleOrderDetail/OrderScheduleInformation.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailViewController.h"
+#include "support/DeviceZone.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
@@ -409,9 +412,10 @@ private slots:
         QVERIFY(SceneTest::alerts().isEmpty());
     }
 
-    // The day the schedule request carries is sent as the server gave it;
-    // the summary writes it out, or, when it is no year-month-day day,
-    // shows it as it is rather than some other day.
+    // The day the schedule request carries is sent as the server gave it
+    // (an unpadded one padded: dateOnlyDaysInEveryZone); the summary writes
+    // it out, or, when it is no year-month-day day, shows it as it is
+    // rather than some other day.
     void summaryDate_data()
     {
         QTest::addColumn<QString>("date");
@@ -433,6 +437,75 @@ private slots:
         QCOMPARE(scheduleRequests().first().jsonBody().value("scheduled_date").toString(), date);
         QTRY_VERIFY(summaryHandedOver());
         QCOMPARE(summaryHandedOver()->deliveryDate(), shown);
+    }
+
+    // A day of the answer is a day of the calendar wherever the device is,
+    // also where its clocks jump past midnight that day and when month or
+    // day come unpadded: the heading names its month, the strip its day,
+    // the schedule request carries it as year-month-day and the summary
+    // writes it out.
+    void dateOnlyDaysInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("sent");
+        struct Day
+        {
+            const char *date;
+            const char *heading;
+            const char *number;
+            const char *summary;
+            const char *sent;
+        };
+        const Day santiago{"2026-09-06", "September 2026", "06", "06 September 2026", "2026-09-06"};
+        const Day beirut{"2027-03-28", "March 2027", "28", "28 March 2027", "2027-03-28"};
+        const Day havana{"2027-03-14", "March 2027", "14", "14 March 2027", "2027-03-14"};
+        const Day unpadded{"2027-1-5", "January 2027", "05", "05 January 2027", "2027-01-05"};
+        const std::pair<const char *, Day> rows[] = {
+            {"UTC", santiago},          {"UTC", beirut},         {"UTC", havana},
+            {"America/Santiago", santiago}, {"Asia/Beirut", beirut}, {"America/Havana", havana},
+            {"UTC", unpadded},          {"America/Santiago", unpadded},
+        };
+        for (const auto &[zone, d] : rows) {
+            QTest::addRow("%s %s", zone, d.date)
+                << QByteArray(zone) << QString::fromLatin1(d.date) << QString::fromLatin1(d.heading)
+                << QString::fromLatin1(d.number) << QString::fromLatin1(d.summary) << QString::fromLatin1(d.sent);
+        }
+    }
+
+    void dateOnlyDaysInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, date);
+        QFETCH(QString, heading);
+        QFETCH(QString, number);
+        QFETCH(QString, summary);
+        QFETCH(QString, sent);
+        const DeviceZone device(zone);
+        openWithDays(QJsonObject{{"timeslots", QJsonArray{day(date, "Sun", fixtureSlots()),
+                                                          day("2017-06-16", "Fri", fixtureSlots())}}});
+        QCOMPARE(cell(0)->dateLabel()->text(), number);
+        QCOMPARE(m_screen->deliveryDateTimeLabel()->text(), heading);
+        // Back to it from another day.
+        tapDay(1);
+        QCOMPARE(m_screen->deliveryDateTimeLabel()->text(), u"June 2017"_s);
+        tapDay(0);
+        QCOMPARE(m_screen->deliveryDateTimeLabel()->text(), heading);
+
+        m_server.on("POST", kSchedule, SceneTest::success(QJsonObject{{"message", "Scheduled"}}));
+        pressSchedule();
+        settle();
+        QCOMPARE(scheduleRequests().size(), 1);
+        QCOMPARE(scheduleRequests().first().jsonBody().value("scheduled_date").toString(), sent);
+        QTRY_VERIFY(summaryScreen());
+        QCOMPARE(summaryHandedOver()->deliveryDate(), summary);
+        // And the summary shows it.
+        const auto *dateView = summaryScreen()->findChild<OrderScheduleInformation *>(u"deliveryDateView"_s);
+        QVERIFY(dateView);
+        QCOMPARE(dateView->subTitleLabel()->text(), summary);
     }
 
     // A success that says nothing more is a success: the summary follows

@@ -273,44 +273,68 @@ private slots:
         QCOMPARE(m_summary->navigationItem()->hidesBackButton(), true);
     }
 
-    void theWholeAddressShows_data()
+    // The rows of free text, the server's message and the address, grow
+    // past their usual height until every line of the text shows; the rows
+    // after them move down rather than cover them.
+    void theWholeTextShows_data()
     {
+        QTest::addColumn<int>("textRow");
         QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("text");
         // Whether the row must grow; unset where it depends on the font.
         QTest::addColumn<std::optional<bool>>("grows");
         const QString longAddress = QStringLiteral(
             "Building 1234, Way 5678, Sultan Qaboos Street, Al Khuwair South, Bawshar, Muscat Governorate");
-        QTest::newRow("short, narrow") << 320 << kAddress << std::optional<bool>(false);
-        QTest::newRow("long, narrow") << 320 << longAddress << std::optional<bool>(true);
-        QTest::newRow("long, middle") << 375 << longAddress << std::optional<bool>(true);
-        QTest::newRow("long, wide") << 414 << longAddress << std::optional<bool>();
+        const QString twoSentences = QStringLiteral(
+            "Your delivery has been scheduled for the day and time slot you chose. Our driver will call you "
+            "about thirty minutes before arriving, so keep your phone nearby.");
+        QTest::newRow("address short, narrow") << 3 << 320 << kAddress << std::optional<bool>(false);
+        QTest::newRow("address long, narrow") << 3 << 320 << longAddress << std::optional<bool>(true);
+        QTest::newRow("address long, middle") << 3 << 375 << longAddress << std::optional<bool>(true);
+        QTest::newRow("address long, wide") << 3 << 414 << longAddress << std::optional<bool>();
+        QTest::newRow("message short, narrow") << 0 << 320 << kMessage << std::optional<bool>(false);
+        QTest::newRow("message two sentences, narrow") << 0 << 320 << twoSentences << std::optional<bool>(true);
+        QTest::newRow("message two sentences, middle") << 0 << 375 << twoSentences << std::optional<bool>();
+        QTest::newRow("message two sentences, wide") << 0 << 414 << twoSentences << std::optional<bool>();
     }
 
-    void theWholeAddressShows()
+    void theWholeTextShows()
     {
+        QFETCH(int, textRow);
         QFETCH(int, width);
-        QFETCH(QString, address);
+        QFETCH(QString, text);
         QFETCH(std::optional<bool>, grows);
+        const bool message = textRow == 0;
         SceneTest::window()->resize(width, 812);
-        openSummary(OrderSummaryInfo(scheduledOrder(), QString(), address, QStringLiteral("03 May 2030"),
-                                     QStringLiteral("9:00-12:00"), kMessage));
+        openSummary(OrderSummaryInfo(scheduledOrder(), QString(), message ? kAddress : text,
+                                     QStringLiteral("03 May 2030"), QStringLiteral("9:00-12:00"),
+                                     message ? text : kMessage));
         UITableView *table = m_summary->orderDetailTableView();
-        auto *location = row<ScheduleInformationTableViewCell>(3);
-        QVERIFY(location);
-        const int height = table->rectForRowAt({0, 3}).height();
+        const QList<qreal> usual = m_summary->orderTableData()->heightForRowAtIndexPath;
+        UITableViewCell *cell = nullptr;
+        QLabel *label = nullptr;
+        if (message) {
+            auto *messageCell = row<ScheduledMessageTableViewCell>(0);
+            QVERIFY(messageCell);
+            cell = messageCell;
+            label = messageCell->scheduledLabel();
+        } else {
+            auto *location = row<ScheduleInformationTableViewCell>(3);
+            QVERIFY(location);
+            cell = location;
+            label = location->deliveryLoctionView()->subTitleLabel();
+        }
+        const int height = table->rectForRowAt({0, textRow}).height();
         if (grows)
-            QCOMPARE(height > 70, *grows);
-        QVERIFY(height >= 70);
-        // The address label has the height its lines need, inside the row.
-        QLabel *label = location->deliveryLoctionView()->subTitleLabel();
-        QCOMPARE(label->text(), address);
+            QCOMPARE(height > usual.at(textRow), *grows);
+        QVERIFY(height >= usual.at(textRow));
+        // The label has the height its lines need, inside the row.
+        QCOMPARE(label->text(), text);
         QVERIFY2(label->height() >= label->heightForWidth(label->width()),
                  qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
-        QVERIFY(label->mapTo(location, QPoint(0, label->height())).y() <= location->height());
-        // The rows after it move down rather than cover it.
-        QCOMPARE(table->rectForRowAt({0, 4}).top(), table->rectForRowAt({0, 3}).bottom() + 1);
-        QCOMPARE(table->rectForRowAt({0, 4}).height(), 70);
+        QVERIFY(label->mapTo(cell, QPoint(0, label->height())).y() <= cell->height());
+        QCOMPARE(table->rectForRowAt({0, textRow + 1}).top(), table->rectForRowAt({0, textRow}).bottom() + 1);
+        QCOMPARE(table->rectForRowAt({0, textRow + 1}).height(), qRound(usual.at(textRow + 1)));
     }
 
     void loadRaisesTheFlagAndBackReloadsTheInboxOnce()
