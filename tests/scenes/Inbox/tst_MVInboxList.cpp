@@ -25,6 +25,7 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/NoSuccessAnswers.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -679,6 +680,8 @@ private slots:
                                               << true << false;
         QTest::newRow("success-without-message") << success(QJsonObject{}) << "" << true << false;
         QTest::newRow("server-refuses") << failure("Already dispatched") << "Already dispatched" << false << false;
+        for (const SceneTest::NoSuccessAnswer &row : SceneTest::noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message << false << false;
     }
     void cancelWithAReason()
     {
