@@ -162,7 +162,7 @@ private slots:
             const QString so = r.queryItems().value(u"sonumber"_s);
             if (r.header("Authorization") != std::optional<QByteArray>("QVX new"))
                 return ScriptedAnswer::json(status, envelope("error", QJsonObject{{"error", "Unauthorised"}, {"code", "401"}}))
-                    .after(so == u"1"_s ? 400 : 0);
+                    .after(so == u"1"_s ? 1500 : 0);
             return ScriptedAnswer::json(200, envelope("success", QJsonObject{{"so", so}}));
         });
         m_server.on("POST", "//login/refresh/", tokenPair("new", "r2"), 1);
@@ -174,7 +174,7 @@ private slots:
         NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"2"_s, recordInto(fast)));
         QTRY_COMPARE(fast->calls, 1);
         QVERIFY(fast->data);
-        QCOMPARE(slow->calls, 0);
+        QVERIFY2(slow->calls == 0, "the refresh did not end before order 1 was refused");
         QTRY_COMPARE_WITH_TIMEOUT(slow->calls, 1, 5000);
         QCOMPARE(slow->data, std::optional<QJsonObject>(QJsonObject{{"so", "1"}}));
 
