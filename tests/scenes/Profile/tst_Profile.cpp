@@ -3,6 +3,7 @@
 // and the way to the change-password screen.
 
 #include "support/SceneTestEnvironment.h"
+#include "support/NoSuccessAnswers.h"
 
 #include "core/TokenKey.h"
 #include "kit/AppNavigationController.h"
@@ -228,6 +229,8 @@ private slots:
         QTest::newRow("server-error") << failure(500, QStringLiteral("Profile service down"), QStringLiteral("1"))
                                       << QStringLiteral("Profile service down");
         QTest::newRow("success-without-data") << successWithoutData() << NetworkRequestConstants().NoDataMSG();
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
     }
 
     void failedLoadKeepsTheStoredProfile()
@@ -422,6 +425,8 @@ private slots:
         QTest::newRow("success-without-data") << successWithoutData() << QString();
         QTest::newRow("refused") << failure(400, QStringLiteral("Settings refused"), QStringLiteral("4000"))
                                  << QStringLiteral("Settings refused");
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
     }
 
     void saveAnswers()

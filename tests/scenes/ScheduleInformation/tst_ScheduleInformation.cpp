@@ -4,6 +4,7 @@
 // follows.
 
 #include "support/SceneTestEnvironment.h"
+#include "support/NoSuccessAnswers.h"
 
 #include "core/Order.h"
 #include "kit/ActivityIndicator.h"
@@ -689,14 +690,25 @@ private slots:
 
     // The server refuses the slot: its text is shown, the choice and
     // Schedule stay, and a second press sends the very same request.
+    void refusedScheduleKeepsTheChoice_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("slot-full") << SceneTest::failure(400, u"Slot full"_s, u"4010"_s) << u"Slot full"_s;
+        for (const SceneTest::NoSuccessAnswer &row : SceneTest::noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
+    }
+
     void refusedScheduleKeepsTheChoice()
     {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, message);
         openWithDays(fixtureDays());
         pressSlot(1);
-        m_server.on("POST", kSchedule, SceneTest::failure(400, u"Slot full"_s, u"4010"_s), 1);
+        m_server.on("POST", kSchedule, answer, 1);
         pressSchedule();
         settle();
-        QTRY_COMPARE(SceneTest::lastAlertMessage(), u"Slot full"_s);
+        QTRY_COMPARE(SceneTest::lastAlertMessage(), message);
         dismissAlert();
         QCOMPARE(m_navigation->topViewController(), m_screen.data());
         QCOMPARE(m_screen->timeIndex(), 1);
