@@ -1,14 +1,20 @@
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/KeyedArchiveStore.h"
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +37,8 @@ class tst_KeyedArchiveStore : public QObject
     {
         return KeyedArchive::unarchiveObjectWithFile(path).value_or(QVariantMap{{u"<none>"_s, true}});
     }
+
+    static int count(const QString &text, const QString &part) { return int(text.count(part)); }
 
 private slots:
     void readsSeeTheLatestChangeAndTheFileFollows()
@@ -98,6 +106,56 @@ private slots:
         // What cannot be archived is refused and the entry stays as it was.
         store.setValue(u"small"_s, QVariant::fromValue(QSize(1, 2)));
         QCOMPARE(store.value(u"small"_s), QVariant(qint64(7)));
+    }
+
+    void aWriteThatFailsSaysWhyOnceAndKeepsTheFileWhole_data()
+    {
+        QTest::addColumn<int>("answerSize");
+        // Below 16 KiB Qt's save file buffers the write itself.
+        QTest::newRow("small-file") << 4000;
+        QTest::newRow("large-file") << 100000;
+    }
+    void aWriteThatFailsSaysWhyOnceAndKeepsTheFileWhole()
+    {
+        QFETCH(int, answerSize);
+        const QString path = freshPath();
+        const QString name = QFileInfo(path).fileName();
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        store.setValue(u"email"_s, u"a@b.co"_s);
+        QVERIFY(KeyedArchiveStore::flush());
+        const QVariantMap before = onDisk(path);
+
+        LogCapture log;
+        QString latest;
+        {
+            // As on a full disk.
+            FileSizeLimit full(rlim_t(QFileInfo(path).size() + 100));
+            QVERIFY(full.isSet());
+            for (int i = 0; i < 300; ++i) {
+                latest = QString(answerSize, u'x') + QString::number(i);
+                store.setValue(u"answer"_s, latest);
+            }
+            QVERIFY(!KeyedArchiveStore::flush());
+            store.setValue(u"email"_s, u"b@b.co"_s);
+            QVERIFY(!KeyedArchiveStore::flush());
+
+            // The file still holds the last dictionary written, whole, and
+            // nothing half-written lies beside it.
+            QCOMPARE(onDisk(path), before);
+            QCOMPARE(QDir(m_dir.path()).entryList({name + u'*'}, QDir::Files | QDir::Hidden), QStringList{name});
+            QCOMPARE(store.value(u"answer"_s), QVariant(latest));
+        }
+        // Space again: a retry writes without being asked.
+        const QVariantMap after{{u"email"_s, u"b@b.co"_s}, {u"answer"_s, latest}};
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(path), after, 15000);
+        QVERIFY(KeyedArchiveStore::flush());
+
+        // Why, once, in the system's words.
+        const QString said = log.text();
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QCOMPARE(count(said, u"cannot write"_s), 1);
+        QVERIFY2(said.contains(name) && said.contains(reason), qPrintable(said));
+        QVERIFY2(!said.contains(u"Unknown error"_s), qPrintable(said));
     }
 
     void replaceDropsWhatWasThereAndPendingChanges()

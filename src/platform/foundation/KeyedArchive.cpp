@@ -8,8 +8,10 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcArchive, "zuvel.platform.archive")
 
@@ -265,6 +267,44 @@ void writeHeader(QDataStream &out)
     out << kVersion;
 }
 
+// Writes data to a new file beside path and renames it over path, so that
+// path holds either its old bytes or all of data. reason says why not, in
+// the system's words.
+bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
+{
+    // Unbuffered: QSaveFile commits a buffer it could only write in part
+    // (a full disk) as if it were whole, and says "Unknown error" of a
+    // short write. Written here, a short write is followed by another one,
+    // which fails with the system's reason.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (qint64 done = 0; done < data.size();) {
+        const qint64 written = file.write(data.constData() + done, data.size() - done);
+        if (written <= 0) {
+            reason = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        done += written;
+    }
+    // Some file systems only find the disk full here; QSaveFile's own sync
+    // does not look at the result.
+    if (::fsync(file.handle()) != 0) {
+        reason = qt_error_string(errno);
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool KeyedArchive::isArchivable(const QVariant &value)
@@ -335,27 +375,23 @@ QByteArray KeyedArchive::archivedData(const QList<QByteArray> &entries)
     return data;
 }
 
-bool KeyedArchive::archiveRootObject(const QVariantMap &root, const QString &path)
+bool KeyedArchive::archiveRootObject(const QVariantMap &root, const QString &path, QString *error)
 {
-    return writeArchive(archivedData(root), path);
+    return writeArchive(archivedData(root), path, error);
 }
 
-bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path)
+bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path, QString *error)
 {
+    QString reason;
     if (data.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcArchive) << "cannot write" << path << file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcArchive) << "cannot write" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+        reason = QStringLiteral("nothing to write");
+    else if (replaceFile(data, path, reason))
+        return true;
+    if (error)
+        *error = reason;
+    else
+        qCWarning(lcArchive).noquote() << "cannot write" << path << "(" + reason + ")";
+    return false;
 }
 
 std::optional<QVariantMap> KeyedArchive::unarchiveObjectWithFile(const QString &path)

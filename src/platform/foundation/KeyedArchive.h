@@ -29,10 +29,11 @@ public:
     [[nodiscard]] static QByteArray archivedEntry(const QString &key, const QVariant &value);
     [[nodiscard]] static QByteArray archivedData(const QList<QByteArray> &entries);
 
-    // Atomic replacement (QSaveFile), file mode 0600. false when not written.
-    static bool archiveRootObject(const QVariantMap &root, const QString &path);
+    // Atomic replacement (QSaveFile), file mode 0600. false when not written;
+    // then error, if given, says why, and nothing is logged.
+    static bool archiveRootObject(const QVariantMap &root, const QString &path, QString *error = nullptr);
     // The same for bytes already archived.
-    static bool writeArchive(const QByteArray &data, const QString &path);
+    static bool writeArchive(const QByteArray &data, const QString &path, QString *error = nullptr);
     // nullopt when the file is missing or does not decode.
     [[nodiscard]] static std::optional<QVariantMap> unarchiveObjectWithFile(const QString &path);
 
