@@ -38,6 +38,28 @@ class tst_KeyedArchiveStore : public QObject
         return KeyedArchive::unarchiveObjectWithFile(path).value_or(QVariantMap{{u"<none>"_s, true}});
     }
 
+    // An answer as the JSON parser gives it: levels of objects and arrays,
+    // in turn, around one number.
+    static QJsonObject nestedAnswer(int levels)
+    {
+        QByteArray text = "1";
+        for (int level = levels; level > 0; --level)
+            text = level % 2 ? QByteArray("{\"orders\":" + text + '}') : QByteArray('[' + text + ']');
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError)
+            qFatal("test answer of %d levels does not parse: %s", levels, qPrintable(error.errorString()));
+        return document.object();
+    }
+
+    static QVariant nestedDictionary(int levels)
+    {
+        QVariant value = 1;
+        for (int level = 0; level < levels; ++level)
+            value = QVariantMap{{u"orders"_s, value}};
+        return value;
+    }
+
     static int count(const QString &text, const QString &part) { return int(text.count(part)); }
 
 private slots:
@@ -106,6 +128,48 @@ private slots:
         // What cannot be archived is refused and the entry stays as it was.
         store.setValue(u"small"_s, QVariant::fromValue(QSize(1, 2)));
         QCOMPARE(store.value(u"small"_s), QVariant(qint64(7)));
+    }
+
+    void aValueTooDeepIsRefusedAloneAsItIsSet_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("kept");
+        // The entry's value is one level below the root; the number inside
+        // it one more than its containers.
+        const int fits = KeyedArchive::maxDepth - 1;
+        QTest::newRow("answer-deepest-that-fits") << QVariant(nestedAnswer(fits)) << true;
+        QTest::newRow("answer-one-level-too-deep") << QVariant(nestedAnswer(fits + 1)) << false;
+        // Qt's JSON parser takes answers up to 1,024 levels deep.
+        QTest::newRow("answer-1000-levels") << QVariant(nestedAnswer(1000)) << false;
+        QTest::newRow("dictionary-one-level-too-deep") << nestedDictionary(fits + 1) << false;
+    }
+    void aValueTooDeepIsRefusedAloneAsItIsSet()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, kept);
+        const QString path = freshPath();
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        const QVariant earlier = QVariantMap{{u"orders"_s, QVariantList{}}};
+        store.setValue(u"answer"_s, earlier);
+        store.setValue(u"email"_s, u"old@b.co"_s);
+        store.setValue(u"isVarified"_s, false);
+        QVERIFY(KeyedArchiveStore::flush());
+
+        LogCapture log;
+        store.setValue(u"answer"_s, value);
+        store.setValue(u"email"_s, u"new@b.co"_s);
+        store.setValue(u"isVarified"_s, true);
+        const bool flushed = KeyedArchiveStore::flush();
+        const QString said = log.text();
+
+        // Refused as it is set, with one warning; the entry keeps what it held.
+        QCOMPARE(count(said, u"zuvel.platform.archive: "_s), kept ? 0 : 1);
+        QCOMPARE(count(said, u"not stored: the value under \"answer\" cannot be archived"_s), kept ? 0 : 1);
+        const QVariant answer = kept ? KeyedArchive::readBackForm(value).value_or(QVariant()) : earlier;
+        QCOMPARE(store.value(u"answer"_s), answer);
+        // Everything else reaches the file.
+        QVERIFY(flushed);
+        QCOMPARE(onDisk(path), (QVariantMap{{u"answer"_s, answer}, {u"email"_s, u"new@b.co"_s}, {u"isVarified"_s, true}}));
     }
 
     void aWriteThatFailsSaysWhyOnceAndKeepsTheFileWhole_data()

@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kMagic[4] = {'Z', 'K', 'A', 'R'};
 constexpr quint8 kVersion = 1;
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = KeyedArchive::maxDepth;
 
 enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
 
@@ -260,6 +260,45 @@ std::optional<QVariant> readBack(const QVariant &value, int depth)
     }
 }
 
+// Whether JSON at depth fits within the archive's depth; scalars are only
+// looked at, never converted.
+bool jsonFits(const QJsonObject &object, int depth);
+bool jsonFits(const QJsonArray &array, int depth);
+
+bool jsonFits(QJsonValueConstRef value, int depth)
+{
+    switch (value.type()) {
+    case QJsonValue::Object:
+        return jsonFits(value.toObject(), depth);
+    case QJsonValue::Array:
+        return jsonFits(value.toArray(), depth);
+    default:
+        return depth <= kMaxDepth;
+    }
+}
+
+bool jsonFits(const QJsonObject &object, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!jsonFits(it.value(), depth + 1))
+            return false;
+    }
+    return true;
+}
+
+bool jsonFits(const QJsonArray &array, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    for (auto it = array.constBegin(); it != array.constEnd(); ++it) {
+        if (!jsonFits(*it, depth + 1))
+            return false;
+    }
+    return true;
+}
+
 void writeHeader(QDataStream &out)
 {
     out.setVersion(QDataStream::Qt_6_4);
@@ -312,6 +351,19 @@ bool KeyedArchive::isArchivable(const QVariant &value)
     QByteArray scratch;
     QDataStream out(&scratch, QIODevice::WriteOnly);
     return writeValue(out, value, 0);
+}
+
+bool KeyedArchive::isArchivableJson(const QVariant &json)
+{
+    // As the value of a dictionary entry, one level below the root.
+    switch (json.typeId()) {
+    case QMetaType::QJsonObject:
+        return jsonFits(json.toJsonObject(), 1);
+    case QMetaType::QJsonArray:
+        return jsonFits(json.toJsonArray(), 1);
+    default:
+        return false;
+    }
 }
 
 std::optional<QVariant> KeyedArchive::readBackForm(const QVariant &value)

@@ -223,8 +223,10 @@ private:
                 ? known->bytes
                 : KeyedArchive::archivedEntry(it.key(), it->value);
             if (bytes.isEmpty()) {
+                // Values are checked as they are set; should one slip
+                // through, it alone stays out of the file.
                 qCWarning(lcArchiveStore) << "not written: the value under" << it.key() << "cannot be archived";
-                return Outcome::Nothing;
+                continue;
             }
             parts.append(bytes);
             encoded.insert(it.key(), Encoded{it->version, std::move(bytes)});
@@ -275,6 +277,13 @@ std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeEntry(const QStri
         return std::nullopt;
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:
+        // Kept as given and converted on first read; whether it can be
+        // archived is found now all the same, so that the writer never meets
+        // a value it cannot write.
+        if (!KeyedArchive::isArchivableJson(value)) {
+            qCWarning(lcArchiveStore) << "not stored: the value under" << key << "cannot be archived";
+            return std::nullopt;
+        }
         return Entry{value, nextVersion(), true};
     default:
         break;
@@ -397,10 +406,9 @@ void KeyedArchiveStore::replace(const QVariantMap &dictionary)
 {
     Entries entries;
     for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
-        std::optional<Entry> entry = makeEntry(it.key(), it.value());
-        if (!entry)
-            return;
-        entries.insert(it.key(), *std::move(entry));
+        // A value that cannot be archived is left out alone.
+        if (std::optional<Entry> entry = makeEntry(it.key(), it.value()))
+            entries.insert(it.key(), *std::move(entry));
     }
     std::lock_guard lock(m_mutex);
     m_loaded = true;

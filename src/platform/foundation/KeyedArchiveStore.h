@@ -31,10 +31,13 @@
 // tries again after a pause that grows to a minute, and whenever flush()
 // runs, which tells whether everything is on disk.
 //
-// Values read back as they would from the file (KeyedArchive::readBackForm):
-// a change whose value cannot be archived is refused with a warning. JSON
-// objects and arrays are kept as given and converted on first read, so
-// keeping a large answer costs the caller nothing.
+// Values read back as they would from the file (KeyedArchive::readBackForm).
+// A change whose value cannot be archived (a type the archive does not hold,
+// or nested deeper than it takes) is refused as it is made, with a warning:
+// its entry keeps what it held, and the rest of the file is written as ever.
+// JSON objects and arrays are kept as given and converted on first read, so
+// keeping a large answer costs the caller little more than a look at its
+// depth.
 class KeyedArchiveStore
 {
 public:
@@ -54,7 +57,8 @@ public:
     // Removes key, and writes the dictionary back even when the key was not
     // there. A store without a dictionary is left alone: no file is made.
     void removeValue(const QString &key);
-    // Replaces the whole dictionary, whatever the file holds.
+    // Replaces the whole dictionary, whatever the file holds; values that
+    // cannot be archived are left out.
     void replace(const QVariantMap &dictionary);
 
     // Reads the file on the writer's thread now, so the first use finds it read.
