@@ -436,7 +436,7 @@ bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path, QSt
 {
     QString reason;
     if (data.isEmpty())
-        reason = QStringLiteral("nothing to write");
+        reason = QStringLiteral("no archive to write");
     else if (replaceFile(data, path, reason))
         return true;
     if (error)
