@@ -147,6 +147,15 @@ public:
         return press ? press->role : QAccessibleWidget::role();
     }
 
+    // The name the widget was given, else what it shows.
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        const QString name = widget()->accessibleName();
+        return name.isEmpty() ? shownName() : name;
+    }
+
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
@@ -164,6 +173,10 @@ public:
         }
         QAccessibleWidget::doAction(actionName);
     }
+
+protected:
+    // The name of a widget that was given none: nothing for a plain holder.
+    virtual QString shownName() const { return {}; }
 };
 
 // A row of a table: one list item whose press is a tap on the row.
@@ -173,14 +186,6 @@ public:
     explicit TableCellAccessible(UITableViewCell *cell)
         : ContainerAccessible(cell, QAccessible::ListItem)
     {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind != QAccessible::Name)
-            return ContainerAccessible::text(kind);
-        const QString name = widget()->accessibleName();
-        return name.isEmpty() ? Accessibility::shownText(widget()) : name;
     }
 
     QAccessible::State state() const override
@@ -216,6 +221,9 @@ public:
             return {};
         return ContainerAccessible::keyBindingsForAction(actionName);
     }
+
+protected:
+    QString shownName() const override { return Accessibility::shownText(widget()); }
 
 private:
     UITableView *table() const
@@ -381,20 +389,15 @@ public:
     {
     }
 
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind != QAccessible::Name)
-            return ContainerAccessible::text(kind);
-        const QString name = widget()->accessibleName();
-        return name.isEmpty() ? static_cast<UITextView *>(widget())->text() : name;
-    }
-
     QAccessible::State state() const override
     {
         QAccessible::State state = ContainerAccessible::state();
         state.readOnly = true;
         return state;
     }
+
+protected:
+    QString shownName() const override { return static_cast<UITextView *>(widget())->text(); }
 };
 
 QAccessibleInterface *platformFactory(const QString &className, QObject *object)
