@@ -451,6 +451,8 @@ private slots:
         QAccessibleInterface *top = accessible(&window);
         QVERIFY(reachable(top).contains(root->button));
         QVERIFY(!accessible(root)->state().invisible);
+        window.setWindowTitle(u"Zuvel"_qs);
+        QCOMPARE(top->text(QAccessible::Name), u"Zuvel"_qs);
 
         // A presented screen covers the root.
         auto *presented = new ButtonScreen(QStringLiteral("Ok"));

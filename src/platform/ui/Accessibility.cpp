@@ -147,13 +147,11 @@ public:
         return press ? press->role : QAccessibleWidget::role();
     }
 
-    // The name the widget was given, else what it shows.
+    // The name the widget was given (a window: its title), else what it shows.
     QString text(QAccessible::Text kind) const override
     {
-        if (kind != QAccessible::Name)
-            return QAccessibleWidget::text(kind);
-        const QString name = widget()->accessibleName();
-        return name.isEmpty() ? shownName() : name;
+        const QString given = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && given.isEmpty() ? shownName() : given;
     }
 
     QStringList actionNames() const override
