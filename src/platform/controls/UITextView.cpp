@@ -100,6 +100,7 @@ void UITextView::setAttributedText(const QList<AttributedRun> &runs)
 {
     m_runs = runs;
     render();
+    makeLinkAreas();
 }
 
 QString UITextView::text() const
@@ -159,7 +160,7 @@ void UITextView::render()
     }
     html += QStringLiteral("</p>");
     setHtml(html);
-    makeLinkAreas();
+    placeLinkAreas();
 }
 
 QList<QWidget *> UITextView::linkAreas() const
