@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -255,6 +256,23 @@ private slots:
         QVERIFY(cell);
         const QString row = u"Opera Souq, Muscat, Oman"_s;
         QCOMPARE(cell->textLabel()->text(), SearchResultMarking::markedText(row, Ranges{{0, 5}}));
+    }
+
+    // The field's clear button is named for a screen reader; its icon says
+    // nothing.
+    void clearButtonIsNamed()
+    {
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Opera"_s, 21}})));
+        openSearch();
+        type(u"op"_s);
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(m_search->searchTextField());
+        QStringList buttons;
+        for (int i = 0; i < field->childCount(); ++i) {
+            if (field->child(i)->role() == QAccessible::Button)
+                buttons << field->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(buttons, QStringList{u"Clear text"_s});
+        QTRY_COMPARE(rows().size(), 1);
     }
 
     // "Op" is answered after "Ope": the rows stay those of "Ope".

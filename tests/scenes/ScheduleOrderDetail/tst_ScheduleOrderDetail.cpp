@@ -38,6 +38,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/StdoutCapture.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
@@ -273,6 +274,36 @@ private slots:
         QCOMPARE(ViewLayer::of(m_summary->rescheduleButton())->backgroundColor(), AppColors::appThemeSelectedColor());
         QCOMPARE(ViewLayer::of(m_summary->cancelButton())->backgroundColor(), QColor(Qt::white));
         QCOMPARE(m_summary->navigationItem()->hidesBackButton(), true);
+    }
+
+    // Each row as a screen reader lists it: the tracking history row by its
+    // button's words, the status row without its empty status text, its dot
+    // and its line.
+    void rowsAsAScreenReaderListsThem()
+    {
+        openSummary();
+        const auto nameOf = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+        auto *track = row<OrderDetailTrackingHistoryTableViewCell>(2);
+        QVERIFY(track);
+        QCOMPARE(nameOf(track), localized(QStringLiteral("Tracking_History")));
+
+        auto *status = row<CurrentStatusTableViewCell>(1);
+        QVERIFY(status);
+        QCOMPARE(status->statusLabel()->text(), QString());
+        QList<QObject *> reached;
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(status)};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *node = pending.takeFirst();
+            for (int i = 0; i < node->childCount(); ++i) {
+                reached << node->child(i)->object();
+                pending << node->child(i);
+            }
+        }
+        QVERIFY(reached.contains(status->currentStatusLabel()));
+        QVERIFY(reached.contains(status->statusTitleLabel()));
+        QVERIFY(!reached.contains(status->statusLabel()));
+        QVERIFY(!reached.contains(status->statusTitleDotView()));
+        QVERIFY(!reached.contains(status->separatorView()));
     }
 
     // The rows of free text, the server's message and the address, grow
