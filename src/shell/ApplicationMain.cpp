@@ -6,6 +6,7 @@
 #include "platform/links/SingleInstance.h"
 #include "platform/links/UserActivity.h"
 #include "platform/push/RemoteNotificationCenter.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 #include "shell/AppDelegate.h"
@@ -162,6 +163,9 @@ std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, 
 
 int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchRequest &request)
 {
+    // A log-out or kill quits the app as a user would, so that its last
+    // changes are written; one during the launch does once the loop runs.
+    TerminationSignals::catchSignals();
     // The launch screen is on the window before the launch's work begins.
     // The keyring is read while the window comes up; not sooner: the
     // keyring's libraries, loaded on that thread, would hold up the threads
@@ -169,5 +173,6 @@ int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchR
     UIWindow *window = prepareWindow();
     window->showLaunchScreen(new LaunchScreen, [] { TokenManager::prefetch(); });
     launch(window, links, request);
+    TerminationSignals::quitOnSignal(app);
     return app.exec();
 }

@@ -27,7 +27,8 @@ public:
                                                                  QTextStream &errors, int timeoutMs = 2000);
 
     // The whole start: the window with its launch screen drawn first, then
-    // the launch; returns the event loop's exit code.
+    // the launch; returns the event loop's exit code. SIGTERM, SIGINT and
+    // SIGHUP end it through the normal quit (TerminationSignals).
     static int run(QApplication &app, SingleInstance *links, const LaunchRequest &request);
 
     // The steps of run() before the event loop but the launch screen, for
