@@ -2,10 +2,13 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -24,6 +27,7 @@ UIWindow::UIWindow(QWidget *parent)
     : QWidget(parent)
 {
     Accessibility::install();
+    KeyboardAccess::install();
     setObjectName(QStringLiteral("window"));
     resize(375, 667);
     setMinimumSize(240, 320);
@@ -31,10 +35,14 @@ UIWindow::UIWindow(QWidget *parent)
     if (!name.isEmpty())
         setWindowTitle(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    m_focusRing = new FocusRing(this);
 }
 
 UIWindow::~UIWindow()
 {
+    // Before the focus leaves the screens as they go.
+    delete m_focusRing;
+    m_focusRing = nullptr;
     if (UIApplication::shared()->keyWindow() == this)
         UIApplication::shared()->setKeyWindow(nullptr);
 }
@@ -59,6 +67,8 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
         old->dismiss(false);
 
     const bool onScreen = m_visible;
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInOldRoot = !focused || (old && old->isAncestorOf(focused));
     if (vc) {
         vc->removeFromParentViewController();
         vc->loadViewIfNeeded();
@@ -104,6 +114,11 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
         if (vc)
             vc->endAppearanceTransition();
     }
+    // The keyboard moves on with the screens, unless something above them
+    // has it or the new root took it already.
+    focused = QApplication::focusWidget();
+    if (vc && focusInOldRoot && !topLayer() && !(focused && vc->isAncestorOf(focused)))
+        focusScreen(vc);
     if (old) {
         old->setParent(nullptr);
         old->deleteLater();
@@ -163,6 +178,8 @@ void UIWindow::addSubview(QWidget *view)
         view->setParent(this);
     view->show();
     view->raise();
+    if (m_focusRing)
+        m_focusRing->raise();
 }
 
 QList<QWidget *> UIWindow::subviews() const
@@ -212,10 +229,12 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
     // The screen below lets go of the keyboard, as it would of a tap: typing
     // goes to the presented screen, not to a field it covers.
     QWidget *focused = focusWidget();
-    if (topLayer() == vc && focused && focused != vc && !vc->isAncestorOf(focused)) {
-        m_focusBeforePresenting.insert(vc, focused);
-        focused->clearFocus();
-        focusNextPrevChild(true);
+    if (topLayer() == vc && focused != vc && !(focused && vc->isAncestorOf(focused))) {
+        if (focused) {
+            m_focusBeforePresenting.insert(vc, focused);
+            focused->clearFocus();
+        }
+        focusScreen(vc);
     }
 }
 
@@ -231,6 +250,54 @@ void UIWindow::removePresentedViewController(UIViewController *vc)
     restack();
     if (previous && focusWasInside && previous->isVisibleTo(this) && previous->isEnabled())
         previous->setFocus(Qt::OtherFocusReason);
+}
+
+void UIWindow::focusScreen(UIViewController *screen)
+{
+    QWidget *preferred = screen->preferredFocusWidget();
+    if (preferred && screen->isAncestorOf(preferred) && KeyboardAccess::canTakeFocus(preferred))
+        preferred->setFocus(Qt::OtherFocusReason);
+    else
+        KeyboardAccess::focusFirst(screen);
+}
+
+QWidget *UIWindow::keyboardLayer() const
+{
+    if (QWidget *layer = topLayer())
+        return layer;
+    return m_root;
+}
+
+bool UIWindow::performEscape()
+{
+    QWidget *layer = keyboardLayer();
+    if (!layer)
+        return false;
+    QWidget *focused = focusWidget();
+    return KeyboardAccess::performEscape(focused && layer->isAncestorOf(focused) ? focused : layer);
+}
+
+bool UIWindow::performDefaultAction()
+{
+    QWidget *layer = keyboardLayer();
+    if (!layer)
+        return false;
+    QWidget *focused = focusWidget();
+    for (QWidget *current = focused && layer->isAncestorOf(focused) ? focused : layer; current && current != this;
+         current = current->parentWidget()) {
+        if (auto *screen = qobject_cast<UIViewController *>(current); screen && screen->performDefaultAction())
+            return true;
+    }
+    return false;
+}
+
+void UIWindow::setKeyboardInUse(bool inUse)
+{
+    if (m_keyboardInUse == inUse)
+        return;
+    m_keyboardInUse = inUse;
+    if (m_focusRing)
+        m_focusRing->refresh();
 }
 
 QWidget *UIWindow::topLayer() const
@@ -249,27 +316,31 @@ QWidget *UIWindow::topLayer() const
 
 bool UIWindow::focusNextPrevChild(bool next)
 {
-    QWidget *layer = topLayer();
+    QWidget *layer = keyboardLayer();
     if (!layer)
-        return QWidget::focusNextPrevChild(next);
-    QWidget *start = focusWidget();
-    if (!start || !isAncestorOf(start))
-        start = layer;
-    QWidget *candidate = start;
-    // The focus chain is a ring over the window's widgets.
-    for (int steps = 0; steps < 100000; ++steps) {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (!candidate || candidate == start)
-            break;
-        if (candidate != layer && !layer->isAncestorOf(candidate))
-            continue;
-        if ((candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && candidate->isEnabled()
-            && candidate->isVisibleTo(this)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
+        layer = this;
+    QList<QWidget *> chain = KeyboardAccess::focusChain(layer);
+    if (chain.isEmpty()) {
+        // Nothing in the layer takes the keyboard: it stays where it is.
+        return true;
     }
-    // Nothing in the layer takes the keyboard: it stays where it is.
+    QWidget *current = focusWidget();
+    qsizetype index = chain.indexOf(current);
+    if (index < 0 && current && layer->isAncestorOf(current)) {
+        // A control Tab does not reach (a click put the keyboard there):
+        // on from its place in the reading order.
+        chain = KeyboardAccess::focusChain(layer, current);
+        index = chain.indexOf(current);
+    }
+    QWidget *target = nullptr;
+    if (index < 0) {
+        target = next ? chain.constFirst() : chain.constLast();
+    } else {
+        const qsizetype size = chain.size();
+        target = chain.at((index + (next ? 1 : size - 1)) % size);
+    }
+    if (target != current)
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -294,6 +365,10 @@ void UIWindow::restack()
     for (const auto &view : std::as_const(m_subviews)) {
         if (view && view->parentWidget() == this)
             view->raise();
+    }
+    if (m_focusRing) {
+        m_focusRing->raise();
+        m_focusRing->refresh();
     }
     // What a screen reader reaches has changed with the layers.
     if (QAccessible::isActive()) {
