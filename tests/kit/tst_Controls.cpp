@@ -7,9 +7,14 @@
 #include "kit/ViewBorders.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QTest>
 
@@ -220,6 +225,60 @@ private slots:
         QCOMPARE(layer->shadowOpacity(), 0.0);
         QCOMPARE(layer->shadowOffset(), QPointF(0, 0));
         QVERIFY(!view.graphicsEffect());
+    }
+
+    void focusRingShowsOnEveryLook_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("selected") << u"selected"_qs << QColor(Qt::white);
+        QTest::newRow("outline") << u"deSelected"_qs << QColor(Qt::white);
+        QTest::newRow("disabled-look") << u"disabled"_qs << QColor(Qt::white);
+        QTest::newRow("disabled-theme-look") << u"disabledTheme"_qs << QColor(Qt::white);
+        QTest::newRow("selected-on-the-theme") << u"selected"_qs << AppColors::appThemeColor();
+        QTest::newRow("outline-on-the-theme") << u"deSelected"_qs << AppColors::appThemeColor();
+    }
+
+    // Reached with Tab, a themed button shows the focus ring round it,
+    // whatever its look and whatever it lies on.
+    void focusRingShowsOnEveryLook()
+    {
+        QFETCH(QString, look);
+        QFETCH(QColor, background);
+        UIWindow window;
+        auto *screen = new UIViewController;
+        QPalette palette = screen->palette();
+        palette.setColor(QPalette::Window, background);
+        screen->setPalette(palette);
+        auto *button = new MVButton(screen);
+        button->setTitle(u"Confirm"_qs);
+        button->setGeometry(40, 100, 240, 44);
+        button->setCornerRadius();
+        if (look == u"selected")
+            button->setSelected();
+        else if (look == u"deSelected")
+            button->deSelected();
+        else if (look == u"disabled")
+            button->disabled();
+        else
+            button->disabledTheme();
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(window.focusRing()->target(), button);
+
+        // The ring's dark line, on all four sides, stands out from what it lies on.
+        const QImage shot = window.grab().toImage();
+        const QRect ring = window.focusRing()->ringRect();
+        const auto contrast = [&](const QPoint &at) {
+            const QColor color = shot.pixelColor(at);
+            return std::abs(color.lightness() - background.lightness());
+        };
+        for (const QPoint &at : {QPoint(ring.center().x(), ring.top() + 1), QPoint(ring.center().x(), ring.bottom() - 1),
+                                 QPoint(ring.left() + 1, ring.center().y()), QPoint(ring.right() - 1, ring.center().y())})
+            QVERIFY2(contrast(at) > 60, qPrintable(u"ring at %1,%2 has contrast %3"_qs.arg(at.x()).arg(at.y()).arg(contrast(at))));
     }
 };
 
