@@ -13,6 +13,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
+#include "kit/MVButton.h"
 #include "platform/ui/UIButton.h"
 #include "core/OrderSummaryInfo.h"
 #include "core/SchedulingLocationDetails.h"
@@ -35,7 +36,9 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "shell/SplashViewController.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QWindow>
 #include <QJsonArray>
 #include <QTimeZone>
 
@@ -130,6 +133,20 @@ QJsonObject profile()
         {"is_mobile_verified", true},
         {"mobile_config", QJsonObject{{"sound", true}, {"notfication", false}}},
     };
+}
+
+// Tab, as a keyboard user does, until found holds for the control with the
+// keyboard (at most 40 times); the picture then shows its focus ring.
+void tabUntil(const std::function<bool(const QWidget *)> &found)
+{
+    if (!QTest::qWaitForWindowActive(window()))
+        qWarning("gallery: the window is not active; no keyboard");
+    for (int i = 0; i < 40; ++i) {
+        if (const QWidget *focus = QApplication::focusWidget(); focus && found(focus))
+            return;
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
+    }
+    qWarning("gallery: the control wanted never took the keyboard");
 }
 
 // Until every answer asked for so far has been handled.
@@ -235,6 +252,11 @@ private slots:
                  waitIdle();
                  return screen;
              }},
+            {u"inbox-keyboard"_s, [](tst_ScreenGallery *test) {
+                 UIViewController *screen = test->inbox(false);
+                 tabUntil([](const QWidget *focus) { return qobject_cast<const MVButton *>(focus); });
+                 return screen;
+             }},
             {u"side-menu"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/orders/inprogress/", success(orders()));
                  auto *menu = ViewController::slideMenuViewController();
@@ -246,6 +268,23 @@ private slots:
                  container->openLeft();
                  // Until the menu has slid all the way in.
                  QTest::qWait(400);
+                 return menu;
+             }},
+            {u"side-menu-keyboard"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/orders/inprogress/", success(orders()));
+                 auto *menu = ViewController::slideMenuViewController();
+                 auto *main = new AppNavigationController(ViewController::inboxListViewController());
+                 menu->setMainViewController(main);
+                 auto *container = new SideMenuController(main, menu);
+                 window()->setRootViewController(container);
+                 waitIdle();
+                 // Opened from the keyboard: the menu button, then Space;
+                 // the list has the keyboard, its current row one down.
+                 tabUntil([](const QWidget *focus) { return focus->objectName() == u"ic_menu_white"; });
+                 QTest::keyClick(window()->windowHandle(), Qt::Key_Space);
+                 QTest::qWait(400);
+                 QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
+                 QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
                  return menu;
              }},
             {u"tracking"_s, [](tst_ScreenGallery *test) -> UIViewController * {
@@ -282,6 +321,22 @@ private slots:
                  next.dataDestination->setLocationDetails(deliveryPoint());
                  navigation->pushViewController(next.viewController, false);
                  waitIdle();
+                 return next.viewController;
+             }},
+            {u"time-slot-keyboard"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/timeslot/", success(timeSlots()));
+                 auto *navigation = new AppNavigationController(new UIViewController);
+                 window()->setRootViewController(navigation);
+                 const auto next = ScheduleInformation::newScreen();
+                 next.dataDestination->setScheduledOrder(orderToSchedule());
+                 next.dataDestination->setLocationDetails(deliveryPoint());
+                 navigation->pushViewController(next.viewController, false);
+                 waitIdle();
+                 // The second time slot's face.
+                 int faces = 0;
+                 tabUntil([&faces](const QWidget *focus) {
+                     return focus->parentWidget() && focus->parentWidget()->inherits("TimeSlotCircleView") && ++faces == 2;
+                 });
                  return next.viewController;
              }},
             {u"summary"_s, [](tst_ScreenGallery *test) -> UIViewController * {

@@ -8,6 +8,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
@@ -168,6 +169,31 @@ private slots:
         QCOMPARE(accessible->text(QAccessible::Name), u"Show password"_qs);
     }
 
+    // The eye comes after its field in the Tab order; Space on it shows the
+    // password, and the keyboard stays on it.
+    void eyeButtonIsReachedByTab()
+    {
+        UIWindow window;
+        auto *screen = new UIViewController;
+        auto *password = new UITextField(screen);
+        password->setSecureTextEntry(true);
+        password->setGeometry(20, 100, 300, 44);
+        auto *eye = new UIButton;
+        password->setRightView(TextFieldHelpers::getRightView(eye, false));
+        password->setRightViewMode(UITextField::ViewMode::Always);
+        QObject::connect(eye, &QPushButton::clicked, eye, [eye, password] { TextFieldHelpers::eyeButtonPressed(eye, eye, password); });
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), password);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), eye);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QVERIFY(!password->isSecureTextEntry());
+        QCOMPARE(QApplication::focusWidget(), eye);
+    }
+
     void authorizationRow()
     {
         AuthorizationInputView row;
@@ -269,16 +295,23 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), button);
         QCOMPARE(window.focusRing()->target(), button);
 
-        // The ring's dark line, on all four sides, stands out from what it lies on.
+        // Across the ring, on all four sides, one of its two lines stands out
+        // from what it lies on.
         const QImage shot = window.grab().toImage();
         const QRect ring = window.focusRing()->ringRect();
-        const auto contrast = [&](const QPoint &at) {
-            const QColor color = shot.pixelColor(at);
-            return std::abs(color.lightness() - background.lightness());
+        const auto contrast = [&](QPoint at, QPoint inward) {
+            int most = 0;
+            for (int i = 0; i < FocusRing::thickness; ++i, at += inward)
+                most = std::max(most, std::abs(shot.pixelColor(at).lightness() - background.lightness()));
+            return most;
         };
-        for (const QPoint &at : {QPoint(ring.center().x(), ring.top() + 1), QPoint(ring.center().x(), ring.bottom() - 1),
-                                 QPoint(ring.left() + 1, ring.center().y()), QPoint(ring.right() - 1, ring.center().y())})
-            QVERIFY2(contrast(at) > 60, qPrintable(u"ring at %1,%2 has contrast %3"_qs.arg(at.x()).arg(at.y()).arg(contrast(at))));
+        const QList<std::pair<QPoint, QPoint>> sides = {{QPoint(ring.center().x(), ring.top()), QPoint(0, 1)},
+                                                        {QPoint(ring.center().x(), ring.bottom()), QPoint(0, -1)},
+                                                        {QPoint(ring.left(), ring.center().y()), QPoint(1, 0)},
+                                                        {QPoint(ring.right(), ring.center().y()), QPoint(-1, 0)}};
+        for (const auto &[at, inward] : sides)
+            QVERIFY2(contrast(at, inward) > 100,
+                     qPrintable(u"ring at %1,%2 stands out by %3"_qs.arg(at.x()).arg(at.y()).arg(contrast(at, inward))));
     }
 };
 

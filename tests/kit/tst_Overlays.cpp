@@ -239,12 +239,16 @@ private slots:
         QPointer<UserInputView> note = show<UserInputView>();
         note->setDelegate(&notes);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(note->userInputField()));
+        for (const char c : QByteArrayLiteral("Gate 4"))
+            QTest::keyClick(window, c);
         QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(note->cancelButton()));
         QTest::keyClick(window, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(note->confirmButton()));
+        const QString typed = note->userInputField()->text();
+        QVERIFY(typed.endsWith(u"Gate 4"_qs));
         QTest::keyClick(window, Qt::Key_Space);
-        QCOMPARE(notes.events, QStringList{u"confirm:"_qs + note->userInputField()->text()});
+        QCOMPARE(notes.events, QStringList{u"confirm:"_qs + typed});
         QVERIFY(!note || !note->parentWidget());
     }
 

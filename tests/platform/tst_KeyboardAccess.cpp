@@ -18,6 +18,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
 
@@ -160,9 +161,11 @@ private slots:
         for (int i = 0; i < frames.size(); ++i)
             button(root, u"w%1"_s.arg(i), frames.at(i));
         showWindow(root);
-        // The screen starts on its first control; Tab goes round, Shift-Tab back.
+        // No control has the keyboard at first; Tab goes round, Shift-Tab back.
+        QCOMPARE(QApplication::focusWidget(), m_window.get());
+        QCOMPARE(tabThrough(int(order.size())), order);
+        press(Qt::Key_Tab);
         QCOMPARE(focusName(), order.constFirst());
-        QCOMPARE(tabThrough(int(order.size())), order.mid(1) + order.mid(0, 1));
         QStringList backwards = order;
         std::reverse(backwards.begin(), backwards.end());
         QCOMPARE(tabThrough(int(order.size()), Qt::Key_Backtab), backwards);
@@ -185,6 +188,7 @@ private slots:
         UINavigationBar *bar = navigation->navigationBar();
 
         // The bar reads first, left to right, then the screen.
+        press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), bar->leftButtons().constFirst());
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), bar->rightButton());
@@ -243,6 +247,8 @@ private slots:
             button(menu, u"menuItem"_s, {10, 60, 100, 30});
             auto *container = new SideMenuController(navigation, menu);
             showWindow(container);
+            press(Qt::Key_Tab);
+            QCOMPARE(focusName(), u"below"_s);
             container->openLeft();
             QCOMPARE(focusName(), u"menuItem"_s);
             press(Qt::Key_Escape);
@@ -277,13 +283,15 @@ private slots:
             field->setFocus();
             press(Qt::Key_Escape);
         } else if (tag == u"presented-stack-with-close") {
+            // A search whose field takes the keyboard as it is shown.
             auto *search = new UIViewController;
-            auto *field = new QLineEdit(search);
+            auto *field = new UITextField(search);
             field->setGeometry(10, 10, 200, 30);
+            field->becomeFirstResponder();
             search->navigationItem()->setLeftBarButtonItem(
                 UIBarButtonItem::withSystemItem(UIBarButtonItem::SystemItem::Stop, [search] { search->dismiss(false); }));
             root->present(new UINavigationController(search), false);
-            field->setFocus();
+            QCOMPARE(QApplication::focusWidget(), field);
             press(Qt::Key_Escape);
             outcome = root->presentedViewController() ? u"still presented"_s : u"dismissed"_s;
             QCOMPARE(focusName(), u"below"_s);
@@ -403,8 +411,7 @@ private slots:
         m_window->resize(375, 400);
         showWindow(root);
         for (int i = 0; i < controls; ++i) {
-            if (i > 0)
-                press(Qt::Key_Tab);
+            press(Qt::Key_Tab);
             QWidget *focus = QApplication::focusWidget();
             QVERIFY(focus);
             const QRect frame = frameInWindow(focus);
@@ -467,9 +474,10 @@ private slots:
         if (control == u"bar")
             expected = navigation->navigationBar()->leftButtons().constFirst();
 
-        // The screen starts on its first control, without a ring until the
+        // Given the keyboard from code, the control has no ring until the
         // keyboard is used.
-        QCOMPARE(QApplication::focusWidget(), expected ? expected : m_window->findChild<UITableView *>());
+        QWidget *first = expected ? expected : m_window->findChild<UITableView *>();
+        first->setFocus(Qt::OtherFocusReason);
         QVERIFY(!m_window->focusRing()->target());
         if (control == u"table") {
             press(Qt::Key_Down);
@@ -494,7 +502,7 @@ private slots:
         const int dark = 1;
         const auto isRing = [&shot](const QPoint &point) {
             const QColor color = shot.pixelColor(point);
-            return color.blue() > color.red() + 60 && color.value() < 170;
+            return color.value() < 80;
         };
         const QRect outer = ring->ringRect();
         for (const QPoint &point : {QPoint(outer.center().x(), outer.top() + dark), QPoint(outer.center().x(), outer.bottom() - dark),
@@ -517,8 +525,8 @@ private slots:
         field->setGeometry(10, 10, 200, 30);
         button(root, u"after"_s, {10, 60, 100, 30});
         showWindow(root);
+        press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), field);
-        press(Qt::Key_Shift);
         QVERIFY(!m_window->focusRing()->target());
         press(Qt::Key_Tab);
         QCOMPARE(focusName(), u"after"_s);
@@ -532,8 +540,8 @@ private slots:
         auto *root = new UIViewController;
         UIButton *wide = button(root, u"wide"_s, {-20, 100, 500, 40});
         showWindow(root);
+        press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), wide);
-        press(Qt::Key_Shift);
         const QRect ring = m_window->focusRing()->ringRect();
         QVERIFY(m_window->rect().contains(ring));
         QCOMPARE(ring.left(), 0);

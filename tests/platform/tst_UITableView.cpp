@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +49,19 @@ public:
 
 private:
     QLabel *m_label = nullptr;
+};
+
+// A row with a control of its own, as a card with its buttons.
+class ButtonCell : public LinesCell
+{
+    Q_OBJECT
+public:
+    ButtonCell()
+    {
+        auto *button = new QPushButton(QStringLiteral("Go"), contentView());
+        button->setObjectName(QStringLiteral("rowButton"));
+        contentView()->layout()->addWidget(button);
+    }
 };
 
 const QString kA = QStringLiteral("kindA");
@@ -712,6 +726,33 @@ private slots:
         table->scrollToRowAt(IndexPath{0, 12}, UITableView::ScrollPosition::Top);
         table->setFocus(Qt::TabFocusReason);
         QCOMPARE(table->currentRow(), std::optional(IndexPath{0, 12}));
+    }
+
+    // A reload takes the cells away: the keyboard stays on its row, on the
+    // control of the same name in the row's new cell.
+    void keyboardStaysOnItsRowAcrossAReload()
+    {
+        Source source;
+        const QString kind = QStringLiteral("kindWithButton");
+        source.identifier = [kind](const IndexPath &) { return kind; };
+        auto table = makeTable(source);
+        table->registerClass<ButtonCell>(kind);
+        table->reloadData();
+        QVERIFY(QTest::qWaitForWindowActive(table.get()));
+        const auto buttonOf = [&table](int row) {
+            UITableViewCell *cell = table->cellForRowAt({0, row});
+            return cell ? cell->findChild<QPushButton *>(u"rowButton"_qs) : nullptr;
+        };
+        QVERIFY(buttonOf(2));
+        buttonOf(2)->setFocus(Qt::TabFocusReason);
+        table->reloadData();
+        QCOMPARE(QApplication::focusWidget(), buttonOf(2));
+        QCOMPARE(table->currentRow(), std::optional(IndexPath{0, 2}));
+
+        // Fewer rows: the row is gone, the list keeps the keyboard.
+        source.rowsPerSection = {1};
+        table->reloadData();
+        QCOMPARE(QApplication::focusWidget(), table.get());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/ScrollIndicator.h"
 
 #include <QApplication>
@@ -397,11 +398,27 @@ void UITableView::layoutRows()
         layoutPass();
     } while (m_layoutAgain && ++rounds < 4);
     m_inLayout = false;
+    if (m_refocusRow) {
+        const IndexPath row = *m_refocusRow;
+        m_refocusRow.reset();
+        UITableViewCell *cell = hasFocus() ? m_live.value(row, nullptr) : nullptr;
+        QWidget *control = cell && !m_refocusName.isEmpty() ? cell->findChild<QWidget *>(m_refocusName) : nullptr;
+        if (control && KeyboardAccess::canTakeFocus(control))
+            control->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void UITableView::reloadNow()
 {
     m_needsReload = false;
+    if (const std::optional<IndexPath> row = focusedRow(); row && QApplication::focusWidget() != this) {
+        // The cell goes back to its pool: the list holds the keyboard, so it
+        // does not jump elsewhere on the screen.
+        m_refocusRow = row;
+        m_refocusName = QApplication::focusWidget()->objectName();
+        m_current = row;
+        setFocus(Qt::OtherFocusReason);
+    }
     for (UITableViewCell *cell : std::as_const(m_live))
         enqueue(cell);
     m_live.clear();

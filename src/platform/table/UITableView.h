@@ -48,7 +48,8 @@ class UITableViewDelegate;
 // End go to the first and last row, each scrolled into view, and Return or
 // Space taps it. The focus ring goes round it (FocusRing). Tab reaches the
 // controls of the rows in view and of the rows next to the focused one,
-// which are kept laid out for it.
+// which are kept laid out for it. A reload keeps the keyboard on its row: on
+// the control of the same name in the row's new cell, else on the list.
 class UITableView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -230,6 +231,10 @@ private:
     std::optional<IndexPath> m_selected;
     std::optional<IndexPath> m_current;
     QMetaObject::Connection m_focusConnection;
+    // A control of a row that had the keyboard when the rows were reloaded:
+    // the list holds it meanwhile, and the row's new cell gets it back.
+    std::optional<IndexPath> m_refocusRow;
+    QString m_refocusName;
     QPointer<UIRefreshControl> m_refreshControl;
     QShortcut *m_refreshShortcut = nullptr;
     QPointer<QWidget> m_tableHeader;

@@ -16,9 +16,9 @@
 
 namespace {
 
-// Dark enough for the themed bars and filled buttons, with a light inner
-// edge for dark controls.
-const QColor ringColor(0x0B, 0x3D, 0x91);
+// The dark line shows on white, grey and orange; the white one on the blue
+// bars and menu and on dark controls.
+const QColor ringColor(0x11, 0x1A, 0x2E);
 const QColor edgeColor(Qt::white);
 
 // A field the user types into: its caret and border show the focus.
@@ -159,10 +159,11 @@ void FocusRing::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    const qreal dark = thickness - 1.0;
-    painter.setPen(QPen(ringColor, dark));
-    painter.drawPath(roundedRect(QRectF(rect()).adjusted(dark / 2, dark / 2, -dark / 2, -dark / 2), m_radius));
-    painter.setPen(QPen(edgeColor, 1.0));
-    const qreal edge = dark + 0.5;
-    painter.drawPath(roundedRect(QRectF(rect()).adjusted(edge, edge, -edge, -edge), std::max<qreal>(0.0, m_radius - dark)));
+    const qreal line = thickness / 2.0;
+    painter.setPen(QPen(ringColor, line));
+    const qreal dark = line / 2;
+    painter.drawPath(roundedRect(QRectF(rect()).adjusted(dark, dark, -dark, -dark), m_radius));
+    painter.setPen(QPen(edgeColor, line));
+    const qreal light = line + line / 2;
+    painter.drawPath(roundedRect(QRectF(rect()).adjusted(light, light, -light, -light), std::max<qreal>(0.0, m_radius - line)));
 }

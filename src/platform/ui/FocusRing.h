@@ -9,8 +9,8 @@ class UIWindow;
 // The ring around the control that has the keyboard, one per window, above
 // everything in it, while the keyboard is in use (see KeyboardAccess). It
 // goes round the control a little outside it, whatever the control's look,
-// in a dark line with a light edge that shows on light, dark and themed
-// backgrounds alike, and round a table's current row when the table has the
+// in a dark line with a white line inside it, so that one of the two shows
+// on light, dark and themed (blue or orange) backgrounds alike, and round a table's current row when the table has the
 // keyboard. It stays within what of the control is in view (a scroll view
 // or the window cuts it short), and follows the control as it moves. Text
 // fields show their own focused look (caret and border) and get no ring.
@@ -20,7 +20,7 @@ class FocusRing : public QWidget
 public:
     // How far the ring reaches outside the control, and how thick it is.
     static constexpr int gap = 2;
-    static constexpr int thickness = 3;
+    static constexpr int thickness = 4;
     static constexpr int reach = gap + thickness;
 
     explicit FocusRing(UIWindow *window);

@@ -40,6 +40,7 @@ UIWindow::UIWindow(QWidget *parent)
 
 UIWindow::~UIWindow()
 {
+    m_destroying = true;
     // Before the focus leaves the screens as they go.
     delete m_focusRing;
     m_focusRing = nullptr;
@@ -118,7 +119,7 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
     // has it or the new root took it already.
     focused = QApplication::focusWidget();
     if (vc && focusInOldRoot && !topLayer() && !(focused && vc->isAncestorOf(focused)))
-        focusScreen(vc);
+        placeFocus(vc);
     if (old) {
         old->setParent(nullptr);
         old->deleteLater();
@@ -172,6 +173,11 @@ void UIWindow::addSubview(QWidget *view)
     if (!view)
         return;
     view->setProperty(kFillsWindow, view->geometry() == rect());
+    if (view->property(kFillsWindow).toBool()) {
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && focused->window() == this && !view->isAncestorOf(focused))
+            m_focusBeforeLayer.insert(view, focused);
+    }
     m_subviews.removeAll(view);
     m_subviews.append(view);
     if (view->parentWidget() != this)
@@ -220,20 +226,25 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
 {
     if (!vc)
         return;
+    // Before it shows: the screen may take the keyboard as it does (a field
+    // made first responder while it was built).
+    QWidget *before = focusWidget();
     m_presented.removeAll(vc);
     m_presented.append(vc);
     vc->setParent(this);
     vc->setGeometry(rect());
     vc->show();
     restack();
+    if (topLayer() != vc)
+        return;
+    if (before && before != vc && !vc->isAncestorOf(before))
+        m_focusBeforeLayer.insert(vc, before);
     // The screen below lets go of the keyboard, as it would of a tap: typing
     // goes to the presented screen, not to a field it covers.
     QWidget *focused = focusWidget();
-    if (topLayer() == vc && focused != vc && !(focused && vc->isAncestorOf(focused))) {
-        if (focused) {
-            m_focusBeforePresenting.insert(vc, focused);
+    if (focused != vc && !(focused && vc->isAncestorOf(focused))) {
+        if (focused)
             focused->clearFocus();
-        }
         focusScreen(vc);
     }
 }
@@ -241,7 +252,7 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
 void UIWindow::removePresentedViewController(UIViewController *vc)
 {
     // The keyboard goes back to where it was, unless it has moved on since.
-    const QPointer<QWidget> previous = m_focusBeforePresenting.take(vc);
+    const QPointer<QWidget> previous = m_focusBeforeLayer.take(vc);
     QWidget *focused = focusWidget();
     const bool focusWasInside = !focused || (vc && (focused == vc || vc->isAncestorOf(focused)));
     m_presented.removeAll(vc);
@@ -250,6 +261,31 @@ void UIWindow::removePresentedViewController(UIViewController *vc)
     restack();
     if (previous && focusWasInside && previous->isVisibleTo(this) && previous->isEnabled())
         previous->setFocus(Qt::OtherFocusReason);
+    keepFocusInWindow();
+}
+
+void UIWindow::keepFocusInWindow()
+{
+    if (m_destroying || !m_visible)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() != this && focused->window()->isVisible())
+        return;  // another window has it
+    if (focused && focused->window() == this && KeyboardAccess::canTakeFocus(focused))
+        return;
+    placeFocus(keyboardLayer());
+}
+
+void UIWindow::placeFocus(QWidget *layer)
+{
+    if (!layer)
+        return;
+    if (!m_keyboardInUse)
+        setFocus(Qt::OtherFocusReason);
+    else if (auto *screen = qobject_cast<UIViewController *>(layer))
+        focusScreen(screen);
+    else if (!KeyboardAccess::focusFirst(layer))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void UIWindow::focusScreen(UIViewController *screen)
@@ -325,6 +361,17 @@ bool UIWindow::focusNextPrevChild(bool next)
         return true;
     }
     QWidget *current = focusWidget();
+    if (current && !current->isVisibleTo(this)) {
+        // Hidden with a full-window view it lies in: the keyboard goes back
+        // to where it was before that view came.
+        for (QWidget *holder = current; holder && holder != this; holder = holder->parentWidget()) {
+            const QPointer<QWidget> previous = m_focusBeforeLayer.value(holder);
+            if (previous && chain.contains(previous.data())) {
+                previous->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        }
+    }
     qsizetype index = chain.indexOf(current);
     if (index < 0 && current && layer->isAncestorOf(current)) {
         // A control Tab does not reach (a click put the keyboard there):
@@ -408,11 +455,21 @@ bool UIWindow::event(QEvent *event)
     if (event->type() == QEvent::ChildRemoved) {
         // Views taken out of the window stop being subviews.
         auto *removed = static_cast<QChildEvent *>(event)->child();
+        bool wasSubview = false;
         for (qsizetype i = m_subviews.size() - 1; i >= 0; --i) {
-            if (!m_subviews.at(i) || m_subviews.at(i).data() == removed)
+            if (!m_subviews.at(i) || m_subviews.at(i).data() == removed) {
+                wasSubview = wasSubview || m_subviews.at(i).data() == removed;
                 m_subviews.removeAt(i);
+            }
         }
-        m_focusBeforePresenting.removeIf([removed](const auto &entry) { return entry.key() == removed; });
+        const QPointer<QWidget> previous = m_focusBeforeLayer.take(removed);
+        if (wasSubview && !m_destroying) {
+            // The keyboard goes back to where it was before the view came.
+            if (previous && KeyboardAccess::canTakeFocus(previous) && keyboardLayer()
+                && keyboardLayer()->isAncestorOf(previous))
+                previous->setFocus(Qt::OtherFocusReason);
+            keepFocusInWindow();
+        }
     }
     return QWidget::event(event);
 }

@@ -91,6 +91,14 @@ private:
     // Gives the keyboard to screen's preferred control, else to its first
     // control in reading order.
     static void focusScreen(UIViewController *screen);
+    // A window in use never leaves the keyboard nowhere: with no control
+    // holding it (the one that had it went with its layer or resigned), it
+    // is placed anew (placeFocus).
+    void keepFocusInWindow();
+    // While the keyboard is in use, layer's preferred or first control takes
+    // the keyboard; else the window itself holds it, so that no field starts
+    // editing on its own and the first Tab starts at the top.
+    void placeFocus(QWidget *layer);
     // How long a first showing waits for the system to expose the window.
     static constexpr int firstFrameWaitMs = 500;
     // What the keyboard may reach: the top full-window overlay, else the top
@@ -100,8 +108,10 @@ private:
     QPointer<UIViewController> m_root;
     QList<QPointer<UIViewController>> m_presented;
     QList<QPointer<QWidget>> m_subviews;
-    // Per presented screen, the widget that had the keyboard before it.
-    QHash<UIViewController *, QPointer<QWidget>> m_focusBeforePresenting;
+    // Per presented screen and full-window view, the widget that had the
+    // keyboard before it came; it gets the keyboard back when it goes.
+    QHash<const QObject *, QPointer<QWidget>> m_focusBeforeLayer;
+    bool m_destroying = false;
     bool m_visible = false;
     bool m_keyboardInUse = false;
     FocusRing *m_focusRing = nullptr;

@@ -167,6 +167,8 @@ void SideMenuController::setOpen(bool open, TrackAction action)
         m_left->beginAppearanceTransition(open, true);
     m_leftOpen = open;
     Accessibility::setElementsHidden(m_main, open);
+    // Closing, the menu is out of reach at once, though it still slides away.
+    Accessibility::setElementsHidden(m_leftHost, !open);
     m_tapCatcher->setVisible(open);
     if (open)
         m_tapCatcher->raise();
