@@ -5,6 +5,7 @@
 #include "platform/controls/UIHorizontalScrollView.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UISwitch.h"
+#include "platform/kits/floatinglabel/FloatingLabelTextField.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
@@ -517,20 +518,27 @@ private slots:
         QCOMPARE(ring->target(), expected);
     }
 
-    // Typing shows in the field itself; the ring leaves it alone.
-    void textFieldsHaveNoRing()
+    // Typing shows in the field itself: its focused look follows the
+    // keyboard in and out, and the ring leaves it alone.
+    void textFieldsShowTheirOwnFocus()
     {
         auto *root = new UIViewController;
-        auto *field = new QLineEdit(root);
-        field->setGeometry(10, 10, 200, 30);
-        button(root, u"after"_s, {10, 60, 100, 30});
+        auto *field = new FloatingLabelTextField(root);
+        field->setPlaceholder(u"E-mail"_s);
+        field->setGeometry(10, 10, 300, 50);
+        button(root, u"after"_s, {10, 80, 100, 30});
         showWindow(root);
+        QVERIFY(!field->isShowingSelectedLook());
         press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(field->isShowingSelectedLook());
         QVERIFY(!m_window->focusRing()->target());
         press(Qt::Key_Tab);
         QCOMPARE(focusName(), u"after"_s);
+        QVERIFY(!field->isShowingSelectedLook());
         QVERIFY(m_window->focusRing()->target());
+        press(Qt::Key_Backtab);
+        QVERIFY(field->isShowingSelectedLook());
     }
 
     // A control partly out of its scroll view's reach (here: wider than the
