@@ -167,12 +167,7 @@ private slots:
     {
         QVERIFY(m_server.waitUntilListening());
         QVERIFY(useApi(m_server.url(QString()).toString(), m_documents));
-        const QUrl geo = m_server.url(u"geo/"_s);
-        LocationManager::setProviderFactory([] { return LocationTest::locationSource() = new LocationTest::FakeLocationProvider; });
-        ReverseGeocoder::setFactory([geo] { return std::make_unique<NominatimReverseGeocoder>(geo, 2.0); });
-        PlaceAutocomplete::setFactory([geo] { return std::make_unique<PhotonPlaceAutocomplete>(geo, u"en"_s); });
-        PlaceLookup::setFactory([geo] { return std::make_unique<NominatimPlaceLookup>(geo, 2.0); });
-        (void)LocationManager::shared();
+        LocationTest::installServices(m_server.url(u"geo/"_s));
         resetState();
         setUserCurrentCountryCode(u"OM"_s);
         MVDataHandler::shared().setDeviceToken(u"a1b2c3d4e5f60718293a4b5c6d7e8f90"_s);

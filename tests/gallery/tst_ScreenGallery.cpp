@@ -185,6 +185,35 @@ private:
         return screen;
     }
 
+    UIViewController *timeSlot()
+    {
+        m_server.on("GET", "/timeslot/", success(timeSlots()));
+        auto *navigation = new AppNavigationController(new UIViewController);
+        window()->setRootViewController(navigation);
+        const auto next = ScheduleInformation::newScreen();
+        next.dataDestination->setScheduledOrder(orderToSchedule());
+        next.dataDestination->setLocationDetails(deliveryPoint());
+        navigation->pushViewController(next.viewController, false);
+        waitIdle();
+        return next.viewController;
+    }
+
+    // The side menu over the inbox, opened by open.
+    UIViewController *sideMenu(const std::function<void(SideMenuController *)> &open)
+    {
+        m_server.on("GET", "/orders/inprogress/", success(orders()));
+        auto *menu = ViewController::slideMenuViewController();
+        auto *main = new AppNavigationController(ViewController::inboxListViewController());
+        menu->setMainViewController(main);
+        auto *container = new SideMenuController(main, menu);
+        window()->setRootViewController(container);
+        waitIdle();
+        open(container);
+        // Until the menu has slid all the way in.
+        QTest::qWait(400);
+        return menu;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -257,35 +286,18 @@ private slots:
                  tabUntil([](const QWidget *focus) { return qobject_cast<const MVButton *>(focus); });
                  return screen;
              }},
-            {u"side-menu"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/orders/inprogress/", success(orders()));
-                 auto *menu = ViewController::slideMenuViewController();
-                 auto *main = new AppNavigationController(ViewController::inboxListViewController());
-                 menu->setMainViewController(main);
-                 auto *container = new SideMenuController(main, menu);
-                 window()->setRootViewController(container);
-                 waitIdle();
-                 container->openLeft();
-                 // Until the menu has slid all the way in.
-                 QTest::qWait(400);
-                 return menu;
+            {u"side-menu"_s, [](tst_ScreenGallery *test) {
+                 return test->sideMenu([](SideMenuController *container) { container->openLeft(); });
              }},
-            {u"side-menu-keyboard"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/orders/inprogress/", success(orders()));
-                 auto *menu = ViewController::slideMenuViewController();
-                 auto *main = new AppNavigationController(ViewController::inboxListViewController());
-                 menu->setMainViewController(main);
-                 auto *container = new SideMenuController(main, menu);
-                 window()->setRootViewController(container);
-                 waitIdle();
-                 // Opened from the keyboard: the menu button, then Space;
-                 // the list has the keyboard, its current row one down.
-                 tabUntil([](const QWidget *focus) { return focus->objectName() == u"ic_menu_white"; });
-                 QTest::keyClick(window()->windowHandle(), Qt::Key_Space);
-                 QTest::qWait(400);
-                 QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
-                 QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
-                 return menu;
+            {u"side-menu-keyboard"_s, [](tst_ScreenGallery *test) {
+                 // Opened from the keyboard: the menu button, then Space; the
+                 // list has the keyboard, its current row two down.
+                 return test->sideMenu([](SideMenuController *) {
+                     tabUntil([](const QWidget *focus) { return focus->objectName() == u"ic_menu_white"; });
+                     QTest::keyClick(window()->windowHandle(), Qt::Key_Space);
+                     QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
+                     QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
+                 });
              }},
             {u"tracking"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/track/ZV100200301/status/", success(timeline()));
@@ -312,32 +324,15 @@ private slots:
                  waitIdle();
                  return next.viewController;
              }},
-            {u"time-slot"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/timeslot/", success(timeSlots()));
-                 auto *navigation = new AppNavigationController(new UIViewController);
-                 window()->setRootViewController(navigation);
-                 const auto next = ScheduleInformation::newScreen();
-                 next.dataDestination->setScheduledOrder(orderToSchedule());
-                 next.dataDestination->setLocationDetails(deliveryPoint());
-                 navigation->pushViewController(next.viewController, false);
-                 waitIdle();
-                 return next.viewController;
-             }},
-            {u"time-slot-keyboard"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/timeslot/", success(timeSlots()));
-                 auto *navigation = new AppNavigationController(new UIViewController);
-                 window()->setRootViewController(navigation);
-                 const auto next = ScheduleInformation::newScreen();
-                 next.dataDestination->setScheduledOrder(orderToSchedule());
-                 next.dataDestination->setLocationDetails(deliveryPoint());
-                 navigation->pushViewController(next.viewController, false);
-                 waitIdle();
+            {u"time-slot"_s, [](tst_ScreenGallery *test) { return test->timeSlot(); }},
+            {u"time-slot-keyboard"_s, [](tst_ScreenGallery *test) {
+                 UIViewController *screen = test->timeSlot();
                  // The second time slot's face.
                  int faces = 0;
                  tabUntil([&faces](const QWidget *focus) {
                      return focus->parentWidget() && focus->parentWidget()->inherits("TimeSlotCircleView") && ++faces == 2;
                  });
-                 return next.viewController;
+                 return screen;
              }},
             {u"summary"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/orders/inprogress/", success(orders()));
