@@ -1,35 +1,34 @@
 #include "core/OrderDates.h"
 
+#include "platform/foundation/CalendarDay.h"
 #include "platform/foundation/DateFormatter.h"
 
 #include <QHash>
+#include <QTimeZone>
 
 #include <optional>
 
 QDateTime OrderDates::dateFromString(const QString &dateString)
 {
-    // One formatter, made on first use; it follows the device's time zone,
-    // which tests may pin after it was made.
-    static DateFormatter formatter = [] {
-        DateFormatter made;
-        made.setLocale(QStringLiteral("en_US_POSIX"));
-        made.setDateFormat(QStringLiteral("yyyy-MM-dd"));
-        return made;
-    }();
+    // The device's zone, which tests may pin after the first call.
     static quint64 generation = DateFormatter::defaultsGeneration();
-    // A list answer repeats the same few days; parsing is a pure function of
-    // the text while the defaults stay, so results are remembered.
-    static QHash<QString, std::optional<QDateTime>> parsed;
+    static QTimeZone zone = DateFormatter::defaultTimeZone();
+    // A list answer repeats the same few days, and finding a day's start in
+    // a zone is the costly part; results are remembered while the zone stays.
+    static QHash<QString, std::optional<QDateTime>> started;
     if (const quint64 now = DateFormatter::defaultsGeneration(); now != generation) {
         generation = now;
-        formatter.setTimeZone(DateFormatter::defaultTimeZone());
-        parsed.clear();
+        zone = DateFormatter::defaultTimeZone();
+        started.clear();
     }
-    auto it = parsed.constFind(dateString);
-    if (it == parsed.constEnd()) {
-        if (parsed.size() >= 4096)
-            parsed.clear();
-        it = parsed.insert(dateString, formatter.date(dateString));
+    auto it = started.constFind(dateString);
+    if (it == started.constEnd()) {
+        if (started.size() >= 4096)
+            started.clear();
+        std::optional<QDateTime> start;
+        if (const std::optional<QDate> day = CalendarDay::fromText(dateString))
+            start = day->startOfDay(zone.isValid() ? zone : QTimeZone::utc());
+        it = started.insert(dateString, start);
     }
     return it->value_or(QDateTime::currentDateTimeUtc());
 }

@@ -3,14 +3,16 @@
 #include <QDateTime>
 #include <QString>
 
-// The shared parsing of an order's "yyyy-MM-dd" delivery day in the device's
-// time zone. The text is the server's, so it is read in the Gregorian
-// calendar whatever the device's locale (a Thai or Saudi locale would
-// otherwise read 2017 as a Buddhist or Hijri year). Main thread only.
+// The shared reading of an order's "yyyy-MM-dd" delivery day. The text is a
+// day of the Gregorian calendar whatever the device's locale (a Thai or
+// Saudi locale would otherwise read 2017 as a Buddhist or Hijri year), read
+// by CalendarDay; the instant is that day's first moment in the device's
+// time zone, which is one in the morning where the zone skips midnight.
+// Main thread only.
 class OrderDates
 {
 public:
     // The start of that day; the current date and time when the text does
-    // not parse.
+    // not read as a day.
     [[nodiscard]] static QDateTime dateFromString(const QString &dateString);
 };

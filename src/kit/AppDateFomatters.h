@@ -48,6 +48,22 @@ public:
         return {};
     }
 
+    // A pattern of the day alone, without hours, minutes or a zone: its
+    // texts are days of the calendar, never instants.
+    [[nodiscard]] bool isDateOnly() const
+    {
+        switch (m_value) {
+        case scheduleYearFormatIn:
+        case scheduleYearFormatOut:
+        case orderProgressDateFormatIn:
+        case orderProgressDateFormatOut:
+        case orderDetailDateFormatOut:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     [[nodiscard]] static QList<AppDateFomatters> allCases()
     {
         QList<AppDateFomatters> all;

@@ -180,7 +180,11 @@ void NetworkService::validateServerResponse(const QJsonObject &json, std::option
             completionHandler(std::nullopt, AppError::make(0, m_constants.WrongMSG()));
         return;
     }
-    if (status.toString() == m_constants.Success())
+    // A status outside 2xx is a failure whatever the envelope says: read as
+    // a refusal, it gives the server's error text when there is one, else
+    // the generic one.
+    const bool successStatus = statusCode && *statusCode >= 200 && *statusCode < 300;
+    if (status.toString() == m_constants.Success() && successStatus)
         handleSuccesCase(json, completionHandler);
     else
         handleErrorCase(json, statusCode, completionHandler);
@@ -193,8 +197,11 @@ void NetworkService::handleSuccesCase(const QJsonObject &json, const ApiCallback
     const QJsonValue data = json.value(m_constants.Data());
     if (data.isObject())
         completionHandler(data.toObject(), AppError::make(0, QString()));
-    else
-        completionHandler(std::nullopt, AppError::make(0, m_constants.NoDataMSG()));
+    else {
+        const AppErrorPtr nothingToTell = AppError::make(0, m_constants.NoDataMSG());
+        nothingToTell->setSuccessWithoutData(true);
+        completionHandler(std::nullopt, nothingToTell);
+    }
 }
 
 void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int> statusCode,

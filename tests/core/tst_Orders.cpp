@@ -7,6 +7,7 @@
 #include "core/Order.h"
 #include "core/Orders.h"
 #include "platform/foundation/DateFormatter.h"
+#include "support/DeviceZone.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -166,6 +167,39 @@ private slots:
         DateFormatter::setDefaultTimeZone(QTimeZone("Asia/Muscat"));
         QCOMPARE(orders.deliveryDate.toMSecsSinceEpoch(),
                  QDateTime(QDate(2017, 5, 20), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    }
+
+    // A scheduled day is that day, also where the zone skips its midnight
+    // and when month or day come unpadded: it starts at the day's first
+    // moment there, and sorts between the days before and after it.
+    void deliveryDateInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QDateTime>("expected");
+        const auto utc = [](int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone::utc()); };
+        QTest::newRow("UTC") << QByteArray("UTC") << u"2026-09-06"_s << utc(2026, 9, 6, 0);
+        QTest::newRow("Santiago-skipped-midnight") << QByteArray("America/Santiago") << u"2026-09-06"_s
+                                                   << utc(2026, 9, 6, 4);
+        QTest::newRow("Santiago-day-before") << QByteArray("America/Santiago") << u"2026-09-05"_s << utc(2026, 9, 5, 4);
+        QTest::newRow("Beirut-skipped-midnight") << QByteArray("Asia/Beirut") << u"2027-03-28"_s
+                                                 << utc(2027, 3, 27, 22);
+        QTest::newRow("Havana-skipped-midnight") << QByteArray("America/Havana") << u"2027-03-14"_s
+                                                 << utc(2027, 3, 14, 5);
+        QTest::newRow("UTC-unpadded") << QByteArray("UTC") << u"2027-1-5"_s << utc(2027, 1, 5, 0);
+        QTest::newRow("Muscat-unpadded") << QByteArray("Asia/Muscat") << u"2027-1-5"_s << utc(2027, 1, 4, 20);
+    }
+
+    void deliveryDateInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, date);
+        QFETCH(QDateTime, expected);
+        const DeviceZone device(zone);
+        QJsonObject json = fullOrder(true);
+        json.insert(u"delivery_scheduledate"_s, date);
+        const Orders orders = JsonMapper::fromJsonObject<Orders>(json);
+        QCOMPARE(orders.deliveryDate.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
     }
 
     // The day is the server's Gregorian day whatever calendar the device's

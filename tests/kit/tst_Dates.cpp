@@ -1,4 +1,5 @@
 #include "kit/AppDateTimeFormatter.h"
+#include "support/DeviceZone.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -89,6 +90,109 @@ private slots:
         QFETCH(AppDateFomatters, out);
         QFETCH(QString, expected);
         QCOMPARE(AppDateTimeFormatter::shared().formatDate(text, in, out), expected);
+    }
+
+    // A date-only text is a day of the calendar, whatever the device's zone
+    // does at its midnight, and its month and day may come unpadded: the
+    // month heading, the card and the summary all write that same day.
+    void dateOnlyTextIsADay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AppDateFomatters>("in");
+        QTest::addColumn<AppDateFomatters>("out");
+        QTest::addColumn<QString>("expected");
+        using F = AppDateFomatters;
+        struct Day
+        {
+            const char *text;
+            const char *heading;
+            const char *card;
+            const char *summary;
+        };
+        const Day days[] = {
+            {"2026-09-06", "September 2026", "06-09-2026", "06 September 2026"},
+            {"2027-03-28", "March 2027", "28-03-2027", "28 March 2027"},
+            {"2027-03-14", "March 2027", "14-03-2027", "14 March 2027"},
+            {"2027-1-5", "January 2027", "05-01-2027", "05 January 2027"},
+            {"2027-01-5", "January 2027", "05-01-2027", "05 January 2027"},
+            {"2026-9-06", "September 2026", "06-09-2026", "06 September 2026"},
+        };
+        for (const char *zone : {"UTC", "America/Santiago", "Asia/Beirut", "America/Havana"}) {
+            for (const Day &day : days) {
+                const QString text = QString::fromLatin1(day.text);
+                QTest::addRow("%s %s heading", zone, day.text)
+                    << QByteArray(zone) << text << F(F::orderProgressDateFormatIn) << F(F::scheduleYearFormatOut)
+                    << QString::fromLatin1(day.heading);
+                QTest::addRow("%s %s card", zone, day.text)
+                    << QByteArray(zone) << text << F(F::orderProgressDateFormatIn) << F(F::orderProgressDateFormatOut)
+                    << QString::fromLatin1(day.card);
+                QTest::addRow("%s %s summary", zone, day.text)
+                    << QByteArray(zone) << text << F(F::orderProgressDateFormatIn) << F(F::orderDetailDateFormatOut)
+                    << QString::fromLatin1(day.summary);
+            }
+        }
+        // The other date-only pattern reads days, not midnights, too.
+        for (const DeviceZone::SkippedMidnight &skipped : DeviceZone::skippedMidnights) {
+            const QString text = QString::fromLatin1(skipped.day).replace(u'-', u'/');
+            const QString heading = QString::fromLatin1(skipped.day).startsWith(u"2026") ? u"September 2026"_qs
+                                                                                          : u"March 2027"_qs;
+            QTest::addRow("%s %s slashes", skipped.zone, skipped.day)
+                << QByteArray(skipped.zone) << text << F(F::scheduleYearFormatIn) << F(F::scheduleYearFormatOut)
+                << heading;
+        }
+        // Still strict: a day that is not in the calendar, or more than a day.
+        QTest::newRow("Santiago no-such-day") << QByteArray("America/Santiago") << u"2026-9-31"_qs
+                                              << F(F::orderProgressDateFormatIn) << F(F::orderDetailDateFormatOut)
+                                              << QString();
+        QTest::newRow("Santiago time-after-day") << QByteArray("America/Santiago") << u"2026-09-06 10:00"_qs
+                                                 << F(F::orderProgressDateFormatIn) << F(F::orderDetailDateFormatOut)
+                                                 << QString();
+    }
+    void dateOnlyTextIsADay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(AppDateFomatters, in);
+        QFETCH(AppDateFomatters, out);
+        QFETCH(QString, expected);
+        const DeviceZone device(zone);
+        QCOMPARE(AppDateTimeFormatter::shared().formatDate(text, in, out), expected);
+        const AppDate date(in, text);
+        if (!expected.isEmpty())
+            QCOMPARE(date.stringForDateToFormate(out), expected);
+    }
+
+    // The instant of a day is its first moment in the device's zone: one in
+    // the morning where midnight is skipped.
+    void dateOnlyTextStartsItsDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("UTC") << QByteArray("UTC") << u"2026-09-06"_qs
+                             << QDateTime(QDate(2026, 9, 6), QTime(0, 0), QTimeZone::utc());
+        QTest::newRow("Santiago") << QByteArray("America/Santiago") << u"2026-09-06"_qs
+                                  << QDateTime(QDate(2026, 9, 6), QTime(4, 0), QTimeZone::utc());
+        QTest::newRow("Santiago-day-before") << QByteArray("America/Santiago") << u"2026-09-05"_qs
+                                             << QDateTime(QDate(2026, 9, 5), QTime(4, 0), QTimeZone::utc());
+        QTest::newRow("Beirut") << QByteArray("Asia/Beirut") << u"2027-03-28"_qs
+                                << QDateTime(QDate(2027, 3, 27), QTime(22, 0), QTimeZone::utc());
+        QTest::newRow("Havana") << QByteArray("America/Havana") << u"2027-03-14"_qs
+                                << QDateTime(QDate(2027, 3, 14), QTime(5, 0), QTimeZone::utc());
+        QTest::newRow("Havana-unpadded") << QByteArray("America/Havana") << u"2027-3-14"_qs
+                                         << QDateTime(QDate(2027, 3, 14), QTime(5, 0), QTimeZone::utc());
+    }
+    void dateOnlyTextStartsItsDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const DeviceZone device(zone);
+        const QDateTime read = AppDateTimeFormatter::shared().dateFromString(text, AppDateFomatters::orderProgressDateFormatIn);
+        QCOMPARE(read.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+        QCOMPARE(AppDate(AppDateFomatters::orderProgressDateFormatIn, text).date.toMSecsSinceEpoch(),
+                 expected.toMSecsSinceEpoch());
     }
 
     void formatDateTime_data()

@@ -65,6 +65,65 @@ private slots:
         QCOMPARE(parsed->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
     }
 
+    // A day is read and written in no time zone: a formatter whose zone
+    // skips that day's midnight still has the day, where an instant fails.
+    void calendarDays_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("day"); // invalid: no day
+        QTest::newRow("utc") << u"UTC"_s << u"en_US"_s << u"dd MMMM yyyy"_s << u"06 September 2026"_s
+                             << QDate(2026, 9, 6);
+        QTest::newRow("santiago") << u"America/Santiago"_s << u"en_US"_s << u"dd MMMM yyyy"_s
+                                  << u"06 September 2026"_s << QDate(2026, 9, 6);
+        QTest::newRow("beirut") << u"Asia/Beirut"_s << u"en_US"_s << u"MMMM d, yyyy"_s << u"March 28, 2027"_s
+                                << QDate(2027, 3, 28);
+        QTest::newRow("havana-server-day") << u"America/Havana"_s << u"en_US_POSIX"_s << u"yyyy-MM-dd"_s
+                                           << u"2027-03-14"_s << QDate(2027, 3, 14);
+        QTest::newRow("far-east-of-utc") << u"Pacific/Kiritimati"_s << u"en_US"_s << u"dd-MM-yyyy"_s
+                                         << u"31-12-2026"_s << QDate(2026, 12, 31);
+        QTest::newRow("buddhist-calendar") << u"Asia/Muscat"_s << u"th_TH"_s << u"dd-MM-yyyy"_s << u"05-03-2560"_s
+                                           << QDate(2017, 3, 5);
+    }
+
+    void calendarDays()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QString, locale);
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(QDate, day);
+        DateFormatter f;
+        f.setTimeZone(QTimeZone(zone.toUtf8()));
+        f.setLocale(locale);
+        f.setDateFormat(pattern);
+        QCOMPARE(f.string(day), text);
+        const std::optional<QDate> read = f.day(text);
+        QVERIFY(read);
+        QCOMPARE(*read, day);
+    }
+
+    void calendarDaysStayStrict_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no-such-day") << u"2026-02-30"_s;
+        QTest::newRow("trailing-text") << u"2026-09-06 "_s;
+        QTest::newRow("a-time-too") << u"2026-09-06T10:00"_s;
+        QTest::newRow("empty") << QString();
+    }
+
+    void calendarDaysStayStrict()
+    {
+        QFETCH(QString, text);
+        DateFormatter f;
+        f.setTimeZone(QTimeZone("America/Santiago"));
+        f.setDateFormat(u"yyyy-MM-dd"_s);
+        QVERIFY(!f.day(text));
+        QCOMPARE(f.string(QDate()), QString());
+    }
+
     void formatRoundTrip()
     {
         DateFormatter f;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -66,6 +67,9 @@ struct DateFormatter::Private
     QString locale;
     QTimeZone zone;
     std::unique_ptr<icu::SimpleDateFormat> format; // made lazily, dropped on change
+    // The formatter's calendar in UTC, where every day has its midnight:
+    // days are read and written in it. Made lazily, dropped with format.
+    std::unique_ptr<icu::Calendar> dayCalendar;
 
     icu::SimpleDateFormat *formatter()
     {
@@ -80,6 +84,26 @@ struct DateFormatter::Private
             format = std::move(made);
         }
         return format.get();
+    }
+
+    icu::Calendar *utcCalendar()
+    {
+        if (!dayCalendar) {
+            icu::SimpleDateFormat *made = formatter();
+            if (!made)
+                return nullptr;
+            dayCalendar.reset(made->getCalendar()->clone());
+            if (!dayCalendar)
+                return nullptr;
+            dayCalendar->adoptTimeZone(icu::TimeZone::getGMT()->clone());
+        }
+        return dayCalendar.get();
+    }
+
+    void dropFormat()
+    {
+        format.reset();
+        dayCalendar.reset();
     }
 };
 
@@ -104,7 +128,7 @@ DateFormatter &DateFormatter::operator=(const DateFormatter &other)
         d->pattern = other.d->pattern;
         d->locale = other.d->locale;
         d->zone = other.d->zone;
-        d->format.reset();
+        d->dropFormat();
     }
     return *this;
 }
@@ -131,7 +155,7 @@ void DateFormatter::setLocale(const QString &icuLocaleId)
     if (icuLocaleId == d->locale)
         return;
     d->locale = icuLocaleId;
-    d->format.reset();
+    d->dropFormat();
 }
 
 QString DateFormatter::locale() const
@@ -173,6 +197,43 @@ QString DateFormatter::string(const QDateTime &date) const
         return {};
     icu::UnicodeString out;
     format->format(UDate(date.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
+std::optional<QDate> DateFormatter::day(const QString &text) const
+{
+    icu::SimpleDateFormat *format = d->formatter();
+    icu::Calendar *calendar = d->utcCalendar();
+    if (!format || !calendar || text.isEmpty())
+        return std::nullopt;
+    // What the text leaves out (the time of day) comes from the calendar:
+    // cleared, that is midnight.
+    calendar->clear();
+    const icu::UnicodeString input = toIcu(text);
+    icu::ParsePosition position(0);
+    format->parse(input, *calendar, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate when = calendar->getTime(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(when), QTimeZone::utc()).date();
+}
+
+QString DateFormatter::string(QDate day) const
+{
+    icu::SimpleDateFormat *format = d->formatter();
+    icu::Calendar *calendar = d->utcCalendar();
+    if (!format || !calendar || !day.isValid())
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(UDate(QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch()), status);
+    if (U_FAILURE(status))
+        return {};
+    icu::UnicodeString out;
+    icu::FieldPosition field;
+    format->format(*calendar, out, field);
     return fromIcu(out);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -36,6 +37,12 @@ public:
     [[nodiscard]] std::optional<QDateTime> date(const QString &text) const;
     // The date written with the pattern, locale and time zone; "" for an invalid date.
     [[nodiscard]] QString string(const QDateTime &date) const;
+
+    // A day of the calendar, for date-only patterns ("dd MMMM yyyy"): read
+    // and written in no time zone, so a day whose midnight the formatter's
+    // zone skips is still that day. The locale's calendar applies as above.
+    [[nodiscard]] std::optional<QDate> day(const QString &text) const;
+    [[nodiscard]] QString string(QDate day) const;
 
     static void setDefaultLocale(const QString &icuLocaleId);
     [[nodiscard]] static QString defaultLocale();

@@ -56,7 +56,8 @@ public:
     // benchmark). unlock: the request showed the blocking indicator.
     void ordersAnswerReceived(MyOrdersViewType orderViewType, const std::optional<QJsonObject> &result,
                               const AppErrorPtr &error, bool unlock);
-    void cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error);
+    void cancelAnswerReceived(const QString &trackingNumber, const std::optional<QJsonObject> &result,
+                              const AppErrorPtr &error);
 
 private:
     [[nodiscard]] MVInboxCellRegistrations cellsForTableView() const;

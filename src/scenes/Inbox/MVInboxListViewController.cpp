@@ -10,7 +10,7 @@
 #include "kit/TableViewCellIdentifier.h"
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/CalendarDay.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UIRefreshControl.h"
@@ -304,17 +304,11 @@ void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders,
 
 QList<Orders> MVInboxListViewController::sortedByDeliveryDay(const QList<Orders> &orders)
 {
-    static DateFormatter reader = [] {
-        DateFormatter formatter;
-        formatter.setLocale(QStringLiteral("en_US_POSIX"));
-        formatter.setDateFormat(QStringLiteral("yyyy-MM-dd"));
-        return formatter;
-    }();
-    reader.setTimeZone(DateFormatter::defaultTimeZone());
-    QList<std::pair<std::optional<QDateTime>, Orders>> keyed;
+    // Calendar days, so no zone can lose one.
+    QList<std::pair<std::optional<QDate>, Orders>> keyed;
     keyed.reserve(orders.size());
     for (const Orders &order : orders)
-        keyed.append({reader.date(order.delivery_scheduledate), order});
+        keyed.append({CalendarDay::fromText(order.delivery_scheduledate), order});
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         if (!a.first)
             return false;

@@ -7,6 +7,7 @@
 #include "network/NetworkService.h"
 #include "network/OrderApiRequestBuilder.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/CalendarDay.h"
 #include "scenes/ScheduleInformation/ScheduleInformationLogging.h"
 
 Q_LOGGING_CATEGORY(lcScheduleInformation, "zuvel.scenes.scheduleinformation")
@@ -81,6 +82,10 @@ void ScheduleInformationInteractor::scheduleOrder(const QString &scheduledDate, 
             m_output->presentFailureScheduleResponse(true, NetworkRequestConstants().WrongMSG());
         return;
     }
+    // The day goes back written as the server writes days, also one that
+    // came unpadded; a text that names no day goes back as it came.
+    const std::optional<QDate> day = CalendarDay::fromText(scheduledDate);
+    const QString sentDate = day ? CalendarDay::text(*day) : scheduledDate;
     const Order &order = *m_scheduledOrder;
     const SchedulingLocationDetails &point = *m_locationDetails;
     const Schedule::Request request{order.tracking_number,
@@ -92,14 +97,14 @@ void ScheduleInformationInteractor::scheduleOrder(const QString &scheduledDate, 
                                     point.geofence_code,
                                     time_slot_id,
                                     resource_ids,
-                                    scheduledDate,
+                                    sentDate,
                                     point.comments,
                                     order.so_number};
     ActivityIndicator::shared().lockView();
     auto self = shared_from_this();
     NetworkService().execute(OrderApiRequestBuilder::scheduleOrder(
-        request, [self, scheduledDate, scheduledTime](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
-            self->scheduleAnswerReceived(scheduledDate, scheduledTime, data, error);
+        request, [self, sentDate, scheduledTime](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            self->scheduleAnswerReceived(sentDate, scheduledTime, data, error);
         }));
 }
 

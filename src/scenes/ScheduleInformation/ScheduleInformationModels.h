@@ -53,7 +53,7 @@ struct Slots
 // One offered day.
 struct Timeslots
 {
-    QString date;   // "yyyy-MM-dd"; sent back unchanged as the scheduled date
+    QString date;   // "yyyy-MM-dd" (month and day may come unpadded); sent back as the scheduled date
     QString day;    // the day's label as the server words it ("Thu")
     // "slots"; the trailing underscore because Qt reserves the plain word.
     std::optional<QList<Slots>> slots_;

@@ -9,6 +9,8 @@
 #include "kit/ViewController.h"
 #include "platform/controls/UIHorizontalScrollView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/CalendarDay.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
@@ -374,10 +376,13 @@ void ScheduleInformationViewController::constructDateSelectionWidget()
     const QList<Timeslots> &days = *m_timeSlotArray;
     for (int i = 0; i < days.size(); ++i) {
         const Timeslots &day = days.at(i);
+        // The day of the month, also of an unpadded date ("2027-1-5" shows
+        // 05). A date that reads as no day shows its third part as given, or
+        // nothing, never the number of the day before it.
         const QStringList parts = day.date.split(u'-');
-        // A day whose date is not year-month-day shows no number, never
-        // the number of the day before it.
-        const QString dayNumber = parts.size() >= 3 ? parts.at(2) : QString();
+        const std::optional<QDate> calendarDay = CalendarDay::fromText(day.date);
+        const QString dayNumber = calendarDay ? CalendarDay::dayOfMonth(*calendarDay)
+                                              : (parts.size() >= 3 ? parts.at(2) : QString());
         const bool chosen = i == 0;
         auto *cell = new DateSelectionView(QRect(kCellAdvance * i, chosen ? kChosenCellTop : kCellTop, kCellWidth,
                                                  chosen ? kChosenCellHeight : kCellHeight));
@@ -497,6 +502,8 @@ void ScheduleInformationViewController::constructTimeSelectionWidget(const Times
         ViewTags::setTag(button, i);
         ViewLayer::of(button)->setCornerRadius(button->width() / 2.0);
         button->setMask(QRegion(button->rect(), QRegion::Ellipse));
+        Accessibility::setChoice(button);
+        button->setSelectedState(chosen);
         button->setAccessibleName(text);
         connect(button, &QPushButton::clicked, this, [this, button] { timePressed(button); });
 
@@ -546,6 +553,8 @@ void ScheduleInformationViewController::timePressed(UIButton *sender)
                 const bool chosen = ViewTags::tag(face) == faceTagBase + t;
                 TimeSlotCircleView::setWedgeLook(face, chosen);
                 face->dropShadow(face, chosen);
+                if (auto *button = face->findChild<UIButton *>(QString(), Qt::FindDirectChildrenOnly))
+                    button->setSelectedState(chosen);
             } else if (auto *label = qobject_cast<UILabel *>(child)) {
                 const bool chosen = ViewTags::tag(label) == labelTagBase + t;
                 label->setTextColor(chosen ? AppColors::appThemeSelectedColor() : AppColors::appStrokeColor());

@@ -47,7 +47,16 @@ NewScreen<ScheduleOrderDetailRouterDataDestination> ScheduleOrderDetail::newScre
 namespace {
 
 constexpr int kButtonHeight = 44;
+constexpr int kMessageRow = 0;
 constexpr int kLocationRow = 3;
+
+// The rows of free text (the server's message, the address): on a narrow
+// screen or with a long text they need more lines than their usual height
+// holds, and a cut message or address is useless.
+bool growsWithItsText(int row)
+{
+    return row == kMessageRow || row == kLocationRow;
+}
 
 void fillBackground(QWidget *view, const QColor &color)
 {
@@ -176,7 +185,9 @@ void ScheduleOrderDetailViewController::cancelButtonPressed(MVButton *sender)
         qCWarning(lcScheduleOrderDetail) << "no key window for the cancel overlay";
         return;
     }
-    auto *overlay = new CancelOrderCommentsView(window->rect());
+    // The order's reason of a cancel that failed shows again.
+    const std::optional<OrderSummaryInfo> summary = m_output ? m_output->orderSummaryInfo() : std::nullopt;
+    auto *overlay = new CancelOrderCommentsView(window->rect(), summary ? summary->order().tracking_number : QString());
     m_cancelCommentsView = overlay;
     overlay->setDelegate(this);
     window->addSubview(overlay);
@@ -268,28 +279,44 @@ qreal ScheduleOrderDetailViewController::heightForRowAt(UITableView *tableView, 
     if (!m_orderTableData || indexPath.row < 0 || indexPath.row >= m_orderTableData->heightForRowAtIndexPath.size())
         return UITableView::automaticDimension;
     const qreal height = m_orderTableData->heightForRowAtIndexPath.at(indexPath.row);
-    if (indexPath.row != kLocationRow)
+    if (!growsWithItsText(indexPath.row))
         return height;
-    // An address is free text of any length: on a narrow screen it needs more
-    // lines than the row's usual height holds, and a cut address is useless.
-    return qMax(height, qreal(locationRowHeight(tableView->viewport()->width())));
+    return qMax(height, qreal(fittingRowHeight(indexPath.row, tableView->viewport()->width())));
 }
 
-int ScheduleOrderDetailViewController::locationRowHeight(int width) const
+int ScheduleOrderDetailViewController::fittingRowHeight(int row, int width) const
 {
     if (width <= 0)
         return 0;
-    if (!m_locationSizingCell) {
-        m_locationSizingCell = std::make_unique<ScheduleInformationTableViewCell>();
-        m_locationSizingCell->setAttribute(Qt::WA_DontShowOnScreen);
+    std::unique_ptr<UITableViewCell> &sizing = m_sizingCells[row];
+    if (!sizing) {
+        if (row == kMessageRow)
+            sizing = std::make_unique<ScheduledMessageTableViewCell>();
+        else if (row == kLocationRow)
+            sizing = std::make_unique<ScheduleInformationTableViewCell>();
+        else
+            return 0;
+        sizing->setAttribute(Qt::WA_DontShowOnScreen);
+        sizing->awakeFromNib();
     }
-    const std::optional<OrderSummaryInfo> info = summary();
-    fillInformation(m_locationSizingCell->deliveryLoctionView(), QStringLiteral("ic_delivery_location"),
-                    QStringLiteral("Delivery_Location"), info ? info->addressLine() : QString());
-    QWidget *cell = m_locationSizingCell.get();
+    fillTextRow(row, sizing.get());
+    QWidget *cell = sizing.get();
     if (QLayout *layout = cell->layout())
         layout->invalidate();
     return cell->hasHeightForWidth() ? cell->heightForWidth(width) : cell->sizeHint().height();
+}
+
+void ScheduleOrderDetailViewController::fillTextRow(int row, UITableViewCell *cell) const
+{
+    const std::optional<OrderSummaryInfo> info = summary();
+    if (row == kMessageRow) {
+        if (auto *message = qobject_cast<ScheduledMessageTableViewCell *>(cell))
+            message->scheduledLabel()->setText(info ? info->deliveryMessage() : QString());
+    } else if (row == kLocationRow) {
+        if (auto *location = qobject_cast<ScheduleInformationTableViewCell *>(cell))
+            fillInformation(location->deliveryLoctionView(), QStringLiteral("ic_delivery_location"),
+                            QStringLiteral("Delivery_Location"), info ? info->addressLine() : QString());
+    }
 }
 
 UITableViewCell *ScheduleOrderDetailViewController::cellForRowAt(UITableView *tableView, const IndexPath &indexPath)
@@ -332,8 +359,7 @@ UITableViewCell *ScheduleOrderDetailViewController::getScheduleOrderMessageCell(
                                                         ScheduledMessageTableViewCellIdentifier);
     if (!cell)
         return nullptr;
-    const std::optional<OrderSummaryInfo> info = summary();
-    cell->scheduledLabel()->setText(info ? info->deliveryMessage() : QString());
+    fillTextRow(kMessageRow, cell);
     return cell;
 }
 
@@ -363,9 +389,7 @@ UITableViewCell *ScheduleOrderDetailViewController::getDeliveryLocationCell()
     auto *cell = dequeue<ScheduleInformationTableViewCell>(m_orderDetailTableView, DeliveryLocationCellIdentifier);
     if (!cell)
         return nullptr;
-    const std::optional<OrderSummaryInfo> info = summary();
-    fillInformation(cell->deliveryLoctionView(), QStringLiteral("ic_delivery_location"),
-                    QStringLiteral("Delivery_Location"), info ? info->addressLine() : QString());
+    fillTextRow(kLocationRow, cell);
     return cell;
 }
 

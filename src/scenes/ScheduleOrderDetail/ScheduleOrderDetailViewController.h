@@ -10,13 +10,13 @@
 
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 
 class MVButton;
 class UITableView;
 class UITableViewCell;
-class ScheduleInformationTableViewCell;
 
 // What the receiver sees right after scheduling: six fixed rows (the
 // server's message, the status, the tracking-history button, the place, the
@@ -94,8 +94,11 @@ private:
     UITableViewCell *getDeliveryReceiverInfoCell();
     // The record as the rows show it now; none without an output.
     [[nodiscard]] std::optional<OrderSummaryInfo> summary() const;
-    // What the location row needs at width to show the whole address.
-    [[nodiscard]] int locationRowHeight(int width) const;
+    // A row of free text (message, address) as its builder fills it; the
+    // row's height is measured on a cell filled the same way.
+    void fillTextRow(int row, UITableViewCell *cell) const;
+    // What such a row needs at width to show all its text.
+    [[nodiscard]] int fittingRowHeight(int row, int width) const;
 
     std::shared_ptr<ScheduleOrderDetailViewControllerOutput> m_output;
     std::unique_ptr<ScheduleOrderDetailRouter> m_router;
@@ -105,6 +108,7 @@ private:
     std::optional<ScheduleOrderDetailTableConfiguration> m_orderTableData;
     // The overlay belongs to the window it is shown on.
     QPointer<CancelOrderCommentsView> m_cancelCommentsView;
-    // Never shown: measures the address the way the location row lays it out.
-    mutable std::unique_ptr<ScheduleInformationTableViewCell> m_locationSizingCell;
+    // Never shown: per row of free text, a cell that measures the text the
+    // way the row lays it out.
+    mutable std::map<int, std::unique_ptr<UITableViewCell>> m_sizingCells;
 };

@@ -1,5 +1,6 @@
 #include "support/SceneTestEnvironment.h"
 
+#include "core/CancelOrderReasons.h"
 #include "core/Order.h"
 #include "core/PostNotificationName.h"
 #include "core/Repository.h"
@@ -24,7 +25,9 @@
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "support/DeviceZone.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/NoSuccessAnswers.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -174,6 +177,7 @@ private slots:
     {
         m_server.reset();
         Repository::user().clearUserData();
+        CancelOrderReasons::forgetAll();
         m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->show();
     }
@@ -257,6 +261,48 @@ private slots:
                 cards << tracking;
         }
         QCOMPARE(cards, (QStringList{"B", "C", "E", "A", "D"}));
+    }
+
+    // Scheduled orders go by their calendar days wherever the device is: a
+    // day whose midnight the zone skips, or written unpadded, sorts among
+    // the others and shows on its card.
+    void scheduledDaysInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("day");        // the tested day
+        QTest::addColumn<QString>("dayBefore");
+        QTest::addColumn<QString>("dayAfter");
+        QTest::addColumn<QString>("card");       // the tested day on its card
+        QTest::newRow("UTC") << QByteArray("UTC") << "2026-09-06" << "2026-09-05" << "2026-09-07" << "06-09-2026";
+        QTest::newRow("Santiago") << QByteArray("America/Santiago") << "2026-09-06" << "2026-09-05" << "2026-09-07"
+                                  << "06-09-2026";
+        QTest::newRow("Beirut") << QByteArray("Asia/Beirut") << "2027-03-28" << "2027-03-27" << "2027-03-29"
+                                << "28-03-2027";
+        QTest::newRow("Havana") << QByteArray("America/Havana") << "2027-03-14" << "2027-03-13" << "2027-03-15"
+                                << "14-03-2027";
+        QTest::newRow("UTC-unpadded") << QByteArray("UTC") << "2027-1-5" << "2027-01-04" << "2027-01-06"
+                                      << "05-01-2027";
+    }
+
+    void scheduledDaysInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, day);
+        QFETCH(QString, dayBefore);
+        QFETCH(QString, dayAfter);
+        QFETCH(QString, card);
+        const DeviceZone device(zone);
+        m_server.on("GET", kInProgress,
+                    success(data({order("AFTER", true, dayAfter), order("UNREAD", true, "someday"),
+                                  order("DAY", true, day), order("BEFORE", true, dayBefore)})));
+        openInbox();
+        settle();
+        QCOMPARE(trackingNumbers(m_inbox->scheduledOrders()), (QStringList{"BEFORE", "DAY", "AFTER", "UNREAD"}));
+        InProgressTableViewCell *shown = this->card(m_inbox->ordersInProgressTableView(), {1, 1});
+        QVERIFY(shown);
+        QVERIFY(shown->trackingIdLabel()->text().endsWith(QStringLiteral(" DAY")));
+        QVERIFY(shown->dateLabel()->isVisible());
+        QCOMPARE(shown->dateLabel()->text(), card);
     }
 
     void completedCopyShownAtOnceThenReplaced()
@@ -715,6 +761,8 @@ private slots:
                                               << true << false;
         QTest::newRow("success-without-message") << success(QJsonObject{}) << "" << true << false;
         QTest::newRow("server-refuses") << failure("Already dispatched") << "Already dispatched" << false << false;
+        for (const SceneTest::NoSuccessAnswer &row : SceneTest::noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message << false << false;
     }
     void cancelWithAReason()
     {
@@ -750,6 +798,61 @@ private slots:
             settle();
             QCOMPARE(requests("GET", kInProgress), reloadsOnOk ? 2 : 1);
         }
+    }
+
+    // Asking again after a failed cancel shows the reason given for that
+    // order; a cancel that went through forgets it; another order's
+    // overlay starts empty.
+    void failedCancelKeepsTheReasonOfThatOrder_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no-connection") << ScriptedAnswer::drop() << true;
+        QTest::newRow("server-refuses") << failure("Already dispatched") << true;
+        QTest::newRow("success-under-500") << SceneTest::noSuccessAnswers().first().answer << true;
+        QTest::newRow("success-with-message") << success(QJsonObject{{"message", "Order cancelled"}}) << false;
+        QTest::newRow("success-without-data") << ScriptedAnswer::json(200, QByteArray(R"({"status":"success"})"))
+                                              << false;
+    }
+    void failedCancelKeepsTheReasonOfThatOrder()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, kept);
+        m_server.on("GET", kInProgress, success(data({order("TN-9", true, "2030-01-01"), order("TN-8", false)})));
+        m_server.on("POST", "/cancel/TN-9/", answer);
+        openInbox();
+        settle();
+        UITableView *table = m_inbox->ordersInProgressTableView();
+
+        QTest::mouseClick(card(table, {1, 0})->leftButton(), Qt::LeftButton);
+        QTest::keyClicks(cancelOverlay()->userInputField(), QStringLiteral("Not at home"));
+        QTest::mouseClick(cancelOverlay()->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(requests("POST", "/cancel/TN-9/"), 1);
+        settle();
+        if (UIAlertController *alert = lastAlert())
+            QVERIFY(alert->triggerAction(alert->actions().first().title));
+        settle();
+        QTRY_VERIFY(!lastAlert());
+
+        QTest::mouseClick(card(table, {1, 0})->leftButton(), Qt::LeftButton);
+        QPointer<CancelOrderCommentsView> overlay = cancelOverlay();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->userInputField()->text(), kept ? QStringLiteral("Not at home") : QString());
+        QCOMPARE(overlay->confirmButton()->isEnabled(), kept);
+        QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(overlay.isNull());
+
+        QTest::mouseClick(card(table, {0, 0})->leftButton(), Qt::LeftButton);
+        overlay = cancelOverlay();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->userInputField()->text(), QString());
+        QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(overlay.isNull());
+
+        // Dismissed, the overlay still shows that reason when asked again.
+        QTest::mouseClick(card(table, {1, 0})->leftButton(), Qt::LeftButton);
+        QCOMPARE(cancelOverlay()->userInputField()->text(), kept ? QStringLiteral("Not at home") : QString());
+        QTest::mouseClick(cancelOverlay()->cancelButton(), Qt::LeftButton);
     }
 
     void blankReasonIsNeverSent_data()

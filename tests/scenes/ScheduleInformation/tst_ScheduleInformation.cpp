@@ -4,6 +4,7 @@
 // follows.
 
 #include "support/SceneTestEnvironment.h"
+#include "support/NoSuccessAnswers.h"
 
 #include "core/Order.h"
 #include "kit/ActivityIndicator.h"
@@ -25,9 +26,13 @@
 #include "scenes/ScheduleInformation/ScheduleInformationInteractor.h"
 #include "scenes/ScheduleInformation/ScheduleInformationViewController.h"
 #include "scenes/ScheduleInformation/TimeSlotCircleView.h"
+#include "scenes/ScheduleOrderDetail/DeliveryTimeTableViewCell.h"
+#include "scenes/ScheduleOrderDetail/OrderScheduleInformation.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailViewController.h"
+#include "support/DeviceZone.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
@@ -367,6 +372,50 @@ private slots:
     // Schedule without touching a slot sends the first slot of the first
     // day, in exactly the twelve keys; the summary follows with what the
     // screen showed.
+    // What a screen reader hears of the strip and the row: the days as they
+    // stand, left to right, and which day and which slot are chosen, one of
+    // each at a time; the choice is not told by colour alone. A screen
+    // reader's press chooses as a tap does.
+    void chosenDayAndSlotAreCheckedInScreenOrder()
+    {
+        openWithDays(QJsonObject{{"timeslots", QJsonArray{day("2017-06-15", "Thu", hourlySlots(3)),
+                                                          day("2017-06-16", "Fri", hourlySlots(2)),
+                                                          day("2017-06-17", "Sat", hourlySlots(4))}}});
+        const auto listed = [](QWidget *row) {
+            QStringList names;
+            QAccessibleInterface *content = QAccessible::queryAccessibleInterface(
+                qobject_cast<UIHorizontalScrollView *>(row)->contentView());
+            QList<QAccessibleInterface *> pending;
+            for (int i = 0; i < content->childCount(); ++i)
+                pending << content->child(i);
+            // Depth first, in the order given.
+            while (!pending.isEmpty()) {
+                QAccessibleInterface *node = pending.takeFirst();
+                if (node->role() == QAccessible::RadioButton)
+                    names << node->text(QAccessible::Name) + (node->state().checked ? u" (checked)"_s : QString());
+                QList<QAccessibleInterface *> children;
+                for (int i = 0; i < node->childCount(); ++i)
+                    children << node->child(i);
+                pending = children + pending;
+            }
+            return names;
+        };
+        QCOMPARE(listed(m_screen->dateScrollView()), (QStringList{u"THU 15 (checked)"_s, u"FRI 16"_s, u"SAT 17"_s}));
+        QCOMPARE(listed(m_screen->timeScrollView()),
+                 (QStringList{u"8:00-9:00 (checked)"_s, u"9:00-10:00"_s, u"10:00-11:00"_s}));
+
+        // The second day, chosen by a screen reader's press.
+        QAccessibleInterface *friday = QAccessible::queryAccessibleInterface(cell(1)->dateButton());
+        QCOMPARE(friday->role(), QAccessible::RadioButton);
+        friday->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(listed(m_screen->dateScrollView()), (QStringList{u"THU 15"_s, u"FRI 16 (checked)"_s, u"SAT 17"_s}));
+        QCOMPARE(listed(m_screen->timeScrollView()), (QStringList{u"8:00-9:00 (checked)"_s, u"9:00-10:00"_s}));
+
+        // Its second slot, by a tap.
+        pressSlot(1);
+        QCOMPARE(listed(m_screen->timeScrollView()), (QStringList{u"8:00-9:00"_s, u"9:00-10:00 (checked)"_s}));
+    }
+
     void untouchedScheduleSendsTheFirstSlot()
     {
         openWithDays(fixtureDays());
@@ -409,9 +458,10 @@ private slots:
         QVERIFY(SceneTest::alerts().isEmpty());
     }
 
-    // The day the schedule request carries is sent as the server gave it;
-    // the summary writes it out, or, when it is no year-month-day day,
-    // shows it as it is rather than some other day.
+    // The day the schedule request carries is sent as the server gave it
+    // (an unpadded one padded: dateOnlyDaysInEveryZone); the summary writes
+    // it out, or, when it is no year-month-day day, shows it as it is
+    // rather than some other day.
     void summaryDate_data()
     {
         QTest::addColumn<QString>("date");
@@ -433,6 +483,75 @@ private slots:
         QCOMPARE(scheduleRequests().first().jsonBody().value("scheduled_date").toString(), date);
         QTRY_VERIFY(summaryHandedOver());
         QCOMPARE(summaryHandedOver()->deliveryDate(), shown);
+    }
+
+    // A day of the answer is a day of the calendar wherever the device is,
+    // also where its clocks jump past midnight that day and when month or
+    // day come unpadded: the heading names its month, the strip its day,
+    // the schedule request carries it as year-month-day and the summary
+    // writes it out.
+    void dateOnlyDaysInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("sent");
+        struct Day
+        {
+            const char *date;
+            const char *heading;
+            const char *number;
+            const char *summary;
+            const char *sent;
+        };
+        const Day santiago{"2026-09-06", "September 2026", "06", "06 September 2026", "2026-09-06"};
+        const Day beirut{"2027-03-28", "March 2027", "28", "28 March 2027", "2027-03-28"};
+        const Day havana{"2027-03-14", "March 2027", "14", "14 March 2027", "2027-03-14"};
+        const Day unpadded{"2027-1-5", "January 2027", "05", "05 January 2027", "2027-01-05"};
+        const std::pair<const char *, Day> rows[] = {
+            {"UTC", santiago},          {"UTC", beirut},         {"UTC", havana},
+            {"America/Santiago", santiago}, {"Asia/Beirut", beirut}, {"America/Havana", havana},
+            {"UTC", unpadded},          {"America/Santiago", unpadded},
+        };
+        for (const auto &[zone, d] : rows) {
+            QTest::addRow("%s %s", zone, d.date)
+                << QByteArray(zone) << QString::fromLatin1(d.date) << QString::fromLatin1(d.heading)
+                << QString::fromLatin1(d.number) << QString::fromLatin1(d.summary) << QString::fromLatin1(d.sent);
+        }
+    }
+
+    void dateOnlyDaysInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, date);
+        QFETCH(QString, heading);
+        QFETCH(QString, number);
+        QFETCH(QString, summary);
+        QFETCH(QString, sent);
+        const DeviceZone device(zone);
+        openWithDays(QJsonObject{{"timeslots", QJsonArray{day(date, "Sun", fixtureSlots()),
+                                                          day("2017-06-16", "Fri", fixtureSlots())}}});
+        QCOMPARE(cell(0)->dateLabel()->text(), number);
+        QCOMPARE(m_screen->deliveryDateTimeLabel()->text(), heading);
+        // Back to it from another day.
+        tapDay(1);
+        QCOMPARE(m_screen->deliveryDateTimeLabel()->text(), u"June 2017"_s);
+        tapDay(0);
+        QCOMPARE(m_screen->deliveryDateTimeLabel()->text(), heading);
+
+        m_server.on("POST", kSchedule, SceneTest::success(QJsonObject{{"message", "Scheduled"}}));
+        pressSchedule();
+        settle();
+        QCOMPARE(scheduleRequests().size(), 1);
+        QCOMPARE(scheduleRequests().first().jsonBody().value("scheduled_date").toString(), sent);
+        QTRY_VERIFY(summaryScreen());
+        QCOMPARE(summaryHandedOver()->deliveryDate(), summary);
+        // And the summary shows it.
+        const auto *dateView = summaryScreen()->findChild<OrderScheduleInformation *>(u"deliveryDateView"_s);
+        QVERIFY(dateView);
+        QCOMPARE(dateView->subTitleLabel()->text(), summary);
     }
 
     // A success that says nothing more is a success: the summary follows
@@ -616,14 +735,25 @@ private slots:
 
     // The server refuses the slot: its text is shown, the choice and
     // Schedule stay, and a second press sends the very same request.
+    void refusedScheduleKeepsTheChoice_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("slot-full") << SceneTest::failure(400, u"Slot full"_s, u"4010"_s) << u"Slot full"_s;
+        for (const SceneTest::NoSuccessAnswer &row : SceneTest::noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
+    }
+
     void refusedScheduleKeepsTheChoice()
     {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, message);
         openWithDays(fixtureDays());
         pressSlot(1);
-        m_server.on("POST", kSchedule, SceneTest::failure(400, u"Slot full"_s, u"4010"_s), 1);
+        m_server.on("POST", kSchedule, answer, 1);
         pressSchedule();
         settle();
-        QTRY_COMPARE(SceneTest::lastAlertMessage(), u"Slot full"_s);
+        QTRY_COMPARE(SceneTest::lastAlertMessage(), message);
         dismissAlert();
         QCOMPARE(m_navigation->topViewController(), m_screen.data());
         QCOMPARE(m_screen->timeIndex(), 1);

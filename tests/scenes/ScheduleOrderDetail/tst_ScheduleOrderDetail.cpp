@@ -1,6 +1,7 @@
 #include "support/SceneTestEnvironment.h"
 
 #include "core/AppErrorType.h"
+#include "core/CancelOrderReasons.h"
 #include "core/Order.h"
 #include "core/OrderSummaryInfo.h"
 #include "core/Repository.h"
@@ -33,9 +34,11 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "support/LogCapture.h"
+#include "support/NoSuccessAnswers.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/StdoutCapture.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
@@ -273,44 +276,98 @@ private slots:
         QCOMPARE(m_summary->navigationItem()->hidesBackButton(), true);
     }
 
-    void theWholeAddressShows_data()
+    // Each row as a screen reader lists it: the tracking history row by its
+    // button's words, the status row without its empty status text, its dot
+    // and its line.
+    void rowsAsAScreenReaderListsThem()
     {
+        openSummary();
+        const auto nameOf = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+        auto *track = row<OrderDetailTrackingHistoryTableViewCell>(2);
+        QVERIFY(track);
+        QCOMPARE(nameOf(track), localized(QStringLiteral("Tracking_History")));
+
+        auto *status = row<CurrentStatusTableViewCell>(1);
+        QVERIFY(status);
+        QCOMPARE(status->statusLabel()->text(), QString());
+        QList<QObject *> reached;
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(status)};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *node = pending.takeFirst();
+            for (int i = 0; i < node->childCount(); ++i) {
+                reached << node->child(i)->object();
+                pending << node->child(i);
+            }
+        }
+        QVERIFY(reached.contains(status->currentStatusLabel()));
+        QVERIFY(reached.contains(status->statusTitleLabel()));
+        QVERIFY(!reached.contains(status->statusLabel()));
+        QVERIFY(!reached.contains(status->statusTitleDotView()));
+        QVERIFY(!reached.contains(status->separatorView()));
+    }
+
+    // The rows of free text, the server's message and the address, grow
+    // past their usual height until every line of the text shows; the rows
+    // after them move down rather than cover them.
+    void theWholeTextShows_data()
+    {
+        QTest::addColumn<int>("textRow");
         QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("text");
         // Whether the row must grow; unset where it depends on the font.
         QTest::addColumn<std::optional<bool>>("grows");
         const QString longAddress = QStringLiteral(
             "Building 1234, Way 5678, Sultan Qaboos Street, Al Khuwair South, Bawshar, Muscat Governorate");
-        QTest::newRow("short, narrow") << 320 << kAddress << std::optional<bool>(false);
-        QTest::newRow("long, narrow") << 320 << longAddress << std::optional<bool>(true);
-        QTest::newRow("long, middle") << 375 << longAddress << std::optional<bool>(true);
-        QTest::newRow("long, wide") << 414 << longAddress << std::optional<bool>();
+        const QString twoSentences = QStringLiteral(
+            "Your delivery has been scheduled for the day and time slot you chose. Our driver will call you "
+            "about thirty minutes before arriving, so keep your phone nearby.");
+        QTest::newRow("address short, narrow") << 3 << 320 << kAddress << std::optional<bool>(false);
+        QTest::newRow("address long, narrow") << 3 << 320 << longAddress << std::optional<bool>(true);
+        QTest::newRow("address long, middle") << 3 << 375 << longAddress << std::optional<bool>(true);
+        QTest::newRow("address long, wide") << 3 << 414 << longAddress << std::optional<bool>();
+        QTest::newRow("message short, narrow") << 0 << 320 << kMessage << std::optional<bool>(false);
+        QTest::newRow("message two sentences, narrow") << 0 << 320 << twoSentences << std::optional<bool>(true);
+        QTest::newRow("message two sentences, middle") << 0 << 375 << twoSentences << std::optional<bool>();
+        QTest::newRow("message two sentences, wide") << 0 << 414 << twoSentences << std::optional<bool>();
     }
 
-    void theWholeAddressShows()
+    void theWholeTextShows()
     {
+        QFETCH(int, textRow);
         QFETCH(int, width);
-        QFETCH(QString, address);
+        QFETCH(QString, text);
         QFETCH(std::optional<bool>, grows);
+        const bool message = textRow == 0;
         SceneTest::window()->resize(width, 812);
-        openSummary(OrderSummaryInfo(scheduledOrder(), QString(), address, QStringLiteral("03 May 2030"),
-                                     QStringLiteral("9:00-12:00"), kMessage));
+        openSummary(OrderSummaryInfo(scheduledOrder(), QString(), message ? kAddress : text,
+                                     QStringLiteral("03 May 2030"), QStringLiteral("9:00-12:00"),
+                                     message ? text : kMessage));
         UITableView *table = m_summary->orderDetailTableView();
-        auto *location = row<ScheduleInformationTableViewCell>(3);
-        QVERIFY(location);
-        const int height = table->rectForRowAt({0, 3}).height();
+        const QList<qreal> usual = m_summary->orderTableData()->heightForRowAtIndexPath;
+        UITableViewCell *cell = nullptr;
+        QLabel *label = nullptr;
+        if (message) {
+            auto *messageCell = row<ScheduledMessageTableViewCell>(0);
+            QVERIFY(messageCell);
+            cell = messageCell;
+            label = messageCell->scheduledLabel();
+        } else {
+            auto *location = row<ScheduleInformationTableViewCell>(3);
+            QVERIFY(location);
+            cell = location;
+            label = location->deliveryLoctionView()->subTitleLabel();
+        }
+        const int height = table->rectForRowAt({0, textRow}).height();
         if (grows)
-            QCOMPARE(height > 70, *grows);
-        QVERIFY(height >= 70);
-        // The address label has the height its lines need, inside the row.
-        QLabel *label = location->deliveryLoctionView()->subTitleLabel();
-        QCOMPARE(label->text(), address);
+            QCOMPARE(height > usual.at(textRow), *grows);
+        QVERIFY(height >= usual.at(textRow));
+        // The label has the height its lines need, inside the row.
+        QCOMPARE(label->text(), text);
         QVERIFY2(label->height() >= label->heightForWidth(label->width()),
                  qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
-        QVERIFY(label->mapTo(location, QPoint(0, label->height())).y() <= location->height());
-        // The rows after it move down rather than cover it.
-        QCOMPARE(table->rectForRowAt({0, 4}).top(), table->rectForRowAt({0, 3}).bottom() + 1);
-        QCOMPARE(table->rectForRowAt({0, 4}).height(), 70);
+        QVERIFY(label->mapTo(cell, QPoint(0, label->height())).y() <= cell->height());
+        QCOMPARE(table->rectForRowAt({0, textRow + 1}).top(), table->rectForRowAt({0, textRow}).bottom() + 1);
+        QCOMPARE(table->rectForRowAt({0, textRow + 1}).height(), qRound(usual.at(textRow + 1)));
     }
 
     void loadRaisesTheFlagAndBackReloadsTheInboxOnce()
@@ -476,13 +533,64 @@ private slots:
         QVERIFY(lastAlert()->triggerAction(QStringLiteral("Okay")));
         QTRY_VERIFY(!lastAlert());
 
-        QTest::mouseClick(askToCancel(QStringLiteral("Moved away"))->confirmButton(), Qt::LeftButton);
+        // The reason of the failed cancel is there again, ready to be changed.
+        QTest::mouseClick(m_summary->cancelButton(), Qt::LeftButton);
+        QVERIFY(cancelOverlay());
+        QCOMPARE(cancelOverlay()->userInputField()->text(), QStringLiteral("Moved"));
+        QVERIFY(cancelOverlay()->confirmButton()->isEnabled());
+        QTest::keyClicks(cancelOverlay()->userInputField(), QStringLiteral(" away"));
+        QTest::mouseClick(cancelOverlay()->confirmButton(), Qt::LeftButton);
         settle();
         QCOMPARE(requests("POST", kCancel), 2);
         QCOMPARE(m_server.requests("POST", kCancel).last().jsonBody(), (QJsonObject{{"comments", "Moved away"}}));
         QTRY_VERIFY(lastAlert());
         QVERIFY(lastAlert()->triggerAction(okButton()));
         QTRY_COMPARE(m_nav->topViewController(), m_inbox.data());
+    }
+
+    // The summary's overlay and the inbox card's share the reason of a
+    // failed cancel; one that went through forgets it.
+    void failedCancelKeepsTheReasonOfThatOrder_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no-connection") << ScriptedAnswer::drop() << false << true;
+        QTest::newRow("offline") << ScriptedAnswer() << true << true;
+        QTest::newRow("refused") << SceneTest::failure(400, u"Already dispatched"_s, u"4000"_s) << false << true;
+        QTest::newRow("success-under-500") << SceneTest::noSuccessAnswers().first().answer << false << true;
+        QTest::newRow("success-without-data")
+            << ScriptedAnswer::json(200, QByteArray(R"({"status":"success"})")) << false << false;
+    }
+    void failedCancelKeepsTheReasonOfThatOrder()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, offline);
+        QFETCH(bool, kept);
+        if (!offline)
+            m_server.on("POST", kCancel, answer);
+        openSummary();
+        CancelOrderCommentsView *overlay = askToCancel(QStringLiteral("Not at home"));
+        QVERIFY(overlay);
+        if (offline)
+            Reachability::setStatusProvider([] { return Reachability::Status::NotReachable; });
+        QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+        settle();
+        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+        if (UIAlertController *alert = lastAlert())
+            QVERIFY(alert->triggerAction(alert->actions().first().title));
+        QTRY_VERIFY(!lastAlert());
+
+        // Again on the summary, if it is still there, and on the inbox's card of that order.
+        if (m_nav->topViewController() == m_summary.data()) {
+            QTest::mouseClick(m_summary->cancelButton(), Qt::LeftButton);
+            QVERIFY(cancelOverlay());
+            QCOMPARE(cancelOverlay()->userInputField()->text(), kept ? QStringLiteral("Not at home") : QString());
+            QTest::mouseClick(cancelOverlay()->cancelButton(), Qt::LeftButton);
+            QTRY_VERIFY(!cancelOverlay());
+        }
+        // Where the inbox's card of the order finds it too.
+        QCOMPARE(CancelOrderReasons::reason(u"TN-42"_s), kept ? QStringLiteral("Not at home") : QString());
     }
 
     void blankReasonIsNeverSent_data()
