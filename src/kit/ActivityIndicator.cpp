@@ -4,6 +4,7 @@
 #include "kit/AppColors.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
 
@@ -25,7 +26,8 @@ public:
     {
         setObjectName(QStringLiteral("activityIndicatorContainer"));
         setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::StrongFocus);
+        // It takes the keyboard from code only; no control, so no focus ring.
+        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:
@@ -196,7 +198,8 @@ void ActivityIndicator::hideActivityIndicator(QWidget *uiView)
         m_container->hide();
         m_container->setParent(nullptr);
     }
-    if (m_previousFocus)
+    // Unless the screen it was on has gone meanwhile.
+    if (m_previousFocus && KeyboardAccess::canTakeFocus(m_previousFocus))
         m_previousFocus->setFocus();
     m_previousFocus = nullptr;
 }

@@ -137,6 +137,7 @@ void AppNavigationController::setupLeftNavigationItems(UIViewController *viewCon
             self->backButtonPressed();
     });
     back->setObjectName(QStringLiteral("backBarButtonItem"));
+    back->setBacksOut(true);
     back->setAccessibilityLabel(StringHelpers::localized(QStringLiteral("Back_Button")));
     viewController->navigationItem()->setLeftBarButtonItem(back);
 }

@@ -69,7 +69,8 @@ QWidget *getRightView(UIButton *eyeButton, bool isSelected)
     eyeButton->setImage(UIImage::named(QStringLiteral("ic_password_eye_sel")), UIButton::State::Selected);
     eyeButton->setSelectedState(isSelected);
     nameEyeButton(eyeButton);
-    eyeButton->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab after its field; a click leaves the keyboard in the field.
+    eyeButton->setFocusPolicy(Qt::TabFocus);
     eyeButton->show();
     return container;
 }

@@ -5,6 +5,7 @@
 #include "kit/MVUITextField.h"
 #include "kit/StringHelpers.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/ViewLayer.h"
 
@@ -65,6 +66,11 @@ TextInputOverlay::TextInputOverlay(const QRect &frame, const Texts &texts, QWidg
         ViewLayer::of(m_topHoverView)->setBackgroundColor(AppColors::withAlpha(AppColors::appTransparencyBG(), 0.2));
     setAttribute(Qt::WA_TranslucentBackground);
     configureUIText();
+    // Escape refuses, as the cancel button does.
+    KeyboardAccess::setEscapeAction(this, [self = QPointer<TextInputOverlay>(this)] {
+        if (self)
+            self->cancelButtonPressed();
+    });
     m_userInputField->becomeFirstResponder();
 }
 

@@ -19,8 +19,8 @@ struct Notification;
 //   character, however the text got there (typed, pasted, set by a program
 //   or an assistive tool). The Return key confirms whatever the field holds,
 //   an empty text too: the delegate judges the answer.
-// - Confirm reports the text unchanged; the cancel button or a tap above the
-//   card reports a refusal. Either way the overlay then leaves the window and
+// - Confirm reports the text unchanged; the cancel button, a tap above the
+//   card or Escape reports a refusal. Either way the overlay then leaves the window and
 //   is released, so callers keep it in a QPointer.
 // - The card is placed from the keyboard's end frame, so repeated
 //   notifications do not move it further.

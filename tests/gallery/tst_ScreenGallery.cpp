@@ -13,6 +13,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
+#include "kit/MVButton.h"
 #include "platform/ui/UIButton.h"
 #include "core/OrderSummaryInfo.h"
 #include "core/SchedulingLocationDetails.h"
@@ -38,7 +39,9 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "shell/SplashViewController.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QWindow>
 #include <QJsonArray>
 #include <QTimeZone>
 
@@ -141,6 +144,20 @@ QJsonObject profile()
     };
 }
 
+// Tab, as a keyboard user does, until found holds for the control with the
+// keyboard (at most 40 times); the picture then shows its focus ring.
+void tabUntil(const std::function<bool(const QWidget *)> &found)
+{
+    if (!QTest::qWaitForWindowActive(window()))
+        qWarning("gallery: the window is not active; no keyboard");
+    for (int i = 0; i < 40; ++i) {
+        if (const QWidget *focus = QApplication::focusWidget(); focus && found(focus))
+            return;
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
+    }
+    qWarning("gallery: the control wanted never took the keyboard");
+}
+
 // Suggestions as long as real addresses get: two lines on most phones.
 QJsonObject placeSuggestions()
 {
@@ -201,6 +218,35 @@ private:
             waitIdle();
         }
         return screen;
+    }
+
+    UIViewController *timeSlot()
+    {
+        m_server.on("GET", "/timeslot/", success(timeSlots()));
+        auto *navigation = new AppNavigationController(new UIViewController);
+        window()->setRootViewController(navigation);
+        const auto next = ScheduleInformation::newScreen();
+        next.dataDestination->setScheduledOrder(orderToSchedule());
+        next.dataDestination->setLocationDetails(deliveryPoint());
+        navigation->pushViewController(next.viewController, false);
+        waitIdle();
+        return next.viewController;
+    }
+
+    // The side menu over the inbox, opened by open.
+    UIViewController *sideMenu(const std::function<void(SideMenuController *)> &open)
+    {
+        m_server.on("GET", "/orders/inprogress/", success(orders()));
+        auto *menu = ViewController::slideMenuViewController();
+        auto *main = new AppNavigationController(ViewController::inboxListViewController());
+        menu->setMainViewController(main);
+        auto *container = new SideMenuController(main, menu);
+        window()->setRootViewController(container);
+        waitIdle();
+        open(container);
+        // Until the menu has slid all the way in.
+        QTest::qWait(400);
+        return menu;
     }
 
 private slots:
@@ -267,18 +313,23 @@ private:
                  waitIdle();
                  return screen;
              }},
-            {u"side-menu"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/orders/inprogress/", success(orders()));
-                 auto *menu = ViewController::slideMenuViewController();
-                 auto *main = new AppNavigationController(ViewController::inboxListViewController());
-                 menu->setMainViewController(main);
-                 auto *container = new SideMenuController(main, menu);
-                 window()->setRootViewController(container);
-                 waitIdle();
-                 container->openLeft();
-                 // Until the menu has slid all the way in.
-                 QTest::qWait(400);
-                 return menu;
+            {u"inbox-keyboard"_s, [](tst_ScreenGallery *test) {
+                 UIViewController *screen = test->inbox(false);
+                 tabUntil([](const QWidget *focus) { return qobject_cast<const MVButton *>(focus); });
+                 return screen;
+             }},
+            {u"side-menu"_s, [](tst_ScreenGallery *test) {
+                 return test->sideMenu([](SideMenuController *container) { container->openLeft(); });
+             }},
+            {u"side-menu-keyboard"_s, [](tst_ScreenGallery *test) {
+                 // Opened from the keyboard: the menu button, then Space; the
+                 // list has the keyboard, its current row two down.
+                 return test->sideMenu([](SideMenuController *) {
+                     tabUntil([](const QWidget *focus) { return focus->objectName() == u"ic_menu_white"; });
+                     QTest::keyClick(window()->windowHandle(), Qt::Key_Space);
+                     QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
+                     QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
+                 });
              }},
             {u"tracking"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/track/ZV100200301/status/", success(timeline()));
@@ -305,6 +356,16 @@ private:
                  waitIdle();
                  return next.viewController;
              }},
+            {u"time-slot"_s, [](tst_ScreenGallery *test) { return test->timeSlot(); }},
+            {u"time-slot-keyboard"_s, [](tst_ScreenGallery *test) {
+                 UIViewController *screen = test->timeSlot();
+                 // The second time slot's face.
+                 int faces = 0;
+                 tabUntil([&faces](const QWidget *focus) {
+                     return focus->parentWidget() && focus->parentWidget()->inherits("TimeSlotCircleView") && ++faces == 2;
+                 });
+                 return screen;
+             }},
             {u"place-search"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/geo/api", ScriptedAnswer::json(200, placeSuggestions()));
                  auto *below = new UIViewController;
@@ -321,17 +382,6 @@ private:
                  if (!QTest::qWaitFor([rows] { return rows && rows->visibleCells().size() == 3; }, 5000))
                      qWarning("gallery: the suggestions did not come");
                  return screen;
-             }},
-            {u"time-slot"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/timeslot/", success(timeSlots()));
-                 auto *navigation = new AppNavigationController(new UIViewController);
-                 window()->setRootViewController(navigation);
-                 const auto next = ScheduleInformation::newScreen();
-                 next.dataDestination->setScheduledOrder(orderToSchedule());
-                 next.dataDestination->setLocationDetails(deliveryPoint());
-                 navigation->pushViewController(next.viewController, false);
-                 waitIdle();
-                 return next.viewController;
              }},
             {u"summary"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/orders/inprogress/", success(orders()));

@@ -6,6 +6,7 @@
 #include "kit/AppNavigationController.h"
 #include "kit/CustomAlertView.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/UIAlertController.h"
 
 #include <QApplication>
@@ -168,7 +169,10 @@ private slots:
         QVERIFY(container);
         QCOMPARE(container->parentWidget(), m_app->window());
         QCOMPARE(container->geometry(), m_app->window()->rect());
-        QCOMPARE(m_app->window()->children().last(), container);
+        // Above everything but the window's own focus ring.
+        QObjectList stack = m_app->window()->children();
+        stack.removeAll(m_app->window()->focusRing());
+        QCOMPARE(stack.last(), container);
         QWidget *card = indicator.loadingView();
         QCOMPARE(card->parentWidget(), container);
         QCOMPARE(card->size(), QSize(80, 80));

@@ -7,9 +7,15 @@
 #include "kit/ViewBorders.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QTest>
 
@@ -163,6 +169,31 @@ private slots:
         QCOMPARE(accessible->text(QAccessible::Name), u"Show password"_qs);
     }
 
+    // The eye comes after its field in the Tab order; Space on it shows the
+    // password, and the keyboard stays on it.
+    void eyeButtonIsReachedByTab()
+    {
+        UIWindow window;
+        auto *screen = new UIViewController;
+        auto *password = new UITextField(screen);
+        password->setSecureTextEntry(true);
+        password->setGeometry(20, 100, 300, 44);
+        auto *eye = new UIButton;
+        password->setRightView(TextFieldHelpers::getRightView(eye, false));
+        password->setRightViewMode(UITextField::ViewMode::Always);
+        QObject::connect(eye, &QPushButton::clicked, eye, [eye, password] { TextFieldHelpers::eyeButtonPressed(eye, eye, password); });
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), password);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), eye);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QVERIFY(!password->isSecureTextEntry());
+        QCOMPARE(QApplication::focusWidget(), eye);
+    }
+
     void authorizationRow()
     {
         AuthorizationInputView row;
@@ -220,6 +251,67 @@ private slots:
         QCOMPARE(layer->shadowOpacity(), 0.0);
         QCOMPARE(layer->shadowOffset(), QPointF(0, 0));
         QVERIFY(!view.graphicsEffect());
+    }
+
+    void focusRingShowsOnEveryLook_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("selected") << u"selected"_qs << QColor(Qt::white);
+        QTest::newRow("outline") << u"deSelected"_qs << QColor(Qt::white);
+        QTest::newRow("disabled-look") << u"disabled"_qs << QColor(Qt::white);
+        QTest::newRow("disabled-theme-look") << u"disabledTheme"_qs << QColor(Qt::white);
+        QTest::newRow("selected-on-the-theme") << u"selected"_qs << AppColors::appThemeColor();
+        QTest::newRow("outline-on-the-theme") << u"deSelected"_qs << AppColors::appThemeColor();
+    }
+
+    // Reached with Tab, a themed button shows the focus ring round it,
+    // whatever its look and whatever it lies on.
+    void focusRingShowsOnEveryLook()
+    {
+        QFETCH(QString, look);
+        QFETCH(QColor, background);
+        UIWindow window;
+        auto *screen = new UIViewController;
+        QPalette palette = screen->palette();
+        palette.setColor(QPalette::Window, background);
+        screen->setPalette(palette);
+        auto *button = new MVButton(screen);
+        button->setTitle(u"Confirm"_qs);
+        button->setGeometry(40, 100, 240, 44);
+        button->setCornerRadius();
+        if (look == u"selected")
+            button->setSelected();
+        else if (look == u"deSelected")
+            button->deSelected();
+        else if (look == u"disabled")
+            button->disabled();
+        else
+            button->disabledTheme();
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(window.focusRing()->target(), button);
+
+        // Across the ring, on all four sides, one of its two lines stands out
+        // from what it lies on.
+        const QImage shot = window.grab().toImage();
+        const QRect ring = window.focusRing()->ringRect();
+        const auto contrast = [&](QPoint at, QPoint inward) {
+            int most = 0;
+            for (int i = 0; i < FocusRing::thickness; ++i, at += inward)
+                most = std::max(most, std::abs(shot.pixelColor(at).lightness() - background.lightness()));
+            return most;
+        };
+        const QList<std::pair<QPoint, QPoint>> sides = {{QPoint(ring.center().x(), ring.top()), QPoint(0, 1)},
+                                                        {QPoint(ring.center().x(), ring.bottom()), QPoint(0, -1)},
+                                                        {QPoint(ring.left(), ring.center().y()), QPoint(1, 0)},
+                                                        {QPoint(ring.right(), ring.center().y()), QPoint(-1, 0)}};
+        for (const auto &[at, inward] : sides)
+            QVERIFY2(contrast(at, inward) > 100,
+                     qPrintable(u"ring at %1,%2 stands out by %3"_qs.arg(at.x()).arg(at.y()).arg(contrast(at, inward))));
     }
 };
 

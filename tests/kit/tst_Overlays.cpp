@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QWindow>
 
 class Recorder : public QObject, public CancelOrderCommentsViewDelegate, public ForgotPasswordViewDelegate
 {
@@ -220,6 +221,37 @@ private slots:
         QTest::mouseClick(second->topHoverView(), Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(recorder.events, QStringList{u"cancel"_qs});
         QVERIFY(!second->parentWidget());
+    }
+
+    // From the keyboard alone: Escape refuses, as the cancel button does;
+    // Tab goes from the field to the two buttons, Space presses one.
+    void escapeRefusesAndTabReachesTheButtons()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        QWindow *window = m_app->window()->windowHandle();
+        Recorder reasons;
+        QPointer<CancelOrderCommentsView> reason = show<CancelOrderCommentsView>();
+        reason->setDelegate(&reasons);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reason->userInputField()));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(reasons.events, QStringList{u"cancel"_qs});
+        QVERIFY(!reason);
+
+        NoteRecorder notes;
+        QPointer<UserInputView> note = show<UserInputView>();
+        note->setDelegate(&notes);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(note->userInputField()));
+        for (const char c : QByteArrayLiteral("Gate 4"))
+            QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(note->cancelButton()));
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(note->confirmButton()));
+        const QString typed = note->userInputField()->text();
+        QVERIFY(typed.endsWith(u"Gate 4"_qs));
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(notes.events, QStringList{u"confirm:"_qs + typed});
+        QVERIFY(!note || !note->parentWidget());
     }
 
     void withoutDelegateOnlyHides()

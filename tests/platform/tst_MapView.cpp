@@ -379,6 +379,58 @@ private slots:
         QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
     }
 
+    void keysPanAndZoom_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        // Where the centre moves, in view points, and by how many levels.
+        QTest::addColumn<QPointF>("pan");
+        QTest::addColumn<double>("zoom");
+        // A sixth of the 375-point side a press, half of it with Shift.
+        QTest::newRow("left") << int(Qt::Key_Left) << 0 << QPointF(-62.5, 0) << 0.0;
+        QTest::newRow("right") << int(Qt::Key_Right) << 0 << QPointF(62.5, 0) << 0.0;
+        QTest::newRow("up") << int(Qt::Key_Up) << 0 << QPointF(0, -62.5) << 0.0;
+        QTest::newRow("down") << int(Qt::Key_Down) << 0 << QPointF(0, 62.5) << 0.0;
+        QTest::newRow("shift-down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << QPointF(0, 187.5) << 0.0;
+        QTest::newRow("plus") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << QPointF() << 1.0;
+        QTest::newRow("equals-key") << int(Qt::Key_Equal) << 0 << QPointF() << 1.0;
+        QTest::newRow("minus") << int(Qt::Key_Minus) << 0 << QPointF() << -1.0;
+        QTest::newRow("keypad-minus") << int(Qt::Key_Minus) << int(Qt::KeypadModifier) << QPointF() << -1.0;
+    }
+
+    // The map takes the keyboard; a key press moves it as a gesture would.
+    void keysPanAndZoom()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QPointF, pan);
+        QFETCH(double, zoom);
+        serveTiles();
+        MapView &view = makeView();
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        view.setDelegate(&m_delegate);
+        QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
+        const QPointF before = WebMercator::project(view.camera().target, 14.0);
+        QTest::keyClick(&view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(view.camera().zoom, 14.0 + zoom);
+        const QPointF after = WebMercator::project(view.camera().target, 14.0);
+        QVERIFY2(near(after.x() - before.x(), pan.x(), 1e-3) && near(after.y() - before.y(), pan.y(), 1e-3),
+                 qPrintable(u"moved by %1, %2"_qs.arg(after.x() - before.x()).arg(after.y() - before.y())));
+        QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
+        QCOMPARE(m_delegate.folded(), (QStringList{u"will-move gesture"_qs, u"changed"_qs, u"idle"_qs}));
+    }
+
+    void controlsAreReachedByTab()
+    {
+        MapView &view = makeView();
+        view.setSettings(MapView::Settings{true, true, true, true});
+        for (const QString &name : {u"zoomInButton"_qs, u"zoomOutButton"_qs, u"myLocationButton"_qs}) {
+            auto *button = view.findChild<QToolButton *>(name);
+            QVERIFY(button);
+            QVERIFY2(button->focusPolicy() & Qt::TabFocus, qPrintable(name));
+        }
+    }
+
     void switchedOffGesturesDoNothing()
     {
         serveTiles();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +49,19 @@ public:
 
 private:
     QLabel *m_label = nullptr;
+};
+
+// A row with a control of its own, as a card with its buttons.
+class ButtonCell : public LinesCell
+{
+    Q_OBJECT
+public:
+    ButtonCell()
+    {
+        auto *button = new QPushButton(QStringLiteral("Go"), contentView());
+        button->setObjectName(QStringLiteral("rowButton"));
+        contentView()->layout()->addWidget(button);
+    }
 };
 
 const QString kA = QStringLiteral("kindA");
@@ -646,6 +660,99 @@ private slots:
         table.resize(150, 400);
         QVERIFY2(table.cellForRowAt({0, 0})->height() > wide,
                  qPrintable(QStringLiteral("%1 -> %2").arg(wide).arg(table.cellForRowAt({0, 0})->height())));
+    }
+
+    void keysMoveTheCurrentRowAndTapIt_data()
+    {
+        QTest::addColumn<QList<int>>("sections");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("current");   // "<section>/<row>"
+        QTest::addColumn<QStringList>("tapped");
+        const int down = Qt::Key_Down;
+        const int up = Qt::Key_Up;
+        QTest::newRow("starts-on-the-first-row") << QList<int>{20} << QList<int>{} << u"0/0"_qs << QStringList{};
+        QTest::newRow("down-down-return") << QList<int>{20} << QList<int>{down, down, Qt::Key_Return} << u"0/2"_qs
+                                          << QStringList{u"0/2"_qs};
+        QTest::newRow("space-taps") << QList<int>{20} << QList<int>{down, Qt::Key_Space} << u"0/1"_qs
+                                    << QStringList{u"0/1"_qs};
+        QTest::newRow("enter-taps") << QList<int>{20} << QList<int>{Qt::Key_Enter} << u"0/0"_qs << QStringList{u"0/0"_qs};
+        QTest::newRow("up-at-the-top-stays") << QList<int>{20} << QList<int>{up, up} << u"0/0"_qs << QStringList{};
+        QTest::newRow("down-past-the-view") << QList<int>{20} << QList<int>(19, down) << u"0/19"_qs << QStringList{};
+        QTest::newRow("end-then-down-stays-last") << QList<int>{20} << QList<int>{Qt::Key_End, down} << u"0/19"_qs
+                                                  << QStringList{};
+        QTest::newRow("home-after-end") << QList<int>{20} << QList<int>{Qt::Key_End, Qt::Key_Home} << u"0/0"_qs
+                                        << QStringList{};
+        QTest::newRow("across-an-empty-section") << QList<int>{2, 0, 3} << QList<int>{down, down, down} << u"2/1"_qs
+                                                 << QStringList{};
+        QTest::newRow("back-across-sections") << QList<int>{2, 0, 3} << QList<int>{Qt::Key_End, up, up, up}
+                                              << u"0/1"_qs << QStringList{};
+    }
+
+    // From the keyboard a list has a current row, shown and in view; Return
+    // or Space taps it.
+    void keysMoveTheCurrentRowAndTapIt()
+    {
+        QFETCH(QList<int>, sections);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, current);
+        QFETCH(QStringList, tapped);
+        Source source;
+        source.rowsPerSection = sections;
+        source.lines = [](const IndexPath &) { return 3; };
+        auto table = makeTable(source);
+        QVERIFY(QTest::qWaitForWindowActive(table.get()));
+        table->setFocus(Qt::TabFocusReason);
+        for (int key : std::as_const(keys))
+            QTest::keyClick(table.get(), Qt::Key(key));
+        QVERIFY(table->currentRow());
+        QCOMPARE(u"%1/%2"_qs.arg(table->currentRow()->section).arg(table->currentRow()->row), current);
+        QStringList selected;
+        for (const IndexPath &path : std::as_const(source.selected))
+            selected << u"%1/%2"_qs.arg(path.section).arg(path.row);
+        QCOMPARE(selected, tapped);
+        UITableViewCell *cell = table->currentCell();
+        QVERIFY(cell);
+        QVERIFY(table->viewport()->rect().contains(cell->geometry()));
+    }
+
+    // The list takes the keyboard on the first row in view.
+    void currentRowStartsInView()
+    {
+        Source source;
+        source.lines = [](const IndexPath &) { return 3; };
+        auto table = makeTable(source);
+        QVERIFY(QTest::qWaitForWindowActive(table.get()));
+        table->clearFocus();
+        table->scrollToRowAt(IndexPath{0, 12}, UITableView::ScrollPosition::Top);
+        table->setFocus(Qt::TabFocusReason);
+        QCOMPARE(table->currentRow(), std::optional(IndexPath{0, 12}));
+    }
+
+    // A reload takes the cells away: the keyboard stays on its row, on the
+    // control of the same name in the row's new cell.
+    void keyboardStaysOnItsRowAcrossAReload()
+    {
+        Source source;
+        const QString kind = QStringLiteral("kindWithButton");
+        source.identifier = [kind](const IndexPath &) { return kind; };
+        auto table = makeTable(source);
+        table->registerClass<ButtonCell>(kind);
+        table->reloadData();
+        QVERIFY(QTest::qWaitForWindowActive(table.get()));
+        const auto buttonOf = [&table](int row) {
+            UITableViewCell *cell = table->cellForRowAt({0, row});
+            return cell ? cell->findChild<QPushButton *>(u"rowButton"_qs) : nullptr;
+        };
+        QVERIFY(buttonOf(2));
+        buttonOf(2)->setFocus(Qt::TabFocusReason);
+        table->reloadData();
+        QCOMPARE(QApplication::focusWidget(), buttonOf(2));
+        QCOMPARE(table->currentRow(), std::optional(IndexPath{0, 2}));
+
+        // Fewer rows: the row is gone, the list keeps the keyboard.
+        source.rowsPerSection = {1};
+        table->reloadData();
+        QCOMPARE(QApplication::focusWidget(), table.get());
     }
 };
 

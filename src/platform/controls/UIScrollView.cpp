@@ -9,6 +9,9 @@ UIScrollView::UIScrollView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollIndicator::install(this);
+    // Not a stop of its own: Tab goes through the controls it holds, and
+    // each is scrolled into view as it takes the keyboard.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void UIScrollView::setContentInset(const QMarginsF &inset)

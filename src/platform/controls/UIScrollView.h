@@ -5,7 +5,8 @@
 
 // A vertically scrolling form holder with content and scroll-indicator
 // insets. The content inset adds room around the content (a bottom inset
-// lets the last fields scroll above the keyboard).
+// lets the last fields scroll above the keyboard). Tab passes through to
+// the controls it holds.
 class UIScrollView : public QScrollArea
 {
     Q_OBJECT

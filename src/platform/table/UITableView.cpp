@@ -4,6 +4,7 @@
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/ScrollIndicator.h"
 
 #include <QApplication>
@@ -54,10 +55,20 @@ UITableView::UITableView(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setForegroundRole(QPalette::WindowText);
     setBackgroundColor(Qt::white);
+    // The rows beside the one with the keyboard are laid out for Tab.
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inside = [this](const QWidget *widget) {
+            return widget && (widget == this || viewport()->isAncestorOf(widget));
+        };
+        if (inside(old) || inside(now))
+            layoutRows();
+    });
 }
 
 UITableView::~UITableView()
 {
+    // The focus leaves the table's rows while its base class takes them down.
+    disconnect(m_focusConnection);
     if (m_dataSource)
         m_dataSource->m_tables.removeAll(this);
     if (m_delegate)
@@ -387,16 +398,33 @@ void UITableView::layoutRows()
         layoutPass();
     } while (m_layoutAgain && ++rounds < 4);
     m_inLayout = false;
+    if (m_refocusRow) {
+        const IndexPath row = *m_refocusRow;
+        m_refocusRow.reset();
+        UITableViewCell *cell = hasFocus() ? m_live.value(row, nullptr) : nullptr;
+        QWidget *control = cell && !m_refocusName.isEmpty() ? cell->findChild<QWidget *>(m_refocusName) : nullptr;
+        if (control && KeyboardAccess::canTakeFocus(control))
+            control->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void UITableView::reloadNow()
 {
     m_needsReload = false;
+    if (const std::optional<IndexPath> row = focusedRow(); row && QApplication::focusWidget() != this) {
+        // The cell goes back to its pool: the list holds the keyboard, so it
+        // does not jump elsewhere on the screen.
+        m_refocusRow = row;
+        m_refocusName = QApplication::focusWidget()->objectName();
+        m_current = row;
+        setFocus(Qt::OtherFocusReason);
+    }
     for (UITableViewCell *cell : std::as_const(m_live))
         enqueue(cell);
     m_live.clear();
     if (m_selected)
         m_selected.reset();
+    const std::optional<IndexPath> current = m_current;
 
     QList<QPointer<QWidget>> previous;
     for (const Section &section : std::as_const(m_sections)) {
@@ -436,6 +464,11 @@ void UITableView::reloadNow()
         adopt(section.header);
         adopt(section.footer);
         m_sections.append(section);
+    }
+
+    if (current && (current->section >= m_sections.size() || current->row >= m_sections.at(current->section).rowHeights.size())) {
+        m_current.reset();
+        emit currentRowChanged();
     }
 
     // Header and footer views of the previous load that were not handed back go.
@@ -479,6 +512,18 @@ void UITableView::layoutPass()
         }
     };
 
+    // The row with the keyboard and its neighbours stay laid out, in view or
+    // not, so that Tab finds the next row's controls and a focused control
+    // is not taken away.
+    QList<IndexPath> kept;
+    if (const std::optional<IndexPath> focused = focusedRow()) {
+        kept.append(*focused);
+        for (int step : {-1, 1}) {
+            if (const std::optional<IndexPath> beside = rowBeside(*focused, step))
+                kept.append(*beside);
+        }
+    }
+
     QMap<IndexPath, UITableViewCell *> live;
     int y = 0;
     if (m_tableHeader) {
@@ -496,7 +541,7 @@ void UITableView::layoutPass()
             const IndexPath path{s, r};
             bool known = false;
             int h = heightOfRow(path, &known);
-            if (!inView(y, h)) {
+            if (!inView(y, h) && !kept.contains(path)) {
                 y += h;
                 continue;
             }
@@ -522,8 +567,10 @@ void UITableView::layoutPass()
             live.insert(path, cell);
             if (fresh && m_delegate)
                 m_delegate->willDisplayCell(this, cell, path);
-            place(cell, y, h);
+            cell->setGeometry(0, toViewport(y), width, h);
             cell->show();
+            if (QLayout *layout = cell->layout())
+                layout->activate();
             y += h;
         }
         const int footerHeight = headerOrFooterHeight(section.footer, section.footerHeight, width);
@@ -656,8 +703,68 @@ void UITableView::tapRowAt(const IndexPath &indexPath)
             m_delegate->didDeselectRowAt(this, *previous);
     }
     selectRowAt(indexPath);
+    setCurrentRow(indexPath);
     if (m_delegate)
         m_delegate->didSelectRowAt(this, indexPath);
+}
+
+void UITableView::setCurrentRow(const std::optional<IndexPath> &indexPath)
+{
+    std::optional<IndexPath> row = indexPath;
+    if (row && (row->section < 0 || row->row < 0 || row->row >= numberOfRowsInSection(row->section)))
+        row.reset();
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentRowChanged();
+}
+
+UITableViewCell *UITableView::currentCell() const
+{
+    return m_current ? m_live.value(*m_current, nullptr) : nullptr;
+}
+
+std::optional<IndexPath> UITableView::focusedRow() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return std::nullopt;
+    if (focus == this)
+        return m_current;
+    if (!viewport()->isAncestorOf(focus))
+        return std::nullopt;
+    for (auto it = m_live.constBegin(); it != m_live.constEnd(); ++it) {
+        if (it.value()->isAncestorOf(focus))
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexPath> UITableView::rowBeside(const IndexPath &from, int step) const
+{
+    int section = from.section;
+    int row = from.row + step;
+    while (section >= 0 && section < m_sections.size()) {
+        const int rows = int(m_sections.at(section).rowHeights.size());
+        if (row >= 0 && row < rows)
+            return IndexPath{section, row};
+        section += step;
+        if (section < 0 || section >= m_sections.size())
+            break;
+        row = step > 0 ? 0 : int(m_sections.at(section).rowHeights.size()) - 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexPath> UITableView::edgeRow(bool last) const
+{
+    for (int i = 0; i < m_sections.size(); ++i) {
+        const int section = last ? int(m_sections.size()) - 1 - i : i;
+        const int rows = int(m_sections.at(section).rowHeights.size());
+        if (rows > 0)
+            return IndexPath{section, last ? rows - 1 : 0};
+    }
+    return std::nullopt;
 }
 
 void UITableView::setRefreshControl(UIRefreshControl *control)
@@ -891,15 +998,67 @@ void UITableView::wheelEvent(QWheelEvent *event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
+void UITableView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    layoutRows();
+    // The keyboard starts on the first row in view, unless its row still is.
+    const int viewHeight = viewport()->height();
+    const auto inView = [viewHeight](const UITableViewCell *cell) {
+        return cell->geometry().bottom() >= 0 && cell->geometry().top() < viewHeight;
+    };
+    if (const UITableViewCell *cell = currentCell(); cell && inView(cell))
+        return;
+    std::optional<IndexPath> first;
+    for (auto it = m_live.constBegin(); it != m_live.constEnd(); ++it) {
+        if (inView(it.value()) && it.value()->geometry().top() >= 0) {
+            first = it.key();
+            break;
+        }
+    }
+    if (!first) {
+        for (auto it = m_live.constBegin(); it != m_live.constEnd() && !first; ++it) {
+            if (inView(it.value()))
+                first = it.key();
+        }
+    }
+    setCurrentRow(first ? first : edgeRow(false));
+}
+
 void UITableView::keyPressEvent(QKeyEvent *event)
 {
     QScrollBar *bar = verticalScrollBar();
-    switch (event->key()) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const auto moveTo = [this](const std::optional<IndexPath> &row) {
+        if (!row)
+            return;
+        setCurrentRow(row);
+        scrollToRowAt(*row);
+    };
+    switch (plain ? event->key() : Qt::Key_unknown) {
     case Qt::Key_Home:
         bar->setValue(bar->minimum());
+        moveTo(edgeRow(false));
         return;
     case Qt::Key_End:
         bar->setValue(bar->maximum());
+        moveTo(edgeRow(true));
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        layoutRows();
+        if (!m_current)
+            moveTo(edgeRow(false));
+        else
+            moveTo(rowBeside(*m_current, event->key() == Qt::Key_Down ? 1 : -1));
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_current && !event->isAutoRepeat()) {
+            scrollToRowAt(*m_current);
+            tapRowAt(*m_current);
+        }
         return;
     default:
         break;

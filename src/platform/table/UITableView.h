@@ -42,6 +42,14 @@ class UITableViewDelegate;
 // Pull to refresh: setRefreshControl(); a pull down at the top (mouse drag,
 // touch, wheel at the top, or F5 anywhere in the window while the table is
 // on show) emits the control's valueChanged().
+//
+// From the keyboard, a table that has the focus has a current row (the
+// first row in view when it takes the focus): Up and Down move it, Home and
+// End go to the first and last row, each scrolled into view, and Return or
+// Space taps it. The focus ring goes round it (FocusRing). Tab reaches the
+// controls of the rows in view and of the rows next to the focused one,
+// which are kept laid out for it. A reload keeps the keyboard on its row: on
+// the control of the same name in the row's new cell, else on the list.
 class UITableView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -120,6 +128,11 @@ public:
     // A tap on a row, as a user would do it: selects it and tells the delegate.
     void tapRowAt(const IndexPath &indexPath);
 
+    // The row the keyboard is on, and its cell while it is laid out.
+    [[nodiscard]] std::optional<IndexPath> currentRow() const { return m_current; }
+    void setCurrentRow(const std::optional<IndexPath> &indexPath);
+    [[nodiscard]] UITableViewCell *currentCell() const;
+
     // The table takes ownership of the control.
     void setRefreshControl(UIRefreshControl *control);
     [[nodiscard]] UIRefreshControl *refreshControl() const { return m_refreshControl; }
@@ -142,6 +155,7 @@ public:
 
 signals:
     void didScroll();
+    void currentRowChanged();
 
 protected:
     bool viewportEvent(QEvent *event) override;
@@ -149,6 +163,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -182,6 +197,12 @@ private:
     void finishPull();
     void setPull(int pull);
     void updateSeparator(UITableViewCell *cell, const IndexPath &indexPath);
+    // The row whose controls have the keyboard, or the current row while
+    // the table itself has it.
+    [[nodiscard]] std::optional<IndexPath> focusedRow() const;
+    // The row before (step -1) or after (step 1) from, across sections.
+    [[nodiscard]] std::optional<IndexPath> rowBeside(const IndexPath &from, int step) const;
+    [[nodiscard]] std::optional<IndexPath> edgeRow(bool last) const;
 
     struct Registration
     {
@@ -208,6 +229,12 @@ private:
     bool m_layoutScheduled = false;
     bool m_allowsSelection = true;
     std::optional<IndexPath> m_selected;
+    std::optional<IndexPath> m_current;
+    QMetaObject::Connection m_focusConnection;
+    // A control of a row that had the keyboard when the rows were reloaded:
+    // the list holds it meanwhile, and the row's new cell gets it back.
+    std::optional<IndexPath> m_refocusRow;
+    QString m_refocusName;
     QPointer<UIRefreshControl> m_refreshControl;
     QShortcut *m_refreshShortcut = nullptr;
     QPointer<QWidget> m_tableHeader;

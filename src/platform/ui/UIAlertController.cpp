@@ -114,6 +114,49 @@ bool UIAlertController::triggerAction(const QString &title)
     return false;
 }
 
+qsizetype UIAlertController::preferredActionIndex() const
+{
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        if (m_actions.at(i).style == UIAlertAction::Style::Default)
+            return i;
+    }
+    return m_actions.size() == 1 ? 0 : -1;
+}
+
+qsizetype UIAlertController::cancelActionIndex() const
+{
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        if (m_actions.at(i).style == UIAlertAction::Style::Cancel)
+            return i;
+    }
+    return m_actions.size() == 1 ? 0 : -1;
+}
+
+bool UIAlertController::accessibilityPerformEscape()
+{
+    runAction(cancelActionIndex());
+    return true;
+}
+
+bool UIAlertController::performDefaultAction()
+{
+    const qsizetype index = preferredActionIndex();
+    if (index < 0)
+        return false;
+    runAction(index);
+    return true;
+}
+
+QWidget *UIAlertController::preferredFocusWidget() const
+{
+    const QString name = QStringLiteral("alertAction_%1").arg(preferredActionIndex());
+    for (QPushButton *button : m_buttons) {
+        if (button->objectName() == name)
+            return button;
+    }
+    return nullptr;
+}
+
 void UIAlertController::runAction(qsizetype index)
 {
     if (m_handled || index < 0 || index >= m_actions.size())

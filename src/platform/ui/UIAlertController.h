@@ -46,6 +46,21 @@ public:
     // Acts as a tap on the first action with this title; false when none.
     bool triggerAction(const QString &title);
 
+    // The action Return answers with: the first of the default style, else
+    // the only action; -1 when there is none (a cancel and a destructive
+    // action are never taken by a bare Return).
+    [[nodiscard]] qsizetype preferredActionIndex() const;
+    // The action Escape answers with: the cancel action, else the only
+    // action; -1 when there is none.
+    [[nodiscard]] qsizetype cancelActionIndex() const;
+
+    // Escape answers the alert with its cancel action; an alert without one
+    // stays, and nothing under it answers either.
+    bool accessibilityPerformEscape() override;
+    bool performDefaultAction() override;
+    // The keyboard starts on the preferred action's button.
+    [[nodiscard]] QWidget *preferredFocusWidget() const override;
+
     // Alerts presented in window (the key window when null), bottom first.
     [[nodiscard]] static QList<UIAlertController *> presentedAlerts(UIWindow *window = nullptr);
 

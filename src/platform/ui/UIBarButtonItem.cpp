@@ -31,6 +31,7 @@ UIBarButtonItem *UIBarButtonItem::withSystemItem(SystemItem systemItem, std::fun
     auto *item = new UIBarButtonItem(parent);
     item->m_systemItem = systemItem;
     item->m_style = systemItem == SystemItem::Done ? Style::Done : Style::Plain;
+    item->m_backsOut = systemItem != SystemItem::None;
     item->m_action = std::move(action);
     return item;
 }

@@ -35,6 +35,10 @@ public:
     // Invalid: the bar's tint.
     [[nodiscard]] QColor tintColor() const { return m_tintColor; }
     void setTintColor(const QColor &color) { m_tintColor = color; emit changed(); }
+    // Whether the item leaves the screen (back, close, done): Escape presses
+    // it. System Done and Stop items do from the start.
+    [[nodiscard]] bool backsOut() const { return m_backsOut; }
+    void setBacksOut(bool backsOut) { m_backsOut = backsOut; emit changed(); }
     void setAction(std::function<void()> action) { m_action = std::move(action); }
     [[nodiscard]] bool hasAction() const { return bool(m_action); }
 
@@ -54,5 +58,6 @@ private:
     SystemItem m_systemItem = SystemItem::None;
     QString m_accessibilityLabel;
     QColor m_tintColor;
+    bool m_backsOut = false;
     std::function<void()> m_action;
 };

@@ -5,6 +5,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationItem.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -83,7 +84,9 @@ QToolButton *UINavigationBar::makeButton(UIBarButtonItem *item)
 {
     auto *button = new QToolButton(this);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, as every control; a click leaves the keyboard where
+    // it was (a field being typed in).
+    button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);
     QColor tint = item->tintColor();
     if (!tint.isValid())
@@ -128,8 +131,18 @@ QToolButton *UINavigationBar::makeButton(UIBarButtonItem *item)
     return button;
 }
 
+QToolButton *UINavigationBar::backButton() const
+{
+    return m_backButton && m_backButton->isVisibleTo(this) ? m_backButton.data() : nullptr;
+}
+
 void UINavigationBar::rebuild()
 {
+    // A rebuilt button takes the keyboard from the one it replaces.
+    QWidget *focused = QApplication::focusWidget();
+    const qsizetype focusedLeft = m_leftButtons.indexOf(qobject_cast<QToolButton *>(focused));
+    const bool focusedRight = focused && focused == m_rightButton;
+    m_backButton = nullptr;
     qDeleteAll(m_leftButtons);
     m_leftButtons.clear();
     delete m_rightButton;
@@ -153,12 +166,14 @@ void UINavigationBar::rebuild()
             QToolButton *button = makeButton(leftItem);
             m_leftLayout->addWidget(button);
             m_leftButtons.append(button);
+            if (!m_backButton && leftItem->backsOut())
+                m_backButton = button;
         }
     } else if (m_showBack && !m_item->hidesBackButton()) {
         auto *back = new QToolButton(this);
         back->setObjectName(QStringLiteral("backBarButton"));
         back->setAutoRaise(true);
-        back->setFocusPolicy(Qt::NoFocus);
+        back->setFocusPolicy(Qt::TabFocus);
         back->setText(QStringLiteral("‹ ") + tr("Back"));
         back->setAccessibleName(tr("Back"));  // not the arrow read out
         back->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
@@ -169,6 +184,7 @@ void UINavigationBar::rebuild()
         });
         m_leftLayout->addWidget(back);
         m_leftButtons.append(back);
+        m_backButton = back;
     }
     for (QToolButton *button : std::as_const(m_leftButtons))
         button->show();
@@ -186,6 +202,10 @@ void UINavigationBar::rebuild()
     }
     relayout();
     update();
+    if (focusedLeft >= 0 && focusedLeft < m_leftButtons.size())
+        m_leftButtons.at(focusedLeft)->setFocus(Qt::OtherFocusReason);
+    else if (focusedRight && m_rightButton)
+        m_rightButton->setFocus(Qt::OtherFocusReason);
 }
 
 void UINavigationBar::relayout()

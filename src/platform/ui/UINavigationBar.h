@@ -29,6 +29,9 @@ public:
     // accessibility).
     [[nodiscard]] QList<QToolButton *> leftButtons() const;
     [[nodiscard]] QToolButton *rightButton() const { return m_rightButton; }
+    // The shown button that leaves the screen (the back button, or a left
+    // item that backs out), or nullptr.
+    [[nodiscard]] QToolButton *backButton() const;
     [[nodiscard]] QLabel *titleLabel() const { return m_titleLabel; }
 
     [[nodiscard]] bool isTranslucent() const { return m_translucent; }
@@ -52,6 +55,7 @@ private:
     QHBoxLayout *m_leftLayout;
     QList<QToolButton *> m_leftButtons;
     QToolButton *m_rightButton = nullptr;
+    QPointer<QToolButton> m_backButton;
     QLabel *m_titleLabel;
     QPointer<QWidget> m_titleView;
     bool m_translucent;

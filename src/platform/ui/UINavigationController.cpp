@@ -1,10 +1,13 @@
 #include "platform/ui/UINavigationController.h"
 
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationControllerDelegate.h"
 #include "platform/ui/UINavigationItem.h"
 
+#include <QApplication>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 UINavigationController::UINavigationController(UIViewController *rootViewController, QWidget *parent)
@@ -144,6 +147,10 @@ void UINavigationController::changeStack(const QList<UIViewController *> &next, 
     const QList<UIViewController *> previous = viewControllers();
     UIViewController *oldTop = previous.isEmpty() ? nullptr : previous.last();
     UIViewController *newTop = next.isEmpty() ? nullptr : next.last();
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = focused && isAncestorOf(focused);
+    if (oldTop && oldTop != newTop && focused && oldTop->isAncestorOf(focused))
+        m_focusMemory.insert(oldTop, focused);
 
     for (UIViewController *vc : next) {
         if (!previous.contains(vc)) {
@@ -181,16 +188,44 @@ void UINavigationController::changeStack(const QList<UIViewController *> &next, 
         if (m_delegate && newTop)
             m_delegate->navigationControllerDidShow(this, newTop, animated);
     }
+    if (hadFocus && oldTop != newTop && newTop)
+        moveFocusTo(newTop);
 
     for (UIViewController *vc : previous) {
         if (next.contains(vc))
             continue;
+        m_focusMemory.remove(vc);
         vc->removeFromParentViewController();
         m_stackWidget->removeWidget(vc);
         vc->hide();
         vc->setParent(nullptr);
         vc->deleteLater();
     }
+}
+
+void UINavigationController::moveFocusTo(UIViewController *top)
+{
+    const QPointer<QWidget> remembered = m_focusMemory.take(top);
+    if (remembered && top->isAncestorOf(remembered) && KeyboardAccess::canTakeFocus(remembered)) {
+        remembered->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget *preferred = top->preferredFocusWidget();
+    if (preferred && top->isAncestorOf(preferred) && KeyboardAccess::canTakeFocus(preferred))
+        preferred->setFocus(Qt::OtherFocusReason);
+    else
+        KeyboardAccess::focusFirst(this);
+}
+
+bool UINavigationController::accessibilityPerformEscape()
+{
+    if (m_barHidden)
+        return false;
+    QToolButton *back = m_bar->backButton();
+    if (!back || !back->isEnabled())
+        return false;
+    back->click();
+    return true;
 }
 
 void UINavigationController::updateBar()

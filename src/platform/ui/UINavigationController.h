@@ -2,6 +2,7 @@
 
 #include "platform/ui/UIViewController.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -37,6 +38,9 @@ public:
     [[nodiscard]] UINavigationControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(UINavigationControllerDelegate *delegate) { m_delegate = delegate; }
 
+    // Escape presses the bar's back or close button, as a tap would.
+    bool accessibilityPerformEscape() override;
+
 protected:
     [[nodiscard]] QList<UIViewController *> childViewControllersForAppearance() const override;
     void willBeginAppearance(bool isAppearing, bool animated) override;
@@ -49,6 +53,10 @@ private:
     void changeStack(const QList<UIViewController *> &next, bool animated);
     void updateBar();
     void notifyWillShow(UIViewController *vc, bool animated);
+    // After the top screen changed under the keyboard: a screen shown again
+    // gets back the control it had, a new one starts on its preferred
+    // control, else on the first control of the stack (the bar's first).
+    void moveFocusTo(UIViewController *top);
     [[nodiscard]] bool isOnScreen() const;
 
     QList<QPointer<UIViewController>> m_stack;
@@ -56,5 +64,7 @@ private:
     UINavigationBar *m_bar;
     UINavigationControllerDelegate *m_delegate = nullptr;
     QPointer<UIViewController> m_lastShown;
+    // Per screen below the top, the control that had the keyboard on it.
+    QHash<UIViewController *, QPointer<QWidget>> m_focusMemory;
     bool m_barHidden = false;
 };

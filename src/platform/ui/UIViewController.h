@@ -78,6 +78,18 @@ public:
     [[nodiscard]] bool automaticallyAdjustsScrollViewInsets() const { return m_adjustsInsets; }
     void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { m_adjustsInsets = adjusts; }
 
+    // Escape reached this screen (full keyboard access, from the focused
+    // control outwards): a screen that can back out (dismiss, go back, close
+    // a menu) does so and answers true; false lets the screens around it
+    // answer.
+    virtual bool accessibilityPerformEscape() { return false; }
+    // Return reached this screen with no button focused: a screen with a
+    // default action (an alert's preferred button) runs it and answers true.
+    virtual bool performDefaultAction() { return false; }
+    // The control the keyboard starts on when the screen comes up; nullptr:
+    // its first control in reading order.
+    [[nodiscard]] virtual QWidget *preferredFocusWidget() const { return nullptr; }
+
     [[nodiscard]] Appearance appearance() const { return m_appearance; }
     // Appearance calls, for containers and the window. Balanced begin/end
     // pairs; a begin in the current direction is ignored.

@@ -2,10 +2,13 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -24,6 +27,7 @@ UIWindow::UIWindow(QWidget *parent)
     : QWidget(parent)
 {
     Accessibility::install();
+    KeyboardAccess::install();
     setObjectName(QStringLiteral("window"));
     resize(375, 667);
     setMinimumSize(240, 320);
@@ -31,10 +35,15 @@ UIWindow::UIWindow(QWidget *parent)
     if (!name.isEmpty())
         setWindowTitle(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    m_focusRing = new FocusRing(this);
 }
 
 UIWindow::~UIWindow()
 {
+    m_destroying = true;
+    // Before the focus leaves the screens as they go.
+    delete m_focusRing;
+    m_focusRing = nullptr;
     if (UIApplication::shared()->keyWindow() == this)
         UIApplication::shared()->setKeyWindow(nullptr);
 }
@@ -59,6 +68,8 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
         old->dismiss(false);
 
     const bool onScreen = m_visible;
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInOldRoot = !focused || (old && old->isAncestorOf(focused));
     if (vc) {
         vc->removeFromParentViewController();
         vc->loadViewIfNeeded();
@@ -109,6 +120,11 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
         if (vc)
             vc->endAppearanceTransition();
     }
+    // The keyboard moves on with the screens, unless something above them
+    // has it or the new root took it already.
+    focused = QApplication::focusWidget();
+    if (vc && focusInOldRoot && !topLayer() && !(focused && vc->isAncestorOf(focused)))
+        placeFocus(vc);
     if (old) {
         old->setParent(nullptr);
         old->deleteLater();
@@ -199,12 +215,19 @@ void UIWindow::addSubview(QWidget *view)
     if (!view)
         return;
     view->setProperty(kFillsWindow, view->geometry() == rect());
+    if (view->property(kFillsWindow).toBool()) {
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && focused->window() == this && !view->isAncestorOf(focused))
+            m_focusBeforeLayer.insert(view, focused);
+    }
     m_subviews.removeAll(view);
     m_subviews.append(view);
     if (view->parentWidget() != this)
         view->setParent(this);
     view->show();
     view->raise();
+    if (m_focusRing)
+        m_focusRing->raise();
 }
 
 QList<QWidget *> UIWindow::subviews() const
@@ -245,26 +268,33 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
 {
     if (!vc)
         return;
+    // Before it shows: the screen may take the keyboard as it does (a field
+    // made first responder while it was built).
+    QWidget *before = focusWidget();
     m_presented.removeAll(vc);
     m_presented.append(vc);
     vc->setParent(this);
     vc->setGeometry(rect());
     vc->show();
     restack();
+    if (topLayer() != vc)
+        return;
+    if (before && before != vc && !vc->isAncestorOf(before))
+        m_focusBeforeLayer.insert(vc, before);
     // The screen below lets go of the keyboard, as it would of a tap: typing
     // goes to the presented screen, not to a field it covers.
     QWidget *focused = focusWidget();
-    if (topLayer() == vc && focused && focused != vc && !vc->isAncestorOf(focused)) {
-        m_focusBeforePresenting.insert(vc, focused);
-        focused->clearFocus();
-        focusNextPrevChild(true);
+    if (focused != vc && !(focused && vc->isAncestorOf(focused))) {
+        if (focused)
+            focused->clearFocus();
+        focusScreen(vc);
     }
 }
 
 void UIWindow::removePresentedViewController(UIViewController *vc)
 {
     // The keyboard goes back to where it was, unless it has moved on since.
-    const QPointer<QWidget> previous = m_focusBeforePresenting.take(vc);
+    const QPointer<QWidget> previous = m_focusBeforeLayer.take(vc);
     QWidget *focused = focusWidget();
     const bool focusWasInside = !focused || (vc && (focused == vc || vc->isAncestorOf(focused)));
     m_presented.removeAll(vc);
@@ -273,6 +303,79 @@ void UIWindow::removePresentedViewController(UIViewController *vc)
     restack();
     if (previous && focusWasInside && previous->isVisibleTo(this) && previous->isEnabled())
         previous->setFocus(Qt::OtherFocusReason);
+    keepFocusInWindow();
+}
+
+void UIWindow::keepFocusInWindow()
+{
+    if (m_destroying || !m_visible)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() != this && focused->window()->isVisible())
+        return;  // another window has it
+    if (focused && focused->window() == this && KeyboardAccess::canTakeFocus(focused))
+        return;
+    placeFocus(keyboardLayer());
+}
+
+void UIWindow::placeFocus(QWidget *layer)
+{
+    if (!layer)
+        return;
+    if (!m_keyboardInUse)
+        setFocus(Qt::OtherFocusReason);
+    else if (auto *screen = qobject_cast<UIViewController *>(layer))
+        focusScreen(screen);
+    else if (!KeyboardAccess::focusFirst(layer))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void UIWindow::focusScreen(UIViewController *screen)
+{
+    QWidget *preferred = screen->preferredFocusWidget();
+    if (preferred && screen->isAncestorOf(preferred) && KeyboardAccess::canTakeFocus(preferred))
+        preferred->setFocus(Qt::OtherFocusReason);
+    else
+        KeyboardAccess::focusFirst(screen);
+}
+
+QWidget *UIWindow::keyboardLayer() const
+{
+    if (QWidget *layer = topLayer())
+        return layer;
+    return m_root;
+}
+
+bool UIWindow::performEscape()
+{
+    QWidget *layer = keyboardLayer();
+    if (!layer)
+        return false;
+    QWidget *focused = focusWidget();
+    return KeyboardAccess::performEscape(focused && layer->isAncestorOf(focused) ? focused : layer);
+}
+
+bool UIWindow::performDefaultAction()
+{
+    QWidget *layer = keyboardLayer();
+    if (!layer)
+        return false;
+    QWidget *focused = focusWidget();
+    for (QWidget *current = focused && layer->isAncestorOf(focused) ? focused : layer; current && current != this;
+         current = current->parentWidget()) {
+        if (auto *screen = qobject_cast<UIViewController *>(current); screen && screen->performDefaultAction())
+            return true;
+    }
+    return false;
+}
+
+void UIWindow::setKeyboardInUse(bool inUse)
+{
+    if (m_keyboardInUse == inUse)
+        return;
+    m_keyboardInUse = inUse;
+    if (m_focusRing)
+        m_focusRing->refresh();
 }
 
 QWidget *UIWindow::topLayer() const
@@ -291,27 +394,42 @@ QWidget *UIWindow::topLayer() const
 
 bool UIWindow::focusNextPrevChild(bool next)
 {
-    QWidget *layer = topLayer();
+    QWidget *layer = keyboardLayer();
     if (!layer)
-        return QWidget::focusNextPrevChild(next);
-    QWidget *start = focusWidget();
-    if (!start || !isAncestorOf(start))
-        start = layer;
-    QWidget *candidate = start;
-    // The focus chain is a ring over the window's widgets.
-    for (int steps = 0; steps < 100000; ++steps) {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (!candidate || candidate == start)
-            break;
-        if (candidate != layer && !layer->isAncestorOf(candidate))
-            continue;
-        if ((candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && candidate->isEnabled()
-            && candidate->isVisibleTo(this)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
+        layer = this;
+    QList<QWidget *> chain = KeyboardAccess::focusChain(layer);
+    if (chain.isEmpty()) {
+        // Nothing in the layer takes the keyboard: it stays where it is.
+        return true;
+    }
+    QWidget *current = focusWidget();
+    if (current && !current->isVisibleTo(this)) {
+        // Hidden with a full-window view it lies in: the keyboard goes back
+        // to where it was before that view came.
+        for (QWidget *holder = current; holder && holder != this; holder = holder->parentWidget()) {
+            const QPointer<QWidget> previous = m_focusBeforeLayer.value(holder);
+            if (previous && chain.contains(previous.data())) {
+                previous->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
         }
     }
-    // Nothing in the layer takes the keyboard: it stays where it is.
+    qsizetype index = chain.indexOf(current);
+    if (index < 0 && current && layer->isAncestorOf(current)) {
+        // A control Tab does not reach (a click put the keyboard there):
+        // on from its place in the reading order.
+        chain = KeyboardAccess::focusChain(layer, current);
+        index = chain.indexOf(current);
+    }
+    QWidget *target = nullptr;
+    if (index < 0) {
+        target = next ? chain.constFirst() : chain.constLast();
+    } else {
+        const qsizetype size = chain.size();
+        target = chain.at((index + (next ? 1 : size - 1)) % size);
+    }
+    if (target != current)
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -336,6 +454,10 @@ void UIWindow::restack()
     for (const auto &view : std::as_const(m_subviews)) {
         if (view && view->parentWidget() == this)
             view->raise();
+    }
+    if (m_focusRing) {
+        m_focusRing->raise();
+        m_focusRing->refresh();
     }
     // What a screen reader reaches has changed with the layers.
     if (QAccessible::isActive()) {
@@ -377,11 +499,21 @@ bool UIWindow::event(QEvent *event)
     if (event->type() == QEvent::ChildRemoved) {
         // Views taken out of the window stop being subviews.
         auto *removed = static_cast<QChildEvent *>(event)->child();
+        bool wasSubview = false;
         for (qsizetype i = m_subviews.size() - 1; i >= 0; --i) {
-            if (!m_subviews.at(i) || m_subviews.at(i).data() == removed)
+            if (!m_subviews.at(i) || m_subviews.at(i).data() == removed) {
+                wasSubview = wasSubview || m_subviews.at(i).data() == removed;
                 m_subviews.removeAt(i);
+            }
         }
-        m_focusBeforePresenting.removeIf([removed](const auto &entry) { return entry.key() == removed; });
+        const QPointer<QWidget> previous = m_focusBeforeLayer.take(removed);
+        if (wasSubview && !m_destroying) {
+            // The keyboard goes back to where it was before the view came.
+            if (previous && KeyboardAccess::canTakeFocus(previous) && keyboardLayer()
+                && keyboardLayer()->isAncestorOf(previous))
+                previous->setFocus(Qt::OtherFocusReason);
+            keepFocusInWindow();
+        }
     }
     return QWidget::event(event);
 }

@@ -9,6 +9,8 @@
 
 #include "platform/ui/UIViewController.h"
 
+class FocusRing;
+
 // The application window: one root screen, the screens presented over it,
 // and full-window overlays above everything (activity indicator, input
 // overlays). Phone-sized by default (375 × 667) and resizable; the root and
@@ -68,13 +70,29 @@ public:
     // reach, as a tap's.
     [[nodiscard]] bool isCoveredLayer(const QWidget *layer) const;
 
+    // What the keyboard may reach (KeyboardAccess): the top full-window
+    // overlay, else the top presented screen, else the root screen.
+    [[nodiscard]] QWidget *keyboardLayer() const;
+    // Escape: backs out of the keyboard layer from the focused control
+    // outwards; false when nothing there answered.
+    bool performEscape();
+    // Return with no button focused: the default action of the keyboard
+    // layer's screens (an alert's preferred button); false when none.
+    bool performDefaultAction();
+
+    // Whether a key was pressed in the window since the last click or touch;
+    // the focus ring shows only then. False for a new window.
+    [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardInUse; }
+    void setKeyboardInUse(bool inUse);
+    [[nodiscard]] FocusRing *focusRing() const { return m_focusRing; }
+
 signals:
     void rootViewControllerChanged(UIViewController *root);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
-    // Tab and Backtab stay inside the top layer.
+    // Tab and Backtab go round the keyboard layer in reading order.
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -82,6 +100,17 @@ private:
 
     void restack();
     void drawFirstFrame();
+    // Gives the keyboard to screen's preferred control, else to its first
+    // control in reading order.
+    static void focusScreen(UIViewController *screen);
+    // A window in use never leaves the keyboard nowhere: with no control
+    // holding it (the one that had it went with its layer or resigned), it
+    // is placed anew (placeFocus).
+    void keepFocusInWindow();
+    // While the keyboard is in use, layer's preferred or first control takes
+    // the keyboard; else the window itself holds it, so that no field starts
+    // editing on its own and the first Tab starts at the top.
+    void placeFocus(QWidget *layer);
     // How long a first showing waits for the system to expose the window.
     static constexpr int firstFrameWaitMs = 500;
     // What the keyboard may reach: the top full-window overlay, else the top
@@ -91,9 +120,13 @@ private:
     QPointer<UIViewController> m_root;
     QList<QPointer<UIViewController>> m_presented;
     QList<QPointer<QWidget>> m_subviews;
-    // Per presented screen, the widget that had the keyboard before it.
-    QHash<UIViewController *, QPointer<QWidget>> m_focusBeforePresenting;
+    // Per presented screen and full-window view, the widget that had the
+    // keyboard before it came; it gets the keyboard back when it goes.
+    QHash<const QObject *, QPointer<QWidget>> m_focusBeforeLayer;
+    bool m_destroying = false;
     bool m_visible = false;
     QPointer<QWidget> m_launchScreen;
     bool m_launchScreenShown = false;
+    bool m_keyboardInUse = false;
+    FocusRing *m_focusRing = nullptr;
 };

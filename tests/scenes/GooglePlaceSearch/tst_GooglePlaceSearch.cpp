@@ -12,6 +12,7 @@
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchViewController.h"
 #include "scenes/GooglePlaceSearch/SearchResultMarking.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QAccessible>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QWindow>
 
 using namespace LocationTest;
 using namespace Qt::StringLiterals;
@@ -353,6 +355,46 @@ private slots:
         QVERIFY(!searchClosed());
         QCOMPARE(rows().size(), 1);
         QVERIFY(m_server.requests("GET", kLookup).isEmpty());
+    }
+
+    // --- the keyboard alone ---------------------------------------------
+
+    // Typed into the field, the second suggestion is picked with Tab, Down
+    // and Return; Escape instead closes the search with nothing picked.
+    void keyboardPicksAResult_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("picked");   // -1: none, the search closed
+        QTest::newRow("down-and-return") << QList<int>{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return} << 22;
+        QTest::newRow("space-on-the-first") << QList<int>{Qt::Key_Tab, Qt::Key_Space} << 21;
+        QTest::newRow("escape-from-the-field") << QList<int>{Qt::Key_Escape} << -1;
+        QTest::newRow("escape-from-the-list") << QList<int>{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Escape} << -1;
+    }
+
+    void keyboardPicksAResult()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, picked);
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Royal Opera House"_s, 21},
+                                                                             {u"Opera Galleria"_s, 22}})));
+        m_server.on("GET", kLookup, ScriptedAnswer::json(200, QJsonDocument(lookedUp(picked, 23.6133, 58.4667, u"Opera"_s))));
+        openSearch();
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        QWindow *window = SceneTest::window()->windowHandle();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_search->searchTextField()));
+        for (const char c : QByteArrayLiteral("opera"))
+            QTest::keyClick(window, c);
+        QTRY_COMPARE(rows().size(), 2);
+        for (int key : std::as_const(keys))
+            QTest::keyClick(window, Qt::Key(key));
+        QTRY_VERIFY(searchClosed());
+        if (picked < 0) {
+            QCOMPARE(m_delegate.calls(), 0);
+            QVERIFY(m_server.requests("GET", kLookup).isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_delegate.selected.size(), 1);
+        QCOMPARE(m_server.requests("GET", kLookup).first().queryItems().value(u"osm_ids"_s), u"N%1"_s.arg(picked));
     }
 };
 

@@ -29,7 +29,9 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/NoSuccessAnswers.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QWindow>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -225,6 +227,40 @@ private slots:
         }
         // The raw "data" object is what the store keeps.
         QCOMPARE(QJsonObject::fromVariantMap(stored(Repository::UserSpecific::inProgressOrders).toMap()), answer);
+    }
+
+    // Tab goes through the cards as they read, top to bottom, each button
+    // scrolled into view as it takes the keyboard, and past the last card
+    // out of sight at first.
+    void cardsAreReachedByTabInReadingOrder()
+    {
+        m_server.on("GET", kInProgress, success(data({order("A", true, "2030-05-03"), order("B", false),
+                                                      order("C", true, "2030-05-01"), order("D", true, "2030-05-04"),
+                                                      order("E", true, "2030-05-02")})));
+        openInbox();
+        settle();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        UITableView *table = m_inbox->ordersInProgressTableView();
+        QStringList cards;
+        QPointer<QWidget> first;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(m_app->window()->windowHandle(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || focus == first)
+                break;
+            if (!first)
+                first = focus;
+            auto *button = qobject_cast<MVButton *>(focus);
+            if (!button || !table->viewport()->isAncestorOf(button))
+                continue;
+            const QRect frame(button->mapTo(table->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(table->viewport()->rect().contains(frame),
+                     qPrintable(button->objectName() + QStringLiteral(" out of view")));
+            const QString tracking = button->order() ? button->order()->tracking_number : QString();
+            if (cards.isEmpty() || cards.constLast() != tracking)
+                cards << tracking;
+        }
+        QCOMPARE(cards, (QStringList{"B", "C", "E", "A", "D"}));
     }
 
     // Scheduled orders go by their calendar days wherever the device is: a

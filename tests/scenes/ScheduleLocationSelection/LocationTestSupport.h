@@ -41,15 +41,20 @@ inline FakeLocationProvider *&locationSource()
     return provider;
 }
 
-// Call before anything uses LocationManager::shared().
-inline void installServices(const LoopbackHttpServer &server)
+// Call before anything uses LocationManager::shared(); geo is the
+// services' "geo/" folder.
+inline void installServices(const QUrl &geo)
 {
-    const QUrl geo(server.baseUrl() + QStringLiteral("geo/"));
     LocationManager::setProviderFactory([] { return locationSource() = new FakeLocationProvider; });
     ReverseGeocoder::setFactory([geo] { return std::make_unique<NominatimReverseGeocoder>(geo, 2.0); });
     PlaceAutocomplete::setFactory([geo] { return std::make_unique<PhotonPlaceAutocomplete>(geo, QStringLiteral("en")); });
     PlaceLookup::setFactory([geo] { return std::make_unique<NominatimPlaceLookup>(geo, 2.0); });
     (void)LocationManager::shared();
+}
+
+inline void installServices(const LoopbackHttpServer &server)
+{
+    installServices(QUrl(server.baseUrl() + QStringLiteral("geo/")));
 }
 
 struct Served

@@ -102,12 +102,7 @@ private slots:
     {
         QVERIFY(m_server.waitUntilListening());
         QVERIFY(SceneTest::useApi(m_server.url(QString()).toString(), m_documents));
-        const QUrl geo = m_server.url(u"geo/"_s);
-        LocationManager::setProviderFactory([] { return LocationTest::locationSource() = new LocationTest::FakeLocationProvider; });
-        ReverseGeocoder::setFactory([geo] { return std::make_unique<NominatimReverseGeocoder>(geo, 2.0); });
-        PlaceAutocomplete::setFactory([geo] { return std::make_unique<PhotonPlaceAutocomplete>(geo, u"en"_s); });
-        PlaceLookup::setFactory([geo] { return std::make_unique<NominatimPlaceLookup>(geo, 2.0); });
-        (void)LocationManager::shared();
+        LocationTest::installServices(m_server.url(u"geo/"_s));
 
         bool signedIn = false;
         NetworkService().execute(AuthApiRequestBuilder::signin(

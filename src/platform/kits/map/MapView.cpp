@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineF>
 #include <QLoggingCategory>
@@ -76,7 +77,8 @@ QToolButton *controlButton(QWidget *parent, const QString &name, const QString &
     button->setToolTip(accessibleName);
     button->setIcon(glyphIcon(glyph));
     button->setIconSize(QSize(24, 24));
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the keyboard on the map.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::ArrowCursor);
     button->setStyleSheet(QStringLiteral(
         "QToolButton { background: white; border: 1px solid rgba(0, 0, 0, 50); border-radius: 6px; }"
@@ -136,6 +138,7 @@ MapView::MapView(const MapTileSource &source, MapTileCache *cache, QWidget *pare
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::OpenHandCursor);
     if (!source.isValid())
         qCWarning(lcMapView) << "the map's tile address is not usable; the map shows no tiles";
@@ -401,6 +404,44 @@ void MapView::wheelEvent(QWheelEvent *event)
     }
     // A run of wheel steps is one gesture until the camera rests.
     zoomAround(event->position(), m_camera.zoom + notches * wheelZoomStep);
+}
+
+void MapView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const double share = modifiers == Qt::ShiftModifier ? 0.5 : keyPanShare;
+    const double step = std::max(16.0, std::min(width(), height()) * share);
+    QPointF pan;
+    double zoom = 0.0;
+    switch (event->key()) {
+    case Qt::Key_Left: pan = {-step, 0}; break;
+    case Qt::Key_Right: pan = {step, 0}; break;
+    case Qt::Key_Up: pan = {0, -step}; break;
+    case Qt::Key_Down: pan = {0, step}; break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoom = 1.0; break;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: zoom = -1.0; break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (modifiers != Qt::NoModifier && !(modifiers == Qt::ShiftModifier && (zoom != 0.0 || !pan.isNull()))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        startGesture();
+    if (zoom != 0.0) {
+        if (m_settings.zoomGestures || m_settings.zoomButtons)
+            zoomAround(viewCentre(), m_camera.zoom + zoom);
+        return;
+    }
+    if (!m_settings.scrollGestures)
+        return;
+    // The point a step away comes to the centre.
+    moveTo(clamped(cameraShowing(coordinateForPoint(viewCentre() + pan), viewCentre(), m_camera.zoom)), Cause::Gesture);
 }
 
 bool MapView::event(QEvent *event)

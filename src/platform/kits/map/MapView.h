@@ -29,6 +29,11 @@ struct MapTileId;
 // offline. The map never rotates. The attribution the source asks for is
 // shown small in the bottom-left corner. Camera moves are reported to the
 // delegate and as signals (see MapViewDelegate).
+//
+// From the keyboard the map takes the focus: the arrow keys pan it (a
+// sixth of the view a press, half of it with Shift), + and − zoom one level
+// about the centre, each press a gesture as a drag or a button would be;
+// its buttons are reached by Tab.
 class MapView : public QWidget
 {
     Q_OBJECT
@@ -46,6 +51,8 @@ public:
     static constexpr double wheelZoomStep = 0.5;
     static constexpr double defaultMinimumZoom = 2.0;
     static constexpr double defaultMaximumZoom = 20.0;
+    // Share of the view's smaller side one arrow press pans.
+    static constexpr double keyPanShare = 1.0 / 6.0;
 
     // On the compiled-in tile source and the app's tile cache.
     explicit MapView(QWidget *parent = nullptr);
@@ -117,6 +124,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum class Cause { Code, Gesture };

@@ -1,9 +1,11 @@
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/KeyboardAccess.h"
 
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationItem.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QVariantAnimation>
 
@@ -165,6 +167,8 @@ void SideMenuController::setOpen(bool open, TrackAction action)
         m_left->beginAppearanceTransition(open, true);
     m_leftOpen = open;
     Accessibility::setElementsHidden(m_main, open);
+    // Closing, the menu is out of reach at once, though it still slides away.
+    Accessibility::setElementsHidden(m_leftHost, !open);
     m_tapCatcher->setVisible(open);
     if (open)
         m_tapCatcher->raise();
@@ -173,6 +177,36 @@ void SideMenuController::setOpen(bool open, TrackAction action)
     track(action);
 
     animateTo(open ? 1.0 : 0.0);
+    moveFocus(open);
+}
+
+void SideMenuController::moveFocus(bool open)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (open) {
+        if (focused && !isAncestorOf(focused))
+            return;
+        m_focusBeforeOpening = focused;
+        m_leftHost->show();
+        KeyboardAccess::focusFirst(m_left);
+        return;
+    }
+    if (focused && !m_leftHost->isAncestorOf(focused))
+        return;
+    const QPointer<QWidget> previous = m_focusBeforeOpening;
+    m_focusBeforeOpening = nullptr;
+    if (previous && isAncestorOf(previous) && KeyboardAccess::canTakeFocus(previous))
+        previous->setFocus(Qt::OtherFocusReason);
+    else if (m_main)
+        KeyboardAccess::focusFirst(m_main);
+}
+
+bool SideMenuController::accessibilityPerformEscape()
+{
+    if (!m_leftOpen)
+        return false;
+    closeLeft();
+    return true;
 }
 
 void SideMenuController::animateTo(qreal target)
@@ -197,7 +231,8 @@ void SideMenuController::place(qreal progress)
     m_leftHost->setGeometry(0, 0, int(m_leftWidth), bounds.height());
     if (m_left)
         m_left->setGeometry(m_leftHost->rect());
-    m_leftHost->setVisible(m_progress > 0.0);
+    // Open, the menu shows from the start of its slide: it has the keyboard.
+    m_leftHost->setVisible(m_progress > 0.0 || m_leftOpen);
     const qreal scale = 1.0 - (1.0 - m_contentScale) * m_progress;
     const int h = int(bounds.height() * scale);
     const int w = int(bounds.width() * scale);

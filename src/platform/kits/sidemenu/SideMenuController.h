@@ -73,6 +73,9 @@ public:
     // menu of the container vc is in at the time of the tap.
     static void addLeftBarButtonWithImage(UIViewController *vc, const QString &imageName);
 
+    // Escape closes an open menu.
+    bool accessibilityPerformEscape() override;
+
     // Whether a drag gesture may open the menu over the current screen.
     [[nodiscard]] virtual bool isTagetViewController();
     // Told of every open and close.
@@ -91,6 +94,8 @@ private:
     void place(qreal progress);
     void animateTo(qreal progress);
     void installMain();
+    // The keyboard goes into the menu as it opens and back as it closes.
+    void moveFocus(bool open);
 
     QPointer<UIViewController> m_main;
     QPointer<UIViewController> m_left;
@@ -98,6 +103,7 @@ private:
     QWidget *m_mainHost = nullptr;
     QWidget *m_tapCatcher = nullptr;
     QPointer<QVariantAnimation> m_animation;
+    QPointer<QWidget> m_focusBeforeOpening;
     qreal m_leftWidth;
     qreal m_contentScale;
     qreal m_progress = 0.0;

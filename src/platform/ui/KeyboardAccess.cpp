@@ -1,0 +1,256 @@
+#include "platform/ui/KeyboardAccess.h"
+
+#include "platform/controls/UIHorizontalScrollView.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// The escape action of a widget; a child of the widget.
+class EscapeAction : public QObject
+{
+public:
+    EscapeAction(QWidget *widget, std::function<void()> action)
+        : QObject(widget), run(std::move(action))
+    {
+        setObjectName(QStringLiteral("keyboardEscapeAction"));
+    }
+    const std::function<void()> run;
+};
+
+EscapeAction *escapeActionOf(const QWidget *widget)
+{
+    // EscapeAction has no meta-object of its own: find it by name and type.
+    return dynamic_cast<EscapeAction *>(
+        widget->findChild<QObject *>(QStringLiteral("keyboardEscapeAction"), Qt::FindDirectChildrenOnly));
+}
+
+UIWindow *windowOf(QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    return qobject_cast<UIWindow *>(static_cast<QWidget *>(object)->window());
+}
+
+// Scrolls area so that rect (viewport coordinates) is in view, the start of
+// a rect larger than the view first.
+void scrollAreaToShow(QAbstractScrollArea *area, const QRect &rect)
+{
+    const QRect view = area->viewport()->rect();
+    const auto delta = [](int start, int end, int viewStart, int viewEnd) {
+        if (end - start > viewEnd - viewStart || start < viewStart)
+            return start - viewStart;
+        if (end > viewEnd)
+            return end - viewEnd;
+        return 0;
+    };
+    const int dx = delta(rect.left(), rect.right() + 1, view.left(), view.right() + 1);
+    const int dy = delta(rect.top(), rect.bottom() + 1, view.top(), view.bottom() + 1);
+    if (dx != 0)
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + dx);
+    if (dy != 0)
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + dy);
+}
+
+// Watches every widget of the application's windows for what the keyboard
+// access needs: key presses (Escape, Return on a button, the keyboard being
+// in use), clicks and touches (the pointer being in use), and focus coming
+// by the keyboard or from code (scrolled into view).
+class KeyboardFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return keyPress(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            if (UIWindow *window = windowOf(watched))
+                window->setKeyboardInUse(false);
+            break;
+        case QEvent::FocusIn:
+            switch (static_cast<QFocusEvent *>(event)->reason()) {
+            case Qt::MouseFocusReason:
+            case Qt::PopupFocusReason:
+            case Qt::ActiveWindowFocusReason:
+                break;
+            default:
+                if (windowOf(watched))
+                    KeyboardAccess::scrollIntoView(static_cast<QWidget *>(watched));
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static bool keyPress(QObject *watched, QKeyEvent *event)
+    {
+        UIWindow *window = windowOf(watched);
+        if (!window)
+            return false;
+        // A key press travels from the focused widget up to the window; it
+        // is handled once, where it starts.
+        auto *receiver = static_cast<QWidget *>(watched);
+        QWidget *focus = QApplication::focusWidget();
+        if (receiver != focus && !(receiver == window && (!focus || focus->window() != window)))
+            return false;
+        window->setKeyboardInUse(true);
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers != Qt::NoModifier)
+            return false;
+        switch (event->key()) {
+        case Qt::Key_Escape:
+            return window->performEscape();
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto *button = qobject_cast<QAbstractButton *>(receiver)) {
+                if (!event->isAutoRepeat())
+                    button->click();
+                return true;
+            }
+            return window->performDefaultAction();
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+void KeyboardAccess::install()
+{
+    static const bool installed = [] {
+        qApp->installEventFilter(new KeyboardFilter(qApp));
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+
+bool KeyboardAccess::canTakeFocus(const QWidget *widget)
+{
+    if (!widget || !widget->isEnabled() || widget->size().isEmpty())
+        return false;
+    const QWidget *top = widget->window();
+    return (widget == top || widget->isVisibleTo(top)) && !Accessibility::elementsHidden(widget);
+}
+
+QList<QWidget *> KeyboardAccess::focusChain(QWidget *scope, QWidget *also)
+{
+    if (!scope)
+        return {};
+    const QWidget *top = scope->window();
+    struct Place
+    {
+        QWidget *widget;
+        QRect rect;
+    };
+    QList<Place> places;
+    QList<QWidget *> candidates = scope->findChildren<QWidget *>();
+    candidates.prepend(scope);
+    for (QWidget *widget : std::as_const(candidates)) {
+        const bool reached = widget == also || ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+                                                && !widget->focusProxy());
+        if (!reached || (widget->isWindow() && widget != top) || !canTakeFocus(widget))
+            continue;
+        places.append({widget, QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())});
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+    });
+    const bool rightToLeft = scope->layoutDirection() == Qt::RightToLeft;
+    QList<QWidget *> chain;
+    chain.reserve(places.size());
+    for (qsizetype start = 0; start < places.size();) {
+        // The line of the topmost widget left: those beside it.
+        const QRect anchor = places.at(start).rect;
+        qsizetype end = start + 1;
+        while (end < places.size()) {
+            const QRect rect = places.at(end).rect;
+            const int overlap = std::min(anchor.bottom(), rect.bottom()) - std::max(anchor.top(), rect.top()) + 1;
+            if (2 * overlap < std::max(anchor.height(), rect.height()))
+                break;
+            ++end;
+        }
+        std::stable_sort(places.begin() + start, places.begin() + end, [rightToLeft](const Place &a, const Place &b) {
+            return rightToLeft ? a.rect.right() > b.rect.right() : a.rect.left() < b.rect.left();
+        });
+        for (qsizetype i = start; i < end; ++i)
+            chain.append(places.at(i).widget);
+        start = end;
+    }
+    return chain;
+}
+
+bool KeyboardAccess::focusFirst(QWidget *scope, Qt::FocusReason reason)
+{
+    const QList<QWidget *> chain = focusChain(scope);
+    if (chain.isEmpty())
+        return false;
+    chain.first()->setFocus(reason);
+    return true;
+}
+
+void KeyboardAccess::scrollIntoView(QWidget *widget)
+{
+    if (!widget)
+        return;
+    // Room for the ring around the widget.
+    const int room = FocusRing::reach + 2;
+    for (QWidget *parent = widget->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget()) {
+        if (auto *row = qobject_cast<UIHorizontalScrollView *>(parent)) {
+            if (row->contentView()->isAncestorOf(widget)) {
+                const QRect rect(widget->mapTo(row->contentView(), QPoint(0, 0)), widget->size());
+                row->scrollRectToVisible(QRectF(rect.adjusted(-room, -room, room, room)), false);
+            }
+        } else if (auto *area = qobject_cast<QAbstractScrollArea *>(parent)) {
+            if (area->viewport()->isAncestorOf(widget)) {
+                const QRect rect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+                scrollAreaToShow(area, rect.adjusted(-room, -room, room, room));
+            }
+        }
+    }
+}
+
+void KeyboardAccess::setEscapeAction(QWidget *widget, std::function<void()> action)
+{
+    if (!widget)
+        return;
+    delete escapeActionOf(widget);
+    new EscapeAction(widget, std::move(action));
+}
+
+bool KeyboardAccess::performEscape(QWidget *widget)
+{
+    for (QWidget *current = widget; current && !current->isWindow(); current = current->parentWidget()) {
+        if (const EscapeAction *escape = escapeActionOf(current)) {
+            // The action may take the widget and its action away.
+            const std::function<void()> action = escape->run;
+            if (action)
+                action();
+            return true;
+        }
+        if (auto *screen = qobject_cast<UIViewController *>(current); screen && screen->accessibilityPerformEscape())
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <Qt>
+
+#include <functional>
+
+class QWidget;
+
+// The phone platform's full keyboard access, once for every screen:
+// - Tab and Shift-Tab go round the controls of the top layer in reading
+//   order (UIWindow, with focusChain below);
+// - a control that takes the keyboard inside a scroll view (a table, a form,
+//   a sideways row) is scrolled into view, unless a click put it there;
+// - Escape backs out of the top layer: from the focused control outwards,
+//   the first widget with an escape action runs it, or the first screen
+//   whose accessibilityPerformEscape() answers does (an alert, an open side
+//   menu, a stack that can go back or close);
+// - Return presses the focused button, as Space does;
+// - while the keyboard is in use (a key pressed since the last click or
+//   touch in the window), the focused control shows a ring (FocusRing).
+// The window installs it; it does its work once.
+namespace KeyboardAccess {
+
+void install();
+
+// The controls Tab reaches inside scope, in reading order: the widgets
+// that take Tab, are enabled and shown, and are not under a layer or an
+// open menu (Accessibility::elementsHidden), sorted by their place in the
+// window: top to bottom in lines, and along each line in the reading
+// direction. Widgets side by side (their heights overlap by at least half
+// the taller's) form a line. also, when it can take the keyboard, is placed
+// in the chain though Tab does not reach it.
+[[nodiscard]] QList<QWidget *> focusChain(QWidget *scope, QWidget *also = nullptr);
+
+// Gives the keyboard to the first control of scope's focusChain; false
+// when it has none.
+bool focusFirst(QWidget *scope, Qt::FocusReason reason = Qt::OtherFocusReason);
+
+// Whether widget may keep or take the keyboard where it is now: enabled,
+// shown and within reach.
+[[nodiscard]] bool canTakeFocus(const QWidget *widget);
+
+// Scrolls every scroll view that holds widget, innermost first, so that
+// widget (with a little room for its ring) is in view.
+void scrollIntoView(QWidget *widget);
+
+// Escape in or under widget runs action (a full-window overlay's cancel).
+// The action lives as long as the widget.
+void setEscapeAction(QWidget *widget, std::function<void()> action);
+
+// Backs out from widget outwards, as Escape does; false when nothing
+// answered.
+bool performEscape(QWidget *widget);
+
+} // namespace KeyboardAccess

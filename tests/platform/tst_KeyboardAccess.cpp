@@ -1,0 +1,561 @@
+// Full keyboard access through the platform's own widgets, in a window, with
+// key events only: Tab in reading order, the bar's buttons, Escape and Return,
+// controls scrolled into view, and the focus ring.
+
+#include "platform/controls/UIHorizontalScrollView.h"
+#include "platform/controls/UIScrollView.h"
+#include "platform/controls/UISwitch.h"
+#include "platform/kits/floatinglabel/FloatingLabelTextField.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/table/UITableView.h"
+#include "platform/table/UITableViewCell.h"
+#include "platform/table/UITableViewDataSource.h"
+#include "platform/table/UITableViewDelegate.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/KeyboardAccess.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/ViewLayer.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A button with a name, at a place.
+UIButton *button(QWidget *parent, const QString &name, const QRect &frame)
+{
+    auto *made = new UIButton(parent);
+    made->setObjectName(name);
+    made->setTitle(name);
+    made->setGeometry(frame);
+    return made;
+}
+
+// Rows of one button each; a tap is recorded.
+class ButtonRows : public UITableViewDataSource, public UITableViewDelegate
+{
+public:
+    int rows = 12;
+    int height = 60;
+    QList<int> tapped;
+
+    int numberOfSections(UITableView *) override { return 1; }
+    int numberOfRowsInSection(UITableView *, int) override { return rows; }
+    UITableViewCell *cellForRowAt(UITableView *table, const IndexPath &path) override
+    {
+        UITableViewCell *cell = table->dequeueReusableCell(u"row"_s, path);
+        auto *action = cell->findChild<UIButton *>();
+        if (!action) {
+            action = new UIButton(cell->contentView());
+            cell->contentView()->layout()->addWidget(action);
+        }
+        action->setObjectName(u"rowButton%1"_s.arg(path.row));
+        action->setTitle(u"Row %1"_s.arg(path.row));
+        return cell;
+    }
+    qreal heightForRowAt(UITableView *, const IndexPath &) override { return height; }
+    void didSelectRowAt(UITableView *, const IndexPath &path) override { tapped << path.row; }
+};
+
+QRect frameInWindow(const QWidget *widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// What of widget shows: every holder and the window cut it.
+QRect shownPart(const QWidget *widget)
+{
+    QRect shown = frameInWindow(widget);
+    for (const QWidget *holder = widget->parentWidget(); holder; holder = holder->parentWidget())
+        shown &= frameInWindow(holder);
+    return shown;
+}
+
+} // namespace
+
+class tst_KeyboardAccess : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<UIWindow> m_window;
+
+    void showWindow(UIViewController *root)
+    {
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    // A key as the window system delivers it: to whatever has the focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_window->windowHandle(), key, modifiers);
+    }
+
+    static QString focusName()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : u"(none)"_s;
+    }
+
+    // The names Tab visits from the start of the layer, count presses.
+    QStringList tabThrough(int count, Qt::Key key = Qt::Key_Tab)
+    {
+        QStringList visited;
+        for (int i = 0; i < count; ++i) {
+            press(key);
+            visited << focusName();
+        }
+        return visited;
+    }
+
+private slots:
+    void init() { m_window = std::make_unique<UIWindow>(); }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<QList<QRect>>("frames");     // in the order the widgets are made
+        QTest::addColumn<QStringList>("order");       // names "w<index>" in reading order
+        QTest::newRow("made-bottom-first") << QList<QRect>{{10, 300, 100, 30}, {10, 10, 100, 30}, {10, 150, 100, 30}}
+                                           << QStringList{u"w1"_s, u"w2"_s, u"w0"_s};
+        // A field and a smaller button beside it, its top a little lower.
+        QTest::newRow("side-by-side") << QList<QRect>{{200, 16, 80, 30}, {10, 10, 180, 44}, {10, 80, 100, 30}}
+                                      << QStringList{u"w1"_s, u"w0"_s, u"w2"_s};
+        // Cards: two buttons side by side per card, the cards made out of order.
+        QTest::newRow("cards") << QList<QRect>{{10, 200, 100, 30}, {120, 200, 100, 30}, {120, 100, 100, 30},
+                                               {10, 100, 100, 30}}
+                               << QStringList{u"w3"_s, u"w2"_s, u"w0"_s, u"w1"_s};
+        // A button over the top of a large control (a search bar over a map).
+        QTest::newRow("over-a-large-control") << QList<QRect>{{0, 0, 375, 500}, {16, 16, 300, 40}, {300, 420, 40, 40}}
+                                              << QStringList{u"w0"_s, u"w1"_s, u"w2"_s};
+    }
+
+    void tabFollowsReadingOrder()
+    {
+        QFETCH(QList<QRect>, frames);
+        QFETCH(QStringList, order);
+        auto *root = new UIViewController;
+        for (int i = 0; i < frames.size(); ++i)
+            button(root, u"w%1"_s.arg(i), frames.at(i));
+        showWindow(root);
+        // No control has the keyboard at first; Tab goes round, Shift-Tab back.
+        QCOMPARE(QApplication::focusWidget(), m_window.get());
+        QCOMPARE(tabThrough(int(order.size())), order);
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), order.constFirst());
+        QStringList backwards = order;
+        std::reverse(backwards.begin(), backwards.end());
+        QCOMPARE(tabThrough(int(order.size()), Qt::Key_Backtab), backwards);
+    }
+
+    // The bar's buttons are controls like any other: Tab reaches them, Space
+    // presses them, and the keyboard goes where the press leads.
+    void barButtonsAreReachedByTab()
+    {
+        auto *first = new UIViewController;
+        first->setObjectName(u"first"_s);
+        button(first, u"open"_s, {10, 10, 100, 30});
+        bool menuPressed = false;
+        first->navigationItem()->setLeftBarButtonItem(
+            UIBarButtonItem::withTitle(u"Menu"_s, UIBarButtonItem::Style::Plain, [&] { menuPressed = true; }));
+        first->navigationItem()->setRightBarButtonItem(
+            UIBarButtonItem::withTitle(u"Edit"_s, UIBarButtonItem::Style::Plain, [] {}));
+        auto *navigation = new UINavigationController(first);
+        showWindow(navigation);
+        UINavigationBar *bar = navigation->navigationBar();
+
+        // The bar reads first, left to right, then the screen.
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->leftButtons().constFirst());
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->rightButton());
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"open"_s);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->leftButtons().constFirst());
+        press(Qt::Key_Space);
+        QVERIFY(menuPressed);
+
+        // Push from the screen, go back with the Back button from the keyboard.
+        auto *second = new UIViewController;
+        second->setObjectName(u"second"_s);
+        button(second, u"inside"_s, {10, 10, 100, 30});
+        m_window->findChild<UIButton *>(u"open"_s)->setFocus(Qt::TabFocusReason);
+        navigation->pushViewController(second, false);
+        // A new screen starts on its first control: the bar's Back button.
+        QVERIFY(bar->backButton());
+        QCOMPARE(QApplication::focusWidget(), bar->backButton());
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"inside"_s);
+        press(Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), bar->backButton());
+        press(Qt::Key_Space);
+        QCOMPARE(navigation->topViewController(), first);
+        // Back where the keyboard was before the push.
+        QCOMPARE(focusName(), u"open"_s);
+    }
+
+    void escapeBacksOutOfTheTopLayer_data()
+    {
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("alert-with-cancel") << u"cancel ran, alert gone"_s;
+        QTest::newRow("alert-with-one-action") << u"okay ran, alert gone"_s;
+        QTest::newRow("alert-without-actions") << u"alert stays"_s;
+        QTest::newRow("full-window-overlay") << u"overlay refused"_s;
+        QTest::newRow("presented-stack-with-close") << u"dismissed"_s;
+        QTest::newRow("pushed-screen") << u"popped"_s;
+        QTest::newRow("stack-without-bar") << u"stays"_s;
+        QTest::newRow("open-side-menu") << u"menu closed"_s;
+        QTest::newRow("root-screen") << u"stays"_s;
+    }
+
+    void escapeBacksOutOfTheTopLayer()
+    {
+        QFETCH(QString, expected);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        auto *root = new UIViewController;
+        root->setObjectName(u"root"_s);
+        button(root, u"below"_s, {10, 60, 100, 30});
+        auto *navigation = new UINavigationController(root);
+        QString outcome;
+
+        if (tag == u"open-side-menu") {
+            auto *menu = new UIViewController;
+            button(menu, u"menuItem"_s, {10, 60, 100, 30});
+            auto *container = new SideMenuController(navigation, menu);
+            showWindow(container);
+            press(Qt::Key_Tab);
+            QCOMPARE(focusName(), u"below"_s);
+            container->openLeft();
+            QCOMPARE(focusName(), u"menuItem"_s);
+            press(Qt::Key_Escape);
+            outcome = container->isLeftOpen() ? u"menu open"_s : u"menu closed"_s;
+            QCOMPARE(outcome, expected);
+            QCOMPARE(focusName(), u"below"_s);
+            return;
+        }
+        showWindow(navigation);
+        m_window->findChild<UIButton *>(u"below"_s)->setFocus(Qt::TabFocusReason);
+
+        if (tag.startsWith(u"alert")) {
+            auto *alert = new UIAlertController(QString(), u"Message"_s);
+            if (tag == u"alert-with-cancel") {
+                alert->addAction({u"Go"_s, UIAlertAction::Style::Default, [&](const UIAlertAction &) { outcome = u"go ran"_s; }});
+                alert->addAction({u"Stop"_s, UIAlertAction::Style::Cancel, [&](const UIAlertAction &) { outcome = u"cancel ran"_s; }});
+            } else if (tag == u"alert-with-one-action") {
+                alert->addAction({u"Okay"_s, UIAlertAction::Style::Default, [&](const UIAlertAction &) { outcome = u"okay ran"_s; }});
+            }
+            root->present(alert, false);
+            press(Qt::Key_Escape);
+            const bool shown = !UIAlertController::presentedAlerts(m_window.get()).isEmpty();
+            outcome = shown ? u"alert stays"_s : outcome + u", alert gone"_s;
+            QCOMPARE(navigation->topViewController(), root);
+        } else if (tag == u"full-window-overlay") {
+            auto *overlay = new QWidget;
+            overlay->setGeometry(m_window->rect());
+            auto *field = new QLineEdit(overlay);
+            field->setGeometry(10, 300, 200, 30);
+            KeyboardAccess::setEscapeAction(overlay, [&] { outcome = u"overlay refused"_s; });
+            m_window->addSubview(overlay);
+            field->setFocus();
+            press(Qt::Key_Escape);
+        } else if (tag == u"presented-stack-with-close") {
+            // A search whose field takes the keyboard as it is shown.
+            auto *search = new UIViewController;
+            auto *field = new UITextField(search);
+            field->setGeometry(10, 10, 200, 30);
+            field->becomeFirstResponder();
+            search->navigationItem()->setLeftBarButtonItem(
+                UIBarButtonItem::withSystemItem(UIBarButtonItem::SystemItem::Stop, [search] { search->dismiss(false); }));
+            root->present(new UINavigationController(search), false);
+            QCOMPARE(QApplication::focusWidget(), field);
+            press(Qt::Key_Escape);
+            outcome = root->presentedViewController() ? u"still presented"_s : u"dismissed"_s;
+            QCOMPARE(focusName(), u"below"_s);
+        } else if (tag == u"pushed-screen" || tag == u"stack-without-bar") {
+            auto *next = new UIViewController;
+            button(next, u"next"_s, {10, 60, 100, 30});
+            navigation->pushViewController(next, false);
+            navigation->setNavigationBarHidden(tag == u"stack-without-bar");
+            m_window->findChild<UIButton *>(u"next"_s)->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Escape);
+            outcome = navigation->topViewController() == root ? u"popped"_s : u"stays"_s;
+        } else if (tag == u"root-screen") {
+            press(Qt::Key_Escape);
+            outcome = navigation->topViewController() == root && m_window->rootViewController() == navigation
+                ? u"stays"_s
+                : u"moved"_s;
+        }
+        QCOMPARE(outcome, expected);
+    }
+
+    void returnAnswersAnAlert_data()
+    {
+        QTest::addColumn<QStringList>("actions");     // "<title>:<style>" with d(efault), c(ancel), x (destructive)
+        QTest::addColumn<int>("tabs");                // Tab presses before Return
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("default-and-cancel") << QStringList{u"No:c"_s, u"Yes:d"_s} << 0 << u"Yes"_s;
+        QTest::newRow("only-okay-cancel") << QStringList{u"Okay:c"_s} << 0 << u"Okay"_s;
+        QTest::newRow("focused-button-answers") << QStringList{u"No:c"_s, u"Yes:d"_s} << 1 << u"No"_s;
+        // Without a default action the keyboard starts on the first button:
+        // here the cancel one, never the destructive one.
+        QTest::newRow("no-default-the-first-button") << QStringList{u"Keep:c"_s, u"Delete:x"_s} << 0 << u"Keep"_s;
+    }
+
+    void returnAnswersAnAlert()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(int, tabs);
+        QFETCH(QString, answer);
+        auto *root = new UIViewController;
+        showWindow(root);
+        auto *alert = new UIAlertController(QString(), u"Message"_s);
+        QString answered;
+        for (const QString &action : actions) {
+            const QString title = action.section(u':', 0, 0);
+            const QChar style = action.section(u':', 1, 1).at(0);
+            alert->addAction({title,
+                              style == u'c'   ? UIAlertAction::Style::Cancel
+                              : style == u'x' ? UIAlertAction::Style::Destructive
+                                              : UIAlertAction::Style::Default,
+                              [&answered, title](const UIAlertAction &) { answered = title; }});
+        }
+        root->present(alert, false);
+        if (tabs == 0 && alert->preferredActionIndex() >= 0)
+            QCOMPARE(QApplication::focusWidget(), alert->preferredFocusWidget());
+        for (int i = 0; i < tabs; ++i)
+            press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        QCOMPARE(answered, answer);
+        QCOMPARE(UIAlertController::presentedAlerts(m_window.get()).isEmpty(), !answer.isEmpty());
+    }
+
+    void focusedControlIsScrolledIntoView_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("form") << u"form"_s;
+        QTest::newRow("table-rows") << u"table"_s;
+        QTest::newRow("sideways-row") << u"row"_s;
+    }
+
+    // Tab through every control of a holder far larger than the window:
+    // each one is in view when it has the keyboard.
+    void focusedControlIsScrolledIntoView()
+    {
+        QFETCH(QString, holder);
+        auto *root = new UIViewController;
+        auto *layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        ButtonRows rows;
+        QWidget *scrolling = nullptr;
+        int controls = 0;
+        if (holder == u"form") {
+            auto *form = new UIScrollView(root);
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            for (int i = 0; i < 15; ++i) {
+                auto *made = button(content, u"field%1"_s.arg(i), {});
+                made->setFixedHeight(60);
+                column->addWidget(made);
+            }
+            form->setWidget(content);
+            form->setWidgetResizable(true);
+            scrolling = form->viewport();
+            controls = 15;
+            layout->addWidget(form);
+        } else if (holder == u"table") {
+            auto *table = new UITableView(root);
+            table->registerClass<UITableViewCell>(u"row"_s);
+            table->setDataSource(&rows);
+            table->setDelegate(&rows);
+            table->setFocusPolicy(Qt::NoFocus);
+            scrolling = table->viewport();
+            controls = rows.rows;
+            layout->addWidget(table);
+        } else {
+            auto *row = new UIHorizontalScrollView(root);
+            row->setFixedHeight(80);
+            for (int i = 0; i < 10; ++i) {
+                auto *face = button(nullptr, u"face%1"_s.arg(i), {10 + i * 110, 10, 100, 60});
+                row->addSubview(face);
+            }
+            row->setContentSize(QSizeF(10 + 10 * 110, 80));
+            scrolling = row;
+            controls = 10;
+            layout->addWidget(row);
+            layout->addStretch(1);
+        }
+        m_window->resize(375, 400);
+        showWindow(root);
+        for (int i = 0; i < controls; ++i) {
+            press(Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            const QRect frame = frameInWindow(focus);
+            QVERIFY2(frameInWindow(scrolling).contains(frame) && m_window->rect().contains(frame),
+                     qPrintable(u"%1 at %2,%3 %4x%5"_s.arg(focus->objectName()).arg(frame.x()).arg(frame.y())
+                                    .arg(frame.width()).arg(frame.height())));
+            QCOMPARE(shownPart(focus), frame);
+        }
+        // Every control was reached, in order.
+        QVERIFY2(focusName().endsWith(QString::number(controls - 1)), qPrintable(focusName()));
+    }
+
+    void focusRingGoesRoundTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("button") << u"button"_s;
+        QTest::newRow("filled-round-button") << u"filled"_s;
+        QTest::newRow("bar-button") << u"bar"_s;
+        QTest::newRow("switch") << u"switch"_s;
+        QTest::newRow("table-row") << u"table"_s;
+    }
+
+    void focusRingGoesRoundTheFocusedControl()
+    {
+        QFETCH(QString, control);
+        auto *root = new UIViewController;
+        root->setAutoFillBackground(true);
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        root->setPalette(palette);
+        ButtonRows rows;
+        rows.rows = 3;
+        QWidget *expected = nullptr;
+        if (control == u"button") {
+            expected = button(root, u"plain"_s, {40, 60, 120, 40});
+        } else if (control == u"filled") {
+            UIButton *filled = button(root, u"filled"_s, {40, 60, 200, 44});
+            ViewLayer *layer = ViewLayer::of(filled);
+            layer->setBackgroundColor(QColor(0xF2, 0x8C, 0x28));
+            layer->setCornerRadius(22);
+            expected = filled;
+        } else if (control == u"switch") {
+            auto *toggle = new UISwitch(root);
+            toggle->setObjectName(u"toggle"_s);
+            toggle->setGeometry(40, 60, 51, 31);
+            expected = toggle;
+        } else if (control == u"table") {
+            auto *table = new UITableView(root);
+            table->setObjectName(u"table"_s);
+            table->registerClass<UITableViewCell>(u"row"_s);
+            table->setDataSource(&rows);
+            table->setDelegate(&rows);
+            table->setGeometry(0, 40, 375, 300);
+        } else {
+            root->navigationItem()->setLeftBarButtonItem(
+                UIBarButtonItem::withTitle(u"Edit"_s, UIBarButtonItem::Style::Plain, [] {}));
+        }
+        auto *navigation = new UINavigationController(root);
+        showWindow(navigation);
+        if (control == u"bar")
+            expected = navigation->navigationBar()->leftButtons().constFirst();
+
+        // Given the keyboard from code, the control has no ring until the
+        // keyboard is used.
+        QWidget *first = expected ? expected : m_window->findChild<UITableView *>();
+        first->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!m_window->focusRing()->target());
+        if (control == u"table") {
+            press(Qt::Key_Down);
+            auto *table = m_window->findChild<UITableView *>(u"table"_s);
+            QCOMPARE(table->currentRow(), IndexPath(0, 1));
+            expected = table->currentCell();
+        }
+        QVERIFY(expected);
+        press(Qt::Key_Shift);
+        FocusRing *ring = m_window->focusRing();
+        QCOMPARE(ring->target(), expected);
+        const QRect frame = frameInWindow(expected);
+        const int reach = FocusRing::reach;
+        // Round the control, cut short where its holders end (a row as wide as its table).
+        QRect clip = m_window->rect();
+        for (const QWidget *holder = expected->parentWidget(); holder && holder != m_window.get(); holder = holder->parentWidget())
+            clip &= frameInWindow(holder);
+        QCOMPARE(ring->ringRect(), frame.adjusted(-reach, -reach, reach, reach) & clip);
+
+        // Drawn: the ring's dark line on all four sides, off the control.
+        const QImage shot = m_window->grab().toImage();
+        const int dark = 1;
+        const auto isRing = [&shot](const QPoint &point) {
+            const QColor color = shot.pixelColor(point);
+            return color.value() < 80;
+        };
+        const QRect outer = ring->ringRect();
+        for (const QPoint &point : {QPoint(outer.center().x(), outer.top() + dark), QPoint(outer.center().x(), outer.bottom() - dark),
+                                    QPoint(outer.left() + dark, outer.center().y()), QPoint(outer.right() - dark, outer.center().y())})
+            QVERIFY2(isRing(point), qPrintable(u"no ring at %1,%2"_s.arg(point.x()).arg(point.y())));
+        QVERIFY(!isRing(frame.center()));
+
+        // A click puts the pointer in use: the ring goes, and comes back with a key.
+        QTest::mouseClick(root, Qt::LeftButton, {}, QPoint(5, root->height() - 5));
+        QVERIFY(!ring->target());
+        press(Qt::Key_Shift);
+        QCOMPARE(ring->target(), expected);
+    }
+
+    // Typing shows in the field itself: its focused look follows the
+    // keyboard in and out, and the ring leaves it alone.
+    void textFieldsShowTheirOwnFocus()
+    {
+        auto *root = new UIViewController;
+        auto *field = new FloatingLabelTextField(root);
+        field->setPlaceholder(u"E-mail"_s);
+        field->setGeometry(10, 10, 300, 50);
+        button(root, u"after"_s, {10, 80, 100, 30});
+        showWindow(root);
+        QVERIFY(!field->isShowingSelectedLook());
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(field->isShowingSelectedLook());
+        QVERIFY(!m_window->focusRing()->target());
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"after"_s);
+        QVERIFY(!field->isShowingSelectedLook());
+        QVERIFY(m_window->focusRing()->target());
+        press(Qt::Key_Backtab);
+        QVERIFY(field->isShowingSelectedLook());
+    }
+
+    // A control partly out of its scroll view's reach (here: wider than the
+    // window) keeps its ring inside what shows.
+    void ringStaysWithinWhatShows()
+    {
+        auto *root = new UIViewController;
+        UIButton *wide = button(root, u"wide"_s, {-20, 100, 500, 40});
+        showWindow(root);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), wide);
+        const QRect ring = m_window->focusRing()->ringRect();
+        QVERIFY(m_window->rect().contains(ring));
+        QCOMPARE(ring.left(), 0);
+        QCOMPARE(ring.top(), 100 - FocusRing::reach);
+    }
+};
+
+QTEST_MAIN(tst_KeyboardAccess)
+#include "tst_KeyboardAccess.moc"
