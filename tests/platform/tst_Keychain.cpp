@@ -301,6 +301,32 @@ private slots:
         counting->asked = nullptr;
     }
 
+    // As at a launch: the keyring is opened by the read ahead, while the
+    // tokens of an earlier installation are being deleted. Opening it must
+    // not forget those deletes, or a token they remove reads as there.
+    void deletesMadeBeforeTheKeyringIsOpenedHold()
+    {
+        if (!SecretServiceKeychainBackend::isAvailable())
+            QSKIP("no Secret Service on this session bus (run through scripts/test)");
+        const QString prefix = u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QStringList keys;
+        for (int i = 0; i < 8; ++i)
+            keys << prefix + u'-' + QString::number(i);
+        SecretServiceKeychainBackend keyring;
+        for (const QString &key : std::as_const(keys))
+            QVERIFY(keyring.set(key, u"earlier installation"_s));
+
+        Keychain::setBackend(nullptr);  // opened on first use
+        Keychain::prefetch(keys);
+        for (const QString &key : std::as_const(keys))
+            QVERIFY(Keychain::remove(key));
+        (void)Keychain::backend();  // open by now, whoever opened it
+        for (const QString &key : std::as_const(keys))
+            QVERIFY2(!Keychain::get(key), qPrintable(key));
+        for (const QString &key : std::as_const(keys))
+            QTRY_VERIFY(!keyring.get(key));
+    }
+
     void aStoreRightAfterSuchADeleteIsKept()
     {
         auto counting = std::make_shared<CountingBackend>();

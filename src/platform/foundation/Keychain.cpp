@@ -140,7 +140,8 @@ std::shared_ptr<KeychainBackend> Keychain::backend()
             qCWarning(lcKeychain) << "no Secret Service answers; credentials are kept in memory for this run only";
             backend = std::make_shared<InMemoryKeychainBackend>();
         }
-        forgetAll();
+        // Nothing to forget: what the memory holds by now are deletes made
+        // while the keyring was being opened, still on their way to it.
     }
     return backend;
 }
