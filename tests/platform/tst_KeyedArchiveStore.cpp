@@ -1,3 +1,4 @@
+#include "platform/foundation/JsonObjectText.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/KeyedArchiveStore.h"
 
@@ -98,6 +99,36 @@ private slots:
         // What cannot be archived is refused and the entry stays as it was.
         store.setValue(u"small"_s, QVariant::fromValue(QSize(1, 2)));
         QCOMPARE(store.value(u"small"_s), QVariant(qint64(7)));
+    }
+
+    // A list answer is kept as the text of its object: written and read
+    // back exactly as the same object given parsed, before and after the
+    // file is written.
+    void jsonObjectTextIsKeptAsItsObject_data()
+    {
+        QTest::addColumn<bool>("writtenFirst");
+        QTest::newRow("read-before-written") << false;
+        QTest::newRow("read-after-written") << true;
+    }
+
+    void jsonObjectTextIsKeptAsItsObject()
+    {
+        QFETCH(bool, writtenFirst);
+        const QByteArray text = "{\"orders\":[{\"n\":3,\"b\":true,\"t\":\"\\u0661 \\\"q\\\"\",\"x\":null,\"d\":1.5}],\"e\":{}}";
+        const QString textPath = freshPath();
+        const QString objectPath = freshPath();
+        KeyedArchiveStore::at(textPath).setValue(u"answer"_s, QVariant::fromValue(JsonObjectText{text}));
+        KeyedArchiveStore::at(objectPath).setValue(u"answer"_s, QVariant(QJsonDocument::fromJson(text).object()));
+        if (writtenFirst) {
+            KeyedArchiveStore::flush();
+            QCOMPARE(onDisk(textPath), onDisk(objectPath));
+        }
+        const QVariant read = KeyedArchiveStore::at(textPath).value(u"answer"_s);
+        QCOMPARE(read.typeId(), QMetaType::QVariantMap);
+        QCOMPARE(read, KeyedArchiveStore::at(objectPath).value(u"answer"_s));
+        KeyedArchiveStore::flush();
+        QCOMPARE(onDisk(textPath), onDisk(objectPath));
+        QVERIFY(onDisk(textPath).contains(u"answer"_s));
     }
 
     void replaceDropsWhatWasThereAndPendingChanges()

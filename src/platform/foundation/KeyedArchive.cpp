@@ -1,8 +1,11 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include "platform/foundation/JsonObjectText.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
@@ -20,6 +23,13 @@ constexpr quint8 kVersion = 1;
 constexpr int kMaxDepth = 64;
 
 enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
+
+// The QJsonObject a JSON object text holds; invalid when it holds none.
+QVariant jsonObjectOf(const QVariant &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.value<JsonObjectText>().text);
+    return document.isObject() ? QVariant(document.object()) : QVariant();
+}
 
 // Texts are UTF-8 with a 32-bit length; a length beyond the remaining bytes
 // fails before anything is allocated.
@@ -119,6 +129,12 @@ bool writeValue(QDataStream &out, const QVariant &value, int depth)
         return writeValue(out, json.toVariant(), depth);
     }
     default:
+        if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
+            const QVariant object = jsonObjectOf(value);
+            if (!object.isValid())
+                return false;
+            return writeValue(out, object, depth);
+        }
         return false;
     }
 }
@@ -254,6 +270,12 @@ std::optional<QVariant> readBack(const QVariant &value, int depth)
         return readBack(json.toVariant(), depth);
     }
     default:
+        if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
+            const QVariant object = jsonObjectOf(value);
+            if (!object.isValid())
+                return std::nullopt;
+            return readBack(object, depth);
+        }
         return std::nullopt;
     }
 }

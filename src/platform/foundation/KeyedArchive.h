@@ -10,7 +10,8 @@
 // A dictionary archived to bytes and files. The round trip is exact for
 // text, bool, integers (as qint64), doubles, null, and nested
 // dictionaries and lists of these; JSON objects, arrays and values are
-// stored as the dictionaries, lists and values they hold.
+// stored as the dictionaries, lists and values they hold, and so is the
+// text of a JSON object (JsonObjectText).
 //
 // Format: "ZKAR" magic, a version byte, then one tagged value tree,
 // big-endian. Anything else (missing, truncated, trailing bytes, unknown

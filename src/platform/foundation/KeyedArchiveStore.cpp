@@ -1,5 +1,6 @@
 #include "platform/foundation/KeyedArchiveStore.h"
 
+#include "platform/foundation/JsonObjectText.h"
 #include "platform/foundation/KeyedArchive.h"
 
 #include <QCoreApplication>
@@ -175,6 +176,8 @@ std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeEntry(const QStri
     case QMetaType::QJsonArray:
         return Entry{value, nextVersion(), true};
     default:
+        if (value.metaType() == QMetaType::fromType<JsonObjectText>())
+            return Entry{value, nextVersion(), true};
         break;
     }
     std::optional<QVariant> readBack = KeyedArchive::readBackForm(value);

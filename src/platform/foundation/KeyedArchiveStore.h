@@ -28,8 +28,9 @@
 //
 // Values read back as they would from the file (KeyedArchive::readBackForm):
 // a change whose value cannot be archived is refused with a warning. JSON
-// objects and arrays are kept as given and converted on first read, so
-// keeping a large answer costs the caller nothing.
+// objects and arrays, and the text of a JSON object (JsonObjectText), are
+// kept as given and converted on first read, so keeping a large answer
+// costs the caller nothing.
 class KeyedArchiveStore
 {
 public:
