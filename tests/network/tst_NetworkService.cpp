@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "core/MyOrdersListInProgress.h"
 #include "core/ServiceCountryList.h"
 #include "network/ApiRequest.h"
 #include "network/AuthApiRequestBuilder.h"
@@ -9,6 +10,7 @@
 #include "network/RequestManager.h"
 #include "network/SupportApiRequestBuilder.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/JsonObjectText.h"
 #include "platform/http/HttpError.h"
 #include "platform/http/HttpSession.h"
 
@@ -144,6 +146,63 @@ private slots:
         QCOMPARE(outcome->error->code(), code);
         QCOMPARE(outcome->error->msg(), message);
         QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    // The order list's answer is read once, from its text: every answer
+    // takes the same envelope rules as on the parsed road; a success hands
+    // the data object on as the own reader read it, texts and escapes whole.
+    void listAnswerFromTextTakesTheSameRules_data() { answerEnvelope_data(); }
+    void listAnswerFromTextTakesTheSameRules()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, hasData);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        m_server.on("GET", "/orders/inprogress/", answer);
+
+        int calls = 0;
+        std::optional<JsonData> data;
+        AppErrorPtr error;
+        NetworkService().execute(OrderApiRequestBuilder::getMyOrders(
+            MyOrdersViewType::InProgress, ApiDataCallback([&](const std::optional<JsonData> &d, const AppErrorPtr &e) {
+                ++calls;
+                data = d;
+                error = e;
+            })));
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(data.has_value(), hasData);
+        if (hasData) {
+            QCOMPARE(data->toObject(), (QJsonObject{{"x", 1}}));
+            QCOMPARE(data->toStorable().metaType(), QMetaType::fromType<JsonObjectText>()); // not parsed by Qt
+        }
+        QVERIFY(error);
+        QCOMPARE(error->code(), code);
+        QCOMPARE(error->msg(), message);
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void listAnswerFromTextKeepsItsTexts()
+    {
+        const QByteArray body = "{\"status\":\"success\",\"data\":{\"orders\":[{\"client_name\":"
+                                "\"\xd9\x85\xd8\xb1\xd9\x8a\xd9\x85 \\\"\xd8\xa7\xd9\x84\xd9\x86\xd9\x88\xd8\xb1\\\" \\ud83d\\ude00\","
+                                "\"delivery_isscheduled\":true,\"delivery_scheduledate\":\"2027-1-5\",\"so_number\":null,"
+                                "\"is_schedulable\":1}]}}";
+        m_server.on("GET", "/orders/inprogress/", ScriptedAnswer::json(200, body));
+        std::optional<JsonData> data;
+        NetworkService().execute(OrderApiRequestBuilder::getMyOrders(
+            MyOrdersViewType::InProgress,
+            ApiDataCallback([&](const std::optional<JsonData> &d, const AppErrorPtr &) { data = d; })));
+        QTRY_VERIFY(data);
+        const auto list = data->map<MyOrdersListInProgress::Response>();
+        QCOMPARE(list.orders->size(), 1);
+        const Orders &order = list.orders->first();
+        QCOMPARE(order.client_name, QString::fromUtf8("\xd9\x85\xd8\xb1\xd9\x8a\xd9\x85 \"\xd8\xa7\xd9\x84\xd9\x86\xd9\x88\xd8\xb1\" \xf0\x9f\x98\x80"));
+        QVERIFY(order.delivery_isscheduled);
+        QCOMPARE(order.deliveryDate.date(), QDate(2027, 1, 5));
+        QVERIFY(order.so_number.isEmpty()); // null keeps the default
+        QVERIFY(!order.is_schedulable);     // a number is not a bool
+        const QJsonObject expected = QJsonDocument::fromJson(body).object().value(u"data"_s).toObject();
+        QCOMPARE(data->toObject(), expected);
     }
 
     void droppedConnectionGivesTheTransportError_data()
