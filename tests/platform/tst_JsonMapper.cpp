@@ -165,12 +165,15 @@ private slots:
         QTest::newRow("garbage") << QByteArrayLiteral("{\"text\":");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("scalar") << QByteArrayLiteral("1");
+        QTest::newRow("nested-deeper-than-qt-reads")
+            << QByteArray("{\"items\":" + QByteArray(1100, '[') + QByteArray(1100, ']') + "}");
     }
 
     void textThatIsNotAnObjectGivesNothing()
     {
         QFETCH(QByteArray, json);
         QVERIFY(!JsonMapper::fromJsonText<Sample>(json));
+        QVERIFY(!JsonData::fromText(json));
     }
 
     // fromJsonText reads text with its own parser; it must accept exactly
@@ -219,6 +222,9 @@ private slots:
         QTest::newRow("own-reader") << QByteArray(
             "{\"status\":\"success\",\"data\":{\"text\":\"\xd8\xb3\xd9\x88\xd9\x82 \\\"q\\\" \\ud83d\\ude00\","
             "\"items\":[{\"name\":\"a\"}],\"big\":12,\"maybeText\":null},\"extra\":[1]}");
+        QTest::newRow("deeper-than-the-own-reader-goes") << QByteArray(
+            "{\"status\":\"success\",\"data\":{\"text\":\"t\",\"items\":[{\"name\":\"a\"}],\"deep\":" + QByteArray(600, '[')
+            + QByteArray(600, ']') + "}}");
         QTest::newRow("left-to-qt") << QByteArray(
             "{\"status\":\"success\",\"data\":{\"text\":\"lone \\ud83d\",\"items\":[{\"name\":\"a\"}],\"big\":12}}");
     }
