@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 #include <cstdio>
 
@@ -111,6 +112,7 @@ int main(int argc, char **argv)
 
     std::printf("answer text (envelope, a day each, a third in Arabic, escaped texts) to Orders;\n"
                 "runs alternate, medians:\n");
+    QMap<int, double> perOrder;
     for (const int count : counts) {
         const QByteArray answer = RealisticOrders::answerText(count);
         const QJsonObject data = QJsonDocument::fromJson(answer).object().value(u"data").toObject();
@@ -129,6 +131,9 @@ int main(int argc, char **argv)
         std::printf("    parsed data object to Orders (stored copy): %8.2f ms, %.2f x the parse\n",
                     Statistics::median(object), Statistics::median(object) / anchor);
         std::printf("    per order from the text: %.2f us\n", Statistics::median(text) * 1000 / count);
+        perOrder[count] = Statistics::median(text) / count;
     }
+    if (perOrder.contains(1000) && perOrder.contains(10000))
+        std::printf("  per order from the text at 10,000 / at 1,000: %.2f\n", perOrder[10000] / perOrder[1000]);
     return sink ? 0 : 1;
 }

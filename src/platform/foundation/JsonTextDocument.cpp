@@ -440,6 +440,25 @@ bool JsonTextDocument::hasDuplicateKeys(const Pending *first, const Pending *las
     return false;
 }
 
+// After a member or an element: past a comma (closed false) or past the
+// closing bracket (closed true); false for anything else.
+bool JsonTextDocument::nextOrClose(char close, bool &closed)
+{
+    skipSpace();
+    if (m_p < m_end && *m_p == ',') {
+        ++m_p;
+        skipSpace();
+        closed = false;
+        return true;
+    }
+    if (m_p < m_end && *m_p == close) {
+        ++m_p;
+        closed = true;
+        return true;
+    }
+    return false;
+}
+
 bool JsonTextDocument::parseObject(quint32 &index, int depth)
 {
     const char *open = m_p++;
@@ -470,17 +489,11 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
                 return false;
             pending.hash = keyHash(pending.member);
             m_pending.push_back(pending);
-            skipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                skipSpace();
-                continue;
-            }
-            if (m_p < m_end && *m_p == '}') {
-                ++m_p;
+            bool closed = false;
+            if (!nextOrClose('}', closed))
+                return false;
+            if (closed)
                 break;
-            }
-            return false;
         }
     }
     const Pending *first = m_pending.data() + base;
@@ -511,17 +524,11 @@ bool JsonTextDocument::parseArray(quint32 &index, int depth)
             if (!parseValue(value, depth + 1))
                 return false;
             m_pendingElements.push_back(value);
-            skipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                skipSpace();
-                continue;
-            }
-            if (m_p < m_end && *m_p == ']') {
-                ++m_p;
+            bool closed = false;
+            if (!nextOrClose(']', closed))
+                return false;
+            if (closed)
                 break;
-            }
-            return false;
         }
     }
     index = newNode(Array);

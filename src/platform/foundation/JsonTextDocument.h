@@ -123,6 +123,7 @@ private:
     bool parseNumber(quint32 &index);
     bool scanString(quint32 &position, quint32 &size, bool &ascii, bool &decoded);
     bool decodeEscapes(bool &ascii);
+    bool nextOrClose(char close, bool &closed);
     bool parseObject(quint32 &index, int depth);
     bool parseArray(quint32 &index, int depth);
     static bool hasDuplicateKeys(const Pending *first, const Pending *last, const JsonTextDocument &document);
