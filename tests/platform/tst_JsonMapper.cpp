@@ -106,6 +106,7 @@ private slots:
         QCOMPARE(s->big, Q_INT64_C(9007199254740993));
         QCOMPARE(s->ratio, 2.25);
         QCOMPARE(s->maybeText, std::optional<QString>(QString()));
+        QVERIFY(!s->maybeText->isNull()); // "" is an empty text, as Qt reads it
         QCOMPARE(s->maybeFlag, std::optional<bool>(false));
         QCOMPARE(s->maybeCount, std::optional<int>(0));
         QCOMPARE(s->item->name, u"x"_s);

@@ -85,10 +85,9 @@ public:
     {
         return (string.decoded ? m_decoded.constData() : m_text.constData()) + string.position;
     }
+    // "" gives an empty text that is not null, as QJsonValue::toString().
     [[nodiscard]] QString text(const Node &string) const
     {
-        if (string.size == 0)
-            return QString();
         return string.ascii ? QString::fromLatin1(textData(string), string.size)
                             : QString::fromUtf8(textData(string), string.size);
     }
