@@ -10,6 +10,9 @@
 # - a file includes another scene only through that scene's hand-over header
 #   (scenes/<Scene>/<Name>HandOver.h), and inside scenes/ only a router does.
 #
+# An include counts in every form the compiler reads: "layer/…", <layer/…>,
+# and a path relative to the including file ("../../shell/…").
+#
 #   cmake -DSOURCE_DIR=<src> -P CheckLayering.cmake
 #
 # Prints one line per wrong include and fails when there is one.
@@ -53,15 +56,44 @@ foreach(_file IN LISTS _files)
         continue()
     endif()
 
-    file(STRINGS "${SOURCE_DIR}/${_file}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    get_filename_component(_dir "${_file}" DIRECTORY)
+    file(STRINGS "${SOURCE_DIR}/${_file}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(_line IN LISTS _lines)
-        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" _target "${_line}")
+        if(NOT _line MATCHES "^[ \t]*#[ \t]*include[ \t]*(<([^>]*)>|\"([^\"]*)\")")
+            continue()
+        endif()
+        set(_written "${CMAKE_MATCH_1}")
+        set(_target "${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+        set(_as_written "${_target}")
+        # Where the compiler finds it: a quoted name first beside the file
+        # (always so for "./" and "../"), then, like a bracketed one, under
+        # the source folder, which is the include path.
+        set(_beside FALSE)
+        if(_written MATCHES "^\"")
+            if(_target MATCHES "^\\.\\.?/" OR EXISTS "${SOURCE_DIR}/${_dir}/${_target}")
+                set(_beside TRUE)
+            elseif(NOT _target MATCHES "/")
+                continue()                         # generated files (moc, resources)
+            endif()
+        endif()
+        if(_beside AND _dir)
+            set(_target "${_dir}/${_target}")
+        endif()
+        cmake_path(NORMAL_PATH _target)
+        if(_target MATCHES "^\\.\\./")
+            continue()                             # outside the sources
+        endif()
         string(REPLACE "/" ";" _target_parts "${_target}")
         list(LENGTH _target_parts _target_depth)
         if(_target_depth LESS 2)
-            continue()                             # generated files (moc, resources)
+            continue()                             # the standard library, Qt, main.cpp's folder
         endif()
         list(GET _target_parts 0 _target_layer)
+        if(_target STREQUAL _as_written)
+            set(_shown "${_written}")
+        else()
+            set(_shown "${_written} (${_target})")
+        endif()
 
         set(_wrong "")
         if(_target_layer STREQUAL "scenes")
@@ -85,7 +117,7 @@ foreach(_file IN LISTS _files)
         endif()
 
         if(_wrong)
-            message("${_file}: includes \"${_target}\": ${_wrong}")
+            message("${_file}: includes ${_shown}: ${_wrong}")
             math(EXPR _violations "${_violations} + 1")
         endif()
     endforeach()

@@ -26,11 +26,17 @@ public:
     // out or the connection dropped. A server's refusal is never one.
     [[nodiscard]] bool isTransportFailure() const { return m_transportFailure; }
     void setTransportFailure(bool transportFailure) { m_transportFailure = transportFailure; }
+    // The server said "success" under a 2xx status and sent no data object:
+    // the call succeeded with nothing to tell ("No Data"). Set only by the
+    // request execution; a refusal is never one, whatever its text.
+    [[nodiscard]] bool isSuccessWithoutData() const { return m_successWithoutData; }
+    void setSuccessWithoutData(bool successWithoutData) { m_successWithoutData = successWithoutData; }
 
 private:
     int m_code = 0;
     QString m_msg;
     bool m_transportFailure = false;
+    bool m_successWithoutData = false;
 };
 
 using AppErrorPtr = std::shared_ptr<AppError>;

@@ -61,7 +61,7 @@ void DocumentDirectoryController::preload()
     }
 }
 
-void DocumentDirectoryController::flush()
+bool DocumentDirectoryController::flush()
 {
-    KeyedArchiveStore::flush();
+    return KeyedArchiveStore::flush();
 }

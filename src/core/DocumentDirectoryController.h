@@ -29,8 +29,9 @@ public:
 
     // Reads both files in the background, ahead of their first use.
     static void preload();
-    // Waits until every change so far is in the files.
-    static void flush();
+    // Waits until every change so far is in the files, or its write has
+    // failed; false when some change is not on disk.
+    static bool flush();
 
 private:
     [[nodiscard]] static std::optional<QString> pathForStorageFile(bool userRelated);

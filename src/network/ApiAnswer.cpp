@@ -8,20 +8,15 @@ ApiAnswer::ApiAnswer(const std::optional<QJsonObject> &data, const AppErrorPtr &
 }
 
 ApiAnswer::ApiAnswer(const std::optional<JsonData> &data, const AppErrorPtr &error)
-    : m_dataGiven(data.has_value())
 {
     if (error && !error->msg().isEmpty()) {
         m_message = error->msg();
         m_errorCode = error->code();
         m_transportFailure = error->isTransportFailure();
+        m_successWithoutData = error->isSuccessWithoutData() && !data;
     } else if (data) {
         m_data = data;
     } else {
         m_message = NetworkRequestConstants().WrongMSG();
     }
-}
-
-bool ApiAnswer::isSuccessWithoutData() const
-{
-    return !m_dataGiven && m_errorCode == 0 && m_message == NetworkRequestConstants().NoDataMSG();
 }

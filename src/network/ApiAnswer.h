@@ -11,7 +11,8 @@
 // The rule every scene applies to a request's callback (data, error), in
 // this order:
 //  1. an error with a text is a failure with that text: the server's own, or
-//     "No Data" for a success envelope without a data object;
+//     "No Data" for a success envelope without a data object (a success
+//     only under a 2xx status: isSuccessWithoutData);
 //  2. else a data object is the answer, mapped straight into its model;
 //  3. else the failure carries NetworkRequestConstants::WrongMSG.
 //
@@ -34,8 +35,9 @@ public:
     [[nodiscard]] const QString &message() const { return m_message; }
     // The error's code when its text is the message (rule 1).
     [[nodiscard]] std::optional<int> errorCode() const { return m_errorCode; }
-    // Rule 1 with "No Data": the server said success and sent nothing.
-    [[nodiscard]] bool isSuccessWithoutData() const;
+    // Rule 1 with "No Data" where the server said success under a 2xx
+    // status and sent nothing; a refusal with that text is no success.
+    [[nodiscard]] bool isSuccessWithoutData() const { return m_successWithoutData; }
     // Rule 1 for a request that got no answer at all (no network, server
     // unreachable, timed out): "no connection" rather than a refusal.
     [[nodiscard]] bool isTransportFailure() const { return m_transportFailure; }
@@ -55,6 +57,6 @@ private:
     std::optional<JsonData> m_data;
     QString m_message;
     std::optional<int> m_errorCode;
-    bool m_dataGiven = false;
     bool m_transportFailure = false;
+    bool m_successWithoutData = false;
 };

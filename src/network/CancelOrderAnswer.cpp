@@ -1,13 +1,19 @@
 #include "network/CancelOrderAnswer.h"
 
 #include "core/CancelOrder.h"
+#include "core/CancelOrderReasons.h"
 #include "network/ApiAnswer.h"
 
-CancelOrderAnswer::CancelOrderAnswer(const std::optional<QJsonObject> &data, const AppErrorPtr &error)
+CancelOrderAnswer::CancelOrderAnswer(const QString &trackingNumber, const std::optional<QJsonObject> &data,
+                                     const AppErrorPtr &error)
 {
     const ApiAnswer answer(data, error);
-    if (answer.isSuccessWithoutData())
+    m_isError = answer.isFailure() && !answer.isSuccessWithoutData();
+    if (m_isError) {
+        m_message = answer.message();
         return;
-    m_isError = answer.isFailure();
-    m_message = m_isError ? answer.message() : answer.map<CancelOrder::Response>().message.value_or(QString());
+    }
+    CancelOrderReasons::forget(trackingNumber);
+    if (!answer.isFailure())
+        m_message = answer.map<CancelOrder::Response>().message.value_or(QString());
 }

@@ -11,11 +11,12 @@
 // that cancels: a failure shows its message (ApiAnswer's rule); a success
 // shows the server's "message", and a success envelope without "data", or
 // data without a "message", is a success with nothing to tell (the order is
-// cancelled all the same).
+// cancelled all the same). A success forgets the reason kept for the order
+// (CancelOrderReasons); a failure leaves it for the next try.
 class CancelOrderAnswer
 {
 public:
-    CancelOrderAnswer(const std::optional<QJsonObject> &data, const AppErrorPtr &error);
+    CancelOrderAnswer(const QString &trackingNumber, const std::optional<QJsonObject> &data, const AppErrorPtr &error);
 
     [[nodiscard]] bool isError() const { return m_isError; }
     // The failure's text, or the server's confirmation (may be empty).

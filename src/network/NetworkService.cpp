@@ -54,6 +54,12 @@ void logAnswer(const HttpResponse &response, const std::optional<QJsonObject> &p
                                       << describeResponse(response);
 }
 
+// Only a 2xx status makes a success, whatever the envelope says.
+bool isSuccessStatus(std::optional<int> statusCode)
+{
+    return statusCode && *statusCode >= 200 && *statusCode < 300;
+}
+
 } // namespace
 
 NetworkService::NetworkService()
@@ -138,9 +144,7 @@ void NetworkService::handleTextAnswer(const HttpResponse &response, const std::o
                                       const ApiCallback &completionHandler, const ApiDataCallback &dataHandler) const
 {
     const JsonData &json = *response.object;
-    const bool success = response.isSuccess() && response.statusCode && *response.statusCode >= 200
-        && *response.statusCode <= 299;
-    if (success) {
+    if (response.isSuccess() && isSuccessStatus(response.statusCode)) {
         const QJsonValue status = json.value(m_constants.Status());
         const std::optional<JsonData> data = json.object(m_constants.Data());
         if (status.isString() && status.toString() == m_constants.Success() && data) {
@@ -215,7 +219,10 @@ void NetworkService::validateServerResponse(const QJsonObject &json, std::option
             completionHandler(std::nullopt, AppError::make(0, m_constants.WrongMSG()));
         return;
     }
-    if (status.toString() == m_constants.Success())
+    // A status outside 2xx is a failure whatever the envelope says: read as
+    // a refusal, it gives the server's error text when there is one, else
+    // the generic one.
+    if (status.toString() == m_constants.Success() && isSuccessStatus(statusCode))
         handleSuccesCase(json, completionHandler);
     else
         handleErrorCase(json, statusCode, completionHandler);
@@ -228,8 +235,11 @@ void NetworkService::handleSuccesCase(const QJsonObject &json, const ApiCallback
     const QJsonValue data = json.value(m_constants.Data());
     if (data.isObject())
         completionHandler(data.toObject(), AppError::make(0, QString()));
-    else
-        completionHandler(std::nullopt, AppError::make(0, m_constants.NoDataMSG()));
+    else {
+        const AppErrorPtr nothingToTell = AppError::make(0, m_constants.NoDataMSG());
+        nothingToTell->setSuccessWithoutData(true);
+        completionHandler(std::nullopt, nothingToTell);
+    }
 }
 
 void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int> statusCode,

@@ -14,7 +14,7 @@ struct HttpResponse;
 // Runs one API call: checks the network, forms the address (base + module +
 // method), sends it with the standard headers on the shared client object,
 // and turns the answer's {"status", "data"} envelope into the "data" object
-// or an AppError. The callback runs exactly once on the main thread (before
+// or an AppError; only a 2xx status can make a success. The callback runs exactly once on the main thread (before
 // execute returns when offline), except when the server reports an expired
 // access while the service countries are known: then the app is signed out
 // through SessionExpiryHandler and the callback is not called.

@@ -82,9 +82,22 @@ void TokenAdapter::should(HttpSession &, const FailedRequest &failed, RetryCompl
         completion(false, 0.0);
         return;
     }
+    // A refresh that ended since the request went out has already replaced
+    // the token it was refused for: the token in hand may do, so it is sent
+    // again with that one rather than spending the new refresh token.
+    if (!m_isRefreshing && carriesReplacedToken(failed.request)) {
+        completion(true, 0.0);
+        return;
+    }
     m_requestsToRetry.append({session, completion});
     if (!m_isRefreshing)
         refreshTokens([this](const RefreshOutcome &outcome) { finishRefresh(outcome); });
+}
+
+bool TokenAdapter::carriesReplacedToken(const HttpRequest &sent)
+{
+    const std::optional<QByteArray> now = adapt(sent).header("Authorization");
+    return now && !now->isEmpty() && now != sent.header("Authorization");
 }
 
 void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> completion)

@@ -23,8 +23,10 @@ class HttpSession;
 // Retry: a request answered 401 or 403 is held while one refresh of the token
 // pair runs (POST base + "/login/refresh/" with the refresh token read from
 // the keychain at that moment); then every held request is re-sent, in the
-// order it was held, with the new token, or fails. Each request is re-sent at
-// most once; marked requests and other failures are never retried.
+// order it was held, with the new token, or fails. A request refused for a
+// token that a finished refresh has replaced since it went out is re-sent at
+// once with the stored token, without another refresh. Each request is
+// re-sent at most once; marked requests and other failures are never retried.
 // A refresh answered without a new pair posts "LogoutRequired" and deletes
 // the access and refresh tokens; a refresh that got no answer at all changes
 // nothing and the held requests end with its transport error.
@@ -65,6 +67,8 @@ private:
         UserSession::Generation session = 0;
         RetryCompletion completion;
     };
+    // The token the request went out with is no longer the stored one.
+    [[nodiscard]] bool carriesReplacedToken(const HttpRequest &sent);
     void refreshTokens(std::function<void(const RefreshOutcome &)> completion);
     void finishRefresh(const RefreshOutcome &outcome);
 

@@ -6,6 +6,7 @@
 #include "platform/links/SingleInstance.h"
 #include "platform/links/UserActivity.h"
 #include "platform/push/RemoteNotificationCenter.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 #include "shell/AppDelegate.h"
@@ -151,6 +152,10 @@ std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, 
 
 int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchRequest &request)
 {
+    // A log-out or kill quits the app as a user would, so that its last
+    // changes are written; one during the launch does once the loop runs.
+    TerminationSignals::catchSignals();
     launch(links, request);
+    TerminationSignals::quitOnSignal(app);
     return app.exec();
 }

@@ -25,7 +25,8 @@ public:
     [[nodiscard]] static std::optional<int> handOverToRunningApp(SingleInstance &links, const LaunchRequest &request,
                                                                  QTextStream &errors, int timeoutMs = 2000);
 
-    // The whole start; returns the event loop's exit code.
+    // The whole start; returns the event loop's exit code. SIGTERM, SIGINT
+    // and SIGHUP end it through the normal quit (TerminationSignals).
     static int run(QApplication &app, SingleInstance *links, const LaunchRequest &request);
 
     // The steps of run() before the event loop, for tests: the delegate is

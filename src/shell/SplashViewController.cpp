@@ -327,15 +327,19 @@ void SplashViewController::goToStoreForUpdate()
         return;
     }
     const bool mandatory = !m_mandatoryMessage.isNull();
-    if (UIApplication::shared()->openURL(url)) {
-        m_stop = mandatory ? Stop::MandatoryUpdate : Stop::OptionalUpdateInStore;
+    const bool opened = UIApplication::shared()->openURL(url);
+    // A mandatory update has no way on: its prompt is back at once, over the
+    // splash, whatever the opener does. It may open the store, fail to
+    // start, or start and fail later (xdg-open without a handler) without a
+    // word to the app; the prompt never waits on it.
+    if (mandatory) {
+        presentAppMandatoryUpdate(m_mandatoryMessage);
         return;
     }
-    // Nothing could show the store. A mandatory update still has no way on,
-    // so its prompt stays rather than an empty splash; an optional one must
-    // not keep the user on the splash.
-    if (mandatory)
-        presentAppMandatoryUpdate(m_mandatoryMessage);
+    // An optional one goes on when the user comes back from the store, or
+    // at once when nothing could show it.
+    if (opened)
+        m_stop = Stop::OptionalUpdateInStore;
     else
         getServiceCountryList();
 }
@@ -353,13 +357,6 @@ void SplashViewController::resumeAfterReturn()
     case Stop::OptionalUpdateInStore:
         m_stop = Stop::None;
         getServiceCountryList();
-        return;
-    case Stop::MandatoryUpdate:
-        // Still not updated: the prompt comes back rather than an empty splash.
-        if (!presentedViewController()) {
-            m_stop = Stop::None;
-            presentAppMandatoryUpdate(m_mandatoryMessage);
-        }
         return;
     }
 }

@@ -76,7 +76,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    enum class Stop { None, RegistrationFailed, MandatoryUpdate, OptionalUpdateInStore };
+    enum class Stop { None, RegistrationFailed, OptionalUpdateInStore };
 
     void postRemoteNotificationHandler();
     void registerDevice(int attempt);

@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +105,25 @@ private slots:
                                             {u"refreshInprogressOrder"_s, false},
                                         }));
         QCOMPARE(Repository::user().objectForKey(User::refreshInprogressOrder).typeId(), QMetaType::Bool);
+    }
+
+    void anAnswerTooDeepToKeepCostsNoOtherEntry()
+    {
+        // The inbox keeps the raw orders answer; Qt's parser takes one far
+        // deeper than the archive does.
+        QByteArray text = "1";
+        for (int level = 0; level < 500; ++level)
+            text = "{\"orders\":[" + text + "]}";
+        const QJsonObject answer = QJsonDocument::fromJson(text).object();
+        QVERIFY(!answer.isEmpty());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not stored: .*completedOrders"_s));
+        Repository::user().saveObject(QVariant(answer), User::completedOrders);
+        Repository::user().saveObject(u"a@b.co"_s, User::email);
+        Repository::user().saveObject(true, User::isVarified);
+        QCOMPARE(contents(userFile()), std::optional(QVariantMap{{u"email"_s, u"a@b.co"_s}, {u"isVarified"_s, true}}));
+        QVERIFY(!Repository::user().objectForKey(User::completedOrders).isValid());
+        QCOMPARE(Repository::user().objectForKey(User::email).toString(), u"a@b.co"_s);
     }
 
     void absentValueChangesNothing()

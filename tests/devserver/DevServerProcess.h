@@ -4,12 +4,16 @@
 // end-to-end tests: its console output is collected so tests can read the
 // one-time codes it prints and its request log.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 // The server as a child process on a free port.
 class DevServerProcess
@@ -19,7 +23,8 @@ public:
     // no time; the seed's hashes keep the real rounds until their first use.
     enum class Hashing { Fast, Real };
 
-    explicit DevServerProcess(const QStringList &extraArgs = {}, Hashing hashing = Hashing::Fast)
+    // openFileLimit, when given, is the server's RLIMIT_NOFILE.
+    explicit DevServerProcess(const QStringList &extraArgs = {}, Hashing hashing = Hashing::Fast, int openFileLimit = 0)
     {
         QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
         if (hashing == Hashing::Fast)
@@ -28,6 +33,12 @@ public:
         m_process.setArguments(arguments + extraArgs);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
+        if (openFileLimit > 0) {
+            m_process.setChildProcessModifier([openFileLimit] {
+                const rlimit limit{rlim_t(openFileLimit), rlim_t(openFileLimit)};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        }
         m_process.start();
     }
     ~DevServerProcess()
@@ -65,6 +76,30 @@ public:
                 return line.mid(6).trimmed().split(' ').first().toLongLong();
         }
         return -1;
+    }
+
+    // How many of the descriptors numbered below limit the server has open (Linux).
+    [[nodiscard]] int openDescriptorsBelow(int limit) const
+    {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(m_process.processId()));
+        int count = 0;
+        for (const QString &name : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            count += name.toInt() < limit ? 1 : 0;
+        return count;
+    }
+
+    // The processor time the server has used so far, in seconds (Linux), or -1.
+    [[nodiscard]] double cpuSeconds() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // The fields after the command name, which may hold blanks, in brackets.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
     }
 
     // The newest code the server printed for this e-mail ("sign-up" or "password reset").

@@ -872,6 +872,78 @@ private slots:
         QVERIFY(!signIn(server, QString::fromLatin1(DemoEmail), QStringLiteral("Newer@5678")).isEmpty());
     }
 
+    // Whether the e-mail is verified is the account's own: the seed's pending
+    // receiver has verified neither, and her phone only by its code.
+    void profileSaysWhetherTheEmailIsVerified_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("needsCode");
+        QTest::addColumn<bool>("emailVerified");
+        QTest::newRow("demo-verified") << QString::fromLatin1(DemoEmail) << false << true;
+        QTest::newRow("pending-email-unverified") << QStringLiteral("pending@zuvel.test") << true << false;
+    }
+
+    void profileSaysWhetherTheEmailIsVerified()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, needsCode);
+        QFETCH(bool, emailVerified);
+        DevServerProcess server;
+        QVERIFY(server.waitUntilListening());
+        if (needsCode) {
+            QVERIFY(signIn(server, email, QString::fromLatin1(DemoPassword)).isEmpty());
+            QCOMPARE(send(m_network, "GET", server.url(u"register/otp/?email="_s + QString::fromLatin1(QUrl::toPercentEncoding(email)))).status, 200);
+            const QString code = server.waitForCode(u"sign-up"_s, email);
+            QVERIFY(!code.isEmpty());
+            QCOMPARE(send(m_network, "POST", server.url(u"register/otp/"_s), json({{u"email"_s, email}, {u"otp"_s, code}})).status, 200);
+        }
+        const QString token = signIn(server, email, QString::fromLatin1(DemoPassword));
+        QVERIFY(!token.isEmpty());
+        const Answer answer = send(m_network, "GET", server.url(u"profile/"_s), {}, bearer(token));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.data().value(u"is_email_verified"), QJsonValue(emailVerified));
+        QCOMPARE(answer.data().value(u"is_mobile_verified"), QJsonValue(true));
+    }
+
+    // Once it listens, the console says how to sign in: each account of the
+    // seed with the password it takes and its state, and where codes appear.
+    void consoleTellsHowToSignIn()
+    {
+        DevServerProcess server;
+        QVERIFY(server.waitUntilListening());
+        QTRY_VERIFY(server.output().contains(u"one-time codes"_s));
+        const QString output = server.output();
+        const QRegularExpressionMatch password = QRegularExpression(u"^demo accounts \\(password (\\S+)\\):$"_s, QRegularExpression::MultilineOption).match(output);
+        QVERIFY2(password.hasMatch(), qPrintable(output));
+        QHash<QString, QString> states;
+        auto lines = QRegularExpression(u"^  (\\S+@\\S+) +(.+)$"_s, QRegularExpression::MultilineOption).globalMatch(output);
+        while (lines.hasNext()) {
+            const QRegularExpressionMatch line = lines.next();
+            states.insert(line.captured(1), line.captured(2));
+        }
+        QCOMPARE(states.size(), 2);
+        QVERIFY2(states.value(QString::fromLatin1(DemoEmail)).startsWith(u"verified; 7 orders"_s), qPrintable(output));
+        QVERIFY2(states.value(u"pending@zuvel.test"_s).contains(u"phone not verified"_s), qPrintable(output));
+        QVERIFY2(states.value(u"pending@zuvel.test"_s).contains(u"e-mail not verified"_s), qPrintable(output));
+
+        // The printed password is the one the accounts take.
+        for (auto it = states.cbegin(); it != states.cend(); ++it) {
+            const Answer answer = send(m_network, "POST", server.url(u"login/"_s),
+                                       json({{u"username"_s, it.key()}, {u"password"_s, password.captured(1)}}));
+            if (it.value().contains(u"phone not verified"_s))
+                QCOMPARE(answer.code(), u"4001"_s);
+            else
+                QCOMPARE(answer.status, 200);
+        }
+
+        // Codes come as the console said they would.
+        const QRegularExpressionMatch example = QRegularExpression(u"they appear here, as \"\\[code\\] sign-up code for <e-mail>: \\d{6}\"$"_s,
+                                                                   QRegularExpression::MultilineOption).match(output);
+        QVERIFY2(example.hasMatch(), qPrintable(output));
+        QCOMPARE(send(m_network, "GET", server.url(u"register/otp/?email=pending%40zuvel.test"_s)).status, 200);
+        QVERIFY(!server.waitForCode(u"sign-up"_s, u"pending@zuvel.test"_s).isEmpty());
+    }
+
     void passwordResetWithPrintedCode()
     {
         DevServerProcess server;

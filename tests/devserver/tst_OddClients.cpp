@@ -10,7 +10,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
 #include <sys/socket.h>
+#include <vector>
 
 #include "DevServerProcess.h"
 
@@ -298,6 +300,36 @@ private slots:
         second.send(get("/countries/"));
         QVERIFY(second.waitForAnswers(2, 5000));
         QCOMPARE(second.statuses(), (QList<int>{200, 200}));
+    }
+
+    // Out of descriptors, the connections waiting cannot be taken yet keep the
+    // listening socket readable: the server stops looking for a moment
+    // instead of spinning a core on them, and takes them once some close.
+    void outOfDescriptorsTheServerWaits()
+    {
+        constexpr int limit = 64;
+        DevServerProcess server({}, DevServerProcess::Hashing::Fast, limit);
+        QVERIFY(server.waitUntilListening());
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 100; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        }
+        // Every descriptor the limit allows in use (one inherited above it may be open too).
+        QTRY_COMPARE_WITH_TIMEOUT(server.openDescriptorsBelow(limit), limit, 10000);
+
+        // A window to measure over, not a wait for something: a spinning
+        // server uses most of a core even on a loaded machine.
+        const double before = server.cpuSeconds();
+        QTest::qWait(2000);
+        const double used = server.cpuSeconds() - before;
+        QVERIFY2(used < 0.25, qPrintable(u"%1 s of processor time in 2 s while out of descriptors"_s.arg(used)));
+
+        held.clear();
+        RawClient client(server.port());
+        client.send(get("/countries/"));
+        QVERIFY(client.waitForAnswers(1, 10000));
+        QCOMPARE(client.statuses(), QList<int>{200});
     }
 
     // A request whose answer takes longer than the idle time is waiting for

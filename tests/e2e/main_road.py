@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """The receiver's main road through the real app, over AT-SPI, as a user of
-a screen reader walks it: sign in, see the inbox, cancel an order with a
-reason, follow an order's tracking, open the side menu and close it again,
-open a page from it, sign out. On every screen each control must have a
-name, and what a modal layer covers must not show.
+a screen reader walks it: sign in, see the inbox; schedule an order (the
+point's address and service check, a place search, the driver's note, a
+day and a slot, a full slot refused and another taken), read the summary,
+reschedule from it, follow the order's tracking and cancel it from the
+summary with a reason; cancel another order with a reason from the inbox,
+follow an order's tracking, open the side menu and close it again, open a
+page from it, sign out. On every screen each control must have a name, and
+what a modal layer covers must not show.
 
     main_road.py --app ZUVEL --devserver DEVSERVER --port PORT --artifacts DIR
 
@@ -37,7 +41,7 @@ warnings.filterwarnings("ignore", category=DeprecationWarning)
 POLL = 0.05
 # The whole road, however the machine is loaded; beyond it the driver prints
 # where it stands and ends (ctest's own limit is later).
-ROAD_SECONDS = 110
+ROAD_SECONDS = 170
 # What a user operates; each must have a name.
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "text",
                  "password text", "list item", "menu item", "link", "slider", "spin button"}
@@ -314,6 +318,27 @@ class Road:
         log("inbox shows ZV10000001")
         self.check_named("the inbox")
 
+        self.step = "schedule an order"
+        self.schedule_order("ZV10000002")
+        self.step = "reschedule from the summary"
+        self.reschedule_from_summary()
+        self.step = "track from the summary"
+        self.press_named("push button", "Tracking History")
+        self.wait("label", "Order Timeline")
+        self.wait("list item", contains="Delivery Scheduled")
+        log("the timeline shows the delivery scheduled")
+        self.check_named("the tracking timeline")
+        # Back from the timeline goes to the inbox.
+        self.press_named("push button", "Back")
+        self.step = "cancel from the summary"
+        card = self.card_of("ZV10000002")
+        log("press 'Reschedule' on ZV10000002")
+        self.press(self.button_in(card, "Reschedule"))
+        self.confirm_point_with_note("Leave it with the guard")
+        self.press_named("push button", "Schedule")
+        self.press_named("push button", "Cancel Order", timeout=30)
+        self.give_reason("ZV10000002", "Moving house that week", covered="Reschedule")
+
         self.step = "cancel an order"
         self.cancel_order("ZV10000001", "Not at home that week")
 
@@ -369,24 +394,11 @@ class Road:
         card = self.card_of(tracking_number)
         log("press 'Cancel' on " + tracking_number)
         self.press(self.button_in(card, "Cancel"))
-        field = self.wait("text", "Reason for cancelling")
-        self.check_named("the cancellation reason")
-        self.check_out_of_reach("under the cancellation reason", "push button", "Menu")
-        self.type_into(field, reason)
-        self.press_named("push button", "Cancel")
-        self.wait("label", "Your order %s has been cancelled." % tracking_number)
-        self.check_named("the cancellation alert")
-        self.press_named("push button", "Ok")
-        # The order leaves the orders in progress.
-        self.wait("push button", "Menu")
-        wait_for(tracking_number + " to leave the list",
-                 lambda: not any(node.get_role_name() == "list item" and tracking_number in name_of(node)
-                                 for node in shown_nodes(self.accessible_app)), 20)
+        self.give_reason(tracking_number, reason, covered="Menu")
         # It shows among the completed orders, as cancelled.
         self.press_named("push button", "Completed")
         log("completed orders show %r" % name_of(self.card_of(tracking_number, "CANCELLED")))
         self.press_named("push button", "In Progress")
-        log(tracking_number + " cancelled")
 
     def track_order(self, tracking_number, last_step):
         card = self.card_of(tracking_number)
@@ -399,6 +411,132 @@ class Road:
         self.press_named("push button", "Back")
         self.card_of(tracking_number)
         log("back in the inbox")
+
+    # -- scheduling
+
+    def radio_buttons(self, looks_like):
+        """The radio buttons that show, in the order a screen reader lists
+        them, whose names pass looks_like: (name, checked)."""
+        return [(name_of(node), states(node).contains(Atspi.StateType.CHECKED))
+                for node in shown_nodes(self.accessible_app)
+                if node.get_role_name() == "radio button" and looks_like(name_of(node))]
+
+    @staticmethod
+    def is_day(name):
+        return len(name.split()) == 2 and name.split()[1].isdigit()
+
+    @staticmethod
+    def is_slot(name):
+        return ":" in name and "-" in name
+
+    def choose(self, looks_like, name):
+        """Presses the radio button name; it becomes the only one checked."""
+        self.press(self.wait("radio button", name))
+        wait_for(name + " to be the one checked",
+                 lambda: [n for n, checked in self.radio_buttons(looks_like) if checked] == [name], 10)
+
+    def confirm_point_with_note(self, note):
+        """From the location screen, once the point is served: Confirm, the
+        driver's note, Add; the time slots show."""
+        self.press_named("push button", "Confirm Location", timeout=30)
+        field = self.wait("text", "Apartment or building name")
+        self.check_named("the driver's note")
+        self.check_out_of_reach("under the driver's note", "push button", "Search Address")
+        self.type_into(field, note)
+        self.press_named("push button", "Add")
+        self.wait("label", "Choose a Date & Time Slot", timeout=30)
+        days = wait_for("the days of the strip", lambda: self.radio_buttons(self.is_day), 30)
+        # Listed as they stand, the chosen first day first and the only one checked.
+        numbers = [int(name.split()[1]) for name, _ in days]
+        in_order = all(1 <= b - a <= 3 or (b <= 3 and a >= 26) for a, b in zip(numbers, numbers[1:]))
+        if [checked for _, checked in days] != [True] + [False] * (len(days) - 1) or not in_order:
+            raise RoadError("the strip reads %s" % days)
+        log("the strip reads %s" % ", ".join(name + (" (checked)" if checked else "") for name, checked in days))
+        self.check_named("the time slots")
+        return [name for name, _ in days]
+
+    def schedule_order(self, tracking_number):
+        card = self.card_of(tracking_number)
+        log("press 'Schedule' on " + tracking_number)
+        self.press(self.button_in(card, "Schedule"))
+
+        # The map opens at the default point, outside every zone: its
+        # address is read, the service check says no.
+        self.wait("push button", "Sorry, we do not deliver to this place yet", timeout=30)
+        address = self.wait("label", "Al Matar Street")
+        if states(address).contains(Atspi.StateType.EDITABLE):
+            raise RoadError("the address line offers itself for editing")
+        log("the point's address is read: %r" % name_of(address))
+        self.check_named("the delivery location")
+        if "GET /tiles/" not in self.read(self.server_log):
+            raise RoadError("the map asked the test's server for no tile")
+
+        self.press_named("push button", "Search Address")
+        self.wait("push button", "Close")
+        self.type_into(self.wait("text", "Search for a place or address"), "opera")
+        place = self.wait("list item", contains="Royal Opera House Muscat", timeout=30)
+        self.check_named("the place search")
+        log("press %r" % name_of(place))
+        self.press(place)
+        self.wait("label", "Sultan Qaboos Street", timeout=30)
+
+        days = self.confirm_point_with_note("Blue gate, second floor")
+        slots = [name for name, _ in wait_for("the slots of the first day", lambda: self.radio_buttons(self.is_slot))]
+        if slots != ["9:00-12:00", "13:00-16:00", "17:00-20:00"]:
+            raise RoadError("the first day offers %s" % slots)
+        # The second slot of the first day is full by the time it is sent.
+        self.choose(self.is_slot, "13:00-16:00")
+        self.press_named("push button", "Schedule")
+        self.wait("label", "Slot full", timeout=30)
+        self.check_named("the refusal")
+        self.press_named("push button", "Okay")
+        self.wait_gone("label", "Slot full")
+        self.choose(self.is_slot, "9:00-12:00")
+        self.press_named("push button", "Schedule")
+        self.check_summary(tracking_number, days[0], "9:00-12:00")
+
+    def check_summary(self, tracking_number, day, slot):
+        self.wait("push button", "Cancel Order", timeout=30)
+        rows = wait_for("the summary's rows", lambda: [
+            name_of(node) for node in shown_nodes(self.accessible_app) if node.get_role_name() == "list item"])
+        expected = ["Current Status, Delivery Scheduled", "Tracking History", "Sultan Qaboos Street", slot]
+        missing = [text for text in expected if not any(text in row for row in rows)]
+        # The date of the day chosen, as "dd Month yyyy".
+        if missing or not any(row.startswith("Delivery Date, %02d " % int(day.split()[1])) for row in rows):
+            raise RoadError("the summary of %s reads %s (missing %s, day %s)" % (tracking_number, rows, missing, day))
+        log("the summary reads %s" % rows)
+        self.check_named("the summary")
+
+    def reschedule_from_summary(self):
+        self.press_named("push button", "Reschedule")
+        # Back on the location screen, at the point scheduled.
+        self.wait("label", "Sultan Qaboos Street", timeout=30)
+        days = self.confirm_point_with_note("Ring twice")
+        self.choose(self.is_day, days[1])
+        slot = wait_for("the slots of the second day", lambda: self.radio_buttons(self.is_slot))
+        if [checked for _, checked in slot][:1] != [True]:
+            raise RoadError("the second day's row reads %s" % slot)
+        self.choose(self.is_slot, slot[-1][0])
+        self.press_named("push button", "Schedule")
+        self.check_summary("the rescheduled order", days[1], slot[-1][0])
+
+    def give_reason(self, tracking_number, reason, covered):
+        """The reason overlay over the screen that asked to cancel (whose
+        button covered it hides); back in the inbox without the order."""
+        field = self.wait("text", "Reason for cancelling")
+        self.check_named("the cancellation reason")
+        self.check_out_of_reach("under the cancellation reason", "push button", covered)
+        self.type_into(field, reason)
+        self.press_named("push button", "Cancel")
+        self.wait("label", "Your order %s has been cancelled." % tracking_number)
+        self.check_named("the cancellation alert")
+        self.press_named("push button", "Ok")
+        # The order leaves the orders in progress.
+        self.wait("push button", "Menu")
+        wait_for(tracking_number + " to leave the list",
+                 lambda: not any(node.get_role_name() == "list item" and tracking_number in name_of(node)
+                                 for node in shown_nodes(self.accessible_app)), 20)
+        log(tracking_number + " cancelled")
 
     # -- evidence
 

@@ -22,6 +22,9 @@
 #include "scenes/MobileNumberVerification/MobileNumberVerificationHandOver.h"
 #include "scenes/PasswordReset/PasswordResetHandOver.h"
 #include "scenes/Profile/ProfileViewController.h"
+#include "kit/GooglePlaceSearchDelegate.h"
+#include "platform/ui/UITextField.h"
+#include "scenes/GooglePlaceSearch/GooglePlaceSearchHandOver.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionHandOver.h"
 #include "scenes/ScheduleInformation/ScheduleInformationHandOver.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailHandOver.h"
@@ -64,8 +67,14 @@ QJsonObject order(const QString &tracking, bool scheduled, const QString &addres
 
 QJsonObject orders()
 {
+    // One status of a single word, which cannot wrap to make room.
+    QJsonObject dispatched = order("ZV100200303", true, "Muttrah Souq, Muttrah Corniche, Muttrah, Muscat",
+                                   "Green Leaf Pharmacy", "09:00:00-12:00:00");
+    dispatched.insert("status_code", "DSP");
+    dispatched.insert("status_name", "Dispatched");
     return QJsonObject{{"orders", QJsonArray{
         order("ZV100200300", false, "Building 1204, Way 3017, Al Khuwair North, Muscat", "Acme Home Stores", ""),
+        dispatched,
         order("ZV100200301", true, "12 Harbour Road", "Muscat Pharmacy and Wellness Centre", "09:00:00-12:00:00"),
         order("ZV100200302", true, "Villa 7, Seeb Beach Road, Al Hail South", "Blue Oasis Electronics",
               "14:00:00-18:00:00"),
@@ -132,6 +141,32 @@ QJsonObject profile()
     };
 }
 
+// Suggestions as long as real addresses get: two lines on most phones.
+QJsonObject placeSuggestions()
+{
+    const auto place = [](const QString &name, const QString &street, const QString &district, int id) {
+        return QJsonObject{
+            {"type", "Feature"},
+            {"geometry", QJsonObject{{"type", "Point"}, {"coordinates", QJsonArray{58.47, 23.61}}}},
+            {"properties", QJsonObject{{"osm_type", "N"}, {"osm_id", id}, {"name", name}, {"street", street},
+                                       {"district", district}, {"city", "Muscat"}, {"state", "Muscat Governorate"},
+                                       {"country", "Oman"}}}};
+    };
+    return QJsonObject{{"type", "FeatureCollection"},
+                       {"features", QJsonArray{place("Royal Opera House Muscat", "Sultan Qaboos Street", "Shati Al Qurum", 21),
+                                               place("Opera Galleria", "Al Kharjiyah Street", "Shati Al Qurum", 22),
+                                               place("Opera Café", "Way 2601", "Al Qurum", 23)}}};
+}
+
+// Hears nothing: the gallery picks no place.
+class NoPick final : public GooglePlaceSearchDelegate
+{
+public:
+    void didSelectPlace(const Place &) override {}
+    void didFailToFetchPlace() override {}
+    void didErrorInPlaceSearch() override {}
+};
+
 // Until every answer asked for so far has been handled.
 void waitIdle()
 {
@@ -194,14 +229,11 @@ private slots:
         dropWindow();
     }
 
-    void screenFits_data()
+private:
+    // Every screen, by name, and how to bring it up in the window.
+    static QList<std::pair<QString, Show>> screens()
     {
-        QTest::addColumn<QString>("screen");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<Show>("show");
-
-        const QList<std::pair<QString, Show>> screens = {
+        return {
             {u"splash"_s, [](tst_ScreenGallery *) -> UIViewController * {
                  auto *splash = ViewController::splashViewController();
                  window()->setRootViewController(new AppNavigationController(splash));
@@ -273,6 +305,23 @@ private slots:
                  waitIdle();
                  return next.viewController;
              }},
+            {u"place-search"_s, [](tst_ScreenGallery *test) -> UIViewController * {
+                 test->m_server.on("GET", "/geo/api", ScriptedAnswer::json(200, placeSuggestions()));
+                 auto *below = new UIViewController;
+                 window()->setRootViewController(new AppNavigationController(below));
+                 static NoPick noPick;
+                 UIViewController *screen = GooglePlaceSearch::newScreen(&noPick);
+                 auto *navigation = new AppNavigationController(screen);
+                 navigation->configureForModule(NavigationModule::googlePlaceSearch);
+                 below->present(navigation, false);
+                 auto *field = screen->findChild<UITextField *>(u"searchTextField"_s);
+                 QTest::keyClicks(field, u"opera"_s);
+                 // Until the suggestions are listed.
+                 const QPointer<UITableView> rows = screen->findChild<UITableView *>();
+                 if (!QTest::qWaitFor([rows] { return rows && rows->visibleCells().size() == 3; }, 5000))
+                     qWarning("gallery: the suggestions did not come");
+                 return screen;
+             }},
             {u"time-slot"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/timeslot/", success(timeSlots()));
                  auto *navigation = new AppNavigationController(new UIViewController);
@@ -341,8 +390,36 @@ private slots:
                  return page;
              }},
         };
+    }
+
+    // Saves the window as <file> and fails on any text of the shown screen
+    // that cannot be read whole.
+    void inspect(const UIViewController *shown, const QString &file)
+    {
+        // Pending layouts and queued row layouts.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const QString path = m_shots.filePath(file);
+        QVERIFY2(window()->grab().save(path), qPrintable(path));
+
+        // The screen with its bar; what it slides aside (the main screen
+        // behind an open menu) is not on show.
+        const QWidget *inspected = shown->navigationController() ? static_cast<QWidget *>(shown->navigationController())
+                                                                  : static_cast<const QWidget *>(shown);
+        const QStringList faults = TextFit::faults(inspected);
+        QVERIFY2(faults.isEmpty(), qPrintable(path + u"\n  "_s + faults.join(u"\n  "_s)));
+    }
+
+private slots:
+    void screenFits_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<Show>("show");
+
         const QList<std::pair<int, int>> sizes = {{320, 568}, {375, 667}, {414, 736}};
-        for (const auto &[name, show] : screens) {
+        for (const auto &[name, show] : screens()) {
             for (const auto &[width, height] : sizes)
                 QTest::addRow("%s-%d", qPrintable(name), width) << name << width << height << show;
         }
@@ -360,19 +437,36 @@ private slots:
         QVERIFY(shown);
         QTRY_COMPARE(shown->appearance(), UIViewController::Appearance::Appeared);
         QCOMPARE(window()->size(), QSize(width, height));
-        // Pending layouts and queued row layouts.
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        inspect(shown, u"%1-%2.png"_s.arg(screen).arg(width));
+    }
 
-        const QString file = m_shots.filePath(u"%1-%2.png"_s.arg(screen).arg(width));
-        QVERIFY2(window()->grab().save(file), qPrintable(file));
+    // A window made narrower or wider once the screen is shown (a phone
+    // turned, a desktop window dragged): the screen lays itself out again,
+    // rows included, as if it had been built at the new width.
+    void screenFitsAfterResize_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<Show>("show");
+        for (const auto &[name, show] : screens())
+            QTest::newRow(qPrintable(name)) << name << show;
+    }
 
-        // The screen with its bar; what it slides aside (the main screen
-        // behind an open menu) is not on show.
-        const QWidget *inspected = shown->navigationController() ? static_cast<QWidget *>(shown->navigationController())
-                                                                  : shown.data();
-        const QStringList faults = TextFit::faults(inspected);
-        QVERIFY2(faults.isEmpty(), qPrintable(file + u"\n  "_s + faults.join(u"\n  "_s)));
+    void screenFitsAfterResize()
+    {
+        QFETCH(QString, screen);
+        QFETCH(Show, show);
+
+        window()->resize(375, 667);
+        QPointer<UIViewController> shown = show(this);
+        QVERIFY(shown);
+        QTRY_COMPARE(shown->appearance(), UIViewController::Appearance::Appeared);
+        for (const QSize size : {QSize(320, 568), QSize(414, 736)}) {
+            window()->resize(size);
+            QCOMPARE(window()->size(), size);
+            inspect(shown, u"%1-resized-%2.png"_s.arg(screen).arg(size.width()));
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 };
 

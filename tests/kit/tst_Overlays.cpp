@@ -1,5 +1,7 @@
 #include "support/SceneTestEnvironment.h"
 
+#include "core/CancelOrderReasons.h"
+#include "core/UserSession.h"
 #include "kit/AppColors.h"
 #include "kit/CancelOrderCommentsView.h"
 #include "kit/ForgotPasswordView.h"
@@ -239,6 +241,52 @@ private slots:
         QVERIFY(!overlay->parentWidget());
     }
 
+    // An overlay made for an order opens with the reason it last confirmed
+    // for that order; one for another order, or for none, opens empty.
+    void orderOverlayOpensWithItsConfirmedReason_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("reopened");
+        QTest::newRow("confirmed") << u"Not at home"_qs << true << u"Not at home"_qs;
+        QTest::newRow("confirmed-by-return") << u"Moved"_qs << false << u"Moved"_qs;
+        QTest::newRow("blank-keeps-nothing") << u"   "_qs << true << QString();
+    }
+    void orderOverlayOpensWithItsConfirmedReason()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, reopened);
+        CancelOrderReasons::forgetAll();
+        QPointer<CancelOrderCommentsView> overlay = showFor(u"TN-1"_qs);
+        QCOMPARE(overlay->userInputField()->text(), QString());
+        QTest::keyClicks(overlay->userInputField(), typed);
+        if (confirmed)
+            QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(overlay->userInputField(), Qt::Key_Return);
+        QVERIFY(!overlay->parentWidget());
+
+        overlay = showFor(u"TN-1"_qs);
+        QCOMPARE(overlay->userInputField()->text(), reopened);
+        QCOMPARE(overlay->confirmButton()->isEnabled(), !reopened.isEmpty());
+        // Dismissing changes nothing kept.
+        QTest::keyClicks(overlay->userInputField(), u" and more"_qs);
+        QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+        QCOMPARE(showFor(u"TN-1"_qs)->userInputField()->text(), reopened);
+        QCOMPARE(showFor(u"TN-2"_qs)->userInputField()->text(), QString());
+        QCOMPARE(show<CancelOrderCommentsView>()->userInputField()->text(), QString());
+    }
+
+    void signingOutForgetsTheReasons()
+    {
+        CancelOrderReasons::keep(u"TN-1"_qs, u"Not at home"_qs);
+        QCOMPARE(showFor(u"TN-1"_qs)->userInputField()->text(), u"Not at home"_qs);
+        UserSession::shared().end();
+        QCOMPARE(showFor(u"TN-1"_qs)->userInputField()->text(), QString());
+        QCOMPARE(CancelOrderReasons::reason(u"TN-1"_qs), QString());
+    }
+
     void cardFollowsKeyboardEndFrame()
     {
         QPointer<CancelOrderCommentsView> overlay = show<CancelOrderCommentsView>();
@@ -321,6 +369,13 @@ private:
     T *show()
     {
         auto *overlay = new T(m_app->window()->rect());
+        m_app->window()->addSubview(overlay);
+        return overlay;
+    }
+
+    CancelOrderCommentsView *showFor(const QString &trackingNumber)
+    {
+        auto *overlay = new CancelOrderCommentsView(m_app->window()->rect(), trackingNumber);
         m_app->window()->addSubview(overlay);
         return overlay;
     }

@@ -22,6 +22,14 @@ struct Reply
     }
 };
 
+// What the request execution gives for "success" under a 2xx status without data.
+AppErrorPtr nothingToTell()
+{
+    AppErrorPtr error = AppError::make(0, u"No Data"_s);
+    error->setSuccessWithoutData(true);
+    return error;
+}
+
 } // namespace
 
 // The answer rule every scene applies to a callback: the error's text, then
@@ -46,8 +54,12 @@ private slots:
         QTest::newRow("server-text-wins-over-data")
             << std::optional<QJsonObject>(reply) << AppError::make(500, u"Broken"_s) << true << u"Broken"_s
             << std::optional<int>(500) << false;
-        QTest::newRow("no-data") << std::optional<QJsonObject>() << AppError::make(0, u"No Data"_s) << true
-                                 << u"No Data"_s << std::optional<int>(0) << true;
+        QTest::newRow("no-data") << std::optional<QJsonObject>() << nothingToTell() << true << u"No Data"_s
+                                 << std::optional<int>(0) << true;
+        // A refusal whose text happens to be "No Data" is a refusal.
+        QTest::newRow("no-data-refusal-without-code")
+            << std::optional<QJsonObject>() << AppError::make(0, u"No Data"_s) << true << u"No Data"_s
+            << std::optional<int>(0) << false;
         QTest::newRow("no-data-with-a-code-is-a-failure")
             << std::optional<QJsonObject>() << AppError::make(1005, u"No Data"_s) << true << u"No Data"_s
             << std::optional<int>(1005) << false;

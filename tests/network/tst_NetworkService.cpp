@@ -4,6 +4,7 @@
 
 #include "core/MyOrdersListInProgress.h"
 #include "core/ServiceCountryList.h"
+#include "network/ApiAnswer.h"
 #include "network/ApiRequest.h"
 #include "network/AuthApiRequestBuilder.h"
 #include "network/OrderApiRequestBuilder.h"
@@ -106,28 +107,39 @@ private slots:
         QTest::addColumn<bool>("hasData");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("successWithoutData");
 
         const QString wrong = localized(u"SOMETHING_WENT_WRONG_MSG"_s);
         const QString missing = u"Information you seek, does not exist"_s;
         const auto error = [](const QJsonObject &data) { return envelope("error", data); };
 
-        QTest::newRow("success-with-data") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"x", 1}})) << true << 0 << QString();
-        QTest::newRow("success-without-data") << ScriptedAnswer::json(200, envelope("success", QJsonValue(QJsonValue::Undefined))) << false << 0 << u"No Data"_s;
-        QTest::newRow("success-data-array") << ScriptedAnswer::json(200, envelope("success", QJsonArray{})) << false << 0 << u"No Data"_s;
-        QTest::newRow("status-upper-case-is-error") << ScriptedAnswer::json(200, envelope("SUCCESS", QJsonObject{{"x", 1}})) << false << 0 << wrong;
-        QTest::newRow("no-status") << ScriptedAnswer::json(200, QByteArray(R"({"data":{}})")) << false << 0 << wrong;
-        QTest::newRow("error-text-code") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", "4001"}})) << false << 4001 << u"Bad"_s;
-        QTest::newRow("error-numeric-code") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", 4001}})) << false << 0 << u"Bad"_s;
-        QTest::newRow("error-code-not-a-number") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", "x1"}})) << false << 0 << u"Bad"_s;
-        QTest::newRow("error-without-text") << ScriptedAnswer::json(400, error({{"code", "1"}})) << false << 0 << wrong;
-        QTest::newRow("error-in-200") << ScriptedAnswer::json(200, error({{"error", "Nope"}, {"code", "7"}})) << false << 7 << u"Nope"_s;
-        QTest::newRow("1005-with-400-is-ordinary") << ScriptedAnswer::json(400, error({{"error", "Exp"}, {"code", "1005"}})) << false << 1005 << u"Exp"_s;
-        QTest::newRow("500-html") << ScriptedAnswer::raw(500, "<html>oops</html>", "text/html") << false << 500 << missing;
-        QTest::newRow("500-object-without-status") << ScriptedAnswer::json(500, QByteArray(R"({"detail":"x"})")) << false << 0 << wrong;
-        QTest::newRow("204-empty") << ScriptedAnswer::empty(204) << false << 204 << missing;
-        QTest::newRow("200-not-json") << ScriptedAnswer::raw(200, "hello") << false << 200 << missing;
-        QTest::newRow("200-json-array") << ScriptedAnswer::json(200, QByteArray("[1,2]")) << false << 200 << missing;
-        QTest::newRow("404-empty") << ScriptedAnswer::empty(404) << false << 404 << missing;
+        QTest::newRow("success-with-data") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"x", 1}})) << true << 0 << QString() << false;
+        QTest::newRow("success-without-data") << ScriptedAnswer::json(200, envelope("success", QJsonValue(QJsonValue::Undefined))) << false << 0 << u"No Data"_s << true;
+        QTest::newRow("success-without-data-201") << ScriptedAnswer::json(201, envelope("success", QJsonValue::Null)) << false << 0 << u"No Data"_s << true;
+        QTest::newRow("success-data-array") << ScriptedAnswer::json(200, envelope("success", QJsonArray{})) << false << 0 << u"No Data"_s << true;
+        // Only a 2xx status makes a success, whatever the envelope says.
+        QTest::newRow("success-under-500") << ScriptedAnswer::json(500, envelope("success", QJsonValue(QJsonValue::Undefined))) << false << 0 << wrong << false;
+        QTest::newRow("success-data-null-under-503") << ScriptedAnswer::json(503, envelope("success", QJsonValue::Null)) << false << 0 << wrong << false;
+        QTest::newRow("success-with-data-under-500") << ScriptedAnswer::json(500, envelope("success", QJsonObject{{"x", 1}})) << false << 0 << wrong << false;
+        QTest::newRow("success-with-error-text-under-502") << ScriptedAnswer::json(502, envelope("success", QJsonObject{{"error", "Try later"}, {"code", "5003"}})) << false << 5003 << u"Try later"_s << false;
+        QTest::newRow("success-under-404") << ScriptedAnswer::json(404, envelope("success", QJsonObject{{"x", 1}})) << false << 0 << wrong << false;
+        QTest::newRow("status-upper-case-is-error") << ScriptedAnswer::json(200, envelope("SUCCESS", QJsonObject{{"x", 1}})) << false << 0 << wrong << false;
+        QTest::newRow("no-status") << ScriptedAnswer::json(200, QByteArray(R"({"data":{}})")) << false << 0 << wrong << false;
+        QTest::newRow("error-text-code") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", "4001"}})) << false << 4001 << u"Bad"_s << false;
+        QTest::newRow("error-numeric-code") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", 4001}})) << false << 0 << u"Bad"_s << false;
+        QTest::newRow("error-code-not-a-number") << ScriptedAnswer::json(400, error({{"error", "Bad"}, {"code", "x1"}})) << false << 0 << u"Bad"_s << false;
+        QTest::newRow("error-without-text") << ScriptedAnswer::json(400, error({{"code", "1"}})) << false << 0 << wrong << false;
+        QTest::newRow("error-in-200") << ScriptedAnswer::json(200, error({{"error", "Nope"}, {"code", "7"}})) << false << 7 << u"Nope"_s << false;
+        // A refusal whose text is "No Data" stays a refusal.
+        QTest::newRow("refusal-no-data-without-code") << ScriptedAnswer::json(400, error({{"error", "No Data"}})) << false << 0 << u"No Data"_s << false;
+        QTest::newRow("refusal-no-data-without-code-in-200") << ScriptedAnswer::json(200, error({{"error", "No Data"}})) << false << 0 << u"No Data"_s << false;
+        QTest::newRow("1005-with-400-is-ordinary") << ScriptedAnswer::json(400, error({{"error", "Exp"}, {"code", "1005"}})) << false << 1005 << u"Exp"_s << false;
+        QTest::newRow("500-html") << ScriptedAnswer::raw(500, "<html>oops</html>", "text/html") << false << 500 << missing << false;
+        QTest::newRow("500-object-without-status") << ScriptedAnswer::json(500, QByteArray(R"({"detail":"x"})")) << false << 0 << wrong << false;
+        QTest::newRow("204-empty") << ScriptedAnswer::empty(204) << false << 204 << missing << false;
+        QTest::newRow("200-not-json") << ScriptedAnswer::raw(200, "hello") << false << 200 << missing << false;
+        QTest::newRow("200-json-array") << ScriptedAnswer::json(200, QByteArray("[1,2]")) << false << 200 << missing << false;
+        QTest::newRow("404-empty") << ScriptedAnswer::empty(404) << false << 404 << missing << false;
     }
     void answerEnvelope()
     {
@@ -135,6 +147,7 @@ private slots:
         QFETCH(bool, hasData);
         QFETCH(int, code);
         QFETCH(QString, message);
+        QFETCH(bool, successWithoutData);
         m_server.on("GET", "/countries/", answer);
 
         const auto outcome = run(countries);
@@ -145,6 +158,8 @@ private slots:
         QVERIFY(outcome->error);
         QCOMPARE(outcome->error->code(), code);
         QCOMPARE(outcome->error->msg(), message);
+        QCOMPARE(outcome->error->isSuccessWithoutData(), successWithoutData);
+        QCOMPARE(ApiAnswer(outcome->data, outcome->error).isSuccessWithoutData(), successWithoutData);
         QCOMPARE(m_server.requestCount(), 1);
     }
 

@@ -144,6 +144,50 @@ private slots:
         QCOMPARE(m_logouts, 0);
     }
 
+    // A refused request whose token a finished refresh has replaced since
+    // it went out only needs the new token: it is sent again at once, and
+    // no second refresh spends the new refresh token.
+    void refusedWithAReplacedTokenIsResentWithoutARefresh_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("401") << 401;
+        QTest::newRow("403") << 403;
+    }
+    void refusedWithAReplacedTokenIsResentWithoutARefresh()
+    {
+        QFETCH(int, status);
+        signIn(u"old"_s, u"r1"_s);
+        // The refusal of order 1 arrives after the refresh that order 2's started has ended.
+        m_server.on("GET", "/order/", [status](const RecordedRequest &r) {
+            const QString so = r.queryItems().value(u"sonumber"_s);
+            if (r.header("Authorization") != std::optional<QByteArray>("QVX new"))
+                return ScriptedAnswer::json(status, envelope("error", QJsonObject{{"error", "Unauthorised"}, {"code", "401"}}))
+                    .after(so == u"1"_s ? 1500 : 0);
+            return ScriptedAnswer::json(200, envelope("success", QJsonObject{{"so", so}}));
+        });
+        m_server.on("POST", "//login/refresh/", tokenPair("new", "r2"), 1);
+
+        auto slow = std::make_shared<Outcome>();
+        NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(slow)));
+        QVERIFY(m_server.waitForRequests(1));
+        auto fast = std::make_shared<Outcome>();
+        NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"2"_s, recordInto(fast)));
+        QTRY_COMPARE(fast->calls, 1);
+        QVERIFY(fast->data);
+        QVERIFY2(slow->calls == 0, "the refresh did not end before order 1 was refused");
+        QTRY_COMPARE_WITH_TIMEOUT(slow->calls, 1, 5000);
+        QCOMPARE(slow->data, std::optional<QJsonObject>(QJsonObject{{"so", "1"}}));
+
+        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QStringList sent;
+        for (const RecordedRequest &r : m_server.requests("GET", "/order/"))
+            sent << r.queryItems().value(u"sonumber"_s) + u' ' + QString::fromLatin1(r.header("Authorization").value_or(""));
+        QCOMPARE(sent, (QStringList{u"1 QVX old"_s, u"2 QVX old"_s, u"2 QVX new"_s, u"1 QVX new"_s}));
+        QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"new"_s));
+        QCOMPARE(TokenManager::token(TokenKey::refreshToken), std::optional<QString>(u"r2"_s));
+        QCOMPARE(m_logouts, 0);
+    }
+
     void refusedRefreshSignsOut_data()
     {
         QTest::addColumn<ScriptedAnswer>("refreshAnswer");

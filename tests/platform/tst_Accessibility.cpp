@@ -1,8 +1,12 @@
 // What a screen reader finds in the platform's widgets, read through Qt's
 // accessibility interfaces as the AT-SPI bridge reads them: names of
-// controls without a visible text, table rows that can be pressed, and what
-// lies under a modal layer or an open side menu left out of reach.
+// controls without a visible text, table rows that can be pressed, what
+// lies under a modal layer or an open side menu left out of reach, choices
+// that say which one is taken, read-only fields read as text, links in a
+// text, and labels that show nothing left out.
 
+#include "platform/controls/UIHorizontalScrollView.h"
+#include "platform/controls/UITextView.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
@@ -10,6 +14,7 @@
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
@@ -17,8 +22,10 @@
 #include "platform/ui/UIWindow.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,6 +97,27 @@ public:
         return cell;
     }
     void didSelectRowAt(UITableView *, const IndexPath &path) override { selected << path; }
+};
+
+// The children a screen reader is given, by name.
+QStringList childNames(QAccessibleInterface *parent)
+{
+    QStringList names;
+    for (int i = 0; i < parent->childCount(); ++i)
+        names << parent->child(i)->text(QAccessible::Name);
+    return names;
+}
+
+// Records the links a text hands to its delegate.
+class LinkTaps : public UITextViewDelegate
+{
+public:
+    QStringList urls;
+    bool textViewShouldInteractWithURL(UITextView *, const QUrl &url, int, int) override
+    {
+        urls << url.toString();
+        return false;
+    }
 };
 
 // A screen with one button, to be covered.
@@ -216,6 +244,203 @@ private slots:
         QVERIFY(!row->state().selectable);
     }
 
+    // Days of a strip: one is chosen, a screen reader hears which, and the
+    // row lists them as they stand, though the chosen one is drawn on top.
+    void choicesAreRadioButtonsReadInTheirOrder()
+    {
+        UIHorizontalScrollView row;
+        row.resize(320, 60);
+        QList<UIButton *> days;
+        int taps = 0;
+        for (int i = 0; i < 3; ++i) {
+            auto *day = new UIButton;
+            day->setGeometry(100 * i, 0, 100, 60);
+            Accessibility::setChoice(day);
+            day->setAccessibleName(QStringLiteral("Day %1").arg(i + 1));
+            QObject::connect(day, &QPushButton::clicked, day, [&taps] { ++taps; });
+            row.addSubview(day);
+            days << day;
+        }
+        days.at(1)->setSelectedState(true);
+        row.bringSubviewToFront(days.at(1));
+        row.show();
+
+        QCOMPARE(childNames(accessible(row.contentView())), (QStringList{u"Day 1"_qs, u"Day 2"_qs, u"Day 3"_qs}));
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface *day = accessible(days.at(i));
+            QCOMPARE(day->role(), QAccessible::RadioButton);
+            QVERIFY(day->state().checkable);
+            QCOMPARE(bool(day->state().checked), i == 1);
+        }
+
+        // A press is a tap; the owner moves the choice.
+        QAccessibleInterface *third = accessible(days.at(2));
+        QVERIFY(third->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(taps, 1);
+        days.at(1)->setSelectedState(false);
+        days.at(2)->setSelectedState(true);
+        QVERIFY(!accessible(days.at(1))->state().checked);
+        QVERIFY(third->state().checked);
+
+        // Marked after Qt made it an ordinary button: a choice all the same.
+        auto *late = new UIButton;
+        late->setText(u"Later"_qs);
+        QCOMPARE(accessible(late)->role(), QAccessible::Button);
+        Accessibility::setChoice(late);
+        QCOMPARE(accessible(late)->role(), QAccessible::RadioButton);
+        QCOMPARE(nameOf(late), u"Later"_qs);
+        delete late;
+    }
+
+    // A field that takes no typing shows a value set elsewhere: it is read
+    // as that text, and no screen reader offers to edit it.
+    void readOnlyFieldIsText()
+    {
+        UITextField field;
+        field.setPlaceholder(u"Search for a place"_qs);
+        QCOMPARE(accessible(&field)->role(), QAccessible::EditableText);
+        field.setReadOnly(true);
+        QAccessibleInterface *shown = accessible(&field);
+        QCOMPARE(shown->role(), QAccessible::StaticText);
+        QVERIFY(shown->state().readOnly);
+        QVERIFY(!shown->state().editable);
+        QCOMPARE(shown->text(QAccessible::Name), u"Search for a place"_qs);  // what stands in for the text
+        field.setText(u"Al Matar Street"_qs);
+        QCOMPARE(shown->text(QAccessible::Name), u"Al Matar Street"_qs);
+        QCOMPARE(shown->textInterface()->text(0, shown->textInterface()->characterCount()), u"Al Matar Street"_qs);
+
+        field.setReadOnly(false);
+        QCOMPARE(accessible(&field)->role(), QAccessible::EditableText);
+    }
+
+    void labelsThatShowNothingAreLeftOut()
+    {
+        QWidget row;
+        auto *layout = new QVBoxLayout(&row);
+        auto *dot = new QLabel(&row);
+        auto *title = new QLabel(u"Delivery Scheduled"_qs, &row);
+        auto *address = new QLabel(&row);
+        auto *icon = new QLabel(&row);
+        icon->setPixmap(QPixmap(8, 8));
+        auto *shape = new QWidget(&row);  // a coloured dot
+        shape->setFixedSize(8, 8);
+        auto *holder = new QWidget(&row);  // holds a button
+        new QPushButton(u"Track"_qs, holder);
+        for (QWidget *widget : {static_cast<QWidget *>(dot), static_cast<QWidget *>(title),
+                                static_cast<QWidget *>(address), static_cast<QWidget *>(icon), shape, holder})
+            layout->addWidget(widget);
+        row.show();
+
+        QAccessibleInterface *parent = accessible(&row);
+        QCOMPARE(parent->childCount(), 3);
+        QCOMPARE(parent->indexOfChild(accessible(title)), 0);
+        QCOMPARE(parent->indexOfChild(accessible(icon)), 1);
+        QCOMPARE(parent->indexOfChild(accessible(holder)), 2);
+        QCOMPARE(parent->indexOfChild(accessible(dot)), -1);
+        QCOMPARE(parent->indexOfChild(accessible(shape)), -1);
+        QVERIFY(!reachable(parent).contains(address));
+
+        // Given a text, it is there again.
+        address->setText(u"<b>Way 3017</b>"_qs);
+        QVERIFY(reachable(parent).contains(address));
+        address->setText(u"<b></b>"_qs);
+        QVERIFY(!reachable(parent).contains(address));
+    }
+
+    // A row that is one button and no text is named after the button.
+    void rowOfOneButtonIsNamedByIt()
+    {
+        UITableViewCell cell;
+        auto *track = new QPushButton(u"Tracking History"_qs, cell.contentView());
+        cell.contentView()->layout()->addWidget(track);
+        QCOMPARE(nameOf(&cell), u"Tracking History"_qs);
+        // Texts of labels come first; the buttons of a card are controls of their own.
+        auto *status = new QLabel(u"Delivery Scheduled"_qs, cell.contentView());
+        cell.contentView()->layout()->addWidget(status);
+        QCOMPARE(nameOf(&cell), u"Delivery Scheduled"_qs);
+    }
+
+    void clearButtonOfAFieldIsNamed()
+    {
+        UITextField field;
+        field.setClearButtonEnabled(true);
+        field.setText(u"opera"_qs);
+        field.show();
+        QAccessibleInterface *text = accessible(&field);
+        QStringList buttons;
+        for (int i = 0; i < text->childCount(); ++i) {
+            if (text->child(i)->role() == QAccessible::Button)
+                buttons << text->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(buttons, QStringList{u"Clear text"_qs});
+    }
+
+    // The links of a sentence: links to a screen reader, named by their
+    // words, pressed as a tap; Tab goes through them in the order of the
+    // text and Return taps the one it is on. The sentence itself is read as
+    // text and takes no focus.
+    void linksInATextAreReachableLinks()
+    {
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *before = new QPushButton(u"Sign Up"_qs, &form);
+        auto *terms = new UITextView(&form);
+        auto *after = new QPushButton(u"Sign In"_qs, &form);
+        layout->addWidget(before);
+        layout->addWidget(terms);
+        layout->addWidget(after);
+        LinkTaps taps;
+        terms->setDelegate(&taps);
+        terms->setAttributedText({{u"By signing up you agree to our "_qs, QColor(), QString()},
+                                  {u"Terms of Use"_qs, Qt::blue, u"https://example.com/terms"_qs},
+                                  {u" and "_qs, QColor(), QString()},
+                                  {u"Privacy Policy"_qs, Qt::blue, u"https://example.com/privacy"_qs}});
+        form.resize(320, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        QAccessibleInterface *sentence = accessible(terms);
+        QCOMPARE(sentence->role(), QAccessible::StaticText);
+        QCOMPARE(sentence->text(QAccessible::Name), u"By signing up you agree to our Terms of Use and Privacy Policy"_qs);
+        QList<QAccessibleInterface *> links;
+        QList<QAccessibleInterface *> pending{sentence};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *node = pending.takeFirst();
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface *child = node->child(i);
+                if (child->role() == QAccessible::Link)
+                    links << child;
+                pending << child;
+            }
+        }
+        QCOMPARE(links.size(), 2);
+        QCOMPARE(links.at(0)->text(QAccessible::Name), u"Terms of Use"_qs);
+        QCOMPARE(links.at(1)->text(QAccessible::Name), u"Privacy Policy"_qs);
+        // Each lies over its words.
+        for (QAccessibleInterface *link : links) {
+            QVERIFY(!link->rect().isEmpty());
+            QVERIFY(sentence->rect().contains(link->rect().center()));
+        }
+        QVERIFY(links.at(0)->rect().center() != links.at(1)->rect().center());
+        links.at(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(taps.urls, QStringList{u"https://example.com/privacy"_qs});
+
+        // The keyboard.
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(links.at(0)->state().focused);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(taps.urls.last(), u"https://example.com/terms"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(links.at(1)->state().focused);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(taps.urls.last(), u"https://example.com/privacy"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QCOMPARE(taps.urls.size(), 3);
+    }
+
     void layersUnderTheTopOneAreOutOfReach()
     {
         UIWindow window;
@@ -226,6 +451,8 @@ private slots:
         QAccessibleInterface *top = accessible(&window);
         QVERIFY(reachable(top).contains(root->button));
         QVERIFY(!accessible(root)->state().invisible);
+        window.setWindowTitle(u"Zuvel"_qs);
+        QCOMPARE(top->text(QAccessible::Name), u"Zuvel"_qs);
 
         // A presented screen covers the root.
         auto *presented = new ButtonScreen(QStringLiteral("Ok"));

@@ -1,11 +1,15 @@
 #include "platform/foundation/KeyedArchive.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +108,49 @@ private slots:
     void unwritableFolderReportsFailure()
     {
         QVERIFY(!KeyedArchive::archiveRootObject({{u"a"_s, 1}}, u"/nonexistent-folder/x/StorageFile"_s));
+    }
+
+    void aFailedWriteGivesTheSystemsReasonAndLeavesTheFileWhole_data()
+    {
+        QTest::addColumn<QString>("folder");    // under the temporary folder
+        QTest::addColumn<int>("sizeLimit");     // bytes a file may have; 0: none
+        QTest::addColumn<int>("textSize");
+        QTest::addColumn<int>("error");
+        // Qt holds writes under 16 KiB in a buffer of its own, and its save
+        // file took a short write of that buffer for a whole one.
+        QTest::newRow("disk-full-small-file") << QString() << 512 << 4000 << EFBIG;
+        QTest::newRow("disk-full-large-file") << QString() << 512 << 100000 << EFBIG;
+        QTest::newRow("folder-is-a-file") << u"plain-file"_s << 0 << 10 << ENOTDIR;
+    }
+    void aFailedWriteGivesTheSystemsReasonAndLeavesTheFileWhole()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, sizeLimit);
+        QFETCH(int, textSize);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = dir.filePath(u"StorageFile"_s);
+        if (!folder.isEmpty()) {
+            QFile plain(dir.filePath(folder));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            path = dir.filePath(folder + u"/StorageFile"_s);
+        } else {
+            QVERIFY(KeyedArchive::archiveRootObject({{u"kept"_s, true}}, path));
+        }
+
+        QString reason;
+        {
+            FileSizeLimit full(sizeLimit ? rlim_t(sizeLimit) : RLIM_INFINITY);
+            QVERIFY(full.isSet());
+            QVERIFY(!KeyedArchive::archiveRootObject({{u"text"_s, QString(textSize, u'x')}}, path, &reason));
+        }
+        QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(error)));
+        if (folder.isEmpty()) {
+            QCOMPARE(KeyedArchive::unarchiveObjectWithFile(path), std::optional(QVariantMap{{u"kept"_s, true}}));
+            // No half-written copy is left beside it either.
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"StorageFile"_s});
+        }
     }
 };
 

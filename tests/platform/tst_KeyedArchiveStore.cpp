@@ -1,15 +1,22 @@
+#include "platform/foundation/JsonMapper.h"
 #include "platform/foundation/JsonObjectText.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/KeyedArchiveStore.h"
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +39,36 @@ class tst_KeyedArchiveStore : public QObject
     {
         return KeyedArchive::unarchiveObjectWithFile(path).value_or(QVariantMap{{u"<none>"_s, true}});
     }
+
+    // An answer as the JSON parser gives it: levels of objects and arrays,
+    // in turn, around one number.
+    static QByteArray nestedAnswerText(int levels, const QByteArray &inner = "1")
+    {
+        QByteArray text = inner;
+        for (int level = levels; level > 0; --level)
+            text = level % 2 ? QByteArray("{\"orders\":" + text + '}') : QByteArray('[' + text + ']');
+        return text;
+    }
+
+    static QJsonObject nestedAnswer(int levels)
+    {
+        const QByteArray text = nestedAnswerText(levels);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError)
+            qFatal("test answer of %d levels does not parse: %s", levels, qPrintable(error.errorString()));
+        return document.object();
+    }
+
+    static QVariant nestedDictionary(int levels)
+    {
+        QVariant value = 1;
+        for (int level = 0; level < levels; ++level)
+            value = QVariantMap{{u"orders"_s, value}};
+        return value;
+    }
+
+    static int count(const QString &text, const QString &part) { return int(text.count(part)); }
 
 private slots:
     void readsSeeTheLatestChangeAndTheFileFollows()
@@ -129,6 +166,112 @@ private slots:
         KeyedArchiveStore::flush();
         QCOMPARE(onDisk(textPath), onDisk(objectPath));
         QVERIFY(onDisk(textPath).contains(u"answer"_s));
+    }
+
+    void aValueTooDeepIsRefusedAloneAsItIsSet_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("kept");
+        // The entry's value is one level below the root; the number inside
+        // it one more than its containers.
+        const int fits = KeyedArchive::maxDepth - 1;
+        QTest::newRow("answer-deepest-that-fits") << QVariant(nestedAnswer(fits)) << true;
+        QTest::newRow("answer-one-level-too-deep") << QVariant(nestedAnswer(fits + 1)) << false;
+        // Qt's JSON parser takes answers up to 1,024 levels deep.
+        QTest::newRow("answer-1000-levels") << QVariant(nestedAnswer(1000)) << false;
+        QTest::newRow("dictionary-one-level-too-deep") << nestedDictionary(fits + 1) << false;
+        // Kept as its text: looked at as it is set, as the parsed answer is.
+        const auto asText = [](const QByteArray &text) { return QVariant::fromValue(JsonObjectText{text}); };
+        QTest::newRow("text-deepest-that-fits") << asText(nestedAnswerText(fits)) << true;
+        QTest::newRow("text-one-level-too-deep") << asText(nestedAnswerText(fits + 1)) << false;
+        QTest::newRow("text-1000-levels") << asText(nestedAnswerText(1000)) << false;
+        // Brackets within texts are no nesting; a quote within one ends nothing.
+        QTest::newRow("text-brackets-in-texts") << asText(nestedAnswerText(fits - 1, "{\"a\\\"[{\":\"]}\\\\\",\"[[\":[]}")) << true;
+        QTest::newRow("text-brackets-in-texts-too-deep")
+            << asText(nestedAnswerText(fits - 1, "{\"a\\\"[{\":\"]}\\\\\",\"[[\":[1]}")) << false;
+        // Read by the mapper's reader, which tells the store how deep it goes.
+        const auto read = [](const QByteArray &text) { return JsonData::fromText(text).value().toStorable(); };
+        QTest::newRow("read-text-deepest-that-fits") << read(nestedAnswerText(fits)) << true;
+        QTest::newRow("read-text-one-level-too-deep") << read(nestedAnswerText(fits + 1)) << false;
+        QTest::newRow("read-text-1000-levels") << read(nestedAnswerText(1000)) << false;
+    }
+    void aValueTooDeepIsRefusedAloneAsItIsSet()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, kept);
+        const QString path = freshPath();
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        const QVariant earlier = QVariantMap{{u"orders"_s, QVariantList{}}};
+        store.setValue(u"answer"_s, earlier);
+        store.setValue(u"email"_s, u"old@b.co"_s);
+        store.setValue(u"isVarified"_s, false);
+        QVERIFY(KeyedArchiveStore::flush());
+
+        LogCapture log;
+        store.setValue(u"answer"_s, value);
+        store.setValue(u"email"_s, u"new@b.co"_s);
+        store.setValue(u"isVarified"_s, true);
+        const bool flushed = KeyedArchiveStore::flush();
+        const QString said = log.text();
+
+        // Refused as it is set, with one warning; the entry keeps what it held.
+        QCOMPARE(count(said, u"zuvel.platform.archive: "_s), kept ? 0 : 1);
+        QCOMPARE(count(said, u"not stored: the value under \"answer\" cannot be archived"_s), kept ? 0 : 1);
+        const QVariant answer = kept ? KeyedArchive::readBackForm(value).value_or(QVariant()) : earlier;
+        QCOMPARE(store.value(u"answer"_s), answer);
+        // Everything else reaches the file.
+        QVERIFY(flushed);
+        QCOMPARE(onDisk(path), (QVariantMap{{u"answer"_s, answer}, {u"email"_s, u"new@b.co"_s}, {u"isVarified"_s, true}}));
+    }
+
+    void aWriteThatFailsSaysWhyOnceAndKeepsTheFileWhole_data()
+    {
+        QTest::addColumn<int>("answerSize");
+        // Below 16 KiB Qt's save file buffers the write itself.
+        QTest::newRow("small-file") << 4000;
+        QTest::newRow("large-file") << 100000;
+    }
+    void aWriteThatFailsSaysWhyOnceAndKeepsTheFileWhole()
+    {
+        QFETCH(int, answerSize);
+        const QString path = freshPath();
+        const QString name = QFileInfo(path).fileName();
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        store.setValue(u"email"_s, u"a@b.co"_s);
+        QVERIFY(KeyedArchiveStore::flush());
+        const QVariantMap before = onDisk(path);
+
+        LogCapture log;
+        QString latest;
+        {
+            // As on a full disk.
+            FileSizeLimit full(rlim_t(QFileInfo(path).size() + 100));
+            QVERIFY(full.isSet());
+            for (int i = 0; i < 300; ++i) {
+                latest = QString(answerSize, u'x') + QString::number(i);
+                store.setValue(u"answer"_s, latest);
+            }
+            QVERIFY(!KeyedArchiveStore::flush());
+            store.setValue(u"email"_s, u"b@b.co"_s);
+            QVERIFY(!KeyedArchiveStore::flush());
+
+            // The file still holds the last dictionary written, whole, and
+            // nothing half-written lies beside it.
+            QCOMPARE(onDisk(path), before);
+            QCOMPARE(QDir(m_dir.path()).entryList({name + u'*'}, QDir::Files | QDir::Hidden), QStringList{name});
+            QCOMPARE(store.value(u"answer"_s), QVariant(latest));
+        }
+        // Space again: a retry writes without being asked.
+        const QVariantMap after{{u"email"_s, u"b@b.co"_s}, {u"answer"_s, latest}};
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(path), after, 15000);
+        QVERIFY(KeyedArchiveStore::flush());
+
+        // Why, once, in the system's words.
+        const QString said = log.text();
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QCOMPARE(count(said, u"cannot write"_s), 1);
+        QVERIFY2(said.contains(name) && said.contains(reason), qPrintable(said));
+        QVERIFY2(!said.contains(u"Unknown error"_s), qPrintable(said));
     }
 
     void replaceDropsWhatWasThereAndPendingChanges()

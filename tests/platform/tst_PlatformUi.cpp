@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QWindow>
 #include <QToolButton>
 
@@ -158,6 +159,44 @@ private slots:
         else
             QVERIFY(metrics.horizontalAdvance(text) <= width);
         QVERIFY(!label.grab().isNull());
+    }
+
+    // A label of a number of lines is at most that high at any width; what
+    // does not fit ends in "…" on its last line, and the text stays whole.
+    void labelShowsAtMostItsLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << u"Royal Opera House Muscat, Sultan Qaboos Street, Shati Al Qurum, Muscat, Oman"_qs;
+        QTest::newRow("rich") << u"Royal <b>Opera</b> House Muscat, Sultan Qaboos Street, Shati Al Qurum, Muscat, Oman"_qs;
+    }
+
+    void labelShowsAtMostItsLines()
+    {
+        QFETCH(QString, text);
+        UILabel label;
+        label.setWordWrap(true);
+        label.setText(text);
+        const QFontMetrics metrics(label.font());
+        const int natural = label.heightForWidth(180);
+        QVERIFY2(natural >= 3 * metrics.lineSpacing(), "the text takes three lines or more at 180");
+        label.setNumberOfLines(2);
+        QVERIFY(label.elidesText());
+        const int limited = label.heightForWidth(180);
+        QVERIFY(limited >= 2 * metrics.height());
+        QVERIFY(limited < 3 * metrics.lineSpacing());
+        QVERIFY(label.sizeHint().height() <= limited);
+        // Wide enough, it takes the lines it needs.
+        QCOMPARE(label.heightForWidth(2000), metrics.boundingRect(QRect(0, 0, 2000, 1000), Qt::TextWordWrap,
+                                                                   QTextDocumentFragment::fromHtml(text).toPlainText())
+                                                 .height());
+        QCOMPARE(label.text(), text);
+
+        // Drawn cut after two lines, not two lines and a half.
+        label.resize(180, limited);
+        const QImage cut = label.grab().toImage();
+        label.setNumberOfLines(0);
+        const QImage clipped = label.grab().toImage();
+        QVERIFY(cut != clipped);
     }
 
     void rootSwapRunsDisappearAndReleasesOldRoot()

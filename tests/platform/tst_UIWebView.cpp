@@ -1,6 +1,11 @@
 #include <QtTest>
 
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QTimer>
 
 #include "platform/webview/PageTextLimits.h"
 #include "platform/webview/UIWebView.h"
@@ -25,6 +30,41 @@ qsizetype longestUnbrokenRun(const QString &text)
         }
     }
     return longest;
+}
+
+// unit repeated as often as it fits in chars characters, between before and after.
+QString pageOf(const QString &before, const QString &unit, const QString &after, qsizetype chars)
+{
+    QString page = before;
+    page.reserve(chars);
+    while (page.size() + unit.size() + after.size() <= chars)
+        page += unit;
+    return page + after;
+}
+
+// Pages of the largest size the view shows whose elements, nesting or table
+// cells once made building or laying them out take from seconds to minutes.
+void addCostlyPages()
+{
+    QTest::addColumn<QString>("html");
+    const qsizetype size = PageTextLimits::maxPageBytes;
+    QTest::newRow("bold-runs") << pageOf({}, u"<b>a</b>"_s, {}, size);
+    QTest::newRow("table-rows") << pageOf(u"<table>"_s, u"<tr><td>a</td></tr>"_s, u"</table>"_s, size);
+    QTest::newRow("one-row-of-cells") << pageOf(u"<table><tr>"_s, u"<td>a</td>"_s, u"</tr></table>"_s, size);
+    QTest::newRow("unclosed-list-items") << pageOf({}, u"<ul><li>a"_s, {}, size);
+    QTest::newRow("nested-divs") << pageOf({}, u"<div>a"_s, {}, size);
+    QTest::newRow("line-breaks") << pageOf({}, u"a few words<br>"_s, {}, size);
+    QTest::newRow("one-paragraph") << pageOf(u"<p>"_s, u"lorem ipsum dolor sit amet "_s, u"</p>"_s, size);
+    QTest::newRow("small-tables") << pageOf({}, u"<table><tr><td>a</td><td>b</td></tr></table>"_s, {}, size);
+}
+
+// The text of a page without its markup and without white space or breaks,
+// which the view may add or remove.
+QString textWithoutSpaces(QString text)
+{
+    text.remove(kZeroWidthSpace);
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
 }
 
 QByteArray paragraphsOf(qint64 bytes)
@@ -243,8 +283,12 @@ private slots:
         QVERIFY(finished.wait(60000));
         const QString shown = view.toPlainText();
         QVERIFY(longestUnbrokenRun(shown) <= PageTextLimits::maxUnbrokenRun);
-        // Nothing is lost, nothing visible is added.
-        QCOMPARE(QString(shown).remove(kZeroWidthSpace), u"Start "_s + QString::fromLatin1(run) + u" end"_s);
+        // Nothing is lost; what is added are the breaks of the run and, as
+        // it is so long, paragraph ends at some of them.
+        QCOMPARE(QString(shown).remove(kZeroWidthSpace).remove(u'\n'),
+                 u"Start "_s + QString::fromLatin1(run) + u" end"_s);
+        for (const QString &paragraph : shown.split(u'\n'))
+            QVERIFY(paragraph.size() <= PageTextLimits::maxParagraphCost + 3 * PageTextLimits::maxUnbrokenRun + 1);
     }
 
     void runBreaking_data()
@@ -278,6 +322,108 @@ private slots:
             QVERIFY(!next.isLowSurrogate() && next.category() != QChar::Mark_NonSpacing);
         }
         QCOMPARE(broken.count(u"&amp;"), html.count(u"&amp;"));
+    }
+
+    // A page is built off the interface thread: the view keeps the page it
+    // showed, and the event loop keeps turning, until the new page is in;
+    // only then does the load finish.
+    void costlyPagesAreBuiltWhileTheWindowAnswers_data() { addCostlyPages(); }
+    void costlyPagesAreBuiltWhileTheWindowAnswers()
+    {
+        QFETCH(QString, html);
+        UIWebView view;
+        view.resize(375, 667);
+        view.show();
+        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
+        view.loadHTMLString(u"<p>Before</p>"_s);
+        QVERIFY(finished.wait());
+
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
+        turn.start(0);
+        int turnsWhenShown = -1;
+        connect(&view, &QTextEdit::textChanged, this, [&] {
+            if (turnsWhenShown < 0)
+                turnsWhenShown = turns;
+        });
+        view.loadHTMLString(html);
+        QVERIFY(view.isLoading());
+        QCOMPARE(view.toPlainText(), u"Before"_s);
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.size(), 2);
+        QVERIFY2(turnsWhenShown >= 3, qPrintable(QString::number(turnsWhenShown)));
+        QVERIFY(!view.isLoading());
+        QCOMPARE(textWithoutSpaces(view.toPlainText()),
+                 textWithoutSpaces(QString(html).remove(QRegularExpression(u"<[^>]*>"_s))));
+    }
+
+    // What a page is built from stays within the bounds whatever the page:
+    // every character of its text is kept, and the markup that would cost
+    // is not.
+    void boundedPagesStayWithinTheLimits_data() { addCostlyPages(); }
+    void boundedPagesStayWithinTheLimits()
+    {
+        QFETCH(QString, html);
+        QTextDocument document;
+        document.setHtml(PageTextLimits::boundedHtml(html));
+        QCOMPARE(textWithoutSpaces(document.toPlainText()),
+                 textWithoutSpaces(QString(html).remove(QRegularExpression(u"<[^>]*>"_s))));
+
+        int tableCells = 0;
+        int formatRuns = 0;
+        int deepestList = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            QVERIFY2(block.length() <= PageTextLimits::maxParagraphCost + 3 * PageTextLimits::maxUnbrokenRun + 2,
+                     qPrintable(QString::number(block.length())));
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                ++formatRuns;
+            if (QTextList *list = block.textList())
+                deepestList = std::max(deepestList, list->format().indent());
+        }
+        QList<QTextFrame *> frames{document.rootFrame()};
+        while (!frames.isEmpty()) {
+            QTextFrame *frame = frames.takeLast();
+            if (auto *table = qobject_cast<QTextTable *>(frame))
+                tableCells += table->rows() * table->columns();
+            frames += frame->childFrames();
+        }
+        QVERIFY2(tableCells <= PageTextLimits::maxTableCells, qPrintable(QString::number(tableCells)));
+        // An element starts and ends a run of its own format at most.
+        QVERIFY2(formatRuns <= document.blockCount() + 2 * PageTextLimits::maxElements,
+                 qPrintable(QString::number(formatRuns)));
+        QVERIFY2(deepestList <= PageTextLimits::maxNesting, qPrintable(QString::number(deepestList)));
+    }
+
+    // Within the bounds a page is shown as written.
+    void pagesWithinTheBoundsAreLeftAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("formatted") << u"<h1>Title</h1><p>Some <b>bold</b> and <a href=\"x\">a link</a>.</p>"_s;
+        QTest::newRow("lists") << u"<ol><li>one<li>two<ul><li>inner</ul><li>three</ol>"_s;
+        QTest::newRow("table") << u"<table><tr><th>a<th>b<tr><td>1<td>2</table><p>after</p>"_s;
+        QTest::newRow("paragraphs-unclosed") << pageOf({}, u"<p>lorem ipsum dolor"_s, {}, 20000);
+        QTest::newRow("comment-and-style") << u"<style>p { color: red }</style><!-- <b> --><p>x</p>"_s;
+    }
+    void pagesWithinTheBoundsAreLeftAsTheyAre()
+    {
+        QFETCH(QString, html);
+        QCOMPARE(PageTextLimits::boundedHtml(html), html);
+    }
+
+    // A table past the bound still shows its text: each row a paragraph,
+    // its cells apart.
+    void tablesPastTheBoundShowTheirText()
+    {
+        const QString row = u"<tr><td>left</td><td>right</td></tr>"_s;
+        QTextDocument document;
+        document.setHtml(PageTextLimits::boundedHtml(u"<table>"_s + row.repeated(PageTextLimits::maxTableCells)
+                                                     + u"</table><p>after</p>"_s));
+        QCOMPARE(document.rootFrame()->childFrames().size(), 0);
+        const QStringList lines = document.toPlainText().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), PageTextLimits::maxTableCells + 1);
+        QCOMPARE(lines.first(), u"left right"_s);
+        QCOMPARE(lines.last(), u"after"_s);
     }
 
     void unsupportedAddressFails()

@@ -6,12 +6,52 @@
 #include "platform/push/RemoteNotificationCenter.h"
 #include "shell/ApplicationMain.h"
 
+#include "platform/foundation/KeyedArchive.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
+#include <csignal>
+#include <cstdio>
+
 using namespace ShellTest;
+
+namespace {
+
+// The app started in a child process as main starts it, its stores in
+// folder. As it quits it stores one more change, which only reaches the
+// disk when the quit runs to its end.
+int runAppInChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTemporaryDir pushFolder;
+    if (!isolatePaths(pushFolder))
+        return 3;
+    DocumentsFolder::setOverridePath(QString::fromLocal8Bit(argv[2]));
+    Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+    LocationManager::setProviderFactory([] {
+        fakeLocation() = new FakeLocationProvider;
+        // The splash waits for a position: no start-up requests.
+        fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
+        return fakeLocation();
+    });
+    if (!Zuvel_Keys::setApiBaseUrlForTesting(u"http://127.0.0.1:9/"_qs))
+        return 3;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        Repository::device().saveObject(u"at quit"_qs, Repository::DeviceSpecific::email);
+    });
+    QTimer::singleShot(0, [] {
+        std::puts("ready");
+        std::fflush(stdout);
+    });
+    return ApplicationMain::run(app, nullptr, LaunchRequest{});
+}
+
+} // namespace
 
 // The application start as main runs it: launch options from the command
 // line, the window with the splash, and links handed over by a second start.
@@ -97,6 +137,34 @@ private slots:
         qDeleteAll(peers);
     }
 
+    void aSignalToEndTheAppQuitsItNormally_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);  // kill, the session's end
+        QTest::newRow("SIGINT") << int(SIGINT);    // Ctrl+C in a terminal
+        QTest::newRow("SIGHUP") << int(SIGHUP);    // the terminal closed
+    }
+    void aSignalToEndTheAppQuitsItNormally()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir documents;
+        QVERIFY(documents.isValid());
+        QProcess app;
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QCoreApplication::applicationFilePath(), {u"--run-app"_qs, documents.path()});
+        QVERIFY(app.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += app.readAllStandardOutput()).contains("ready"), 20000);
+
+        QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
+        QVERIFY(app.state() == QProcess::NotRunning || app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        const QVariantMap device =
+            KeyedArchive::unarchiveObjectWithFile(documents.filePath(u"StorageFile"_qs)).value_or(QVariantMap());
+        QCOMPARE(device.value(u"email"_qs), QVariant(u"at quit"_qs));
+    }
+
     void launchFromAPushThenALinkFromASecondStart()
     {
         LaunchRequest push;
@@ -141,5 +209,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ApplicationMain)
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--run-app") == 0)
+        return runAppInChild(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_ApplicationMain test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ApplicationMain.moc"

@@ -19,6 +19,7 @@
 #include "shell/SlideMenuViewController.h"
 #include "shell/SplashRouter.h"
 
+#include <QProcess>
 #include <QPushButton>
 
 using namespace ShellTest;
@@ -394,11 +395,17 @@ private slots:
         QCOMPARE(urlCatcher().opened.size(), 1);
         // The software centre gets the app's id as it is spelt.
         QCOMPARE(urlCatcher().opened.first().toString(), appStoreURL());
-        QTRY_VERIFY(alerts(window()).isEmpty());
-
-        // Back without updating: the prompt again, and still no way on.
-        emit UIApplication::shared()->didBecomeActive();
+        // The prompt stays on screen over the splash while the store is open.
         QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).first()->message(), u"Must"_qs);
+
+        // Back without updating: still the one prompt, and still no way on.
+        emit UIApplication::shared()->willResignActive();
+        emit UIApplication::shared()->didEnterBackground();
+        emit UIApplication::shared()->willEnterForeground();
+        emit UIApplication::shared()->didBecomeActive();
+        QCoreApplication::processEvents();
+        QCOMPARE(alerts(window()).size(), 1);
         QCOMPARE(alerts(window()).first()->message(), u"Must"_qs);
         QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
         QVERIFY(splash());
@@ -426,6 +433,58 @@ private slots:
             QVERIFY(alerts(window()).first() != prompt);
         }
         QCoreApplication::processEvents();
+        QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
+        QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    // After Update the mandatory prompt is on screen again, whatever the
+    // address opener does: opens the store, cannot start, or starts and then
+    // fails (as xdg-open does when no handler takes the address).
+    void mandatoryPromptComesBackWhateverTheOpenerDoes_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("opens") << u"opens"_qs;
+        QTest::newRow("cannot-start") << u"cannot-start"_qs;
+        QTest::newRow("starts-then-fails") << u"starts-then-fails"_qs;
+    }
+
+    void mandatoryPromptComesBackWhateverTheOpenerDoes()
+    {
+        QFETCH(QString, opener);
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        answerStartUp(QJsonObject{{u"update"_qs, QJsonObject{{u"update_flag"_qs, 2}, {u"update_msg"_qs, u"Must"_qs}}}});
+        int asked = 0;
+        std::unique_ptr<QProcess> failing;
+        UIApplication::shared()->setURLOpener([&](const QUrl &) {
+            ++asked;
+            if (opener == u"cannot-start")
+                return false;
+            if (opener == u"starts-then-fails") {
+                failing = std::make_unique<QProcess>();
+                failing->start(u"/bin/sh"_qs, {u"-c"_qs, u"exit 3"_qs});
+                return failing->waitForStarted();
+            }
+            return true;
+        });
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        UIAlertController *prompt = alerts(window()).first();
+        QVERIFY(prompt->triggerAction(u"Update"_qs));
+        QCOMPARE(asked, 1);
+        if (failing) {
+            QVERIFY(failing->waitForFinished());
+            QCOMPARE(failing->exitCode(), 3);
+        }
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QVERIFY(alerts(window()).first() != prompt);
+        QCOMPARE(alerts(window()).first()->message(), u"Must"_qs);
+        QCOMPARE(buttonTitles(alerts(window()).first()), QStringList{u"Update"_qs});
+
+        // Coming back to the app changes nothing: one prompt, no way on.
+        emit UIApplication::shared()->willResignActive();
+        emit UIApplication::shared()->didBecomeActive();
+        QCoreApplication::processEvents();
+        QCOMPARE(alerts(window()).size(), 1);
         QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
         QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
     }

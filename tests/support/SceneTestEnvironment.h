@@ -6,6 +6,7 @@
 // network, and the answer envelopes. The keychain is in memory in every test
 // program (TestKeychainIsolation).
 
+#include "core/CancelOrderReasons.h"
 #include "core/DeviceRepository.h"
 #include "core/MVDataHandler.h"
 #include "core/Repository.h"
@@ -103,7 +104,8 @@ inline bool startApi(LoopbackHttpServer &server, QTemporaryDir &documents)
     return server.listen() && useApi(server.baseUrl(), documents);
 }
 
-// Signed out, nothing remembered, no push token, a fresh window.
+// Signed out, nothing remembered (no cancel reason either), no push token, a
+// fresh window.
 inline void resetState()
 {
     TokenManager::clearData();
@@ -115,6 +117,7 @@ inline void resetState()
         Repository::device().removeObjectForKey(key);
     Keychain::remove(MVDataHandler::rememberedPasswordKeychainKey());
     setUserCurrentCountryCode(QString());
+    CancelOrderReasons::forgetAll();
     ActivityIndicator::shared().reset();
     appDelegate().resetWindow();
 }

@@ -13,18 +13,24 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QtMath>
 #include <QWidget>
 
 namespace TextFit {
 
+inline bool isRich(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText
+           || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
 // The text a widget shows as a line or paragraph of its own, or empty.
 inline QString shownText(const QWidget *widget)
 {
-    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
-        if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
-            return QString();
-        return label->text();
-    }
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return isRich(label) ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
         return button->text();
     return QString();
@@ -106,7 +112,21 @@ inline QStringList ownFaults(const QWidget *widget)
             const int word = widestWord(metrics, text);
             if (word > area.width())
                 faults << describe(widget) + QStringLiteral(": a word %1 px wide in %2 px").arg(word).arg(area.width());
-            const int needed = metrics.boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap, text).height();
+            int needed = metrics.boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap, text).height();
+            if (isRich(label)) {
+                // Marked words (bold) take more room than plain ones.
+                QTextDocument document;
+                document.setDefaultFont(drawnFont(widget));
+                document.setDocumentMargin(0);
+                document.setHtml(label->text());
+                document.setTextWidth(area.width());
+                needed = qCeil(document.size().height());
+            }
+            // A label that shows a number of lines and ends the rest in "…"
+            // needs only those lines.
+            const int lines = widget->property("numberOfLines").toInt();
+            if (lines > 0 && widget->property("elidesText").toBool())
+                needed = qMin(needed, lines * metrics.lineSpacing());
             if (needed > area.height() + 1)
                 faults << describe(widget)
                               + QStringLiteral(": %1 px of wrapped text in %2 px").arg(needed).arg(area.height());

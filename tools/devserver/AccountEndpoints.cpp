@@ -320,7 +320,7 @@ ApiResult AccountEndpoints::profile(ApiCall &call)
         {u"first_name"_s, account->firstName},
         {u"last_name"_s, account->lastName},
         {u"email"_s, account->email},
-        {u"is_email_verified"_s, true},
+        {u"is_email_verified"_s, account->emailVerified},
         {u"mobile"_s, QJsonObject{{u"country_code"_s, account->dialCode}, {u"national_number"_s, account->nationalNumber}}},
         {u"is_mobile_verified"_s, account->verified},
         {u"mobile_config"_s, QJsonObject{{u"sound"_s, account->sound}, {u"notfication"_s, account->notfication}}},

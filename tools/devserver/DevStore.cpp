@@ -95,6 +95,7 @@ bool DevStore::load(const QByteArray &seed, QString *error)
         account.nationalNumber = seedAccount.value(u"national_number").toString();
         account.countryCode = seedAccount.value(u"country_code").toString();
         account.verified = seedAccount.value(u"verified").toBool();
+        account.emailVerified = seedAccount.value(u"email_verified").toBool(true);
         account.sound = seedAccount.value(u"sound").toBool(true);
         account.notfication = seedAccount.value(u"notfication").toBool(true);
         account.password.salt = QByteArray::fromHex(seedAccount.value(u"password_salt").toString().toLatin1());
@@ -103,8 +104,10 @@ bool DevStore::load(const QByteArray &seed, QString *error)
             *error = QStringLiteral("an account of the seed lacks its e-mail or password hash");
             return false;
         }
+        m_seedAccounts.append(account.email);
         addAccount(account);
     }
+    m_seedPassword = root.value(u"demo_password").toString();
 
     for (const QJsonValue &value : root.value(u"dial_codes").toArray())
         m_dialCodes.append(value.toString());

@@ -23,7 +23,8 @@ struct Account
     QString nationalNumber;
     QString countryCode;     // ISO code of the device's country at sign-up
     Passwords::Hash password;
-    bool verified = false;
+    bool verified = false;      // the phone, by its one-time code
+    bool emailVerified = true;  // nothing verifies an e-mail here; only the seed says otherwise
     bool sound = true;
     bool notfication = true;
     QString deviceToken;
@@ -89,6 +90,10 @@ public:
     Account &addAccount(Account account);
     void removeAccount(const QString &email);
     [[nodiscard]] QStringList dialCodes() const { return m_dialCodes; }
+    // The seed's accounts in its order, and the password it gives for them
+    // (empty when it gives none), to tell a first user how to sign in.
+    [[nodiscard]] QStringList seedAccounts() const { return m_seedAccounts; }
+    [[nodiscard]] QString seedPassword() const { return m_seedPassword; }
     QHash<QString, OneTimeCode> &signUpCodes() { return m_signUpCodes; }
     QHash<QString, OneTimeCode> &resetCodes() { return m_resetCodes; }
 
@@ -146,6 +151,8 @@ private:
     DemoMap m_map;
     QJsonArray m_countries;
     QStringList m_dialCodes;
+    QStringList m_seedAccounts;
+    QString m_seedPassword;
     QHash<QString, QJsonObject> m_devices;
     int m_nextOrderNumber = 20000001;
 };

@@ -1,13 +1,16 @@
 #include "HttpServer.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QTcpServer>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
@@ -69,24 +72,134 @@ QByteArray serialize(const HttpResponse &response, bool keepAlive)
 
 } // namespace
 
-// Hands over accepted connections as descriptors: QTcpSocket closes the whole
-// connection when the peer shuts down its sending side, which would lose the
-// answers to a client that half-closes after its requests, so connections do
-// their own reads and writes.
-class HttpListener : public QTcpServer
+// Accepts connections on a listening socket of its own and hands them over as
+// descriptors: QTcpSocket closes the whole connection when the peer shuts
+// down its sending side, which would lose the answers to a client that
+// half-closes after its requests, so connections do their own reads and
+// writes. Out of descriptors (EMFILE, ENFILE) a waiting connection cannot be
+// taken, yet the socket stays readable, so QTcpServer would be woken for it
+// over and over and spin a core; this stops watching the socket instead and
+// looks again after a moment, or as soon as a connection closes.
+class HttpListener : public QObject
 {
 public:
-    HttpListener(std::function<void(qintptr)> onIncoming, QObject *parent)
-        : QTcpServer(parent)
+    static constexpr int RetryMs = 200;
+
+    HttpListener(std::function<void(int)> onIncoming, QObject *parent)
+        : QObject(parent)
         , m_onIncoming(std::move(onIncoming))
     {
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(RetryMs);
+        connect(&m_retry, &QTimer::timeout, this, &HttpListener::resume);
     }
 
-protected:
-    void incomingConnection(qintptr descriptor) override { m_onIncoming(descriptor); }
+    ~HttpListener() override
+    {
+        m_notifier.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool listen(const QHostAddress &address, quint16 port)
+    {
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+            auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(port);
+            const Q_IPV6ADDR bytes = address.toIPv6Address();
+            std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+            length = sizeof *in6;
+        } else {
+            auto *in4 = reinterpret_cast<sockaddr_in *>(&storage);
+            in4->sin_family = AF_INET;
+            in4->sin_port = htons(port);
+            in4->sin_addr.s_addr = htonl(address.toIPv4Address());
+            length = sizeof *in4;
+        }
+        const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return failed();
+        // A restart need not wait for the last run's connections to time out.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&storage), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+            failed();
+            ::close(fd);
+            return false;
+        }
+        m_fd = fd;
+        m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &HttpListener::acceptWaiting);
+        return true;
+    }
+
+    [[nodiscard]] quint16 port() const
+    {
+        sockaddr_storage storage{};
+        socklen_t length = sizeof storage;
+        if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+            return 0;
+        if (storage.ss_family == AF_INET6)
+            return ntohs(reinterpret_cast<const sockaddr_in6 *>(&storage)->sin6_port);
+        return ntohs(reinterpret_cast<const sockaddr_in *>(&storage)->sin_port);
+    }
+
+    [[nodiscard]] QString errorString() const { return m_error; }
+
+    // A descriptor was given back: a waiting connection may be taken now.
+    void descriptorFreed()
+    {
+        if (m_retry.isActive())
+            resume();
+    }
 
 private:
-    std::function<void(qintptr)> m_onIncoming;
+    bool failed()
+    {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+
+    void acceptWaiting()
+    {
+        for (;;) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                m_onIncoming(fd);
+            } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                return pause(errno);
+            } else if (errno != EINTR && errno != ECONNABORTED) {
+                return; // none waiting; a failed one is gone, the next wakes us
+            }
+        }
+    }
+
+    void pause(int error)
+    {
+        m_notifier->setEnabled(false);
+        m_retry.start();
+        if (!m_warned.isValid() || m_warned.hasExpired(10000)) {
+            m_warned.start();
+            qWarning("devserver: out of file descriptors (%s); new connections wait until some close",
+                     error == ENFILE ? "the system's" : "this process's");
+        }
+    }
+
+    void resume()
+    {
+        m_retry.stop();
+        m_notifier->setEnabled(true);
+    }
+
+    std::function<void(int)> m_onIncoming;
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_retry;
+    QElapsedTimer m_warned;
+    QString m_error;
 };
 
 // One client connection: parses requests as they arrive, hands them to the
@@ -484,6 +597,7 @@ void HttpConnection::close()
     ::close(m_fd);
     if (m_counted)
         --m_server.m_connections;
+    m_server.m_listener->descriptorFreed();
     m_answers.clear();
     m_in.clear();
     m_out.clear();
@@ -517,7 +631,7 @@ void HttpConnection::updateWatches()
 
 HttpServer::HttpServer(Handler handler, RefusalBuilder refusal, Limits limits, QObject *parent)
     : QObject(parent)
-    , m_listener(new HttpListener([this](qintptr descriptor) { onIncoming(descriptor); }, this))
+    , m_listener(new HttpListener([this](int descriptor) { onIncoming(descriptor); }, this))
     , m_handler(std::move(handler))
     , m_refusal(std::move(refusal))
     , m_limits(limits)
@@ -533,7 +647,7 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port)
 
 quint16 HttpServer::port() const
 {
-    return m_listener->serverPort();
+    return m_listener->port();
 }
 
 QString HttpServer::errorString() const

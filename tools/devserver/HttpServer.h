@@ -21,8 +21,9 @@ class HttpListener;
 // a request must arrive whole within a time limit however its bytes trickle
 // in, a connection that waits for nothing is closed after an idle time, a
 // connection is not read while too many of its answers are unsent, and
-// connections beyond a cap are answered 503 and closed. A client that
-// half-closes after its requests still gets their answers.
+// connections beyond a cap are answered 503 and closed. Out of descriptors,
+// waiting connections are left waiting until some close, without spinning.
+// A client that half-closes after its requests still gets their answers.
 class HttpServer : public QObject
 {
     Q_OBJECT

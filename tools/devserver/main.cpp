@@ -42,6 +42,34 @@ std::optional<int> milliseconds(const QString &seconds)
     return int(value * 1000);
 }
 
+// What a first user needs to sign in: the seed's accounts and where the
+// one-time codes appear, said once the server listens.
+void introduceAccounts(DevStore &store)
+{
+    const QStringList emails = store.seedAccounts();
+    if (!emails.isEmpty()) {
+        const QString password = store.seedPassword();
+        Console::line(password.isEmpty() ? u"demo accounts:"_s : u"demo accounts (password %1):"_s.arg(password));
+        qsizetype width = 0;
+        for (const QString &email : emails)
+            width = std::max(width, email.size());
+        for (const QString &email : emails) {
+            const Account *account = store.account(email);
+            QStringList states;
+            if (!account->verified)
+                states << u"phone not verified: signing in asks for its one-time code"_s;
+            if (!account->emailVerified)
+                states << u"e-mail not verified"_s;
+            if (states.isEmpty())
+                states << u"verified"_s;
+            if (const qsizetype orders = store.ordersOf(email).size())
+                states << u"%1 orders"_s.arg(orders);
+            Console::line(u"  "_s + email.leftJustified(width + 2) + states.join(u"; "_s));
+        }
+    }
+    Console::line(u"one-time codes (sign-up, password reset) are sent nowhere: they appear here, as \"[code] sign-up code for <e-mail>: 123456\""_s);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -121,6 +149,6 @@ int main(int argc, char *argv[])
         return fail(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(server.errorString()));
 
     Console::line(u"devserver listening on http://127.0.0.1:%1/"_s.arg(server.port()));
-    Console::line(u"demo account: demo@zuvel.test; one-time codes are printed here as \"[code] ...\" lines"_s);
+    introduceAccounts(store);
     return QCoreApplication::exec();
 }

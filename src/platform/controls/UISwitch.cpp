@@ -3,20 +3,29 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 UISwitch::UISwitch(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] { emit valueChanged(); });
+    // Every change of position but setOn's is a person's: a click or a key
+    // goes through click(), a screen reader's toggle through toggle(), and
+    // both end in toggled().
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        if (!m_settingFromCode)
+            emit valueChanged();
+    });
 }
 
 void UISwitch::setOn(bool on, bool animated)
 {
     Q_UNUSED(animated)
-    const QSignalBlocker blocker(this);
+    const bool wasSettingFromCode = std::exchange(m_settingFromCode, true);
     setChecked(on);
+    m_settingFromCode = wasSettingFromCode;
     update();
 }
 

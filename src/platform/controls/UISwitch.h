@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 
-// An on/off switch. valueChanged() reports the user's flips only; setOn()
-// from code is silent.
+// An on/off switch. valueChanged() reports a person's flips, however they
+// are made: a click, a key (Space on the focused switch) or a screen
+// reader's toggle or press action. It comes once a flip, after the new
+// position is set. setOn() from code is no flip and reports nothing.
 class UISwitch : public QAbstractButton
 {
     Q_OBJECT
@@ -24,4 +26,6 @@ protected:
 
 private:
     Q_DISABLE_COPY_MOVE(UISwitch)
+
+    bool m_settingFromCode = false;
 };

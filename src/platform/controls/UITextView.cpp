@@ -1,6 +1,71 @@
 #include "platform/controls/UITextView.h"
 
+#include "platform/ui/Accessibility.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <functional>
+
+namespace {
+
+// The place of one link over its words: Tab stops here, Return taps the
+// link, and while it has the focus a ring shows which link that is. Mouse
+// taps go through to the text, which handles them itself.
+class LinkArea : public QWidget
+{
+public:
+    LinkArea(QWidget *parent, std::function<void()> tap)
+        : QWidget(parent), m_tap(std::move(tap))
+    {
+        setObjectName(QStringLiteral("linkArea"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            m_tap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+    }
+
+private:
+    const std::function<void()> m_tap;
+};
+
+} // namespace
 
 UITextView::UITextView(QWidget *parent)
     : QTextBrowser(parent)
@@ -11,7 +76,9 @@ UITextView::UITextView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard | Qt::TextSelectableByMouse);
+    // The links take the keyboard themselves (their areas); the text does not.
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::NoFocus);
     connect(this, &QTextBrowser::anchorClicked, this, &UITextView::onAnchorClicked);
 }
 
@@ -33,6 +100,7 @@ void UITextView::setAttributedText(const QList<AttributedRun> &runs)
 {
     m_runs = runs;
     render();
+    makeLinkAreas();
 }
 
 QString UITextView::text() const
@@ -92,6 +160,102 @@ void UITextView::render()
     }
     html += QStringLiteral("</p>");
     setHtml(html);
+    placeLinkAreas();
+}
+
+QList<QWidget *> UITextView::linkAreas() const
+{
+    QList<QWidget *> areas;
+    for (const QPointer<QWidget> &area : m_linkAreas) {
+        if (area)
+            areas.append(area);
+    }
+    return areas;
+}
+
+void UITextView::makeLinkAreas()
+{
+    for (const QPointer<QWidget> &area : std::as_const(m_linkAreas))
+        delete area.data();
+    m_linkAreas.clear();
+    // Tab goes from what comes before the text through its links in order.
+    // The text takes no focus itself, so they follow the last control before
+    // it that does.
+    QWidget *previous = nullptr;
+    for (QWidget *before = previousInFocusChain(); before && before != window() && before != this;
+         before = before->previousInFocusChain()) {
+        if (!isAncestorOf(before) && (before->focusPolicy() & Qt::TabFocus)) {
+            previous = before;
+            break;
+        }
+    }
+    for (const AttributedRun &run : std::as_const(m_runs)) {
+        if (run.link.isEmpty())
+            continue;
+        const QUrl url(run.link);
+        auto *area = new LinkArea(viewport(), [this, url] { onAnchorClicked(url); });
+        Accessibility::setPressAction(area, run.text.simplified(), [this, url] { onAnchorClicked(url); },
+                                      QAccessible::Link);
+        if (previous)
+            QWidget::setTabOrder(previous, area);
+        previous = area;
+        area->show();
+        m_linkAreas.append(area);
+    }
+    placeLinkAreas();
+}
+
+// Over the words of each link, as the text is laid out now.
+void UITextView::placeLinkAreas()
+{
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    int start = 0;
+    int index = 0;
+    for (const AttributedRun &run : std::as_const(m_runs)) {
+        const int length = int(run.text.size());
+        const int from = start;
+        start += length;
+        if (run.link.isEmpty())
+            continue;
+        if (index >= m_linkAreas.size())
+            break;
+        QWidget *area = m_linkAreas.at(index++);
+        if (!area)
+            continue;
+        QRectF covered;
+        for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < from + length;
+             block = block.next()) {
+            const QRectF blockRect = layout->blockBoundingRect(block);
+            const QTextLayout *lines = block.layout();
+            for (int i = 0; lines && i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const int lineStart = block.position() + line.textStart();
+                const int lineEnd = lineStart + line.textLength();
+                const int first = std::max(from, lineStart);
+                const int last = std::min(from + length, lineEnd);
+                if (first >= last)
+                    continue;
+                const qreal left = line.cursorToX(first - block.position());
+                const qreal right = line.cursorToX(last - block.position());
+                covered |= QRectF(std::min(left, right), line.y(), std::abs(right - left), line.height())
+                               .translated(blockRect.topLeft());
+            }
+        }
+        area->setGeometry(covered.toAlignedRect().adjusted(-2, 0, 2, 0).translated(-scrolled));
+    }
+}
+
+void UITextView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    placeLinkAreas();
+}
+
+void UITextView::scrollContentsBy(int dx, int dy)
+{
+    QTextBrowser::scrollContentsBy(dx, dy);
+    placeLinkAreas();
 }
 
 void UITextView::onAnchorClicked(const QUrl &url)

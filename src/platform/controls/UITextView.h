@@ -37,6 +37,10 @@ public:
 
 // A read-only text with links: the text is a list of attributed runs, link
 // runs are drawn in the link colour and a tap on one asks the delegate.
+// Each link is also a place of its own over its words, for the keyboard and
+// a screen reader: Tab reaches it (in the order of the text), Return taps
+// it, and a screen reader finds it as a link named by its words (its press
+// is a tap). The text itself takes no focus.
 class UITextView : public QTextBrowser
 {
     Q_OBJECT
@@ -60,17 +64,27 @@ public:
     // Acts as a tap on the first run whose link is url; false when none.
     bool tapLink(const QString &url);
 
+    // The places of the links, in the order of the text.
+    [[nodiscard]] QList<QWidget *> linkAreas() const;
+
 signals:
     // The delegate let the tap through to the platform.
     void linkOpened(const QUrl &url);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     Q_DISABLE_COPY_MOVE(UITextView)
 
     void render();
     void onAnchorClicked(const QUrl &url);
+    void makeLinkAreas();
+    void placeLinkAreas();
 
     QList<AttributedRun> m_runs;
+    QList<QPointer<QWidget>> m_linkAreas;
     QColor m_linkColor;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     UITextViewDelegate *m_delegate = nullptr;

@@ -333,9 +333,10 @@ QJsonObject JsonData::toObject() const
 QVariant JsonData::toStorable() const
 {
     if (m_document) {
-        QByteArray text = m_document->rawText(m_node);
+        int levels = 0;
+        QByteArray text = m_document->rawText(m_node, &levels);
         if (!text.isEmpty())
-            return QVariant::fromValue(JsonObjectText{std::move(text)});
+            return QVariant::fromValue(JsonObjectText{std::move(text), levels});
         return QVariant(toObject());
     }
     return QVariant(m_object);

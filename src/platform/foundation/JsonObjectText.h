@@ -10,6 +10,9 @@
 struct JsonObjectText
 {
     QByteArray text;
+    // At most this many levels of nesting, the object itself the first, as
+    // its reader found; 0 when not known, and the store looks for itself.
+    int levels = 0;
 };
 
 Q_DECLARE_METATYPE(JsonObjectText)

@@ -4,8 +4,10 @@
 #include <QJsonObject>
 #include <QtAlgorithms>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -131,11 +133,14 @@ bool JsonTextDocument::parse(const QByteArray &text)
     return m_p == m_end;
 }
 
-QByteArray JsonTextDocument::rawText(quint32 index) const
+QByteArray JsonTextDocument::rawText(quint32 index, int *levels) const
 {
     for (const Span &span : m_shallowSpans) {
-        if (span.node == index)
+        if (span.node == index) {
+            if (levels)
+                *levels = span.levels;
             return m_text.sliced(span.begin, span.end - span.begin);
+        }
     }
     return QByteArray();
 }
@@ -459,9 +464,18 @@ bool JsonTextDocument::nextOrClose(char close, bool &closed)
     return false;
 }
 
+void JsonTextDocument::closeContainer(quint32 index, const char *open, int depth, int outerDeepest)
+{
+    // Values in the deepest container are one level below it.
+    if (depth <= 1)
+        m_shallowSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin), m_deepest - depth + 2});
+    m_deepest = std::max(m_deepest, outerDeepest);
+}
+
 bool JsonTextDocument::parseObject(quint32 &index, int depth)
 {
     const char *open = m_p++;
+    const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pending.size();
     skipSpace();
     if (m_p < m_end && *m_p == '}') {
@@ -506,14 +520,14 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     for (const Pending *p = first; p != last; ++p)
         m_members.push_back(p->member);
     m_pending.resize(base);
-    if (depth <= 1)
-        m_shallowSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin)});
+    closeContainer(index, open, depth, outerDeepest);
     return true;
 }
 
 bool JsonTextDocument::parseArray(quint32 &index, int depth)
 {
     const char *open = m_p++;
+    const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pendingElements.size();
     skipSpace();
     if (m_p < m_end && *m_p == ']') {
@@ -537,7 +551,6 @@ bool JsonTextDocument::parseArray(quint32 &index, int depth)
     n.size = quint32(m_pendingElements.size() - base);
     m_elements.insert(m_elements.end(), m_pendingElements.begin() + qsizetype(base), m_pendingElements.end());
     m_pendingElements.resize(base);
-    if (depth <= 1)
-        m_shallowSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin)});
+    closeContainer(index, open, depth, outerDeepest);
     return true;
 }

@@ -93,8 +93,9 @@ public:
     }
     // The text of an object or array of the root or of the root's members,
     // from its first to its last character: that value alone as JSON text.
-    // Empty for other nodes.
-    [[nodiscard]] QByteArray rawText(quint32 index) const;
+    // Empty for other nodes. levels, if given, gets at most how many levels
+    // of nesting the value has, itself the first.
+    [[nodiscard]] QByteArray rawText(quint32 index, int *levels = nullptr) const;
 
     [[nodiscard]] QJsonValue toJsonValue(quint32 index) const;
 
@@ -125,6 +126,7 @@ private:
     bool nextOrClose(char close, bool &closed);
     bool parseObject(quint32 &index, int depth);
     bool parseArray(quint32 &index, int depth);
+    void closeContainer(quint32 index, const char *open, int depth, int outerDeepest);
     static bool hasDuplicateKeys(const Pending *first, const Pending *last, const JsonTextDocument &document);
     quint64 keyHash(const Member &m) const;
 
@@ -144,6 +146,8 @@ private:
         quint32 node;
         quint32 begin;
         quint32 end;
+        int levels;
     };
+    int m_deepest = 0; // of the containers read so far in the one being read
     std::vector<Span> m_shallowSpans; // containers at depth 0 and 1
 };

@@ -11,8 +11,10 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcArchive, "zuvel.platform.archive")
 
@@ -20,7 +22,7 @@ namespace {
 
 constexpr char kMagic[4] = {'Z', 'K', 'A', 'R'};
 constexpr quint8 kVersion = 1;
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = KeyedArchive::maxDepth;
 
 enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
 
@@ -280,11 +282,129 @@ std::optional<QVariant> readBack(const QVariant &value, int depth)
     }
 }
 
+// Whether JSON at depth fits within the archive's depth; scalars are only
+// looked at, never converted.
+bool jsonFits(const QJsonObject &object, int depth);
+bool jsonFits(const QJsonArray &array, int depth);
+
+bool jsonFits(QJsonValueConstRef value, int depth)
+{
+    switch (value.type()) {
+    case QJsonValue::Object:
+        return jsonFits(value.toObject(), depth);
+    case QJsonValue::Array:
+        return jsonFits(value.toArray(), depth);
+    default:
+        return depth <= kMaxDepth;
+    }
+}
+
+bool jsonFits(const QJsonObject &object, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!jsonFits(it.value(), depth + 1))
+            return false;
+    }
+    return true;
+}
+
+bool jsonFits(const QJsonArray &array, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    for (auto it = array.constBegin(); it != array.constEnd(); ++it) {
+        if (!jsonFits(*it, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// The same for the text of a JSON object, valid as it stands, looked at
+// without parsing it: every value in it, keys alike, is one level below the
+// containers around it.
+bool jsonTextFits(const QByteArray &text)
+{
+    int open = 0;
+    for (const char *p = text.constData(), *end = p + text.size(); p < end; ++p) {
+        switch (*p) {
+        case '}':
+        case ']':
+            --open;
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case ',':
+        case ':':
+            break;
+        case '"':
+            if (open >= kMaxDepth)
+                return false;
+            for (++p; p < end && *p != '"'; ++p) {
+                if (*p == '\\')
+                    ++p;
+            }
+            break;
+        case '{':
+        case '[':
+            if (open >= kMaxDepth)
+                return false;
+            ++open;
+            break;
+        default: // a number, true, false or null
+            if (open >= kMaxDepth)
+                return false;
+        }
+    }
+    return true;
+}
+
 void writeHeader(QDataStream &out)
 {
     out.setVersion(QDataStream::Qt_6_4);
     out.writeRawData(kMagic, sizeof kMagic);
     out << kVersion;
+}
+
+// Writes data to a new file beside path and renames it over path, so that
+// path holds either its old bytes or all of data. reason says why not, in
+// the system's words.
+bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
+{
+    // Unbuffered: QSaveFile commits a buffer it could only write in part
+    // (a full disk) as if it were whole, and says "Unknown error" of a
+    // short write. Written here, a short write is followed by another one,
+    // which fails with the system's reason.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (qint64 done = 0; done < data.size();) {
+        const qint64 written = file.write(data.constData() + done, data.size() - done);
+        if (written <= 0) {
+            reason = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        done += written;
+    }
+    // Some file systems only find the disk full here; QSaveFile's own sync
+    // does not look at the result.
+    if (::fsync(file.handle()) != 0) {
+        reason = qt_error_string(errno);
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -294,6 +414,25 @@ bool KeyedArchive::isArchivable(const QVariant &value)
     QByteArray scratch;
     QDataStream out(&scratch, QIODevice::WriteOnly);
     return writeValue(out, value, 0);
+}
+
+bool KeyedArchive::isArchivableJson(const QVariant &json)
+{
+    // As the value of a dictionary entry, one level below the root.
+    switch (json.typeId()) {
+    case QMetaType::QJsonObject:
+        return jsonFits(json.toJsonObject(), 1);
+    case QMetaType::QJsonArray:
+        return jsonFits(json.toJsonArray(), 1);
+    default:
+        if (json.metaType() == QMetaType::fromType<JsonObjectText>()) {
+            const auto &object = *static_cast<const JsonObjectText *>(json.constData());
+            if (object.levels > 0 && object.levels <= kMaxDepth)
+                return true;
+            return jsonTextFits(object.text);
+        }
+        return false;
+    }
 }
 
 std::optional<QVariant> KeyedArchive::readBackForm(const QVariant &value)
@@ -357,27 +496,23 @@ QByteArray KeyedArchive::archivedData(const QList<QByteArray> &entries)
     return data;
 }
 
-bool KeyedArchive::archiveRootObject(const QVariantMap &root, const QString &path)
+bool KeyedArchive::archiveRootObject(const QVariantMap &root, const QString &path, QString *error)
 {
-    return writeArchive(archivedData(root), path);
+    return writeArchive(archivedData(root), path, error);
 }
 
-bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path)
+bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path, QString *error)
 {
+    QString reason;
     if (data.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcArchive) << "cannot write" << path << file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcArchive) << "cannot write" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+        reason = QStringLiteral("no archive to write");
+    else if (replaceFile(data, path, reason))
+        return true;
+    if (error)
+        *error = reason;
+    else
+        qCWarning(lcArchive).noquote() << "cannot write" << path << "(" + reason + ")";
+    return false;
 }
 
 std::optional<QVariantMap> KeyedArchive::unarchiveObjectWithFile(const QString &path)

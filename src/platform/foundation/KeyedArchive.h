@@ -19,6 +19,10 @@
 class KeyedArchive
 {
 public:
+    // Levels of nesting an archive takes: the root dictionary is level 0,
+    // its entries' values level 1. Anything deeper cannot be archived.
+    static constexpr int maxDepth = 64;
+
     [[nodiscard]] static QByteArray archivedData(const QVariantMap &root);
     [[nodiscard]] static std::optional<QVariantMap> unarchive(const QByteArray &data);
 
@@ -30,15 +34,20 @@ public:
     [[nodiscard]] static QByteArray archivedEntry(const QString &key, const QVariant &value);
     [[nodiscard]] static QByteArray archivedData(const QList<QByteArray> &entries);
 
-    // Atomic replacement (QSaveFile), file mode 0600. false when not written.
-    static bool archiveRootObject(const QVariantMap &root, const QString &path);
+    // Atomic replacement (QSaveFile), file mode 0600. false when not written;
+    // then error, if given, says why, and nothing is logged.
+    static bool archiveRootObject(const QVariantMap &root, const QString &path, QString *error = nullptr);
     // The same for bytes already archived.
-    static bool writeArchive(const QByteArray &data, const QString &path);
+    static bool writeArchive(const QByteArray &data, const QString &path, QString *error = nullptr);
     // nullopt when the file is missing or does not decode.
     [[nodiscard]] static std::optional<QVariantMap> unarchiveObjectWithFile(const QString &path);
 
     // Whether value can be archived exactly (see above).
     [[nodiscard]] static bool isArchivable(const QVariant &value);
+    // The same for a JSON object or array, or the text of an object
+    // (JsonObjectText), as the value of a dictionary entry, found without
+    // converting it: only its depth can keep it out.
+    [[nodiscard]] static bool isArchivableJson(const QVariant &json);
     // value as it reads back from an archive (integers as qint64, floats as
     // double, JSON and string lists as dictionaries and lists), or nullopt
     // when it cannot be archived.

@@ -10,7 +10,9 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -28,6 +30,12 @@ quint64 nextVersion()
 } // namespace
 
 // The one thread that reads ahead and writes every store's file.
+//
+// A write that fails (a full disk, a folder gone) leaves the store's file as
+// it was and the store due: it is tried again after a pause that doubles
+// with each failure, up to a minute, and at once by flush(). Changes made in
+// the meantime wait for that retry. Each store says why its writes fail
+// once, and again only when the reason changes.
 class KeyedArchiveWriter
 {
 public:
@@ -37,28 +45,42 @@ public:
         return writer;
     }
 
-    // Queues store unless it is already waiting; a store waits at most once.
+    // Queues store unless it is already waiting, for its turn or its retry.
     void enqueue(KeyedArchiveStore *store)
     {
         std::lock_guard lock(m_mutex);
-        if (m_queued.contains(store))
+        if (m_retries.contains(store))
             return;
-        m_queued.insert(store);
-        m_queue.push_back(store);
-        m_wake.notify_one();
+        queue(store);
     }
 
-    void flush()
+    bool flush()
     {
         std::unique_lock lock(m_mutex);
+        for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
+            queue(it.key());
+        m_retries.clear();
         m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+        return m_failures.isEmpty();
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds firstRetry{500};
+    static constexpr std::chrono::milliseconds lastRetry{60000};
+
     struct Encoded
     {
         quint64 version = 0;
         QByteArray bytes;
+    };
+
+    enum class Outcome { Nothing, Written, Failed };
+
+    struct Failure
+    {
+        int attempts = 0;
+        QString reported;
     };
 
     KeyedArchiveWriter()
@@ -67,8 +89,8 @@ private:
         // Nothing changed before the application quits or goes away is lost;
         // the destructor covers a process without one.
         if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { KeyedArchiveStore::flush(); });
-        qAddPostRoutine([] { KeyedArchiveStore::flush(); });
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, &flushAtEnd);
+        qAddPostRoutine(&flushAtEnd);
     }
 
     ~KeyedArchiveWriter()
@@ -83,37 +105,112 @@ private:
 
     Q_DISABLE_COPY_MOVE(KeyedArchiveWriter)
 
+    static void flushAtEnd()
+    {
+        static std::atomic_flag said = ATOMIC_FLAG_INIT;
+        if (!KeyedArchiveStore::flush() && !said.test_and_set())
+            qCWarning(lcArchiveStore) << "changes that could not be written are lost";
+    }
+
+    // Under the lock.
+    void queue(KeyedArchiveStore *store)
+    {
+        if (m_queued.contains(store))
+            return;
+        m_queued.insert(store);
+        m_queue.push_back(store);
+        m_wake.notify_one();
+    }
+
+    // Under the lock: the next store to write, once one is due; nullptr
+    // when stopping with nothing queued.
+    KeyedArchiveStore *next(std::unique_lock<std::mutex> &lock)
+    {
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point soonest = Clock::time_point::max();
+            for (auto it = m_retries.begin(); it != m_retries.end();) {
+                if (it.value() <= now) {
+                    queue(it.key());
+                    it = m_retries.erase(it);
+                } else {
+                    soonest = std::min(soonest, it.value());
+                    ++it;
+                }
+            }
+            if (!m_queue.empty()) {
+                KeyedArchiveStore *store = m_queue.front();
+                m_queue.pop_front();
+                m_queued.remove(store);
+                return store;
+            }
+            // Stopping still writes what is queued, but waits for no retry:
+            // the last flush has tried those.
+            if (m_stop)
+                return nullptr;
+            if (soonest == Clock::time_point::max())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, soonest);
+        }
+    }
+
     void run()
     {
         for (;;) {
             KeyedArchiveStore *store = nullptr;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-                // Stopping still writes what is queued.
-                if (m_queue.empty())
+                store = next(lock);
+                if (!store)
                     return;
-                store = m_queue.front();
-                m_queue.pop_front();
-                m_queued.remove(store);
                 m_busy = true;
             }
-            write(*store);
+            QString reason;
+            const Outcome outcome = write(*store, reason);
+            // Never under this lock: a store's lock comes first.
+            if (outcome == Outcome::Failed)
+                store->markWriteDue();
+            bool sayWhy = false;
+            int attempts = 0;
             {
                 std::lock_guard lock(m_mutex);
                 m_busy = false;
+                if (outcome == Outcome::Failed) {
+                    Failure &failure = m_failures[store];
+                    attempts = ++failure.attempts;
+                    sayWhy = failure.reported != reason;
+                    failure.reported = reason;
+                    m_retries.insert(store, Clock::now() + retryDelay(attempts));
+                    // A change made meanwhile waits for the retry as well.
+                    if (m_queued.remove(store))
+                        m_queue.erase(std::find(m_queue.begin(), m_queue.end(), store));
+                } else if (outcome == Outcome::Written) {
+                    attempts = m_failures.take(store).attempts;
+                }
                 if (m_queue.empty())
                     m_idle.notify_all();
             }
+            if (sayWhy)
+                qCWarning(lcArchiveStore).noquote() << "cannot write" << store->path() << "(" + reason + "),"
+                                                    << "will try again; changes are kept in memory until then";
+            else if (outcome == Outcome::Written && attempts)
+                qCInfo(lcArchiveStore).noquote() << "written" << store->path() << "after" << attempts << "failed attempts";
         }
     }
 
-    void write(KeyedArchiveStore &store)
+    static std::chrono::milliseconds retryDelay(int attempts)
+    {
+        const std::chrono::milliseconds delay = firstRetry * (qint64(1) << std::min(attempts - 1, 10));
+        return std::min(delay, lastRetry);
+    }
+
+    Outcome write(KeyedArchiveStore &store, QString &reason)
     {
         store.ensureLoaded();
         const std::optional<KeyedArchiveStore::Snapshot> snapshot = store.takeSnapshot();
         if (!snapshot)
-            return;
+            return Outcome::Nothing;
 
         // Entries are encoded again only when their value changed: keeping
         // one order list does not encode the other once more.
@@ -127,14 +224,18 @@ private:
                 ? known->bytes
                 : KeyedArchive::archivedEntry(it.key(), it->value);
             if (bytes.isEmpty()) {
+                // Values are checked as they are set; should one slip
+                // through, it alone stays out of the file.
                 qCWarning(lcArchiveStore) << "not written: the value under" << it.key() << "cannot be archived";
-                return;
+                continue;
             }
             parts.append(bytes);
             encoded.insert(it.key(), Encoded{it->version, std::move(bytes)});
         }
         cache = std::move(encoded);
-        KeyedArchive::writeArchive(KeyedArchive::archivedData(parts), snapshot->path);
+        return KeyedArchive::writeArchive(KeyedArchive::archivedData(parts), snapshot->path, &reason)
+            ? Outcome::Written
+            : Outcome::Failed;
     }
 
     std::mutex m_mutex;
@@ -142,6 +243,9 @@ private:
     std::condition_variable m_idle;
     std::deque<KeyedArchiveStore *> m_queue;
     QSet<KeyedArchiveStore *> m_queued;
+    // Stores whose last write failed, and when each is tried again.
+    QHash<KeyedArchiveStore *, Failure> m_failures;
+    QHash<KeyedArchiveStore *, Clock::time_point> m_retries;
     bool m_busy = false;
     bool m_stop = false;
     // Only the writer's thread touches this.
@@ -167,6 +271,18 @@ KeyedArchiveStore &KeyedArchiveStore::at(const QString &path)
     return *store;
 }
 
+std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeJsonEntry(const QString &key, const QVariant &json)
+{
+    // Kept as given and converted on first read; whether it can be archived
+    // is found now all the same, so that the writer never meets a value it
+    // cannot write.
+    if (!KeyedArchive::isArchivableJson(json)) {
+        qCWarning(lcArchiveStore) << "not stored: the value under" << key << "cannot be archived";
+        return std::nullopt;
+    }
+    return Entry{json, nextVersion(), true};
+}
+
 std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeEntry(const QString &key, const QVariant &value)
 {
     switch (value.typeId()) {
@@ -174,10 +290,10 @@ std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeEntry(const QStri
         return std::nullopt;
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:
-        return Entry{value, nextVersion(), true};
+        return makeJsonEntry(key, value);
     default:
         if (value.metaType() == QMetaType::fromType<JsonObjectText>())
-            return Entry{value, nextVersion(), true};
+            return makeJsonEntry(key, value);
         break;
     }
     std::optional<QVariant> readBack = KeyedArchive::readBackForm(value);
@@ -298,10 +414,9 @@ void KeyedArchiveStore::replace(const QVariantMap &dictionary)
 {
     Entries entries;
     for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
-        std::optional<Entry> entry = makeEntry(it.key(), it.value());
-        if (!entry)
-            return;
-        entries.insert(it.key(), *std::move(entry));
+        // A value that cannot be archived is left out alone.
+        if (std::optional<Entry> entry = makeEntry(it.key(), it.value()))
+            entries.insert(it.key(), *std::move(entry));
     }
     std::lock_guard lock(m_mutex);
     m_loaded = true;
@@ -320,6 +435,12 @@ void KeyedArchiveStore::preload()
     KeyedArchiveWriter::shared().enqueue(this);
 }
 
+void KeyedArchiveStore::markWriteDue()
+{
+    std::lock_guard lock(m_mutex);
+    m_writeDue = true;
+}
+
 std::optional<KeyedArchiveStore::Snapshot> KeyedArchiveStore::takeSnapshot()
 {
     std::lock_guard lock(m_mutex);
@@ -329,7 +450,7 @@ std::optional<KeyedArchiveStore::Snapshot> KeyedArchiveStore::takeSnapshot()
     return Snapshot{m_path, *m_entries};
 }
 
-void KeyedArchiveStore::flush()
+bool KeyedArchiveStore::flush()
 {
-    KeyedArchiveWriter::shared().flush();
+    return KeyedArchiveWriter::shared().flush();
 }

@@ -26,11 +26,19 @@
 // so far; it runs by itself when the application quits and when the process
 // exits.
 //
-// Values read back as they would from the file (KeyedArchive::readBackForm):
-// a change whose value cannot be archived is refused with a warning. JSON
-// objects and arrays, and the text of a JSON object (JsonObjectText), are
-// kept as given and converted on first read, so keeping a large answer
-// costs the caller nothing.
+// A write that fails (a full disk) leaves the file as it was and keeps the
+// changes in memory; the store says why once, in the system's words, and
+// tries again after a pause that grows to a minute, and whenever flush()
+// runs, which tells whether everything is on disk.
+//
+// Values read back as they would from the file (KeyedArchive::readBackForm).
+// A change whose value cannot be archived (a type the archive does not hold,
+// or nested deeper than it takes) is refused as it is made, with a warning:
+// its entry keeps what it held, and the rest of the file is written as ever.
+// JSON objects and arrays, and the text of a JSON object (JsonObjectText),
+// are kept as given and converted on first read, so keeping a large answer
+// costs the caller little more than a look at its depth (none for a text
+// whose reader said how deep it goes).
 class KeyedArchiveStore
 {
 public:
@@ -50,15 +58,18 @@ public:
     // Removes key, and writes the dictionary back even when the key was not
     // there. A store without a dictionary is left alone: no file is made.
     void removeValue(const QString &key);
-    // Replaces the whole dictionary, whatever the file holds.
+    // Replaces the whole dictionary, whatever the file holds; values that
+    // cannot be archived are left out.
     void replace(const QVariantMap &dictionary);
 
     // Reads the file on the writer's thread now, so the first use finds it read.
     void preload();
 
-    // Blocks until every change made so far, to any store, is written (or
-    // its write has failed).
-    static void flush();
+    // Blocks until every change made so far, to any store, is written or
+    // its write has failed; a store whose earlier write failed is tried
+    // once more. false when some store's file does not hold its latest
+    // dictionary.
+    static bool flush();
 
 private:
     friend class KeyedArchiveWriter;
@@ -97,8 +108,11 @@ private:
     // Under the lock.
     void scheduleWrite();
     [[nodiscard]] static std::optional<Entry> makeEntry(const QString &key, const QVariant &value);
+    [[nodiscard]] static std::optional<Entry> makeJsonEntry(const QString &key, const QVariant &json);
     // For the writer: the dictionary to write, if a write is due.
     [[nodiscard]] std::optional<Snapshot> takeSnapshot();
+    // For the writer: the snapshot taken did not reach the file.
+    void markWriteDue();
 
     const QString m_path;
     std::mutex m_mutex;

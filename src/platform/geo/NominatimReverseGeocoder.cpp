@@ -23,11 +23,23 @@ QString coordinateText(double degrees)
     return QString::number(degrees, 'f', 7);
 }
 
+QUrl &testingBaseUrl()
+{
+    static QUrl url;
+    return url;
+}
+
 } // namespace
 
 QUrl NominatimReverseGeocoder::defaultBaseUrl()
 {
-    return QUrl(QStringLiteral(ZUVEL_GEOCODER_BASE_URL));
+    const QUrl &testing = testingBaseUrl();
+    return testing.isEmpty() ? QUrl(QStringLiteral(ZUVEL_GEOCODER_BASE_URL)) : testing;
+}
+
+void NominatimReverseGeocoder::setDefaultBaseUrlForTesting(const QUrl &url)
+{
+    testingBaseUrl() = url;
 }
 
 NominatimReverseGeocoder::NominatimReverseGeocoder(const QUrl &baseUrl, double timeoutSeconds)

@@ -18,6 +18,10 @@ class NominatimReverseGeocoder final : public ReverseGeocoder
 public:
     // The compiled-in service address.
     [[nodiscard]] static QUrl defaultBaseUrl();
+    // Tests only: the address defaultBaseUrl() gives from then on (the
+    // server of an end-to-end test); an empty address restores the
+    // compiled-in one.
+    static void setDefaultBaseUrlForTesting(const QUrl &url);
 
     explicit NominatimReverseGeocoder(const QUrl &baseUrl = defaultBaseUrl(),
                                       double timeoutSeconds = GeoServiceClient::defaultTimeoutSeconds);

@@ -26,11 +26,23 @@ QGeoCoordinate pointOf(const QJsonObject &feature)
     return coordinate.isValid() ? coordinate : QGeoCoordinate();
 }
 
+QUrl &testingBaseUrl()
+{
+    static QUrl url;
+    return url;
+}
+
 } // namespace
 
 QUrl PhotonPlaceAutocomplete::defaultBaseUrl()
 {
-    return QUrl(QStringLiteral(ZUVEL_PLACE_AUTOCOMPLETE_BASE_URL));
+    const QUrl &testing = testingBaseUrl();
+    return testing.isEmpty() ? QUrl(QStringLiteral(ZUVEL_PLACE_AUTOCOMPLETE_BASE_URL)) : testing;
+}
+
+void PhotonPlaceAutocomplete::setDefaultBaseUrlForTesting(const QUrl &url)
+{
+    testingBaseUrl() = url;
 }
 
 QString PhotonPlaceAutocomplete::defaultLanguage()

@@ -18,6 +18,10 @@ public:
 
     // The compiled-in service address.
     [[nodiscard]] static QUrl defaultBaseUrl();
+    // Tests only: the address defaultBaseUrl() gives from then on (the
+    // server of an end-to-end test); an empty address restores the
+    // compiled-in one.
+    static void setDefaultBaseUrlForTesting(const QUrl &url);
     // The user's language when the service offers it (en, de, fr, it),
     // else "default": the names as they are written locally.
     [[nodiscard]] static QString defaultLanguage();

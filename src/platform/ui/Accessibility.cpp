@@ -1,30 +1,42 @@
 #include "platform/ui/Accessibility.h"
 
+#include "platform/controls/UIHorizontalScrollView.h"
+#include "platform/controls/UITextView.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QMovie>
+#include <QPicture>
 #include <QStringList>
 #include <QTextDocumentFragment>
+
+#include <algorithm>
 
 namespace {
 
 const char kElementsHidden[] = "accessibilityElementsHidden";
+const char kChoice[] = "accessibilityChoice";
 
 // The press a screen reader may give a plain widget; a child of the widget.
 class PressAction : public QObject
 {
 public:
-    PressAction(QWidget *widget, std::function<void()> action)
-        : QObject(widget), run(std::move(action))
+    PressAction(QWidget *widget, std::function<void()> action, QAccessible::Role role)
+        : QObject(widget), run(std::move(action)), role(role)
     {
         setObjectName(QStringLiteral("accessibilityPressAction"));
     }
     const std::function<void()> run;
+    const QAccessible::Role role;
 };
 
 PressAction *pressActionOf(const QWidget *widget)
@@ -34,17 +46,61 @@ PressAction *pressActionOf(const QWidget *widget)
         widget->findChild<QObject *>(QStringLiteral("accessibilityPressAction"), Qt::FindDirectChildrenOnly));
 }
 
+QString plainText(const QLabel *label)
+{
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    return (rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text).simplified();
+}
+
+bool holdsNoWidget(const QWidget *widget)
+{
+    const QObjectList &children = widget->children();
+    return std::none_of(children.cbegin(), children.cend(), [](const QObject *child) { return child->isWidgetType(); });
+}
+
+// Nothing to read or see: a label kept for a text that is not there (an
+// order without an address), or a plain widget that holds nothing and is
+// named nothing (a coloured dot, a line).
+bool showsNothing(QWidget *widget)
+{
+    if (!widget->accessibleName().isEmpty())
+        return false;
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return plainText(label).isEmpty() && label->pixmap().isNull() && label->picture().isNull() && !label->movie();
+    if (!holdsNoWidget(widget))
+        return false;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible && accessible->role() == QAccessible::Client && !pressActionOf(widget)
+           && !accessible->state().focusable;
+}
+
+// The content of a row that scrolls sideways: its items are read in the
+// order they stand, not the order they are stacked in (a chosen day is
+// raised above the others).
+bool readsLeftToRight(const QWidget *widget)
+{
+    const auto *row = qobject_cast<const UIHorizontalScrollView *>(widget->parentWidget());
+    return row && row->contentView() == widget;
+}
+
 // The child widgets a screen reader reaches: Qt's choice for a plain widget,
-// without those whose elements are hidden.
+// without those whose elements are hidden and labels that show nothing.
 QList<QWidget *> reachableChildren(const QWidget *widget)
 {
     QList<QWidget *> result;
     for (QObject *object : widget->children()) {
         auto *child = qobject_cast<QWidget *>(object);
         if (!child || child->isWindow() || qobject_cast<QMenu *>(child)
-            || child->objectName() == QLatin1String("qt_rubberband") || Accessibility::elementsHidden(child))
+            || child->objectName() == QLatin1String("qt_rubberband") || Accessibility::elementsHidden(child)
+            || showsNothing(child))
             continue;
         result.append(child);
+    }
+    if (readsLeftToRight(widget)) {
+        std::stable_sort(result.begin(), result.end(),
+                         [](const QWidget *a, const QWidget *b) { return a->x() < b->x(); });
     }
     return result;
 }
@@ -87,7 +143,15 @@ public:
 
     QAccessible::Role role() const override
     {
-        return pressActionOf(widget()) ? QAccessible::Button : QAccessibleWidget::role();
+        const PressAction *press = pressActionOf(widget());
+        return press ? press->role : QAccessibleWidget::role();
+    }
+
+    // The name the widget was given (a window: its title), else what it shows.
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString given = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && given.isEmpty() ? shownName() : given;
     }
 
     QStringList actionNames() const override
@@ -107,6 +171,10 @@ public:
         }
         QAccessibleWidget::doAction(actionName);
     }
+
+protected:
+    // The name of a widget that was given none: nothing for a plain holder.
+    virtual QString shownName() const { return {}; }
 };
 
 // A row of a table: one list item whose press is a tap on the row.
@@ -116,14 +184,6 @@ public:
     explicit TableCellAccessible(UITableViewCell *cell)
         : ContainerAccessible(cell, QAccessible::ListItem)
     {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind != QAccessible::Name)
-            return ContainerAccessible::text(kind);
-        const QString name = widget()->accessibleName();
-        return name.isEmpty() ? Accessibility::shownText(widget()) : name;
     }
 
     QAccessible::State state() const override
@@ -160,6 +220,9 @@ public:
         return ContainerAccessible::keyBindingsForAction(actionName);
     }
 
+protected:
+    QString shownName() const override { return Accessibility::shownText(widget()); }
+
 private:
     UITableView *table() const
     {
@@ -181,11 +244,171 @@ private:
     }
 };
 
+// One of a set of buttons of which one is chosen: a radio button, checked
+// while chosen, whose press is a tap.
+class ChoiceAccessible : public QAccessibleWidget
+{
+public:
+    explicit ChoiceAccessible(UIButton *button)
+        : QAccessibleWidget(button, QAccessible::RadioButton)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? button()->text() : name;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isSelectedState();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction()) {
+            QAccessibleWidget::doAction(actionName);
+            return;
+        }
+        if (widget()->isEnabled())
+            button()->click();
+    }
+
+    QStringList keyBindingsForAction(const QString &actionName) const override
+    {
+        if (actionName == pressAction())
+            return {};
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    }
+
+private:
+    UIButton *button() const { return static_cast<UIButton *>(widget()); }
+};
+
+// A text field that takes no typing: text that is read, as it shows.
+class ReadOnlyFieldAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit ReadOnlyFieldAccessible(QLineEdit *field)
+        : QAccessibleWidget(field, QAccessible::StaticText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // What it shows: its text, else what stands in for it.
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name || kind == QAccessible::Value) {
+            const QString shown = field()->displayText();
+            if (!shown.isEmpty())
+                return shown;
+            if (kind == QAccessible::Name) {
+                const QString name = widget()->accessibleName();
+                return name.isEmpty() ? field()->placeholderText() : name;
+            }
+            return {};
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.editable = false;
+        return state;
+    }
+
+    // QAccessibleTextInterface: the shown text, nothing to select or move.
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        return field()->displayText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(field()->displayText().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString shown = field()->displayText();
+        if (offset < 0 || offset >= shown.size())
+            return {};
+        const QFontMetrics metrics(field()->font());
+        const QRect contents = field()->contentsRect();
+        const int x = contents.left() + field()->textMargins().left() + metrics.horizontalAdvance(shown.left(offset));
+        const QRect local(x, contents.top(), metrics.horizontalAdvance(shown.at(offset)), contents.height());
+        return QRect(field()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    QLineEdit *field() const { return static_cast<QLineEdit *>(widget()); }
+};
+
+// A read-only text with links: read as its sentence; its links are its
+// (pressable) children.
+class TextViewAccessible : public ContainerAccessible
+{
+public:
+    explicit TextViewAccessible(UITextView *view)
+        : ContainerAccessible(view, QAccessible::StaticText)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ContainerAccessible::state();
+        state.readOnly = true;
+        return state;
+    }
+
+protected:
+    QString shownName() const override { return static_cast<UITextView *>(widget())->text(); }
+};
+
 QAccessibleInterface *platformFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
+    if (className == QLatin1String("UIButton") && Accessibility::isChoice(widget))
+        return new ChoiceAccessible(static_cast<UIButton *>(widget));
+    if (className == QLatin1String("UITextField") && static_cast<UITextField *>(widget)->isReadOnly())
+        return new ReadOnlyFieldAccessible(static_cast<UITextField *>(widget));
+    if (className == QLatin1String("UITextView"))
+        return new TextViewAccessible(static_cast<UITextView *>(widget));
     if (className == QLatin1String("UITableViewCell"))
         return new TableCellAccessible(static_cast<UITableViewCell *>(widget));
     if (className == QLatin1String("UITableView"))
@@ -196,14 +419,6 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
     if (className == QLatin1String("QWidget"))
         return new ContainerAccessible(widget);
     return nullptr;
-}
-
-QString plainText(const QLabel *label)
-{
-    const QString text = label->text();
-    const bool rich = label->textFormat() == Qt::RichText
-        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-    return (rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text).simplified();
 }
 
 } // namespace
@@ -232,13 +447,53 @@ void Accessibility::setElementsHidden(QWidget *widget, bool hidden)
     }
 }
 
-void Accessibility::setPressAction(QWidget *widget, const QString &name, std::function<void()> action)
+void Accessibility::setPressAction(QWidget *widget, const QString &name, std::function<void()> action,
+                                   QAccessible::Role role)
 {
     if (!widget)
         return;
     delete pressActionOf(widget);
-    new PressAction(widget, std::move(action));
+    new PressAction(widget, std::move(action), role);
     widget->setAccessibleName(name);
+}
+
+void Accessibility::setChoice(UIButton *button)
+{
+    if (!button || isChoice(button))
+        return;
+    button->setProperty(kChoice, true);
+    kindChanged(button);
+}
+
+bool Accessibility::isChoice(const QWidget *widget)
+{
+    return widget && widget->property(kChoice).toBool();
+}
+
+void Accessibility::choiceChanged(UIButton *button)
+{
+    if (!isChoice(button) || !QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::kindChanged(QWidget *widget)
+{
+    if (!widget)
+        return;
+    // Qt keeps the interface it made first; the next question makes one of
+    // the kind the widget calls for now.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    if (!QAccessible::isActive())
+        return;
+    if (QWidget *parent = widget->parentWidget()) {
+        QAccessibleEvent reorder(parent, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
 }
 
 bool Accessibility::elementsHidden(const QWidget *widget)
@@ -260,6 +515,18 @@ QString Accessibility::shownText(const QWidget *widget)
         if (!label->isVisibleTo(widget))
             continue;
         const QString text = plainText(label);
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    if (!texts.isEmpty())
+        return texts.join(QStringLiteral(", "));
+    // A row that is one button (the summary's tracking history) is named
+    // after what the button says.
+    const QList<QAbstractButton *> buttons = widget->findChildren<QAbstractButton *>();
+    for (const QAbstractButton *button : buttons) {
+        if (!button->isVisibleTo(widget))
+            continue;
+        const QString text = button->accessibleName().isEmpty() ? button->text().simplified() : button->accessibleName();
         if (!text.isEmpty())
             texts.append(text);
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QAccessible>
+
 #include <functional>
 
 class QString;
 class QWidget;
+class UIButton;
 
 // How the platform's own widgets meet a screen reader (Qt's accessibility,
 // AT-SPI on Linux), as the phone platform's accessibility does:
@@ -15,7 +18,14 @@ class QWidget;
 //   though it may still be drawn: what lies under a modal layer, or under an
 //   open side menu, cannot be reached.
 // - a plain widget that takes taps (a dimmed area that closes what lies over
-//   it) becomes a named button with that press (setPressAction below).
+//   it) becomes a named button with that press (setPressAction below);
+// - a button that is one of a set of choices is a radio button, checked
+//   while it is the chosen one (setChoice below);
+// - a text field that takes no typing is read-only text, read as what it
+//   shows;
+// - a label that shows nothing (no text, no image) is left out;
+// - the items of a row that scrolls sideways are listed left to right,
+//   whichever of them is drawn on top.
 // Buttons without a visible title get their name from the code that makes
 // them (setAccessibleName); a text field falls back to its placeholder.
 namespace Accessibility {
@@ -30,12 +40,28 @@ void setElementsHidden(QWidget *widget, bool hidden);
 [[nodiscard]] bool elementsHidden(const QWidget *widget);
 
 // A screen reader's press on widget (a plain widget, not a button) runs
-// action; the widget is a button named name. The action lives as long as
-// the widget.
-void setPressAction(QWidget *widget, const QString &name, std::function<void()> action);
+// action; the widget is a button (or, with role Link, a link) named name.
+// The action lives as long as the widget.
+void setPressAction(QWidget *widget, const QString &name, std::function<void()> action,
+                    QAccessible::Role role = QAccessible::Button);
+
+// Makes button one of a set of which one is chosen at a time (a day of the
+// date strip, a slot of the row): a radio button to a screen reader, checked
+// while its selected state is on (UIButton::setSelectedState). Its press is
+// a tap. The owner keeps one button of the set selected.
+void setChoice(UIButton *button);
+[[nodiscard]] bool isChoice(const QWidget *widget);
+// Tells a screen reader that a choice was taken or given up; the button
+// calls it when its selected state changes.
+void choiceChanged(UIButton *button);
+
+// A widget that reads as another kind of element now (a text field made
+// read-only) is made anew for a screen reader.
+void kindChanged(QWidget *widget);
 
 // The name a screen reader gives a row: the texts of the labels it shows, in
-// reading order, joined by ", ".
+// reading order, joined by ", "; for a row that shows no label text, the
+// titles of its buttons.
 [[nodiscard]] QString shownText(const QWidget *widget);
 
 } // namespace Accessibility

@@ -1,5 +1,7 @@
 #include "platform/ui/UIButton.h"
 
+#include "platform/ui/Accessibility.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -62,8 +64,11 @@ QPixmap UIButton::image(State state) const
 
 void UIButton::setSelectedState(bool selected)
 {
+    const bool changed = m_selected != selected;
     m_selected = selected;
     update();
+    if (changed)
+        Accessibility::choiceChanged(this);
 }
 
 UIButton::State UIButton::currentState() const

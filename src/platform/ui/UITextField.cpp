@@ -1,8 +1,11 @@
 #include "platform/ui/UITextField.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UITextFieldDelegate.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
+#include <QToolButton>
 
 UITextField::UITextField(QWidget *parent)
     : QLineEdit(parent)
@@ -11,6 +14,11 @@ UITextField::UITextField(QWidget *parent)
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_reverting)
             m_lastText = text;
+        // A read-only field is read by what it shows.
+        if (isReadOnly() && QAccessible::isActive()) {
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
     });
     connect(this, &QLineEdit::returnPressed, this, &UITextField::onReturn);
 }
@@ -42,6 +50,18 @@ void UITextField::setPlaceholder(const QString &text, const QColor &color)
         QPalette pal = palette();
         pal.setColor(QPalette::PlaceholderText, color);
         setPalette(pal);
+    }
+}
+
+void UITextField::setClearButtonEnabled(bool enable)
+{
+    QLineEdit::setClearButtonEnabled(enable);
+    if (!enable)
+        return;
+    // The button Qt adds shows an icon only.
+    for (QToolButton *button : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (button->inherits("QLineEditIconButton") && button->accessibleName().isEmpty())
+            button->setAccessibleName(tr("Clear text"));
     }
 }
 
@@ -115,6 +135,13 @@ bool UITextField::event(QEvent *event)
     if (event->type() == QEvent::ContentsRectChange)
         layoutSideViews();
     return handled;
+}
+
+void UITextField::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange)
+        Accessibility::kindChanged(this);
 }
 
 void UITextField::focusInEvent(QFocusEvent *event)

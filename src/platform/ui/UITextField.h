@@ -25,6 +25,9 @@ public:
 
     void setPlaceholder(const QString &text, const QColor &color = QColor());
 
+    // QLineEdit's clear button, named for a screen reader.
+    void setClearButtonEnabled(bool enable);
+
     // The field takes ownership of the views; a new one replaces the old.
     void setLeftView(QWidget *view);
     [[nodiscard]] QWidget *leftView() const { return m_leftView; }
@@ -54,6 +57,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void showEvent(QShowEvent *event) override;

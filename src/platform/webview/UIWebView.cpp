@@ -2,6 +2,7 @@
 
 #include "platform/ui/ScrollIndicator.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -10,6 +11,10 @@
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
+
+#include <utility>
 
 #include "platform/http/NetworkAccess.h"
 #include "platform/webview/PageTextLimits.h"
@@ -80,18 +85,57 @@ QString decodeHtml(const QByteArray &body, const QByteArray &contentType)
 
 } // namespace
 
-// The page's document asks the view for every resource, so nothing outside
-// the network (local files, the app's own resources) is ever read for a page.
+// A page's document. Built on a worker, it reads only the resources the
+// view had fetched when the build began and notes the others; shown, it asks
+// the view for every resource. Nothing outside the network (local files, the
+// app's own resources) is ever read for a page.
 class UIWebView::Document : public QTextDocument
 {
 public:
     explicit Document(UIWebView *view) : QTextDocument(view), m_view(view) {}
+    explicit Document(QHash<QUrl, QVariant> fetched) : m_fetched(std::move(fetched)) {}
+
+    // On the main thread, once the document has come from its worker.
+    void showIn(UIWebView *view)
+    {
+        setParent(view);
+        m_view = view;
+    }
+
+    // What a build asked for that had not been fetched.
+    [[nodiscard]] const QList<QPair<int, QUrl>> &missing() const { return m_missing; }
 
 protected:
-    QVariant loadResource(int type, const QUrl &name) override { return m_view->loadResource(type, name); }
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (m_view)
+            return m_view->loadResource(type, name);
+        const auto found = m_fetched.constFind(name);
+        if (found != m_fetched.constEnd())
+            return found.value();
+        m_missing.append({type, name});
+        return {};
+    }
 
 private:
-    UIWebView *m_view;
+    UIWebView *m_view = nullptr;
+    const QHash<QUrl, QVariant> m_fetched;
+    QList<QPair<int, QUrl>> m_missing;
+};
+
+// A document built on a worker, until the view shows it; dropped with it
+// when the view never does.
+struct UIWebView::BuiltPage
+{
+    explicit BuiltPage(Document *built) : document(built) {}
+    ~BuiltPage()
+    {
+        if (document)
+            document->deleteLater();
+    }
+    Q_DISABLE_COPY_MOVE(BuiltPage)
+
+    Document *document;
 };
 
 UIWebView::UIWebView(QWidget *parent)
@@ -143,6 +187,8 @@ void UIWebView::stopLoading()
 {
     abandonReplies();
     ++m_generation;
+    ++m_build;
+    m_buildFinishesLoad = false;
     m_loading = false;
 }
 
@@ -150,6 +196,8 @@ void UIWebView::beginLoad()
 {
     abandonReplies();
     const quint64 generation = ++m_generation;
+    ++m_build;
+    m_buildFinishesLoad = false;
     m_loading = true;
     m_timedOut = false;
     QMetaObject::invokeMethod(this, [this, generation] {
@@ -258,25 +306,74 @@ void UIWebView::onReplyFinished(QNetworkReply *reply)
         return;
     }
     showContent(body, contentType);
-    finishLoad();
 }
 
 void UIWebView::showContent(const QByteArray &body, const QByteArray &contentType)
 {
     m_resources.clear();
-    document()->setBaseUrl(m_currentUrl);
     if (contentType.split(';').constFirst().trimmed().toLower() == "text/plain") {
         m_html.clear();
-        setPlainText(PageTextLimits::breakLongRunsInText(decodeHtml(body, contentType)));
+        buildPage(decodeHtml(body, contentType), true, true);
         return;
     }
     m_html = decodeHtml(body, contentType);
-    render();
+    buildPage(m_html, false, true);
 }
 
-void UIWebView::render()
+void UIWebView::buildPage(const QString &text, bool plain, bool finishing)
 {
-    setHtml(PageTextLimits::breakLongRunsInHtml(m_html));
+    // A newer build of the page takes over finishing the load from the one
+    // it replaces.
+    m_buildFinishesLoad = m_buildFinishesLoad || finishing;
+    finishing = m_buildFinishesLoad;
+    const quint64 build = ++m_build;
+    QPointer<UIWebView> self(this);
+    QThread *mainThread = thread();
+    // Copies for the worker: the view and its members stay on this thread.
+    auto work = [self, build, finishing, plain, text, mainThread, fetched = m_resources, baseUrl = m_currentUrl,
+                 font = document()->defaultFont(), margin = document()->documentMargin()] {
+        auto *document = new Document(fetched);
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(font);
+        document->setDocumentMargin(margin);
+        document->setBaseUrl(baseUrl);
+        if (plain)
+            document->setPlainText(PageTextLimits::boundedText(text));
+        else
+            document->setHtml(PageTextLimits::boundedHtml(text));
+        document->moveToThread(mainThread);
+        auto page = std::make_shared<BuiltPage>(document);
+        // Handed over through the application object, which outlives the view.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, build, page, finishing] {
+                if (self)
+                    self->showBuiltPage(build, page, finishing);
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+void UIWebView::showBuiltPage(quint64 build, const std::shared_ptr<BuiltPage> &page, bool finishing)
+{
+    if (build != m_build)
+        return;
+    if (finishing)
+        m_buildFinishesLoad = false;
+    Document *built = std::exchange(page->document, nullptr);
+    built->showIn(this);
+    QTextDocument *shown = document();
+    // A new page opens at its top; the same page built again keeps its place.
+    const int position = finishing ? 0 : verticalScrollBar()->value();
+    setDocument(built);
+    if (shown && shown->parent() == this)
+        shown->deleteLater();
+    verticalScrollBar()->setValue(position);
+    for (const auto &[type, url] : built->missing())
+        loadResource(type, url);
+    if (finishing)
+        finishLoad();
 }
 
 void UIWebView::loadHTMLString(const QString &html, const QUrl &baseUrl)
@@ -286,9 +383,7 @@ void UIWebView::loadHTMLString(const QString &html, const QUrl &baseUrl)
     m_currentUrl = baseUrl;
     m_resources.clear();
     m_html = html;
-    document()->setBaseUrl(baseUrl);
-    render();
-    finishLoad();
+    buildPage(m_html, false, true);
 }
 
 QVariant UIWebView::loadResource(int type, const QUrl &name)
@@ -342,10 +437,8 @@ void UIWebView::rerenderWithResources()
     m_rerender.stop();
     if (m_html.isEmpty())
         return;
-    // Lay the page out again with what has arrived, keeping the place.
-    const int position = verticalScrollBar()->value();
-    render();
-    verticalScrollBar()->setValue(position);
+    // Build the page again with what has arrived; it keeps its place.
+    buildPage(m_html, false, false);
 }
 
 void UIWebView::onAnchorClicked(const QUrl &link)

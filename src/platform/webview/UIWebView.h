@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class QNetworkReply;
 class UIWebView;
 
@@ -49,8 +51,11 @@ struct URLRequest
 // any other link is ignored. Images and style sheets of a page are fetched
 // over http(s) only; local files and resources are never read for a page.
 // Loads and callbacks happen on the main thread; callbacks come after the
-// load call has returned. A page larger than PageTextLimits allows fails;
-// long unbroken runs of its text are broken so they lay out quickly.
+// load call has returned. A page larger than PageTextLimits allows fails.
+// A page's document is built (parsed) on a worker thread, within the bounds
+// of PageTextLimits, while the load is still in progress; the view then
+// shows it, keeping the page shown before until then, and the load
+// finishes.
 class UIWebView : public QTextBrowser
 {
     Q_OBJECT
@@ -86,6 +91,7 @@ protected:
 
 private:
     class Document;
+    struct BuiltPage;
 
     void beginLoad();
     void finishLoad();
@@ -94,8 +100,10 @@ private:
     void onTimeout();
     void onAnchorClicked(const QUrl &link);
     void showContent(const QByteArray &body, const QByteArray &contentType);
-    // Lays m_html out, its long runs broken.
-    void render();
+    // Builds a document of text (HTML, or plain text) on a worker; once
+    // built, it is shown, and with finishing the load finishes.
+    void buildPage(const QString &text, bool plain, bool finishing);
+    void showBuiltPage(quint64 build, const std::shared_ptr<BuiltPage> &page, bool finishing);
     void rerenderWithResources();
     void fetchSubresource(int type, const QUrl &url);
     void abandonReplies();
@@ -110,6 +118,9 @@ private:
     bool m_loading = false;
     bool m_timedOut = false;
     quint64 m_generation = 0;
+    // The latest page build; an older one is dropped when it is done.
+    quint64 m_build = 0;
+    bool m_buildFinishesLoad = false;
     // Subresources of the shown page, fetched over the network.
     QHash<QUrl, QVariant> m_resources;
     QHash<QUrl, QPointer<QNetworkReply>> m_pending;

@@ -13,6 +13,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITextField.h"
 #include "scenes/CountrySelection/CountrySelectionConfigurator.h"
 #include "scenes/CountrySelection/CountrySelectionRouter.h"
 
@@ -81,9 +82,10 @@ void CountrySelectionViewController::viewDidLoad()
     m_filteredTableData = m_countryCodeArray;
 
     // The search bar heads the table and scrolls with it.
-    m_searchBar = new QLineEdit;
+    // The platform's field: a screen reader names it by its placeholder.
+    m_searchBar = new UITextField;
     m_searchBar->setObjectName(QStringLiteral("searchBar"));
-    m_searchBar->setPlaceholderText(StringHelpers::localized(QStringLiteral("Search_for_country")));
+    m_searchBar->setPlaceholder(StringHelpers::localized(QStringLiteral("Search_for_country")));
     m_searchBar->setClearButtonEnabled(true);
     m_searchBar->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 6px solid %1; padding: 4px; }")
                                    .arg(AppColors::appThemeColor().name()));

@@ -5,6 +5,7 @@
 #include "kit/WeakOutput.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 #include "scenes/CountrySelection/CountrySelectionProtocols.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 
 class CountrySelectionRouter;
-class QLineEdit;
 class UITableView;
 
 // The country picker: the bundled country list in its own order, narrowed
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] const QList<CountryList> &countryCodeArray() const { return m_countryCodeArray; }
     [[nodiscard]] const QList<CountryList> &filteredTableData() const { return m_filteredTableData; }
     [[nodiscard]] UITableView *tableView() const { return m_tableView; }
-    [[nodiscard]] QLineEdit *searchBar() const { return m_searchBar; }
+    [[nodiscard]] UITextField *searchBar() const { return m_searchBar; }
     [[nodiscard]] bool isSearchActive() const { return m_searchActive; }
 
     void awakeFromNib() override;
@@ -77,7 +77,7 @@ private:
     std::unique_ptr<CountrySelectionRouter> m_router;
     WeakOutput<CountrySearchDelegate> m_countrySearchDelegate;
     UITableView *m_tableView = nullptr;
-    QLineEdit *m_searchBar = nullptr;
+    UITextField *m_searchBar = nullptr;
     bool m_searchActive = false;
     QList<CountryList> m_countryCodeArray;
     QList<CountryList> m_filteredTableData;

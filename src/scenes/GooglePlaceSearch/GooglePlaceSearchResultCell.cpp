@@ -1,5 +1,7 @@
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchResultCell.h"
 
+#include "platform/ui/UILabel.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 
@@ -13,7 +15,7 @@ GooglePlaceSearchResultCell::GooglePlaceSearchResultCell(QWidget *parent)
     m_imageView->setObjectName(QStringLiteral("imageView"));
     m_imageView->setFixedSize(24, 24);
     m_imageView->setAlignment(Qt::AlignCenter);
-    m_textLabel = new QLabel(contentView());
+    m_textLabel = new UILabel(contentView());
     m_textLabel->setObjectName(QStringLiteral("textLabel"));
     m_textLabel->setWordWrap(true);
     m_textLabel->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -25,5 +27,6 @@ GooglePlaceSearchResultCell::GooglePlaceSearchResultCell(QWidget *parent)
 
 void GooglePlaceSearchResultCell::setNumberOfLines(int lines)
 {
-    m_textLabel->setMaximumHeight(lines > 0 ? lines * m_textLabel->fontMetrics().lineSpacing() + 2 : QWIDGETSIZE_MAX);
+    // What does not fit ends in "…", at whatever width the row has now.
+    m_textLabel->setNumberOfLines(lines);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/table/UITableViewCell.h"
+#include "platform/ui/UILabel.h"
 
 class QLabel;
 
@@ -17,10 +18,10 @@ public:
 
     [[nodiscard]] QLabel *imageView() const { return m_imageView; }
     [[nodiscard]] QLabel *textLabel() const { return m_textLabel; }
-    // At most this many lines of text are shown.
+    // At most this many lines of text are shown; the rest ends in "…".
     void setNumberOfLines(int lines);
 
 private:
     QLabel *m_imageView = nullptr;
-    QLabel *m_textLabel = nullptr;
+    UILabel *m_textLabel = nullptr;
 };

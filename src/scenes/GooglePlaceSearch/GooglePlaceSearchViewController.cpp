@@ -18,7 +18,10 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPlaceSearch, "zuvel.scenes.placesearch")
 
@@ -113,9 +116,24 @@ void GooglePlaceSearchViewController::viewDidDisappear(bool animated)
     m_searchTextField->resignFirstResponder();
 }
 
+QString GooglePlaceSearchViewController::queryText(const QString &typed)
+{
+    if (typed.size() <= maximumQueryLength)
+        return typed;
+    // Whether the cut falls between two characters depends on the unit
+    // after it, which may be the second half of a surrogate pair.
+    const QString head = typed.left(maximumQueryLength + 2);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, head);
+    characters.setPosition(maximumQueryLength);
+    if (!characters.isAtBoundary())
+        characters.toPreviousBoundary();
+    return head.left(std::max<qsizetype>(characters.position(), 0));
+}
+
 void GooglePlaceSearchViewController::textFieldValueChanged()
 {
-    const QString text = m_searchTextField->text();
+    const QString text = queryText(m_searchTextField->text());
+    m_queryWords = SearchResultMarking::TypedWords(text);
     // Whatever is still on its way answers text that is no longer there.
     ++m_query;
     if (m_autocomplete)
@@ -176,15 +194,13 @@ void GooglePlaceSearchViewController::setAttributedSearchResult(QLabel *label, c
 {
     if (!label)
         return;
-    const QString typed = m_searchTextField->text();
-    if (typed.isEmpty()) {
+    if (m_queryWords.isEmpty()) {
         label->setTextFormat(Qt::PlainText);
         label->setText(resultString);
         return;
     }
     label->setTextFormat(Qt::RichText);
-    label->setText(SearchResultMarking::markedText(resultString,
-                                                   SearchResultMarking::markedRanges(resultString, typed)));
+    label->setText(SearchResultMarking::markedText(resultString, m_queryWords.markedRanges(resultString)));
 }
 
 QWidget *GooglePlaceSearchViewController::viewForFooterInSection(UITableView *tableView, int section)

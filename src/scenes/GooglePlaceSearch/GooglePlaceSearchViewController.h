@@ -6,6 +6,7 @@
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
+#include "scenes/GooglePlaceSearch/SearchResultMarking.h"
 
 #include <QList>
 #include <QString>
@@ -24,14 +25,19 @@ class UITextField;
 //
 // Search as you type: every change of the text asks again, at once; the
 // question still open for the earlier text is dropped, so the rows always
-// answer the text in the field, and emptying the field empties them. In a
-// row the typed words are marked (see SearchResultMarking).
+// answer the text in the field, and emptying the field empties them. The
+// question carries at most the first maximumQueryLength UTF-16 units of the
+// text, never half a character. In a row the words of the question are
+// marked (see SearchResultMarking).
 class GooglePlaceSearchViewController : public UIViewController,
                                         public UITableViewDataSource,
                                         public UITableViewDelegate
 {
     Q_OBJECT
 public:
+    // What the places service takes at most (the development server's limit).
+    static constexpr qsizetype maximumQueryLength = 200;
+
     explicit GooglePlaceSearchViewController(QWidget *parent = nullptr);
     ~GooglePlaceSearchViewController() override;
     Q_DISABLE_COPY_MOVE(GooglePlaceSearchViewController)
@@ -46,6 +52,10 @@ public:
     [[nodiscard]] UITextField *searchTextField() const { return m_searchTextField; }
     [[nodiscard]] UITableView *resultTableView() const { return m_resultTableView; }
     [[nodiscard]] const QList<AutocompletePrediction> &searchResults() const { return m_searchResults; }
+
+    // The text asked about for typed: its longest start of whole characters
+    // (grapheme clusters) within maximumQueryLength.
+    [[nodiscard]] static QString queryText(const QString &typed);
 
     void customizeSearchBar();
     void textFieldValueChanged();
@@ -75,4 +85,5 @@ private:
     std::unique_ptr<PlaceAutocomplete> m_autocomplete;
     std::unique_ptr<PlaceLookup> m_lookup;
     quint64 m_query = 0;  // the number of the latest query; other answers are dropped
+    SearchResultMarking::TypedWords m_queryWords;  // of the latest query, marked in the rows
 };

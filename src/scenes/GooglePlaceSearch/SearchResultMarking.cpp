@@ -2,7 +2,7 @@
 
 #include "core/LogPrinter.h"
 
-#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -39,22 +39,32 @@ QString trimmedOfPunctuation(const QString &word)
 
 } // namespace
 
-QList<Range> markedRanges(const QString &resultString, const QString &typedText)
+TypedWords::TypedWords(const QString &typedText)
 {
-    QList<bool> marked(resultString.size(), false);
+    QSet<QString> seen;
     for (const QString &typed : typedText.split(u' ')) {
         const QString word = trimmedOfPunctuation(typed);
-        if (word.isEmpty())
+        if (word.isEmpty() || seen.contains(word.toCaseFolded()))
             continue;
+        seen.insert(word.toCaseFolded());
         // The word as typed, not as a pattern: "a+b" finds "a+b", "(" finds "(".
-        const QRegularExpression pattern(QRegularExpression::escape(word),
-                                         QRegularExpression::CaseInsensitiveOption
-                                             | QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression pattern(QRegularExpression::escape(word),
+                                   QRegularExpression::CaseInsensitiveOption
+                                       | QRegularExpression::UseUnicodePropertiesOption);
         // Only text that is no valid UTF-16 (a lone surrogate) fails here.
         if (!pattern.isValid()) {
             LogPrinter::printLog(QStringLiteral("word not found"), LogType::All);
             continue;
         }
+        pattern.optimize();
+        m_patterns.append(std::move(pattern));
+    }
+}
+
+QList<Range> TypedWords::markedRanges(const QString &resultString) const
+{
+    QList<bool> marked(resultString.size(), false);
+    for (const QRegularExpression &pattern : m_patterns) {
         for (auto matches = pattern.globalMatch(resultString); matches.hasNext();) {
             const QRegularExpressionMatch match = matches.next();
             std::fill(marked.begin() + match.capturedStart(), marked.begin() + match.capturedEnd(), true);
@@ -73,6 +83,11 @@ QList<Range> markedRanges(const QString &resultString, const QString &typedText)
         ranges.append(Range{start, i - start});
     }
     return ranges;
+}
+
+QList<Range> markedRanges(const QString &resultString, const QString &typedText)
+{
+    return TypedWords(typedText).markedRanges(resultString);
 }
 
 QString markedText(const QString &resultString, const QList<Range> &ranges)

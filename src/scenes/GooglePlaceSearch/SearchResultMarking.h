@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 
 // Marks the typed words in a place suggestion. The typed text is split at
@@ -18,8 +19,25 @@ struct Range
     friend bool operator==(const Range &, const Range &) = default;
 };
 
-// The marked stretches of resultString for typedText, in order, touching
-// and overlapping marks joined.
+// The typed words made ready to mark rows with: each distinct word once
+// (case aside), as a literal, case-blind pattern. Made once per text, used
+// for every row.
+class TypedWords
+{
+public:
+    TypedWords() = default;
+    explicit TypedWords(const QString &typedText);
+
+    [[nodiscard]] bool isEmpty() const { return m_patterns.isEmpty(); }
+    // The marked stretches of resultString, in order, touching and
+    // overlapping marks joined.
+    [[nodiscard]] QList<Range> markedRanges(const QString &resultString) const;
+
+private:
+    QList<QRegularExpression> m_patterns;
+};
+
+// The same for one row: TypedWords(typedText).markedRanges(resultString).
 [[nodiscard]] QList<Range> markedRanges(const QString &resultString, const QString &typedText);
 
 // resultString as rich text: the marked stretches in bold black, the rest

@@ -9,6 +9,7 @@
 #include "platform/table/UINib.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/ViewLayer.h"
 #include "scenes/Inbox/EdgeLineFitter.h"
 
@@ -107,7 +108,16 @@ void InProgressTableViewCell::buildContent()
     // Wide enough for any "dd-MM-yyyy", so the line on its right edge fits.
     m_dateLabel->setFixedWidth(QFontMetrics(m_dateLabel->font()).horizontalAdvance(QStringLiteral("00-00-0000")) + 12);
     EdgeLineFitter::install(m_dateLabel);
-    m_timeLabel = makeLabel(m_topBarView, "timeLabel", -1);
+    // Beside a status of one long word (DISPATCHED) on a narrow phone the
+    // slot has less room than its text: it is drawn smaller, never cut.
+    auto *timeLabel = new UILabel(m_topBarView);
+    timeLabel->setObjectName(QStringLiteral("timeLabel"));
+    QFont timeFont = timeLabel->font();
+    timeFont.setPointSize(qMax(6, timeFont.pointSize() - 1));
+    timeLabel->setFont(timeFont);
+    timeLabel->setAdjustsFontSizeToFitWidth(true);
+    timeLabel->setMinimumScaleFactor(0.7);
+    m_timeLabel = timeLabel;
     m_nextButton = new UIButton(m_topBarView);
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
     topBar->addWidget(m_statusLabel, 1);

@@ -160,7 +160,7 @@ void MVInboxListInteractor::showCancelView(const QString &trackingNumber)
         qCWarning(lcInbox) << "no key window for the cancel overlay";
         return;
     }
-    auto *overlay = new CancelOrderCommentsView(window->rect());
+    auto *overlay = new CancelOrderCommentsView(window->rect(), trackingNumber);
     m_cancelCommentsView = overlay;
     overlay->setDelegate(this);
     window->addSubview(overlay);
@@ -188,14 +188,17 @@ void MVInboxListInteractor::cancelOrder(const QString &trackingNumber, const QSt
     auto self = shared_from_this();
     const ServiceRequestModel request = OrderApiRequestBuilder::cancelOrder(
         trackingNumber, comments,
-        [self](const std::optional<QJsonObject> &data, const AppErrorPtr &error) { self->cancelAnswerReceived(data, error); });
+        [self, trackingNumber](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            self->cancelAnswerReceived(trackingNumber, data, error);
+        });
     NetworkService().execute(request);
 }
 
-void MVInboxListInteractor::cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error)
+void MVInboxListInteractor::cancelAnswerReceived(const QString &trackingNumber, const std::optional<QJsonObject> &result,
+                                                 const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    const CancelOrderAnswer answer(result, error);
+    const CancelOrderAnswer answer(trackingNumber, result, error);
     if (m_output)
         m_output->presentErrorResponseOutput(answer.isError(), answer.message());
 }

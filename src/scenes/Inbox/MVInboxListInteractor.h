@@ -56,7 +56,8 @@ public:
     // the blocking indicator. A list's answer is read once, from its text.
     void ordersAnswerReceived(MyOrdersViewType orderViewType, const std::optional<JsonData> &result,
                               const AppErrorPtr &error, bool unlock);
-    void cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error);
+    void cancelAnswerReceived(const QString &trackingNumber, const std::optional<QJsonObject> &result,
+                              const AppErrorPtr &error);
 
 private:
     [[nodiscard]] MVInboxCellRegistrations cellsForTableView() const;

@@ -183,6 +183,11 @@ void ProfileViewController::configureViews()
 
     m_soundSettingView->setDelegate(this);
     m_notifictaionSettingView->setDelegate(this);
+    // The rows say what they are from the start, with the values the
+    // interactor holds until a profile comes (both on): a flip before any
+    // profile is shown, or after the first load failed, is still a change
+    // of the setting its row names.
+    showSettings(true, true);
 
     m_saveButton->disabled();
     m_saveButton->setEnabled(false);
@@ -246,9 +251,12 @@ void ProfileViewController::presentGetProfileResponse(const std::optional<Format
     if (m_verifyEmailButton)
         m_verifyEmailButton->setVerified(response->isEmailVerfied.value_or(false));
 
+    showSettings(response->sound.value_or(true), response->notifications.value_or(true));
+}
+
+void ProfileViewController::showSettings(bool sound, bool notifications)
+{
     // Shown from code: the rows do not report these to the delegate.
-    const bool sound = response->sound.value_or(true);
-    const bool notifications = response->notifications.value_or(true);
     m_soundSettingView->setData(AppSettingsType::SOUND, sound);
     m_notifictaionSettingView->setData(AppSettingsType::NOTIFICATION, notifications);
     if (m_output) {

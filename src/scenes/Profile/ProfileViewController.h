@@ -70,6 +70,9 @@ private:
     [[nodiscard]] QWidget *getRightView(bool isVerified);
     // Asks the interactor for the profile, once per screen.
     void getUserProfile();
+    // Shows the two settings in their rows and has the interactor hold the
+    // same values, so what a save sends is what the switches show.
+    void showSettings(bool sound, bool notifications);
 
     std::shared_ptr<ProfileViewControllerOutput> m_output;
     std::unique_ptr<ProfileRouter> m_router;

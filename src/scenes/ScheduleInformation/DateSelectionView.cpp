@@ -1,6 +1,7 @@
 #include "scenes/ScheduleInformation/DateSelectionView.h"
 
 #include "kit/AppColors.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
@@ -48,6 +49,8 @@ void DateSelectionView::loadContent()
 
     m_dateButton = new UIButton(m_placeholder);
     m_dateButton->setObjectName(QStringLiteral("dateButton"));
+    // The chosen day is told by more than its colours.
+    Accessibility::setChoice(m_dateButton);
     connect(m_dateButton, &QPushButton::clicked, this, [this] { dateButtonPressed(m_dateButton); });
 }
 
@@ -81,6 +84,7 @@ void DateSelectionView::applySelectionLook(bool isSelected)
     m_dateLabel->setBackgroundColor(Qt::transparent);
     m_dayLabel->setTextColor(isSelected ? QColor(Qt::black) : AppColors::appStrokeColor());
     m_dateLabel->setTextColor(isSelected ? QColor(Qt::white) : AppColors::appStrokeColor());
+    m_dateButton->setSelectedState(isSelected);
 }
 
 void DateSelectionView::setUpDateView(const DateView &dateViewModel)

@@ -10,6 +10,7 @@
 #include "platform/controls/UIHorizontalScrollView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/CalendarDay.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
@@ -501,6 +502,8 @@ void ScheduleInformationViewController::constructTimeSelectionWidget(const Times
         ViewTags::setTag(button, i);
         ViewLayer::of(button)->setCornerRadius(button->width() / 2.0);
         button->setMask(QRegion(button->rect(), QRegion::Ellipse));
+        Accessibility::setChoice(button);
+        button->setSelectedState(chosen);
         button->setAccessibleName(text);
         connect(button, &QPushButton::clicked, this, [this, button] { timePressed(button); });
 
@@ -550,6 +553,8 @@ void ScheduleInformationViewController::timePressed(UIButton *sender)
                 const bool chosen = ViewTags::tag(face) == faceTagBase + t;
                 TimeSlotCircleView::setWedgeLook(face, chosen);
                 face->dropShadow(face, chosen);
+                if (auto *button = face->findChild<UIButton *>(QString(), Qt::FindDirectChildrenOnly))
+                    button->setSelectedState(chosen);
             } else if (auto *label = qobject_cast<UILabel *>(child)) {
                 const bool chosen = ViewTags::tag(label) == labelTagBase + t;
                 label->setTextColor(chosen ? AppColors::appThemeSelectedColor() : AppColors::appStrokeColor());

@@ -89,19 +89,21 @@ void ScheduleOrderDetailInteractor::cancelOrder(const QString &comments)
     }
     ActivityIndicator::shared().lockView();
     auto self = shared_from_this();
+    const QString trackingNumber = m_orderSummary->order().tracking_number;
     const ServiceRequestModel request = OrderApiRequestBuilder::cancelOrder(
-        m_orderSummary->order().tracking_number, comments,
-        [self](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
-            self->cancelAnswerReceived(data, error);
+        trackingNumber, comments,
+        [self, trackingNumber](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            self->cancelAnswerReceived(trackingNumber, data, error);
         });
     NetworkService().execute(request);
 }
 
-void ScheduleOrderDetailInteractor::cancelAnswerReceived(const std::optional<QJsonObject> &result,
+void ScheduleOrderDetailInteractor::cancelAnswerReceived(const QString &trackingNumber,
+                                                         const std::optional<QJsonObject> &result,
                                                          const AppErrorPtr &error)
 {
     ActivityIndicator::shared().unlock();
-    const CancelOrderAnswer answer(result, error);
+    const CancelOrderAnswer answer(trackingNumber, result, error);
     presentErrorResponseOutput(answer.isError(), answer.message());
 }
 

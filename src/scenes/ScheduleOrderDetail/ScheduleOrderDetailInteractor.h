@@ -46,7 +46,8 @@ public:
 
 private:
     [[nodiscard]] static ScheduleOrderDetailCellRegistrations cellsForTableView();
-    void cancelAnswerReceived(const std::optional<QJsonObject> &result, const AppErrorPtr &error);
+    void cancelAnswerReceived(const QString &trackingNumber, const std::optional<QJsonObject> &result,
+                              const AppErrorPtr &error);
     void presentErrorResponseOutput(bool isError, const QString &message);
 
     std::shared_ptr<ScheduleOrderDetailInteractorOutput> m_output;

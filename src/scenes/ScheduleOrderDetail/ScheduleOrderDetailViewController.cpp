@@ -185,7 +185,9 @@ void ScheduleOrderDetailViewController::cancelButtonPressed(MVButton *sender)
         qCWarning(lcScheduleOrderDetail) << "no key window for the cancel overlay";
         return;
     }
-    auto *overlay = new CancelOrderCommentsView(window->rect());
+    // The order's reason of a cancel that failed shows again.
+    const std::optional<OrderSummaryInfo> summary = m_output ? m_output->orderSummaryInfo() : std::nullopt;
+    auto *overlay = new CancelOrderCommentsView(window->rect(), summary ? summary->order().tracking_number : QString());
     m_cancelCommentsView = overlay;
     overlay->setDelegate(this);
     window->addSubview(overlay);

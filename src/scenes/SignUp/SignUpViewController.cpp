@@ -120,6 +120,7 @@ void SignUpViewController::loadLayout()
     auto *errorLayout = new QHBoxLayout(m_errorView);
     m_errorTitle = makeLabel(QStringLiteral("errorTitle"), QString(), m_errorView);
     m_errorCloseButton = makeButton(QStringLiteral("errorCloseButton"), QStringLiteral("\u2715"), m_errorView);
+    m_errorCloseButton->setAccessibleName(StringHelpers::localized(QStringLiteral("Close_Button")));
     errorLayout->addWidget(m_errorTitle, 1);
     errorLayout->addWidget(m_errorCloseButton);
     form->addWidget(m_errorView);
@@ -154,6 +155,14 @@ void SignUpViewController::loadLayout()
     m_countryCodeLabel->setFrame(false);
     m_countryCodeLabel->setFixedWidth(64);
     m_countryCodeButton = makeButton(QStringLiteral("countryCodeButton"), QStringLiteral("\u25BE"), m_phoneTextView);
+    // Read out as what it picks and what is picked, not as its arrow.
+    const auto nameCountryCodeButton = [this] {
+        const QString code = m_countryCodeLabel->text();
+        const QString title = StringHelpers::localized(QStringLiteral("SignUp_Country_Code_Button"));
+        m_countryCodeButton->setAccessibleName(code.isEmpty() ? title : title + QStringLiteral(", ") + code);
+    };
+    nameCountryCodeButton();
+    connect(m_countryCodeLabel, &QLineEdit::textChanged, this, nameCountryCodeButton);
     m_phoneNumberTextField = new UITextField(m_phoneTextView);
     m_phoneNumberTextField->setObjectName(QStringLiteral("phoneNumberTextField"));
     m_phoneNumberTextField->setPlaceholder(StringHelpers::localized(QStringLiteral("SignUp_Phone_Placeholder")));

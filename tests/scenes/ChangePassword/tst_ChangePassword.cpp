@@ -16,6 +16,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/ViewLayer.h"
 #include "scenes/ChangePassword/ChangePasswordViewController.h"
+#include "support/NoSuccessAnswers.h"
 
 #include <QLabel>
 
@@ -255,6 +256,8 @@ private slots:
             << QStringLiteral("The current password is not correct.");
         QTest::newRow("server-error") << failure(500, QStringLiteral("Down for maintenance"), QStringLiteral("1"))
                                       << QStringLiteral("Down for maintenance");
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
     }
 
     void aRefusalKeepsTheScreen()

@@ -9,6 +9,7 @@
 #include "platform/ui/UINavigationItem.h"
 #include "scenes/CountrySelection/CountrySelectionViewController.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
@@ -113,6 +114,22 @@ private slots:
         close->trigger();
         QTRY_VERIFY(!m_presenter->presentedViewController());
         QVERIFY(m_opener->chosen.isEmpty());
+    }
+
+    // A screen reader names the search field by what it asks for, and its
+    // clear button by what it does.
+    void searchFieldAndItsClearButtonAreNamed()
+    {
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(m_picker->searchBar());
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QCOMPARE(field->text(QAccessible::Name), StringHelpers::localized(QStringLiteral("Search_for_country")));
+        QTest::keyClicks(m_picker->searchBar(), QStringLiteral("om"));
+        QStringList buttons;
+        for (int i = 0; i < field->childCount(); ++i) {
+            if (field->child(i)->role() == QAccessible::Button)
+                buttons << field->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(buttons, QStringList{QStringLiteral("Clear text")});
     }
 
     void search_data()

@@ -12,6 +12,9 @@
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchViewController.h"
 #include "scenes/GooglePlaceSearch/SearchResultMarking.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -197,6 +200,79 @@ private slots:
         m_search->textFieldValueChanged();
         QCOMPARE(m_search->searchResults().size(), 0);
         QCOMPARE(m_server.requestCount(), before);
+    }
+
+    // A long paste asks about its first 200 UTF-16 units, cut between two
+    // characters, never inside one.
+    void longTextIsCutBeforeItIsSent_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("asked");
+        const QString a199(199, u'a');
+        QString words;
+        for (int i = 0; i < 4000; ++i)
+            words += u"word%1 "_s.arg(i % 100);
+        QTest::newRow("short") << u"Royal Opera House"_s << u"Royal Opera House"_s;
+        QTest::newRow("exactly-200") << QString(200, u'b') << QString(200, u'b');
+        QTest::newRow("4000-words") << words << words.left(200);
+        QTest::newRow("pair-across-the-cut") << a199 + u"\U0001F600b"_s << a199;
+        QTest::newRow("pair-ending-at-the-cut") << a199.left(198) + u"\U0001F600b"_s << a199.left(198) + u"\U0001F600"_s;
+        QTest::newRow("combining-mark-after-the-cut") << a199 + u"e\u0301z"_s << a199;
+        QTest::newRow("flag-across-the-cut") << a199.left(198) + u"\U0001F1F4\U0001F1F2z"_s << a199.left(198);
+        // Letters of three units each: the cut at 200 falls in the seventeenth.
+        QTest::newRow("arabic-with-marks") << QString(150, u'x') + u"\u0628\u064E\u0651"_s.repeated(20)
+                                           << QString(150, u'x') + u"\u0628\u064E\u0651"_s.repeated(16);
+    }
+    void longTextIsCutBeforeItIsSent()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, asked);
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Royal Opera House"_s, 21}})));
+        openSearch();
+        QGuiApplication::clipboard()->setText(pasted);
+        m_search->searchTextField()->setFocus();
+        QTest::keyClick(m_search->searchTextField(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_search->searchTextField()->text(), pasted);
+        QTRY_COMPARE(m_server.requests("GET", kSuggest).size(), 1);
+        const QString q = m_server.requests("GET", kSuggest).first().queryItems().value(u"q"_s);
+        QCOMPARE(q, asked);
+        QVERIFY(q.size() <= GooglePlaceSearchViewController::maximumQueryLength);
+        QTRY_COMPARE(rows().size(), 1);
+    }
+
+    // The rows answer the text that was asked about: only its words are marked.
+    void wordsBeyondTheCutAreNotMarked()
+    {
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Opera Souq"_s, 21}})));
+        openSearch();
+        const QString pasted = u"Opera "_s + u"x "_s.repeated(100) + u"Souq"_s;
+        QGuiApplication::clipboard()->setText(pasted);
+        m_search->searchTextField()->setFocus();
+        QTest::keyClick(m_search->searchTextField(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(rows(), QStringList{u"Opera Souq, Muscat, Oman"_s});
+        UITableView *table = m_search->resultTableView();
+        table->layoutIfNeeded();
+        auto *cell = qobject_cast<GooglePlaceSearchResultCell *>(table->cellForRowAt({0, 0}));
+        QVERIFY(cell);
+        const QString row = u"Opera Souq, Muscat, Oman"_s;
+        QCOMPARE(cell->textLabel()->text(), SearchResultMarking::markedText(row, Ranges{{0, 5}}));
+    }
+
+    // The field's clear button is named for a screen reader; its icon says
+    // nothing.
+    void clearButtonIsNamed()
+    {
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Opera"_s, 21}})));
+        openSearch();
+        type(u"op"_s);
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(m_search->searchTextField());
+        QStringList buttons;
+        for (int i = 0; i < field->childCount(); ++i) {
+            if (field->child(i)->role() == QAccessible::Button)
+                buttons << field->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(buttons, QStringList{u"Clear text"_s});
+        QTRY_COMPARE(rows().size(), 1);
     }
 
     // "Op" is answered after "Ope": the rows stay those of "Ope".

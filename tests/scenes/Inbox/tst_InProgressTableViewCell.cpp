@@ -5,6 +5,7 @@
 #include "platform/ui/UIButton.h"
 #include "scenes/Inbox/InProgressTableViewCell.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -238,6 +239,41 @@ private slots:
         // The address icon comes back for an order that has an address.
         QVERIFY(!card->addressImage()->pixmap().isNull());
         QVERIFY(card->dateLabel()->isVisible());
+    }
+
+    // A card of an order without an address leaves its empty address line
+    // (and the pin without its image) out of what a screen reader reads.
+    void emptyAddressLineIsNotRead()
+    {
+        auto card = makeCard();
+        const auto reached = [&card] {
+            QList<QObject *> found;
+            QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(card.get())};
+            while (!pending.isEmpty()) {
+                QAccessibleInterface *node = pending.takeFirst();
+                for (int i = 0; i < node->childCount(); ++i) {
+                    found << node->child(i)->object();
+                    pending << node->child(i);
+                }
+            }
+            return found;
+        };
+        Orders order = makeOrder();
+        order.delivery_address_line.clear();
+        order.delivery_scheduledate.clear();
+        order.delivery_timeslot.clear();
+        card->setDataForNotScheduledOder(order);
+        QList<QObject *> found = reached();
+        QVERIFY(found.contains(card->trackingIdLabel()));
+        QVERIFY(!found.contains(card->addressLabel()));
+        QVERIFY(!found.contains(card->addressImage()));
+        QVERIFY(!QAccessible::queryAccessibleInterface(card.get())->text(QAccessible::Name).endsWith(u", "_qs));
+
+        order.delivery_address_line = QStringLiteral("3 Quay Street");
+        card->setDataForNotScheduledOder(order);
+        found = reached();
+        QVERIFY(found.contains(card->addressLabel()));
+        QVERIFY(found.contains(card->addressImage()));
     }
 
     void pressesGoToTheDelegateWithTheButton()

@@ -1,5 +1,6 @@
 #include "support/SceneTestEnvironment.h"
 
+#include "core/CancelOrderReasons.h"
 #include "core/Order.h"
 #include "core/PostNotificationName.h"
 #include "core/Repository.h"
@@ -26,6 +27,7 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "support/DeviceZone.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/NoSuccessAnswers.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -173,6 +175,7 @@ private slots:
     {
         m_server.reset();
         Repository::user().clearUserData();
+        CancelOrderReasons::forgetAll();
         m_app = std::make_unique<SceneTest::TestAppDelegate>();
         m_app->show();
     }
@@ -722,6 +725,8 @@ private slots:
                                               << true << false;
         QTest::newRow("success-without-message") << success(QJsonObject{}) << "" << true << false;
         QTest::newRow("server-refuses") << failure("Already dispatched") << "Already dispatched" << false << false;
+        for (const SceneTest::NoSuccessAnswer &row : SceneTest::noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message << false << false;
     }
     void cancelWithAReason()
     {
@@ -757,6 +762,61 @@ private slots:
             settle();
             QCOMPARE(requests("GET", kInProgress), reloadsOnOk ? 2 : 1);
         }
+    }
+
+    // Asking again after a failed cancel shows the reason given for that
+    // order; a cancel that went through forgets it; another order's
+    // overlay starts empty.
+    void failedCancelKeepsTheReasonOfThatOrder_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no-connection") << ScriptedAnswer::drop() << true;
+        QTest::newRow("server-refuses") << failure("Already dispatched") << true;
+        QTest::newRow("success-under-500") << SceneTest::noSuccessAnswers().first().answer << true;
+        QTest::newRow("success-with-message") << success(QJsonObject{{"message", "Order cancelled"}}) << false;
+        QTest::newRow("success-without-data") << ScriptedAnswer::json(200, QByteArray(R"({"status":"success"})"))
+                                              << false;
+    }
+    void failedCancelKeepsTheReasonOfThatOrder()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, kept);
+        m_server.on("GET", kInProgress, success(data({order("TN-9", true, "2030-01-01"), order("TN-8", false)})));
+        m_server.on("POST", "/cancel/TN-9/", answer);
+        openInbox();
+        settle();
+        UITableView *table = m_inbox->ordersInProgressTableView();
+
+        QTest::mouseClick(card(table, {1, 0})->leftButton(), Qt::LeftButton);
+        QTest::keyClicks(cancelOverlay()->userInputField(), QStringLiteral("Not at home"));
+        QTest::mouseClick(cancelOverlay()->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(requests("POST", "/cancel/TN-9/"), 1);
+        settle();
+        if (UIAlertController *alert = lastAlert())
+            QVERIFY(alert->triggerAction(alert->actions().first().title));
+        settle();
+        QTRY_VERIFY(!lastAlert());
+
+        QTest::mouseClick(card(table, {1, 0})->leftButton(), Qt::LeftButton);
+        QPointer<CancelOrderCommentsView> overlay = cancelOverlay();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->userInputField()->text(), kept ? QStringLiteral("Not at home") : QString());
+        QCOMPARE(overlay->confirmButton()->isEnabled(), kept);
+        QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(overlay.isNull());
+
+        QTest::mouseClick(card(table, {0, 0})->leftButton(), Qt::LeftButton);
+        overlay = cancelOverlay();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->userInputField()->text(), QString());
+        QTest::mouseClick(overlay->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(overlay.isNull());
+
+        // Dismissed, the overlay still shows that reason when asked again.
+        QTest::mouseClick(card(table, {1, 0})->leftButton(), Qt::LeftButton);
+        QCOMPARE(cancelOverlay()->userInputField()->text(), kept ? QStringLiteral("Not at home") : QString());
+        QTest::mouseClick(cancelOverlay()->cancelButton(), Qt::LeftButton);
     }
 
     void blankReasonIsNeverSent_data()

@@ -15,6 +15,7 @@
 #include "scenes/MobileNumberVerification/MobileNumberVerificationViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "support/LogCapture.h"
+#include "support/NoSuccessAnswers.h"
 #include "support/StdoutCapture.h"
 
 #include <QClipboard>
@@ -150,6 +151,8 @@ private slots:
             << ScriptedAnswer::json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("success")}})
             << "No Data";
         QTest::newRow("no-message") << success(QJsonObject{{QStringLiteral("message"), 5}}) << "";
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
     }
 
     void codeRequestFailuresAreShown()
@@ -296,15 +299,26 @@ private slots:
         QVERIFY(!ActivityIndicator::shared().isShown());
     }
 
+    void failedVerificationKeepsTheCode_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong-code") << failure(400, QStringLiteral("The code is not correct"), QStringLiteral("4002"))
+                                    << QStringLiteral("The code is not correct");
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
+    }
+
     void failedVerificationKeepsTheCode()
     {
-        m_server.on("POST", "/register/otp/",
-                    failure(400, QStringLiteral("The code is not correct"), QStringLiteral("4002")));
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, message);
+        m_server.on("POST", "/register/otp/", answer);
         auto *screen = openCode(UserMobileVerifyFlow::SignUp);
         QTest::keyClicks(codeField(screen), QStringLiteral("654321"));
         button(screen, u"verifyButton")->click();
 
-        QTRY_COMPARE(lastAlertMessage(), QStringLiteral("The code is not correct"));
+        QTRY_COMPARE(lastAlertMessage(), message);
         QCOMPARE(codeField(screen)->text(), QStringLiteral("654321"));
         QCOMPARE(m_navigation->topViewController(), screen);
         QVERIFY(!Repository::user().objectForKey(Repository::UserSpecific::isVarified).isValid());

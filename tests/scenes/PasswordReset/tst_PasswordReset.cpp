@@ -19,6 +19,7 @@
 #include "scenes/PasswordReset/PasswordResetInteractor.h"
 #include "scenes/PasswordReset/PasswordResetViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
+#include "support/NoSuccessAnswers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -266,15 +267,26 @@ private slots:
         QCOMPARE(MVDataHandler::shared().userPassword(), std::optional(QString()));
     }
 
+    void failedUpdateKeepsEverything_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong-code") << failure(400, QStringLiteral("The code is not correct"), QStringLiteral("4001"))
+                                    << QStringLiteral("The code is not correct");
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
+    }
+
     void failedUpdateKeepsEverything()
     {
-        m_server.on("POST", "/password/",
-                    failure(400, QStringLiteral("The code is not correct"), QStringLiteral("4001")));
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, message);
+        m_server.on("POST", "/password/", answer);
         auto *screen = openReset();
         fillValid(screen);
         button(screen, u"verifyButton")->click();
 
-        QTRY_COMPARE(lastAlertMessage(), QStringLiteral("The code is not correct"));
+        QTRY_COMPARE(lastAlertMessage(), message);
         QCOMPARE(alerts().first()->actions().first().title, QStringLiteral("Okay"));
         QCOMPARE(codeField(screen)->text(), goodCode);
         QCOMPARE(passwordField(screen)->text(), goodPassword);
@@ -409,6 +421,10 @@ private slots:
         QTest::newRow("update-4001-is-an-error") << true << notVerified << true << "Not verified";
         QTest::newRow("update-without-data") << true << noData << false << "";
         QTest::newRow("update-without-message") << true << success(QJsonObject{}) << false << "";
+        for (const NoSuccessAnswer &row : noSuccessAnswers()) {
+            QTest::newRow(QByteArray("code-" + row.tag).constData()) << false << row.answer << true << row.message;
+            QTest::newRow(QByteArray("update-" + row.tag).constData()) << true << row.answer << true << row.message;
+        }
     }
 
     void interactorReportsAnswers()

@@ -3,6 +3,7 @@
 // and the way to the change-password screen.
 
 #include "support/SceneTestEnvironment.h"
+#include "support/NoSuccessAnswers.h"
 
 #include "core/TokenKey.h"
 #include "kit/AppNavigationController.h"
@@ -18,6 +19,8 @@
 #include "scenes/ChangePassword/ChangePasswordViewController.h"
 #include "scenes/Profile/ProfileViewController.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 
 using namespace SceneTest;
@@ -226,6 +229,8 @@ private slots:
         QTest::newRow("server-error") << failure(500, QStringLiteral("Profile service down"), QStringLiteral("1"))
                                       << QStringLiteral("Profile service down");
         QTest::newRow("success-without-data") << successWithoutData() << NetworkRequestConstants().NoDataMSG();
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
     }
 
     void failedLoadKeepsTheStoredProfile()
@@ -276,6 +281,83 @@ private slots:
         QTest::mouseClick(m_profile->saveButton(), Qt::LeftButton);
         QVERIFY(m_server.waitForRequests(3));
         QCOMPARE(m_server.requests("POST", profilePath).last().jsonBody(), settingsBody(true, true));
+    }
+
+    // A flip is the receiver's however it is made: with the mouse, the
+    // keyboard or a screen reader's toggle. Each enables Save and is sent.
+    void everyWayOfFlippingASettingIsSaved_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("mouse") << QStringLiteral("mouse");
+        QTest::newRow("space-key") << QStringLiteral("space");
+        QTest::newRow("screen-reader-toggle") << QStringLiteral("toggle");
+    }
+
+    void everyWayOfFlippingASettingIsSaved()
+    {
+        QFETCH(QString, way);
+        showProfile(profileData(QStringLiteral("Maryam"), true, false));
+        m_server.on("POST", profilePath, success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}));
+        if (way == u"mouse") {
+            QTest::mouseClick(soundSwitch(), Qt::LeftButton);
+        } else if (way == u"space") {
+            soundSwitch()->setFocus(Qt::TabFocusReason);
+            QVERIFY(soundSwitch()->hasFocus());
+            QTest::keyClick(soundSwitch(), Qt::Key_Space);
+        } else {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(soundSwitch());
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+        QVERIFY(!soundSwitch()->isOn());
+        QTRY_VERIFY(m_profile->saveButton()->isEnabled());
+
+        QTest::mouseClick(m_profile->saveButton(), Qt::LeftButton);
+        QVERIFY(m_server.waitForRequests(2));
+        QCOMPARE(m_server.requests("POST", profilePath).first().jsonBody(), settingsBody(false, false));
+    }
+
+    // Nothing stored and the first load fails: the rows still say what they
+    // are, and a flip of one is sent as that setting, with the other as shown.
+    void settingsWorkAfterAFailedFirstLoad_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::newRow("server-error") << failure(500, QStringLiteral("Profile service down"), QStringLiteral("1"));
+        QTest::newRow("success-without-data") << successWithoutData();
+    }
+
+    void settingsWorkAfterAFailedFirstLoad()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        m_server.on("GET", profilePath, answer);
+        openProfile();
+        QTRY_COMPARE(alerts().size(), 1);
+        settle();
+        alerts().last()->triggerAction(QStringLiteral("Okay"));
+        QTRY_VERIFY(alerts().isEmpty());
+
+        const QList<QPair<AppSettingsView *, const char *>> rows{{m_profile->soundSettingView(), "Settings_Sound"},
+                                                                 {m_profile->notifictaionSettingView(),
+                                                                  "Settings_Notification"}};
+        for (const auto &[row, key] : rows) {
+            QCOMPARE(row->settingTitle()->text(), StringHelpers::localized(QString::fromLatin1(key)));
+            QVERIFY2(!row->settingImage()->pixmap().isNull(), key);
+        }
+        QCOMPARE(ViewTags::tag(soundSwitch()), 200);
+        QCOMPARE(ViewTags::tag(notificationSwitch()), 201);
+        const bool notificationShown = notificationSwitch()->isOn();
+
+        m_server.on("POST", profilePath, success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}));
+        const bool soundShown = soundSwitch()->isOn();
+        QTest::mouseClick(soundSwitch(), Qt::LeftButton);
+        QTest::mouseClick(soundSwitch(), Qt::LeftButton);
+        QCOMPARE(soundSwitch()->isOn(), soundShown);
+        QTest::mouseClick(soundSwitch(), Qt::LeftButton);
+        QVERIFY(m_profile->saveButton()->isEnabled());
+        QTest::mouseClick(m_profile->saveButton(), Qt::LeftButton);
+        QVERIFY(m_server.waitForRequests(2));
+        QCOMPARE(m_server.requests("POST", profilePath).first().jsonBody(), settingsBody(!soundShown, notificationShown));
+        QCOMPARE(notificationSwitch()->isOn(), notificationShown);
     }
 
     void showingAProfileSendsNothingAndEnablesNothing()
@@ -343,6 +425,8 @@ private slots:
         QTest::newRow("success-without-data") << successWithoutData() << QString();
         QTest::newRow("refused") << failure(400, QStringLiteral("Settings refused"), QStringLiteral("4000"))
                                  << QStringLiteral("Settings refused");
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
     }
 
     void saveAnswers()

@@ -4,6 +4,7 @@
 // follows.
 
 #include "support/SceneTestEnvironment.h"
+#include "support/NoSuccessAnswers.h"
 
 #include "core/Order.h"
 #include "kit/ActivityIndicator.h"
@@ -31,6 +32,7 @@
 #include "support/DeviceZone.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
@@ -370,6 +372,50 @@ private slots:
     // Schedule without touching a slot sends the first slot of the first
     // day, in exactly the twelve keys; the summary follows with what the
     // screen showed.
+    // What a screen reader hears of the strip and the row: the days as they
+    // stand, left to right, and which day and which slot are chosen, one of
+    // each at a time; the choice is not told by colour alone. A screen
+    // reader's press chooses as a tap does.
+    void chosenDayAndSlotAreCheckedInScreenOrder()
+    {
+        openWithDays(QJsonObject{{"timeslots", QJsonArray{day("2017-06-15", "Thu", hourlySlots(3)),
+                                                          day("2017-06-16", "Fri", hourlySlots(2)),
+                                                          day("2017-06-17", "Sat", hourlySlots(4))}}});
+        const auto listed = [](QWidget *row) {
+            QStringList names;
+            QAccessibleInterface *content = QAccessible::queryAccessibleInterface(
+                qobject_cast<UIHorizontalScrollView *>(row)->contentView());
+            QList<QAccessibleInterface *> pending;
+            for (int i = 0; i < content->childCount(); ++i)
+                pending << content->child(i);
+            // Depth first, in the order given.
+            while (!pending.isEmpty()) {
+                QAccessibleInterface *node = pending.takeFirst();
+                if (node->role() == QAccessible::RadioButton)
+                    names << node->text(QAccessible::Name) + (node->state().checked ? u" (checked)"_s : QString());
+                QList<QAccessibleInterface *> children;
+                for (int i = 0; i < node->childCount(); ++i)
+                    children << node->child(i);
+                pending = children + pending;
+            }
+            return names;
+        };
+        QCOMPARE(listed(m_screen->dateScrollView()), (QStringList{u"THU 15 (checked)"_s, u"FRI 16"_s, u"SAT 17"_s}));
+        QCOMPARE(listed(m_screen->timeScrollView()),
+                 (QStringList{u"8:00-9:00 (checked)"_s, u"9:00-10:00"_s, u"10:00-11:00"_s}));
+
+        // The second day, chosen by a screen reader's press.
+        QAccessibleInterface *friday = QAccessible::queryAccessibleInterface(cell(1)->dateButton());
+        QCOMPARE(friday->role(), QAccessible::RadioButton);
+        friday->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(listed(m_screen->dateScrollView()), (QStringList{u"THU 15"_s, u"FRI 16 (checked)"_s, u"SAT 17"_s}));
+        QCOMPARE(listed(m_screen->timeScrollView()), (QStringList{u"8:00-9:00 (checked)"_s, u"9:00-10:00"_s}));
+
+        // Its second slot, by a tap.
+        pressSlot(1);
+        QCOMPARE(listed(m_screen->timeScrollView()), (QStringList{u"8:00-9:00"_s, u"9:00-10:00 (checked)"_s}));
+    }
+
     void untouchedScheduleSendsTheFirstSlot()
     {
         openWithDays(fixtureDays());
@@ -689,14 +735,25 @@ private slots:
 
     // The server refuses the slot: its text is shown, the choice and
     // Schedule stay, and a second press sends the very same request.
+    void refusedScheduleKeepsTheChoice_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("slot-full") << SceneTest::failure(400, u"Slot full"_s, u"4010"_s) << u"Slot full"_s;
+        for (const SceneTest::NoSuccessAnswer &row : SceneTest::noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << row.message;
+    }
+
     void refusedScheduleKeepsTheChoice()
     {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, message);
         openWithDays(fixtureDays());
         pressSlot(1);
-        m_server.on("POST", kSchedule, SceneTest::failure(400, u"Slot full"_s, u"4010"_s), 1);
+        m_server.on("POST", kSchedule, answer, 1);
         pressSchedule();
         settle();
-        QTRY_COMPARE(SceneTest::lastAlertMessage(), u"Slot full"_s);
+        QTRY_COMPARE(SceneTest::lastAlertMessage(), message);
         dismissAlert();
         QCOMPARE(m_navigation->topViewController(), m_screen.data());
         QCOMPARE(m_screen->timeIndex(), 1);

@@ -23,6 +23,7 @@
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionPresenter.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -432,6 +433,29 @@ private slots:
         QCOMPARE(m_screen->locationCoordinate(), std::optional(kPointB));
         QCOMPARE(confirmTitle(), text("Locating_Title"));
         QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+    }
+
+    // The address line shows the address under the pin; typing happens in
+    // the place search. A screen reader reads it as text (the address), not
+    // as a field it could edit, and finds the search as a button of its own.
+    void addressLineIsReadOnlyText()
+    {
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        openScreen(order(false));
+        QTRY_COMPARE(m_screen->locationSearchBar()->text(), u"Way 3021"_s);
+        QAccessibleInterface *line = QAccessible::queryAccessibleInterface(m_screen->locationSearchBar());
+        QCOMPARE(line->role(), QAccessible::StaticText);
+        QCOMPARE(line->text(QAccessible::Name), u"Way 3021"_s);
+        QVERIFY(line->state().readOnly);
+        QVERIFY(!line->state().editable);
+        QVERIFY(!line->state().focusable);
+        auto *search = m_screen->findChild<QWidget *>(u"placeSearchButton"_s);
+        QVERIFY(search);
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(search);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), text("Search Address"));
+        settle();
     }
 
     void failedGeocodingAlertsAndKeepsButtonOff()

@@ -1,6 +1,7 @@
 #include "support/SceneTestEnvironment.h"
 
 #include "core/AppErrorType.h"
+#include "core/CancelOrderReasons.h"
 #include "core/Order.h"
 #include "core/OrderSummaryInfo.h"
 #include "core/Repository.h"
@@ -33,9 +34,11 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 #include "support/LogCapture.h"
+#include "support/NoSuccessAnswers.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/StdoutCapture.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
@@ -273,6 +276,36 @@ private slots:
         QCOMPARE(m_summary->navigationItem()->hidesBackButton(), true);
     }
 
+    // Each row as a screen reader lists it: the tracking history row by its
+    // button's words, the status row without its empty status text, its dot
+    // and its line.
+    void rowsAsAScreenReaderListsThem()
+    {
+        openSummary();
+        const auto nameOf = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+        auto *track = row<OrderDetailTrackingHistoryTableViewCell>(2);
+        QVERIFY(track);
+        QCOMPARE(nameOf(track), localized(QStringLiteral("Tracking_History")));
+
+        auto *status = row<CurrentStatusTableViewCell>(1);
+        QVERIFY(status);
+        QCOMPARE(status->statusLabel()->text(), QString());
+        QList<QObject *> reached;
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(status)};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *node = pending.takeFirst();
+            for (int i = 0; i < node->childCount(); ++i) {
+                reached << node->child(i)->object();
+                pending << node->child(i);
+            }
+        }
+        QVERIFY(reached.contains(status->currentStatusLabel()));
+        QVERIFY(reached.contains(status->statusTitleLabel()));
+        QVERIFY(!reached.contains(status->statusLabel()));
+        QVERIFY(!reached.contains(status->statusTitleDotView()));
+        QVERIFY(!reached.contains(status->separatorView()));
+    }
+
     // The rows of free text, the server's message and the address, grow
     // past their usual height until every line of the text shows; the rows
     // after them move down rather than cover them.
@@ -500,13 +533,64 @@ private slots:
         QVERIFY(lastAlert()->triggerAction(QStringLiteral("Okay")));
         QTRY_VERIFY(!lastAlert());
 
-        QTest::mouseClick(askToCancel(QStringLiteral("Moved away"))->confirmButton(), Qt::LeftButton);
+        // The reason of the failed cancel is there again, ready to be changed.
+        QTest::mouseClick(m_summary->cancelButton(), Qt::LeftButton);
+        QVERIFY(cancelOverlay());
+        QCOMPARE(cancelOverlay()->userInputField()->text(), QStringLiteral("Moved"));
+        QVERIFY(cancelOverlay()->confirmButton()->isEnabled());
+        QTest::keyClicks(cancelOverlay()->userInputField(), QStringLiteral(" away"));
+        QTest::mouseClick(cancelOverlay()->confirmButton(), Qt::LeftButton);
         settle();
         QCOMPARE(requests("POST", kCancel), 2);
         QCOMPARE(m_server.requests("POST", kCancel).last().jsonBody(), (QJsonObject{{"comments", "Moved away"}}));
         QTRY_VERIFY(lastAlert());
         QVERIFY(lastAlert()->triggerAction(okButton()));
         QTRY_COMPARE(m_nav->topViewController(), m_inbox.data());
+    }
+
+    // The summary's overlay and the inbox card's share the reason of a
+    // failed cancel; one that went through forgets it.
+    void failedCancelKeepsTheReasonOfThatOrder_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no-connection") << ScriptedAnswer::drop() << false << true;
+        QTest::newRow("offline") << ScriptedAnswer() << true << true;
+        QTest::newRow("refused") << SceneTest::failure(400, u"Already dispatched"_s, u"4000"_s) << false << true;
+        QTest::newRow("success-under-500") << SceneTest::noSuccessAnswers().first().answer << false << true;
+        QTest::newRow("success-without-data")
+            << ScriptedAnswer::json(200, QByteArray(R"({"status":"success"})")) << false << false;
+    }
+    void failedCancelKeepsTheReasonOfThatOrder()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, offline);
+        QFETCH(bool, kept);
+        if (!offline)
+            m_server.on("POST", kCancel, answer);
+        openSummary();
+        CancelOrderCommentsView *overlay = askToCancel(QStringLiteral("Not at home"));
+        QVERIFY(overlay);
+        if (offline)
+            Reachability::setStatusProvider([] { return Reachability::Status::NotReachable; });
+        QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+        settle();
+        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+        if (UIAlertController *alert = lastAlert())
+            QVERIFY(alert->triggerAction(alert->actions().first().title));
+        QTRY_VERIFY(!lastAlert());
+
+        // Again on the summary, if it is still there, and on the inbox's card of that order.
+        if (m_nav->topViewController() == m_summary.data()) {
+            QTest::mouseClick(m_summary->cancelButton(), Qt::LeftButton);
+            QVERIFY(cancelOverlay());
+            QCOMPARE(cancelOverlay()->userInputField()->text(), kept ? QStringLiteral("Not at home") : QString());
+            QTest::mouseClick(cancelOverlay()->cancelButton(), Qt::LeftButton);
+            QTRY_VERIFY(!cancelOverlay());
+        }
+        // Where the inbox's card of the order finds it too.
+        QCOMPARE(CancelOrderReasons::reason(u"TN-42"_s), kept ? QStringLiteral("Not at home") : QString());
     }
 
     void blankReasonIsNeverSent_data()

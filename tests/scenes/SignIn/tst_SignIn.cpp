@@ -20,6 +20,7 @@
 #include "scenes/PasswordReset/PasswordResetViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/SignUp/SignUpViewController.h"
+#include "support/NoSuccessAnswers.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -198,6 +199,9 @@ private slots:
         QTest::newRow("registration-expired-access")
             << QStringLiteral("push-42") << false
             << failure(400, QStringLiteral("Access expired"), QStringLiteral("1005")) << false;
+        for (const NoSuccessAnswer &row : noSuccessAnswers())
+            QTest::newRow(QByteArray("registration-" + row.tag).constData()) << QStringLiteral("push-42") << false << row.answer
+                                                                   << false;
     }
 
     void verifiedSignInStoresAndShowsTheContainer()

@@ -22,6 +22,7 @@
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "scenes/SignUp/SignUpViewController.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -407,6 +408,76 @@ private slots:
         // Done closes the page; the form is as it was.
         page->navigationItem()->leftBarButtonItem()->trigger();
         QTRY_VERIFY(!m_signUp->presentedViewController());
+    }
+
+    // Each link of the terms is a link to a screen reader, named by its
+    // words; Tab reaches it after the Sign Up button and Return opens its
+    // page, as a tap does.
+    void termsLinksAreReachedByTabAndOpenedByReturn_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("webType");
+        QTest::newRow("terms-of-use") << 1 << StringHelpers::localized(QStringLiteral("TERMS_TERMS_USE"))
+                                      << int(RemoteStaticPage::about);
+        QTest::newRow("privacy-policy") << 2 << StringHelpers::localized(QStringLiteral("TERMS_PRIVACY"))
+                                        << int(RemoteStaticPage::privacyPolicy);
+    }
+
+    void termsLinksAreReachedByTabAndOpenedByReturn()
+    {
+        QFETCH(int, tabs);
+        QFETCH(QString, name);
+        QFETCH(int, webType);
+        auto *terms = m_signUp->findChild<UITextView *>(QStringLiteral("policyTermsText"));
+        QStringList links;
+        for (QWidget *area : terms->linkAreas()) {
+            QAccessibleInterface *link = QAccessible::queryAccessibleInterface(area);
+            QCOMPARE(link->role(), QAccessible::Link);
+            links << link->text(QAccessible::Name);
+        }
+        QCOMPARE(links, (QStringList{StringHelpers::localized(QStringLiteral("TERMS_TERMS_USE")),
+                                     StringHelpers::localized(QStringLiteral("TERMS_PRIVACY"))}));
+
+        fill(Form{});
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        button(u"signUpButton")->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(focused);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), name);
+        QVERIFY(link->state().focused);
+
+        QTest::keyClick(focused, Qt::Key_Return);
+        auto *navigation = qobject_cast<AppNavigationController *>(m_signUp->presentedViewController());
+        QVERIFY(navigation);
+        auto *page = qobject_cast<RemotePageViewController *>(navigation->topViewController());
+        QVERIFY(page);
+        QCOMPARE(page->webType(), std::optional<RemoteStaticPage>(RemoteStaticPage::Value(webType)));
+        QTRY_VERIFY(page->navigationItem()->leftBarButtonItem());
+        page->navigationItem()->leftBarButtonItem()->trigger();
+        QTRY_VERIFY(!m_signUp->presentedViewController());
+    }
+
+    // The picker's button says what it picks and what is picked, not its arrow.
+    void countryCodeButtonIsNamedByTheCode()
+    {
+        const QString title = StringHelpers::localized(QStringLiteral("SignUp_Country_Code_Button"));
+        QCOMPARE(title, QStringLiteral("Country code"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(button(u"countryCodeButton"))->text(QAccessible::Name), title);
+        m_signUp->didSelectCountry(CountryList{QStringLiteral("Oman"), QStringLiteral("+968"), QStringLiteral("OM")});
+        QCOMPARE(QAccessible::queryAccessibleInterface(button(u"countryCodeButton"))->text(QAccessible::Name),
+                 QStringLiteral("Country code, +968"));
+        // The code itself is read as text, not offered for typing.
+        QAccessibleInterface *code = QAccessible::queryAccessibleInterface(field(u"countryCodeLabel"));
+        QCOMPARE(code->role(), QAccessible::StaticText);
+        QCOMPARE(code->text(QAccessible::Name), QStringLiteral("+968"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(button(u"errorCloseButton"))->text(QAccessible::Name),
+                 StringHelpers::localized(QStringLiteral("Close_Button")));
     }
 
     void pickerFillsTheDialCode()

@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+namespace {
+
+QString &testingUrlTemplate()
+{
+    static QString urlTemplate;
+    return urlTemplate;
+}
+
+} // namespace
+
 MapTileSource::MapTileSource(const QString &urlTemplate, const QString &attribution, int minimumZoom, int maximumZoom)
     : m_urlTemplate(urlTemplate)
     , m_attribution(attribution)
@@ -12,7 +22,14 @@ MapTileSource::MapTileSource(const QString &urlTemplate, const QString &attribut
 
 MapTileSource MapTileSource::defaultSource()
 {
-    return MapTileSource(QStringLiteral(ZUVEL_MAP_TILE_URL), QStringLiteral(ZUVEL_MAP_ATTRIBUTION), 0, ZUVEL_MAP_MAX_ZOOM);
+    const QString &testing = testingUrlTemplate();
+    return MapTileSource(testing.isEmpty() ? QStringLiteral(ZUVEL_MAP_TILE_URL) : testing,
+                         QStringLiteral(ZUVEL_MAP_ATTRIBUTION), 0, ZUVEL_MAP_MAX_ZOOM);
+}
+
+void MapTileSource::setDefaultUrlTemplateForTesting(const QString &urlTemplate)
+{
+    testingUrlTemplate() = urlTemplate;
 }
 
 bool MapTileSource::isValid() const

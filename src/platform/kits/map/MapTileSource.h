@@ -18,6 +18,10 @@ public:
     // The compiled-in source (ZUVEL_MAP_TILE_URL, ZUVEL_MAP_ATTRIBUTION,
     // ZUVEL_MAP_MAX_ZOOM).
     [[nodiscard]] static MapTileSource defaultSource();
+    // Tests only: the address template defaultSource() gives from then on
+    // (the server of an end-to-end test), its attribution and zooms kept; an
+    // empty template restores the compiled-in one.
+    static void setDefaultUrlTemplateForTesting(const QString &urlTemplate);
 
     // An http(s) template that names all three of {z}, {x} and {y}.
     [[nodiscard]] bool isValid() const;
