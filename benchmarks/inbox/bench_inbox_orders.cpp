@@ -105,15 +105,6 @@ int main(int argc, char **argv)
     Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
     server.setBody(RealisticOrders::answerText(0));
 
-    BenchDelegate delegate;
-    UIApplication::shared()->setDelegate(&delegate);
-    delegate.m_window->makeKeyAndVisible();
-    auto *inbox = ViewController::inboxListViewController();
-    delegate.m_window->setRootViewController(new AppNavigationController(inbox));
-    QCoreApplication::processEvents();
-    auto interactor = std::dynamic_pointer_cast<MVInboxListInteractor>(inbox->output());
-    UITableView *table = inbox->ordersInProgressTableView();
-
     // The answer is in when the network access manager says so: it hears of
     // the finished reply before the HTTP client, which then parses and hands
     // it on, all in the same turn of the event loop.
@@ -127,6 +118,21 @@ int main(int argc, char **argv)
         answerCpu = threadCpuMs();
         answerWall = clock.nsecsElapsed();
     });
+
+    BenchDelegate delegate;
+    UIApplication::shared()->setDelegate(&delegate);
+    delegate.m_window->makeKeyAndVisible();
+    auto *inbox = ViewController::inboxListViewController();
+    delegate.m_window->setRootViewController(new AppNavigationController(inbox));
+    // The list the screen asks for as it opens is in before any load is
+    // timed; else every load would end on the answer before its own.
+    QElapsedTimer opening;
+    opening.start();
+    while (!answered && opening.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    auto interactor = std::dynamic_pointer_cast<MVInboxListInteractor>(inbox->output());
+    UITableView *table = inbox->ordersInProgressTableView();
     const auto loadOnce = [&]() -> Figures {
         answered = false;
         interactor->getMyOrdersList(MyOrdersViewType::InProgress);
