@@ -21,6 +21,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What the order list's callback heard, on the road read from its text.
+struct TextOutcome
+{
+    int calls = 0;
+    std::optional<JsonData> data;
+    AppErrorPtr error;
+};
+
+std::shared_ptr<TextOutcome> runInProgressFromText()
+{
+    auto outcome = std::make_shared<TextOutcome>();
+    NetworkService().execute(OrderApiRequestBuilder::getMyOrders(
+        MyOrdersViewType::InProgress, ApiDataCallback([outcome](const std::optional<JsonData> &data, const AppErrorPtr &error) {
+            ++outcome->calls;
+            outcome->data = data;
+            outcome->error = error;
+        })));
+    static_cast<void>(QTest::qWaitFor([&] { return outcome->calls > 0; }, 5000));
+    return outcome;
+}
+
 ServiceRequestModel countries(ApiCallback cb)
 {
     return SupportApiRequestBuilder::getServiceCountryList(std::move(cb));
@@ -177,16 +198,8 @@ private slots:
         QFETCH(bool, successWithoutData);
         m_server.on("GET", "/orders/inprogress/", answer);
 
-        int calls = 0;
-        std::optional<JsonData> data;
-        AppErrorPtr error;
-        NetworkService().execute(OrderApiRequestBuilder::getMyOrders(
-            MyOrdersViewType::InProgress, ApiDataCallback([&](const std::optional<JsonData> &d, const AppErrorPtr &e) {
-                ++calls;
-                data = d;
-                error = e;
-            })));
-        QTRY_COMPARE(calls, 1);
+        const auto [calls, data, error] = *runInProgressFromText();
+        QCOMPARE(calls, 1);
         QCOMPARE(data.has_value(), hasData);
         if (hasData) {
             QCOMPARE(data->toObject(), (QJsonObject{{"x", 1}}));
@@ -274,17 +287,8 @@ private slots:
             return OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, std::move(cb));
         });
         QCOMPARE(parsed->calls, 1);
-
-        int calls = 0;
-        std::optional<JsonData> data;
-        AppErrorPtr error;
-        NetworkService().execute(OrderApiRequestBuilder::getMyOrders(
-            MyOrdersViewType::InProgress, ApiDataCallback([&](const std::optional<JsonData> &d, const AppErrorPtr &e) {
-                ++calls;
-                data = d;
-                error = e;
-            })));
-        QTRY_COMPARE(calls, 1);
+        const auto [calls, data, error] = *runInProgressFromText();
+        QCOMPARE(calls, 1);
         QCOMPARE(m_server.requestCount(), 2);
 
         // The callback's values, as on the parsed road.

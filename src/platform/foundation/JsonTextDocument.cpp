@@ -214,22 +214,19 @@ bool JsonTextDocument::parseValue(quint32 &index, int depth)
         return true;
     }
     case 't':
-        if (m_end - m_p < 4 || std::memcmp(m_p, "true", 4) != 0)
+        if (!skipWord("true", 4))
             return false;
-        m_p += 4;
         index = newNode(Bool);
         m_nodes[index].boolean = true;
         return true;
     case 'f':
-        if (m_end - m_p < 5 || std::memcmp(m_p, "false", 5) != 0)
+        if (!skipWord("false", 5))
             return false;
-        m_p += 5;
         index = newNode(Bool);
         return true;
     case 'n':
-        if (m_end - m_p < 4 || std::memcmp(m_p, "null", 4) != 0)
+        if (!skipWord("null", 4))
             return false;
-        m_p += 4;
         index = newNode(Null);
         return true;
     default:
@@ -464,6 +461,25 @@ bool JsonTextDocument::nextOrClose(char close, bool &closed)
     return false;
 }
 
+template<typename ReadOne>
+bool JsonTextDocument::readMembers(char close, ReadOne readOne)
+{
+    skipSpace();
+    if (m_p < m_end && *m_p == close) {
+        ++m_p;
+        return true;
+    }
+    for (;;) {
+        if (!readOne())
+            return false;
+        bool closed = false;
+        if (!nextOrClose(close, closed))
+            return false;
+        if (closed)
+            return true;
+    }
+}
+
 void JsonTextDocument::closeContainer(quint32 index, const char *open, int depth, int outerDeepest)
 {
     // Values in the deepest container are one level below it.
@@ -477,39 +493,32 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     const char *open = m_p++;
     const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pending.size();
-    skipSpace();
-    if (m_p < m_end && *m_p == '}') {
+    const bool read = readMembers('}', [&] {
+        if (m_p >= m_end || *m_p != '"')
+            return false;
+        quint32 position = 0;
+        quint32 size = 0;
+        bool ascii = true;
+        bool decoded = false;
+        if (!scanString(position, size, ascii, decoded))
+            return false;
+        Pending pending;
+        pending.member.key = position;
+        pending.member.keySize = size;
+        pending.member.keyDecoded = decoded ? 1 : 0;
+        skipSpace();
+        if (m_p >= m_end || *m_p != ':')
+            return false;
         ++m_p;
-    } else {
-        for (;;) {
-            if (m_p >= m_end || *m_p != '"')
-                return false;
-            quint32 position = 0;
-            quint32 size = 0;
-            bool ascii = true;
-            bool decoded = false;
-            if (!scanString(position, size, ascii, decoded))
-                return false;
-            Pending pending;
-            pending.member.key = position;
-            pending.member.keySize = size;
-            pending.member.keyDecoded = decoded ? 1 : 0;
-            skipSpace();
-            if (m_p >= m_end || *m_p != ':')
-                return false;
-            ++m_p;
-            skipSpace();
-            if (!parseValue(pending.member.value, depth + 1))
-                return false;
-            pending.hash = keyHash(pending.member);
-            m_pending.push_back(pending);
-            bool closed = false;
-            if (!nextOrClose('}', closed))
-                return false;
-            if (closed)
-                break;
-        }
-    }
+        skipSpace();
+        if (!parseValue(pending.member.value, depth + 1))
+            return false;
+        pending.hash = keyHash(pending.member);
+        m_pending.push_back(pending);
+        return true;
+    });
+    if (!read)
+        return false;
     const Pending *first = m_pending.data() + base;
     const Pending *last = m_pending.data() + m_pending.size();
     index = newNode(Object);
@@ -529,22 +538,15 @@ bool JsonTextDocument::parseArray(quint32 &index, int depth)
     const char *open = m_p++;
     const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pendingElements.size();
-    skipSpace();
-    if (m_p < m_end && *m_p == ']') {
-        ++m_p;
-    } else {
-        for (;;) {
-            quint32 value = 0;
-            if (!parseValue(value, depth + 1))
-                return false;
-            m_pendingElements.push_back(value);
-            bool closed = false;
-            if (!nextOrClose(']', closed))
-                return false;
-            if (closed)
-                break;
-        }
-    }
+    const bool read = readMembers(']', [&] {
+        quint32 value = 0;
+        if (!parseValue(value, depth + 1))
+            return false;
+        m_pendingElements.push_back(value);
+        return true;
+    });
+    if (!read)
+        return false;
     index = newNode(Array);
     Node &n = m_nodes[index];
     n.position = m_elements.size();

@@ -118,12 +118,24 @@ private:
     }
 
     void skipSpace();
+    // Steps over word (true, false, null) where the text has it.
+    bool skipWord(const char *word, qsizetype size)
+    {
+        if (m_end - m_p < size || std::memcmp(m_p, word, size_t(size)) != 0)
+            return false;
+        m_p += size;
+        return true;
+    }
     quint32 newNode(Kind kind);
     bool parseValue(quint32 &index, int depth);
     bool parseNumber(quint32 &index);
     bool scanString(quint32 &position, quint32 &size, bool &ascii, bool &decoded);
     bool decodeEscapes(bool &ascii);
     bool nextOrClose(char close, bool &closed);
+    // The members of an object or array up to close, each read by readOne,
+    // from just after the opening bracket.
+    template<typename ReadOne>
+    bool readMembers(char close, ReadOne readOne);
     bool parseObject(quint32 &index, int depth);
     bool parseArray(quint32 &index, int depth);
     void closeContainer(quint32 index, const char *open, int depth, int outerDeepest);
