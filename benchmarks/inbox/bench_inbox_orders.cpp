@@ -2,17 +2,18 @@
 // 10,000 realistic orders (a day of its own per order, Arabic and Latin
 // texts, JSON escapes): the request goes out through the network service to
 // a server on a thread of its own; from the moment the answer is in to the
-// laid-out table, the interface thread parses it, logs it, checks the
-// envelope, schedules the store write, maps it into Orders, splits and sorts
-// it and reloads the table. Its CPU time is measured there, with the bare
-// parse of the same text beside it. Then scrolling the 1,000-card list
-// frame by frame, each frame laid out and painted.
+// laid-out table, the interface thread reads the answer's text once (the
+// mapper's own reader), checks the envelope, schedules the store write,
+// maps it into Orders, splits and sorts it and reloads the table. Its CPU
+// time is measured there, with the bare parse of the same text by
+// QJsonDocument beside it. Then scrolling the 1,000-card list frame by
+// frame, each frame laid out and painted.
 //
-// Goals: answer to laid-out table at most 16 ms at 1,000 orders and 150 ms
-// at 10,000, growing linearly; scrolling 1,000 cards, 99th-percentile frame
-// at most 8 ms.
+// Goals: answer to laid-out table at most 16 ms at 1,000 orders and 120 ms
+// at 10,000, the cost per order at 10,000 within 1.1 times that at 1,000;
+// scrolling 1,000 cards, 99th-percentile frame at most 8 ms.
 //
-//   build/benchmarks/bench_inbox_orders [--snapshot file.png]
+//   build/benchmarks/bench_inbox_orders [--sizes 1000,10000] [--no-scroll] [--snapshot file.png]
 // (offscreen unless QT_QPA_PLATFORM says otherwise; under xvfb-run the frames
 // include the flush to the X server.)
 
@@ -104,15 +105,6 @@ int main(int argc, char **argv)
     Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
     server.setBody(RealisticOrders::answerText(0));
 
-    BenchDelegate delegate;
-    UIApplication::shared()->setDelegate(&delegate);
-    delegate.m_window->makeKeyAndVisible();
-    auto *inbox = ViewController::inboxListViewController();
-    delegate.m_window->setRootViewController(new AppNavigationController(inbox));
-    QCoreApplication::processEvents();
-    auto interactor = std::dynamic_pointer_cast<MVInboxListInteractor>(inbox->output());
-    UITableView *table = inbox->ordersInProgressTableView();
-
     // The answer is in when the network access manager says so: it hears of
     // the finished reply before the HTTP client, which then parses and hands
     // it on, all in the same turn of the event loop.
@@ -126,6 +118,21 @@ int main(int argc, char **argv)
         answerCpu = threadCpuMs();
         answerWall = clock.nsecsElapsed();
     });
+
+    BenchDelegate delegate;
+    UIApplication::shared()->setDelegate(&delegate);
+    delegate.m_window->makeKeyAndVisible();
+    auto *inbox = ViewController::inboxListViewController();
+    delegate.m_window->setRootViewController(new AppNavigationController(inbox));
+    // The list the screen asks for as it opens is in before any load is
+    // timed; else every load would end on the answer before its own.
+    QElapsedTimer opening;
+    opening.start();
+    while (!answered && opening.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    auto interactor = std::dynamic_pointer_cast<MVInboxListInteractor>(inbox->output());
+    UITableView *table = inbox->ordersInProgressTableView();
     const auto loadOnce = [&]() -> Figures {
         answered = false;
         interactor->getMyOrdersList(MyOrdersViewType::InProgress);
@@ -135,52 +142,67 @@ int main(int argc, char **argv)
         return Figures{threadCpuMs() - answerCpu, double(clock.nsecsElapsed() - answerWall) / 1e6};
     };
 
-    out << "answer to laid-out table, interface thread (median; CPU time, the answer's parse included,"
-           " then without it):\n";
-    QList<double> perOrder;
-    for (const int count : {100, 1000, 10000}) {
+    const QStringList args = QCoreApplication::arguments();
+    QList<int> sizes = {100, 1000, 10000};
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sizes")); at >= 0 && at + 1 < args.size()) {
+        sizes.clear();
+        for (const QString &size : args.at(at + 1).split(u','))
+            sizes << size.toInt();
+    }
+
+    out << "answer to laid-out table, interface thread (median; CPU time; the answer read once from its text):\n";
+    QMap<int, double> perOrder;
+    for (const int count : std::as_const(sizes)) {
         const QByteArray text = RealisticOrders::answerText(count);
         server.setBody(text);
-        const int runs = count >= 10000 ? 7 : 21;
-        QList<double> cpu, wall, parse, mapping, storing, writing;
+        const int runs = count >= 10000 ? 9 : 21;
+        QList<double> cpu, wall, parse, mapping, writing;
         for (int run = 0; run < runs; ++run) {
             const Figures figures = loadOnce();
             cpu << figures.cpu;
             wall << figures.wall;
 
+            // Beside it: the bare parse of the same text, and the answer's
+            // reading and mapping alone.
             double start = threadCpuMs();
-            const QJsonObject data = QJsonDocument::fromJson(text).object().value(u"data").toObject();
-            parse << threadCpuMs() - start;
+            {
+                const QJsonDocument parsed = QJsonDocument::fromJson(text);
+                parse << threadCpuMs() - start;
+            }
             start = threadCpuMs();
-            const auto response = JsonMapper::fromJsonObject<MyOrdersListInProgress::Response>(data);
-            mapping << threadCpuMs() - start;
-            start = threadCpuMs();
-            Repository::user().saveObject(QVariant(data), Repository::UserSpecific::inProgressOrders);
-            storing << threadCpuMs() - start;
+            {
+                const auto response = JsonData::fromText(text)->object("data")->map<MyOrdersListInProgress::Response>();
+                mapping << threadCpuMs() - start;
+            }
             QElapsedTimer write;
             write.start();
             KeyedArchiveStore::flush();
             writing << write.nsecsElapsed() / 1e6;
-            Q_UNUSED(response)
         }
         const int rows = table->numberOfRowsInSection(0) + table->numberOfRowsInSection(1);
-        const double withoutParse = median(cpu) - median(parse);
-        perOrder << withoutParse / count;
+        perOrder[count] = median(cpu) / count;
         out << "  " << count << " orders (" << rows << " rows, " << QString::number(double(text.size()) / 1024, 'f', 0)
-            << " KiB): " << ms(median(cpu)) << " CPU, " << ms(median(wall)) << " wall; bare parse " << ms(median(parse))
-            << "; without it " << ms(withoutParse);
+            << " KiB): " << ms(median(cpu)) << " CPU, " << ms(median(wall)) << " wall, "
+            << QString::number(perOrder[count] * 1000, 'f', 2) << " us an order";
         if (count == 1000)
             out << " (goal <= 16 ms)";
         else if (count == 10000)
-            out << " (goal <= 150 ms)";
+            out << " (goal <= 120 ms)";
         out << "\n";
-        out << "      of which mapping into Orders " << ms(median(mapping)) << ", scheduling the store write "
-            << ms(median(storing)) << "; the writer's thread then takes " << ms(median(writing)) << "\n";
+        out << "      of which reading and mapping the answer into Orders " << ms(median(mapping))
+            << "; beside it, QJsonDocument::fromJson of the same text alone " << ms(median(parse))
+            << "; the store's writer thread then takes " << ms(median(writing)) << "\n";
     }
-    out << "  per order without the parse: ";
-    for (const double each : perOrder)
-        out << QString::number(each * 1000, 'f', 2) << " us ";
-    out << "(linear: about the same)\n";
+    if (perOrder.contains(1000) && perOrder.contains(10000)) {
+        out << "  cost per order at 10,000 / at 1,000: " << QString::number(perOrder[10000] / perOrder[1000], 'f', 2)
+            << " (goal <= 1.10)\n";
+    }
+    if (args.contains(QStringLiteral("--no-scroll"))) {
+        out.flush();
+        ActivityIndicator::shared().reset();
+        UIApplication::shared()->setDelegate(nullptr);
+        return 0;
+    }
 
     // The user file holds both lists: keeping one list (or a flag) encodes
     // only what changed; the other list's bytes are reused.
@@ -228,7 +250,6 @@ int main(int argc, char **argv)
     out.flush();
 
     // --snapshot <file.png>: the window after scrolling back to the top.
-    const QStringList args = QCoreApplication::arguments();
     const qsizetype at = args.indexOf(QStringLiteral("--snapshot"));
     if (at >= 0 && at + 1 < args.size()) {
         table->setContentOffset(0);

@@ -7,7 +7,10 @@
 // day of the Gregorian calendar whatever the device's locale (a Thai or
 // Saudi locale would otherwise read 2017 as a Buddhist or Hijri year), read
 // by CalendarDay; the instant is that day's first moment in the device's
-// time zone, which is one in the morning where the zone skips midnight.
+// time zone, which is one in the morning where the zone skips midnight. The
+// result carries the zone's offset at that instant (its local date and time
+// are the device's), not the zone itself: sorting is what it is for, and a
+// zone-held date time costs a zone look-up each.
 // Main thread only.
 class OrderDates
 {

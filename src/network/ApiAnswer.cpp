@@ -3,6 +3,11 @@
 #include "network/NetworkRequestConstants.h"
 
 ApiAnswer::ApiAnswer(const std::optional<QJsonObject> &data, const AppErrorPtr &error)
+    : ApiAnswer(data ? std::optional<JsonData>(JsonData(*data)) : std::nullopt, error)
+{
+}
+
+ApiAnswer::ApiAnswer(const std::optional<JsonData> &data, const AppErrorPtr &error)
 {
     if (error && !error->msg().isEmpty()) {
         m_message = error->msg();

@@ -26,6 +26,9 @@ class ApiAnswer
 {
 public:
     ApiAnswer(const std::optional<QJsonObject> &data, const AppErrorPtr &error);
+    // The same rule for an answer read from its text (ApiDataCallback).
+    ApiAnswer(const std::optional<JsonData> &data, const AppErrorPtr &error);
+    ApiAnswer(std::nullopt_t, const AppErrorPtr &error) : ApiAnswer(std::optional<JsonData>(), error) {}
 
     [[nodiscard]] bool isFailure() const { return !m_data; }
     // What to show for a failure (rules 1 and 3); empty on success.
@@ -40,16 +43,18 @@ public:
     [[nodiscard]] bool isTransportFailure() const { return m_transportFailure; }
 
     // The data object (rule 2); empty for a failure.
-    [[nodiscard]] QJsonObject data() const { return m_data.value_or(QJsonObject()); }
+    [[nodiscard]] QJsonObject data() const { return m_data ? m_data->toObject() : QJsonObject(); }
+    // The same, as it was read (from the answer's text where it was read so).
+    [[nodiscard]] JsonData jsonData() const { return m_data.value_or(JsonData()); }
     // The data object mapped into Model; a model of defaults for a failure.
     template<JsonMappable Model>
     [[nodiscard]] Model map() const
     {
-        return JsonMapper::fromJsonObject<Model>(data());
+        return jsonData().map<Model>();
     }
 
 private:
-    std::optional<QJsonObject> m_data;
+    std::optional<JsonData> m_data;
     QString m_message;
     std::optional<int> m_errorCode;
     bool m_transportFailure = false;

@@ -46,6 +46,20 @@ QString describeResponse(const HttpResponse &response)
              headers.join(QStringLiteral("; ")));
 }
 
+void logAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params)
+{
+    qCDebug(lcPersonalData).noquote() << "calling request with params ====>"
+                                      << (params ? LogRedaction::describe(*params) : QStringLiteral("nil"));
+    qCDebug(lcPersonalData).noquote() << "response" << describeStatus(response.statusCode) << "\n"
+                                      << describeResponse(response);
+}
+
+// Only a 2xx status makes a success, whatever the envelope says.
+bool isSuccessStatus(std::optional<int> statusCode)
+{
+    return statusCode && *statusCode >= 200 && *statusCode < 300;
+}
+
 } // namespace
 
 NetworkService::NetworkService()
@@ -68,12 +82,13 @@ void NetworkService::execute(const ServiceRequestModel &request)
     }
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
-                               request.apiCallback());
+                               request.apiCallback(), request.dataCallback());
 }
 
 void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
                                                 HttpMethod requestMethod, const std::optional<QJsonObject> &params,
-                                                ParameterEncoding encoding, const ApiCallback &completionHandler)
+                                                ParameterEncoding encoding, const ApiCallback &completionHandler,
+                                                const ApiDataCallback &dataHandler)
 {
     if (!isConnectedToInternet()) {
         if (completionHandler) {
@@ -108,26 +123,50 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
     // neither stored nor shown, and nothing is refreshed or re-sent for it.
     const UserSession::Generation session = UserSession::shared().generation();
     request.setUserInfo(TokenAdapter::sessionKey, QVariant::fromValue(session));
+    request.setReadsJsonText(bool(dataHandler));
 
     // The handler keeps a copy of this service, the parameters and the callback.
     const auto self = std::make_shared<NetworkService>(*this);
     RequestManager::sharedInstance().manager().responseJSON(
-        request, true, [self, params, completionHandler, session](const HttpResponse &response) {
+        request, true, [self, params, completionHandler, dataHandler, session](const HttpResponse &response) {
             if (!UserSession::shared().isCurrent(session)) {
                 qCDebug(lcNetwork) << "answer for an ended session dropped";
                 return;
             }
-            self->handleAnswer(response, params, completionHandler);
+            if (dataHandler && response.object)
+                self->handleTextAnswer(response, params, completionHandler, dataHandler);
+            else
+                self->handleAnswer(response, params, completionHandler);
         });
+}
+
+void NetworkService::handleTextAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
+                                      const ApiCallback &completionHandler, const ApiDataCallback &dataHandler) const
+{
+    const JsonData &json = *response.object;
+    if (response.isSuccess() && isSuccessStatus(response.statusCode)) {
+        const QJsonValue status = json.value(m_constants.Status());
+        const std::optional<JsonData> data = json.object(m_constants.Data());
+        if (status.isString() && status.toString() == m_constants.Success() && data) {
+            logAnswer(response, params);
+            qCDebug(lcPersonalData).noquote() << "initiateBaseApiRequestCall success"
+                                              << LogRedaction::describe(json.toObject());
+            dataHandler(data, AppError::make(0, QString()));
+            return;
+        }
+    }
+    // Everything else (a refusal, an envelope without data...) is small:
+    // parsed, it takes the rules every answer takes.
+    HttpResponse parsed = response;
+    parsed.json = json.toObject();
+    parsed.object.reset();
+    handleAnswer(parsed, params, completionHandler);
 }
 
 void NetworkService::handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
                                   const ApiCallback &completionHandler) const
 {
-    qCDebug(lcPersonalData).noquote() << "calling request with params ====>"
-                                      << (params ? LogRedaction::describe(*params) : QStringLiteral("nil"));
-    qCDebug(lcPersonalData).noquote() << "response" << describeStatus(response.statusCode) << "\n"
-                                      << describeResponse(response);
+    logAnswer(response, params);
 
     if (response.isSuccess()) {
         if (response.json.isObject()) {
@@ -183,8 +222,7 @@ void NetworkService::validateServerResponse(const QJsonObject &json, std::option
     // A status outside 2xx is a failure whatever the envelope says: read as
     // a refusal, it gives the server's error text when there is one, else
     // the generic one.
-    const bool successStatus = statusCode && *statusCode >= 200 && *statusCode < 300;
-    if (status.toString() == m_constants.Success() && successStatus)
+    if (status.toString() == m_constants.Success() && isSuccessStatus(statusCode))
         handleSuccesCase(json, completionHandler);
     else
         handleErrorCase(json, statusCode, completionHandler);

@@ -22,6 +22,10 @@ struct HttpResponse;
 // callback is not called and nothing of the answer is read. A request
 // whose address would hold a blank or dot segment is never sent; its
 // callback hears why before execute returns.
+// A request with a data callback (ServiceRequestModel::dataCallback) has
+// its answer read once, from its text, by the mapper's own reader: a success
+// envelope hands its data object on as read; any other answer goes by the
+// same rules as above, on the parsed object.
 // Make one per request; the pending answer keeps what it needs alive.
 class NetworkService
 {
@@ -38,9 +42,12 @@ public:
 private:
     void initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
                                     HttpMethod requestMethod, const std::optional<QJsonObject> &params,
-                                    ParameterEncoding encoding, const ApiCallback &completionHandler);
+                                    ParameterEncoding encoding, const ApiCallback &completionHandler,
+                                    const ApiDataCallback &dataHandler);
     void handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
                       const ApiCallback &completionHandler) const;
+    void handleTextAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
+                          const ApiCallback &completionHandler, const ApiDataCallback &dataHandler) const;
     void handleFailureCase(const HttpError &error, const ApiCallback &completionHandler,
                            std::optional<int> statusCode) const;
     void validateServerResponse(const QJsonObject &json, std::optional<int> statusCode,

@@ -13,20 +13,30 @@ QJsonValue orNull(const std::optional<QString> &value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
-ServiceRequestModel model(ApiRequest::Order::Case endpoint, std::optional<QJsonObject> params, ApiCallback callback,
+template<typename Callback>
+ServiceRequestModel model(ApiRequest::Order::Case endpoint, std::optional<QJsonObject> params, Callback callback,
                           const QString &trackingNumber = {})
 {
     const ApiRequest request(ApiRequest::Order(endpoint, trackingNumber));
     return ServiceRequestModel(request.signature, std::move(params), std::move(callback));
 }
 
+ApiRequest::Order::Case listEndpoint(MyOrdersViewType orderViewType)
+{
+    return orderViewType == MyOrdersViewType::InProgress ? ApiRequest::Order::Case::myOrders
+                                                         : ApiRequest::Order::Case::completedOrders;
+}
+
 } // namespace
 
 ServiceRequestModel OrderApiRequestBuilder::getMyOrders(MyOrdersViewType orderViewType, ApiCallback callback)
 {
-    const auto endpoint = orderViewType == MyOrdersViewType::InProgress ? ApiRequest::Order::Case::myOrders
-                                                                        : ApiRequest::Order::Case::completedOrders;
-    return model(endpoint, std::nullopt, std::move(callback));
+    return model(listEndpoint(orderViewType), std::nullopt, std::move(callback));
+}
+
+ServiceRequestModel OrderApiRequestBuilder::getMyOrders(MyOrdersViewType orderViewType, ApiDataCallback callback)
+{
+    return model(listEndpoint(orderViewType), std::nullopt, std::move(callback));
 }
 
 ServiceRequestModel OrderApiRequestBuilder::getOrderDetail(const QString &soNumber, ApiCallback callback)

@@ -14,6 +14,8 @@ public:
     OrderApiRequestBuilder() = delete;
 
     [[nodiscard]] static ServiceRequestModel getMyOrders(MyOrdersViewType orderViewType, ApiCallback callback);
+    // The same list, its answer read once from its text, as the inbox maps it.
+    [[nodiscard]] static ServiceRequestModel getMyOrders(MyOrdersViewType orderViewType, ApiDataCallback callback);
     [[nodiscard]] static ServiceRequestModel getOrderDetail(const QString &soNumber, ApiCallback callback);
     [[nodiscard]] static ServiceRequestModel checkServiceZone(const ServiceZone::Request &serviceRequest, ApiCallback callback);
     [[nodiscard]] static ServiceRequestModel getTimeSlot(const TimeSlot::Request &timeSlotRequest, ApiCallback callback);

@@ -7,11 +7,15 @@
 #include <QJsonObject>
 
 #include "core/AppError.h"
+#include "platform/foundation/JsonMapper.h"
 #include "network/RequestSignatureProtocol.h"
 
 // The completion of an API call: the answer's "data" object on success (with
 // a failure value of code 0 and empty text), or no object and the failure.
 using ApiCallback = std::function<void(const std::optional<QJsonObject> &data, const AppErrorPtr &error)>;
+// The same, for an answer mapped from its text: the "data" object as the
+// mapper's own reader read it, never parsed by Qt first (a large list).
+using ApiDataCallback = std::function<void(const std::optional<JsonData> &data, const AppErrorPtr &error)>;
 
 // A described API call: which endpoint, with which parameters, whom to tell.
 class ServiceRequest

@@ -14,6 +14,19 @@ public:
         , m_apiCallback(std::move(pApiCallback))
     {
     }
+    // An answer read from its text: apiCallback() hands the data object on
+    // as a QJsonObject, dataCallback() as it was read.
+    ServiceRequestModel(std::shared_ptr<const RequestSignatureProtocol> pSignature,
+                        std::optional<QJsonObject> pApiParams, ApiDataCallback pDataCallback)
+        : m_signature(std::move(pSignature))
+        , m_apiParams(std::move(pApiParams))
+        , m_apiCallback([pDataCallback](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+            if (pDataCallback)
+                pDataCallback(data ? std::optional<JsonData>(JsonData(*data)) : std::nullopt, error);
+        })
+        , m_dataCallback(std::move(pDataCallback))
+    {
+    }
     ServiceRequestModel(const ServiceRequestModel &) = default;
     ServiceRequestModel &operator=(const ServiceRequestModel &) = default;
 
@@ -22,10 +35,17 @@ public:
     [[nodiscard]] std::optional<QJsonObject> apiParams() const override { return m_apiParams; }
     void setApiParams(const std::optional<QJsonObject> &params) override { m_apiParams = params; }
     [[nodiscard]] ApiCallback apiCallback() const override { return m_apiCallback; }
-    void setApiCallback(ApiCallback callback) override { m_apiCallback = std::move(callback); }
+    void setApiCallback(ApiCallback callback) override
+    {
+        m_apiCallback = std::move(callback);
+        m_dataCallback = nullptr;
+    }
+    // Set for an answer read from its text.
+    [[nodiscard]] const ApiDataCallback &dataCallback() const { return m_dataCallback; }
 
 private:
     std::shared_ptr<const RequestSignatureProtocol> m_signature;
     std::optional<QJsonObject> m_apiParams;
     ApiCallback m_apiCallback;
+    ApiDataCallback m_dataCallback;
 };

@@ -202,6 +202,48 @@ private slots:
         QCOMPARE(orders.deliveryDate.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
     }
 
+    // A list holds many days: each starts where the zone says, read in
+    // order or scattered, across summer-time changes, the zone's last
+    // listed change and a day a zone skipped whole (Apia, 2011-12-30).
+    void everyDayStartsWhereTheZoneSays_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<int>("days");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin") << QDate(2026, 1, 1) << 800;
+        QTest::newRow("Berlin-far-future") << QByteArray("Europe/Berlin") << QDate(2036, 6, 1) << 1500;
+        QTest::newRow("Santiago") << QByteArray("America/Santiago") << QDate(2026, 1, 1) << 800;
+        QTest::newRow("Lord-Howe-half-hour") << QByteArray("Australia/Lord_Howe") << QDate(2026, 1, 1) << 800;
+        QTest::newRow("Beirut") << QByteArray("Asia/Beirut") << QDate(2027, 1, 1) << 400;
+        QTest::newRow("Apia-skipped-day") << QByteArray("Pacific/Apia") << QDate(2011, 6, 1) << 400;
+        QTest::newRow("Muscat") << QByteArray("Asia/Muscat") << QDate(1990, 1, 1) << 20000;
+    }
+
+    void everyDayStartsWhereTheZoneSays()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, first);
+        QFETCH(int, days);
+        const DeviceZone device(zone);
+        const QTimeZone tz(zone);
+        QList<int> order(days);
+        for (int i = 0; i < days; ++i)
+            order[i] = i;
+        for (int i = 0; i < days; ++i) // a fixed scatter, then the same days again in order
+            std::swap(order[i], order[(i * 7919) % days]);
+        order += QList<int>(order.rbegin(), order.rend());
+        QJsonObject json = fullOrder(true);
+        for (const int i : order) {
+            const QDate day = first.addDays(i);
+            json.insert(u"delivery_scheduledate"_s, day.toString(Qt::ISODate));
+            const QDateTime start = JsonMapper::fromJsonObject<Orders>(json).deliveryDate;
+            const QDateTime expected = day.startOfDay(tz);
+            QVERIFY2(start.toMSecsSinceEpoch() == expected.toMSecsSinceEpoch(), qPrintable(day.toString(Qt::ISODate)));
+            QCOMPARE(start.date(), expected.date());
+            QCOMPARE(start.time(), expected.time());
+        }
+    }
+
     // The day is the server's Gregorian day whatever calendar the device's
     // locale uses.
     void deliveryDateIgnoresTheDeviceCalendar_data()

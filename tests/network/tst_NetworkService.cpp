@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "core/MyOrdersListInProgress.h"
 #include "core/ServiceCountryList.h"
 #include "network/ApiAnswer.h"
 #include "network/ApiRequest.h"
@@ -10,13 +11,36 @@
 #include "network/RequestManager.h"
 #include "network/SupportApiRequestBuilder.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/JsonObjectText.h"
 #include "platform/http/HttpError.h"
 #include "platform/http/HttpSession.h"
+#include "support/NoSuccessAnswers.h"
 
 using namespace NetworkTest;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What the order list's callback heard, on the road read from its text.
+struct TextOutcome
+{
+    int calls = 0;
+    std::optional<JsonData> data;
+    AppErrorPtr error;
+};
+
+std::shared_ptr<TextOutcome> runInProgressFromText()
+{
+    auto outcome = std::make_shared<TextOutcome>();
+    NetworkService().execute(OrderApiRequestBuilder::getMyOrders(
+        MyOrdersViewType::InProgress, ApiDataCallback([outcome](const std::optional<JsonData> &data, const AppErrorPtr &error) {
+            ++outcome->calls;
+            outcome->data = data;
+            outcome->error = error;
+        })));
+    static_cast<void>(QTest::qWaitFor([&] { return outcome->calls > 0; }, 5000));
+    return outcome;
+}
 
 ServiceRequestModel countries(ApiCallback cb)
 {
@@ -159,6 +183,136 @@ private slots:
         QCOMPARE(outcome->error->isSuccessWithoutData(), successWithoutData);
         QCOMPARE(ApiAnswer(outcome->data, outcome->error).isSuccessWithoutData(), successWithoutData);
         QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    // The order list's answer is read once, from its text: every answer
+    // takes the same envelope rules as on the parsed road; a success hands
+    // the data object on as the own reader read it, texts and escapes whole.
+    void listAnswerFromTextTakesTheSameRules_data() { answerEnvelope_data(); }
+    void listAnswerFromTextTakesTheSameRules()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, hasData);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(bool, successWithoutData);
+        m_server.on("GET", "/orders/inprogress/", answer);
+
+        const auto [calls, data, error] = *runInProgressFromText();
+        QCOMPARE(calls, 1);
+        QCOMPARE(data.has_value(), hasData);
+        if (hasData) {
+            QCOMPARE(data->toObject(), (QJsonObject{{"x", 1}}));
+            QCOMPARE(data->toStorable().metaType(), QMetaType::fromType<JsonObjectText>()); // not parsed by Qt
+        }
+        QVERIFY(error);
+        QCOMPARE(error->code(), code);
+        QCOMPARE(error->msg(), message);
+        QCOMPARE(error->isSuccessWithoutData(), successWithoutData);
+        QCOMPARE(ApiAnswer(data, error).isSuccessWithoutData(), successWithoutData);
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void listAnswerFromTextKeepsItsTexts()
+    {
+        const QByteArray body = "{\"status\":\"success\",\"data\":{\"orders\":[{\"client_name\":"
+                                "\"\xd9\x85\xd8\xb1\xd9\x8a\xd9\x85 \\\"\xd8\xa7\xd9\x84\xd9\x86\xd9\x88\xd8\xb1\\\" \\ud83d\\ude00\","
+                                "\"delivery_isscheduled\":true,\"delivery_scheduledate\":\"2027-1-5\",\"so_number\":null,"
+                                "\"is_schedulable\":1}]}}";
+        m_server.on("GET", "/orders/inprogress/", ScriptedAnswer::json(200, body));
+        std::optional<JsonData> data;
+        NetworkService().execute(OrderApiRequestBuilder::getMyOrders(
+            MyOrdersViewType::InProgress,
+            ApiDataCallback([&](const std::optional<JsonData> &d, const AppErrorPtr &) { data = d; })));
+        QTRY_VERIFY(data);
+        const auto list = data->map<MyOrdersListInProgress::Response>();
+        QCOMPARE(list.orders->size(), 1);
+        const Orders &order = list.orders->first();
+        QCOMPARE(order.client_name, QString::fromUtf8("\xd9\x85\xd8\xb1\xd9\x8a\xd9\x85 \"\xd8\xa7\xd9\x84\xd9\x86\xd9\x88\xd8\xb1\" \xf0\x9f\x98\x80"));
+        QVERIFY(order.delivery_isscheduled);
+        QCOMPARE(order.deliveryDate.date(), QDate(2027, 1, 5));
+        QVERIFY(order.so_number.isEmpty()); // null keeps the default
+        QVERIFY(!order.is_schedulable);     // a number is not a bool
+        const QJsonObject expected = QJsonDocument::fromJson(body).object().value(u"data"_s).toObject();
+        QCOMPARE(data->toObject(), expected);
+    }
+
+    // The two roads of a list answer, the parsed one and the one read from
+    // its text, side by side on the same answer: the same callback's data and
+    // failure, the same answer for a scene, and the message the app shows.
+    void textRoadAnswersAsTheParsedRoad_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("hasData");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("successWithoutData");
+
+        const QString wrong = localized(u"SOMETHING_WENT_WRONG_MSG"_s);
+        const auto error = [](const QJsonObject &data) { return envelope("error", data); };
+        for (const SceneTest::NoSuccessAnswer &row : SceneTest::noSuccessAnswers())
+            QTest::newRow(row.tag.constData()) << row.answer << false << row.message << false;
+        QTest::newRow("refusal-no-data-without-code-in-200")
+            << ScriptedAnswer::json(200, error({{"error", "No Data"}})) << false << u"No Data"_s << false;
+        QTest::newRow("refusal-no-data-with-code-under-404")
+            << ScriptedAnswer::json(404, error({{"error", "No Data"}, {"code", "4040"}})) << false << u"No Data"_s << false;
+        QTest::newRow("success-with-error-text-under-502")
+            << ScriptedAnswer::json(502, envelope("success", QJsonObject{{"error", "Try later"}, {"code", "5003"}}))
+            << false << u"Try later"_s << false;
+        QTest::newRow("success-with-list") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"orders", QJsonArray{}}}))
+                                           << true << QString() << false;
+        QTest::newRow("success-with-list-201") << ScriptedAnswer::json(201, envelope("success", QJsonObject{{"orders", QJsonArray{}}}))
+                                               << true << QString() << false;
+        QTest::newRow("success-without-data") << ScriptedAnswer::json(200, envelope("success", QJsonValue(QJsonValue::Undefined)))
+                                              << false << u"No Data"_s << true;
+        QTest::newRow("success-data-null-206") << ScriptedAnswer::json(206, envelope("success", QJsonValue::Null))
+                                                    << false << u"No Data"_s << true;
+        QTest::newRow("success-data-list") << ScriptedAnswer::json(200, envelope("success", QJsonArray{QJsonObject{}}))
+                                           << false << u"No Data"_s << true;
+        QTest::newRow("status-not-text") << ScriptedAnswer::json(200, QByteArray(R"({"status":1,"data":{"orders":[]}})"))
+                                         << false << wrong << false;
+        QTest::newRow("success-upper-case") << ScriptedAnswer::json(200, envelope("SUCCESS", QJsonObject{{"orders", QJsonArray{}}}))
+                                            << false << wrong << false;
+        QTest::newRow("error-with-code-in-200") << ScriptedAnswer::json(200, error({{"error", "Nope"}, {"code", "7"}}))
+                                                << false << u"Nope"_s << false;
+    }
+    void textRoadAnswersAsTheParsedRoad()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, hasData);
+        QFETCH(QString, message);
+        QFETCH(bool, successWithoutData);
+        m_server.on("GET", "/orders/inprogress/", answer);
+
+        const auto parsed = run([](ApiCallback cb) {
+            return OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, std::move(cb));
+        });
+        QCOMPARE(parsed->calls, 1);
+        const auto [calls, data, error] = *runInProgressFromText();
+        QCOMPARE(calls, 1);
+        QCOMPARE(m_server.requestCount(), 2);
+
+        // The callback's values, as on the parsed road.
+        QCOMPARE(data.has_value(), parsed->data.has_value());
+        if (data)
+            QCOMPARE(data->toObject(), *parsed->data);
+        QVERIFY(error && parsed->error);
+        QCOMPARE(error->code(), parsed->error->code());
+        QCOMPARE(error->msg(), parsed->error->msg());
+        QCOMPARE(error->isSuccessWithoutData(), parsed->error->isSuccessWithoutData());
+        QCOMPARE(error->isTransportFailure(), parsed->error->isTransportFailure());
+
+        // What a scene makes of it.
+        const ApiAnswer fromText(data, error);
+        const ApiAnswer fromParsed(parsed->data, parsed->error);
+        QCOMPARE(fromText.isFailure(), !hasData);
+        QCOMPARE(fromParsed.isFailure(), !hasData);
+        QCOMPARE(fromText.message(), message);
+        QCOMPARE(fromParsed.message(), message);
+        QCOMPARE(fromText.errorCode(), fromParsed.errorCode());
+        QCOMPARE(fromText.isSuccessWithoutData(), successWithoutData);
+        QCOMPARE(fromParsed.isSuccessWithoutData(), successWithoutData);
+        if (hasData)
+            QCOMPARE(fromText.jsonData().toStorable().metaType(), QMetaType::fromType<JsonObjectText>()); // not parsed by Qt
     }
 
     void droppedConnectionGivesTheTransportError_data()

@@ -18,6 +18,17 @@ inline void addTextReadingRows()
     row("utf8-text", "{\"text\":\"\xc3\xa9\xd9\xa1\xf0\x9f\x98\x80\"}");
     row("invalid-utf8", "{\"text\":\"\xc3\x28\"}");
     row("overlong-utf8", "{\"text\":\"\xc0\xaf\"}");
+    row("overlong-utf8-three-bytes", "{\"text\":\"\xe0\x80\xaf\"}");
+    row("overlong-utf8-four-bytes", "{\"text\":\"\xf0\x80\x80\xaf\"}");
+    row("surrogate-in-utf8", "{\"text\":\"\xed\xa0\x80\"}");
+    row("beyond-unicode-utf8", "{\"text\":\"\xf4\x90\x80\x80\"}");
+    row("truncated-utf8", "{\"text\":\"\xe2\x80\"}");
+    row("truncated-utf8-at-end", "{\"text\":\"\xe2\x80");
+    row("stray-continuation-utf8", "{\"text\":\"a\x80" "b\"}");
+    row("noncharacter-utf8", "{\"text\":\"\xef\xbf\xbe\xef\xbf\xbf\"}");
+    row("last-code-point-utf8", "{\"text\":\"\xf4\x8f\xbf\xbf\"}");
+    row("long-mixed-text", "{\"text\":\"Building 12, \\\"Al Noor\\\" Tower\\nWay 7 \\\\ \xd9\x85\xd8\xa8\xd9\x86\xd9\x89 \\u2013 Oman and a plain tail longer than sixteen\"}");
+    row("escape-after-arabic", "{\"text\":\"\xd8\xb3\xd9\x88\xd9\x82\\n\\u0041\\u00e9\\u0000\"}");
     row("control-char", "{\"text\":\"a\x01b\"}");
     row("raw-newline", "{\"text\":\"a\nb\"}");
     row("bad-escape", R"({"text":"\x"})");
@@ -34,6 +45,9 @@ inline void addTextReadingRows()
     row("minus-only", R"({"big":-})");
     row("integral-double-for-int", R"({"big":3.0})");
     row("duplicate-key", R"({"text":"first","text":"second"})");
+    row("duplicate-key-among-many", R"({"a":1,"text":"first","b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"text":"second","i":9})");
+    row("duplicate-escaped-key", R"({"text":"first","text":"second","flag":true})");
+    row("keys-out-of-order", R"({"numbers":[1],"ratio":2.5,"big":3,"flag":true,"text":"z","items":[{"name":"n"}]})");
     row("escaped-key", R"({"key\u005fx":"via escape"})");
     row("non-ascii-key", "{\"t\xc3\xa9xt\":\"x\",\"text\":\"y\"}");
     row("nested", R"({"items":[{"name":"a"},[],{"name":{"x":1}},{}],"dictionary":{"a":[1,{"b":null}],"c":"d"}})");

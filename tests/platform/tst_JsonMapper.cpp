@@ -1,4 +1,5 @@
 #include "platform/foundation/JsonMapper.h"
+#include "platform/foundation/JsonObjectText.h"
 
 #include "JsonTextRows.h"
 
@@ -105,6 +106,7 @@ private slots:
         QCOMPARE(s->big, Q_INT64_C(9007199254740993));
         QCOMPARE(s->ratio, 2.25);
         QCOMPARE(s->maybeText, std::optional<QString>(QString()));
+        QVERIFY(!s->maybeText->isNull()); // "" is an empty text, as Qt reads it
         QCOMPARE(s->maybeFlag, std::optional<bool>(false));
         QCOMPARE(s->maybeCount, std::optional<int>(0));
         QCOMPARE(s->item->name, u"x"_s);
@@ -164,12 +166,15 @@ private slots:
         QTest::newRow("garbage") << QByteArrayLiteral("{\"text\":");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("scalar") << QByteArrayLiteral("1");
+        QTest::newRow("nested-deeper-than-qt-reads")
+            << QByteArray("{\"items\":" + QByteArray(1100, '[') + QByteArray(1100, ']') + "}");
     }
 
     void textThatIsNotAnObjectGivesNothing()
     {
         QFETCH(QByteArray, json);
         QVERIFY(!JsonMapper::fromJsonText<Sample>(json));
+        QVERIFY(!JsonData::fromText(json));
     }
 
     // fromJsonText reads text with its own parser; it must accept exactly
@@ -188,6 +193,13 @@ private slots:
         const bool qtAccepts = error.error == QJsonParseError::NoError;
 
         const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json);
+        // Not strict JSON, or out of range, yet Qt accepts it: the own reader
+        // leaves these to Qt's parser. Everything else it reads itself.
+        static const QStringList leftToQt = {u"lone-high-surrogate"_s, u"lone-low-surrogate"_s, u"huge-double"_s,
+                                             u"tiny-double"_s, u"bom"_s, u"control-char"_s, u"raw-newline"_s,
+                                             u"bad-escape"_s, u"bare-dot"_s, u"dot-first"_s};
+        if (qtAccepts && !parsed)
+            QVERIFY2(leftToQt.contains(QString::fromLatin1(QTest::currentDataTag())), "left a strict text to Qt");
         if (parsed) {
             QVERIFY2(qtAccepts, "accepted a text QJsonDocument rejects");
             const QJsonValue root = JsonMap::toJsonValue(JsonMap::rootOf(*parsed));
@@ -200,6 +212,51 @@ private slots:
             const Probe viaObject = JsonMapper::fromJsonObject<Probe>(document.object());
             QCOMPARE(JsonMapper::toJsonObject(*viaText), JsonMapper::toJsonObject(viaObject));
         }
+    }
+
+    // An answer's object read from its text: its members, its data object
+    // mapped, and that object as a store keeps it, the same as through
+    // QJsonDocument, whichever parser read the text.
+    void answerDataFromText_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("own-reader") << QByteArray(
+            "{\"status\":\"success\",\"data\":{\"text\":\"\xd8\xb3\xd9\x88\xd9\x82 \\\"q\\\" \\ud83d\\ude00\","
+            "\"items\":[{\"name\":\"a\"}],\"big\":12,\"maybeText\":null},\"extra\":[1]}");
+        QTest::newRow("deeper-than-the-own-reader-goes") << QByteArray(
+            "{\"status\":\"success\",\"data\":{\"text\":\"t\",\"items\":[{\"name\":\"a\"}],\"deep\":" + QByteArray(600, '[')
+            + QByteArray(600, ']') + "}}");
+        QTest::newRow("left-to-qt") << QByteArray(
+            "{\"status\":\"success\",\"data\":{\"text\":\"lone \\ud83d\",\"items\":[{\"name\":\"a\"}],\"big\":12}}");
+    }
+
+    void answerDataFromText()
+    {
+        QFETCH(QByteArray, json);
+        const QJsonObject expected = QJsonDocument::fromJson(json).object();
+        QVERIFY(!expected.isEmpty());
+        const std::optional<JsonData> answer = JsonData::fromText(json);
+        QVERIFY(answer);
+        QCOMPARE(answer->toObject(), expected);
+        QCOMPARE(answer->value("status"), QJsonValue(u"success"_s));
+        QVERIFY(answer->value("absent").isUndefined());
+        QVERIFY(!answer->object("status"));
+        QVERIFY(!answer->object("extra"));
+        QVERIFY(!answer->object("absent"));
+
+        const std::optional<JsonData> data = answer->object("data");
+        QVERIFY(data);
+        const QJsonObject expectedData = expected.value(u"data"_s).toObject();
+        QCOMPARE(data->toObject(), expectedData);
+        const Probe viaData = data->map<Probe>();
+        QCOMPARE(JsonMapper::toJsonObject(viaData), JsonMapper::toJsonObject(JsonMapper::fromJsonObject<Probe>(expectedData)));
+        QVERIFY(!viaData.maybeText); // null keeps the absent default
+
+        const QVariant stored = data->toStorable();
+        if (stored.metaType() == QMetaType::fromType<JsonObjectText>())
+            QCOMPARE(QJsonDocument::fromJson(stored.value<JsonObjectText>().text).object(), expectedData);
+        else
+            QCOMPARE(stored.toJsonObject(), expectedData);
     }
 
     void writesBackWithTheSameBindings()

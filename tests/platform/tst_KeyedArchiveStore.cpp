@@ -1,3 +1,5 @@
+#include "platform/foundation/JsonMapper.h"
+#include "platform/foundation/JsonObjectText.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/KeyedArchiveStore.h"
 #include "support/FileSizeLimit.h"
@@ -40,11 +42,17 @@ class tst_KeyedArchiveStore : public QObject
 
     // An answer as the JSON parser gives it: levels of objects and arrays,
     // in turn, around one number.
-    static QJsonObject nestedAnswer(int levels)
+    static QByteArray nestedAnswerText(int levels, const QByteArray &inner = "1")
     {
-        QByteArray text = "1";
+        QByteArray text = inner;
         for (int level = levels; level > 0; --level)
             text = level % 2 ? QByteArray("{\"orders\":" + text + '}') : QByteArray('[' + text + ']');
+        return text;
+    }
+
+    static QJsonObject nestedAnswer(int levels)
+    {
+        const QByteArray text = nestedAnswerText(levels);
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(text, &error);
         if (error.error != QJsonParseError::NoError)
@@ -130,6 +138,36 @@ private slots:
         QCOMPARE(store.value(u"small"_s), QVariant(qint64(7)));
     }
 
+    // A list answer is kept as the text of its object: written and read
+    // back exactly as the same object given parsed, before and after the
+    // file is written.
+    void jsonObjectTextIsKeptAsItsObject_data()
+    {
+        QTest::addColumn<bool>("writtenFirst");
+        QTest::newRow("read-before-written") << false;
+        QTest::newRow("read-after-written") << true;
+    }
+
+    void jsonObjectTextIsKeptAsItsObject()
+    {
+        QFETCH(bool, writtenFirst);
+        const QByteArray text = "{\"orders\":[{\"n\":3,\"b\":true,\"t\":\"\\u0661 \\\"q\\\"\",\"x\":null,\"d\":1.5}],\"e\":{}}";
+        const QString textPath = freshPath();
+        const QString objectPath = freshPath();
+        KeyedArchiveStore::at(textPath).setValue(u"answer"_s, QVariant::fromValue(JsonObjectText{text}));
+        KeyedArchiveStore::at(objectPath).setValue(u"answer"_s, QVariant(QJsonDocument::fromJson(text).object()));
+        if (writtenFirst) {
+            KeyedArchiveStore::flush();
+            QCOMPARE(onDisk(textPath), onDisk(objectPath));
+        }
+        const QVariant read = KeyedArchiveStore::at(textPath).value(u"answer"_s);
+        QCOMPARE(read.typeId(), QMetaType::QVariantMap);
+        QCOMPARE(read, KeyedArchiveStore::at(objectPath).value(u"answer"_s));
+        KeyedArchiveStore::flush();
+        QCOMPARE(onDisk(textPath), onDisk(objectPath));
+        QVERIFY(onDisk(textPath).contains(u"answer"_s));
+    }
+
     void aValueTooDeepIsRefusedAloneAsItIsSet_data()
     {
         QTest::addColumn<QVariant>("value");
@@ -142,6 +180,20 @@ private slots:
         // Qt's JSON parser takes answers up to 1,024 levels deep.
         QTest::newRow("answer-1000-levels") << QVariant(nestedAnswer(1000)) << false;
         QTest::newRow("dictionary-one-level-too-deep") << nestedDictionary(fits + 1) << false;
+        // Kept as its text: looked at as it is set, as the parsed answer is.
+        const auto asText = [](const QByteArray &text) { return QVariant::fromValue(JsonObjectText{text}); };
+        QTest::newRow("text-deepest-that-fits") << asText(nestedAnswerText(fits)) << true;
+        QTest::newRow("text-one-level-too-deep") << asText(nestedAnswerText(fits + 1)) << false;
+        QTest::newRow("text-1000-levels") << asText(nestedAnswerText(1000)) << false;
+        // Brackets within texts are no nesting; a quote within one ends nothing.
+        QTest::newRow("text-brackets-in-texts") << asText(nestedAnswerText(fits - 1, "{\"a\\\"[{\":\"]}\\\\\",\"[[\":[]}")) << true;
+        QTest::newRow("text-brackets-in-texts-too-deep")
+            << asText(nestedAnswerText(fits - 1, "{\"a\\\"[{\":\"]}\\\\\",\"[[\":[1]}")) << false;
+        // Read by the mapper's reader, which tells the store how deep it goes.
+        const auto read = [](const QByteArray &text) { return JsonData::fromText(text).value().toStorable(); };
+        QTest::newRow("read-text-deepest-that-fits") << read(nestedAnswerText(fits)) << true;
+        QTest::newRow("read-text-one-level-too-deep") << read(nestedAnswerText(fits + 1)) << false;
+        QTest::newRow("read-text-1000-levels") << read(nestedAnswerText(1000)) << false;
     }
     void aValueTooDeepIsRefusedAloneAsItIsSet()
     {

@@ -13,8 +13,11 @@
 #include <concepts>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/foundation/JsonTextDocument.h"
 
 class JsonMap;
 
@@ -74,8 +77,6 @@ private:
     const QString *m_text = nullptr;
 };
 
-class JsonTextDocument; // a parsed JSON text (JsonMapper.cpp)
-
 // One value being read: a node of a parsed text, or a QJsonValue.
 struct JsonSource
 {
@@ -90,13 +91,14 @@ public:
     enum class Direction { FromJson, ToJson };
 
     // Reading from object.
-    explicit JsonMap(const QJsonObject &object)
-        : m_source{nullptr, 0, QJsonValue(QJsonValue::Undefined)}, m_object(object),
-          m_direction(Direction::FromJson)
-    {
-    }
+    explicit JsonMap(const QJsonObject &object) : m_object(object), m_direction(Direction::FromJson) {}
     // Reading from an object value of either kind.
     explicit JsonMap(const JsonSource &object);
+    // Reading an object node of a parsed text.
+    JsonMap(const JsonTextDocument &document, quint32 object)
+        : m_document(&document), m_node(object), m_direction(Direction::FromJson)
+    {
+    }
     // Writing into an empty object (object() gives the result).
     JsonMap() : m_direction(Direction::ToJson) {}
 
@@ -115,7 +117,7 @@ public:
     {
         if (!source.document)
             return decode(source.value, out);
-        return decodeNode(source, out);
+        return decodeNode(*source.document, source.node, out);
     }
     static QJsonValue encode(const QString &v) { return v; }
     static QJsonValue encode(bool v) { return v; }
@@ -131,13 +133,7 @@ public:
     // Writing: the object written so far. Reading: the object being read.
     [[nodiscard]] const QJsonObject &object() const;
 
-    void bind(JsonKey key, QString &field)
-    {
-        if (isReading())
-            readText(key, field);
-        else
-            m_object.insert(key.toString(), field);
-    }
+    void bind(JsonKey key, QString &field) { scalar(key, field); }
     void bind(JsonKey key, bool &field) { scalar(key, field); }
     void bind(JsonKey key, int &field) { scalar(key, field); }
     void bind(JsonKey key, qint64 &field) { scalar(key, field); }
@@ -152,7 +148,7 @@ public:
     {
         if (isReading()) {
             V value{};
-            if (decode(member(key), value))
+            if (read(key, value))
                 field = std::move(value);
         } else if (field) {
             m_object.insert(key.toString(), encode(*field));
@@ -220,8 +216,13 @@ public:
     [[nodiscard]] static M readModel(const JsonSource &object)
     {
         M model{};
-        JsonMap map(object);
-        model.mapping(map);
+        if (object.document) {
+            JsonMap map(*object.document, object.node);
+            model.mapping(map);
+        } else {
+            JsonMap map(object);
+            model.mapping(map);
+        }
         return model;
     }
 
@@ -256,26 +257,48 @@ private:
         qsizetype index; // position in m_object
     };
 
-    static bool decodeNode(const JsonSource &source, QString &out);
-    static bool decodeNode(const JsonSource &source, bool &out);
-    static bool decodeNode(const JsonSource &source, int &out);
-    static bool decodeNode(const JsonSource &source, qint64 &out);
-    static bool decodeNode(const JsonSource &source, double &out);
+    static bool decodeNode(const JsonTextDocument &document, quint32 node, QString &out);
+    static bool decodeNode(const JsonTextDocument &document, quint32 node, bool &out);
+    static bool decodeNode(const JsonTextDocument &document, quint32 node, int &out);
+    static bool decodeNode(const JsonTextDocument &document, quint32 node, qint64 &out);
+    static bool decodeNode(const JsonTextDocument &document, quint32 node, double &out);
     template<typename V>
-    static bool decodeNode(const JsonSource &source, V &out)
+    static bool decodeNode(const JsonTextDocument &document, quint32 node, V &out)
     {
-        return decode(toJsonValue(source), out);
+        return decode(document.toJsonValue(node), out);
     }
 
     [[nodiscard]] const Entry *find(JsonKey key) const;
-    // Text read straight from the object, without an intermediate QJsonValue.
-    void readText(JsonKey key, QString &field) const;
+    // The member node under key of the object node read, or -1.
+    [[nodiscard]] qint64 memberNode(JsonKey key) const;
+
+    // Reading the member under key into out; true when it was of out's kind.
+    template<typename V>
+    bool read(JsonKey key, V &out) const
+    {
+        if (m_document) {
+            const qint64 node = memberNode(key);
+            return node >= 0 && decodeNode(*m_document, quint32(node), out);
+        }
+        if constexpr (std::is_same_v<V, QString>) {
+            const Entry *entry = find(key);
+            if (!entry)
+                return false;
+            const QJsonValueConstRef value = (m_object.constBegin() + entry->index).value();
+            if (!value.isString())
+                return false;
+            out = value.toString();
+            return true;
+        } else {
+            return decode(member(key).value, out);
+        }
+    }
 
     template<typename V>
     void scalar(JsonKey key, V &field)
     {
         if (isReading())
-            decode(member(key), field);
+            read(key, field);
         else
             m_object.insert(key.toString(), encode(field));
     }
@@ -284,12 +307,29 @@ private:
     static QList<M> readModels(const JsonSource &array)
     {
         QList<M> list;
-        const qsizetype size = arraySize(array);
-        list.reserve(size);
-        for (qsizetype i = 0; i < size; ++i) {
-            const JsonSource element = arrayAt(array, i);
-            if (isObject(element))
-                list.append(readModel<M>(element));
+        if (array.document) {
+            const JsonTextDocument &document = *array.document;
+            const JsonTextDocument::Node &n = document.node(array.node);
+            list.reserve(n.size);
+            for (quint32 i = 0; i < n.size; ++i) {
+                const quint32 element = document.element(n, i);
+                if (document.node(element).kind != JsonTextDocument::Object)
+                    continue;
+                // Made in place: no record is moved or destroyed on the way.
+                M &model = list.emplaceBack();
+                JsonMap map(document, element);
+                model.mapping(map);
+            }
+            return list;
+        }
+        const QJsonArray elements = array.value.toArray();
+        list.reserve(elements.size());
+        for (const QJsonValue &element : elements) {
+            if (!element.isObject())
+                continue;
+            M &model = list.emplaceBack();
+            JsonMap map(element.toObject());
+            model.mapping(map);
         }
         return list;
     }
@@ -303,7 +343,11 @@ private:
         return array;
     }
 
-    JsonSource m_source; // reading a parsed text: the object node
+    // Reading a parsed text: the object node and where its next key is
+    // likely to be.
+    const JsonTextDocument *m_document = nullptr;
+    quint32 m_node = 0;
+    mutable quint32 m_cursor = 0;
     mutable QJsonObject m_object;
     Direction m_direction;
     mutable bool m_objectMade = false;
@@ -312,6 +356,49 @@ private:
     // several times faster than a QJsonObject::value() per binding.
     mutable std::vector<Entry> m_entries;
     mutable bool m_indexed = false;
+};
+
+// A JSON object of an answer to read models from: a QJsonObject, or an
+// object of a text read by the mapper's own reader, which it keeps alive.
+// Copies are cheap and share the text.
+class JsonData
+{
+public:
+    JsonData() = default;
+    explicit JsonData(QJsonObject object) : m_object(std::move(object)) {}
+
+    // The text's root object; nullopt when the text is not a JSON object.
+    // The own reader reads the text; what it leaves, Qt's parser decides.
+    [[nodiscard]] static std::optional<JsonData> fromText(const QByteArray &text);
+
+    // The member under key; undefined when absent.
+    [[nodiscard]] QJsonValue value(JsonKey key) const;
+    // The member under key when it is an object.
+    [[nodiscard]] std::optional<JsonData> object(JsonKey key) const;
+
+    template<JsonMappable M>
+    [[nodiscard]] M map() const
+    {
+        if (m_document)
+            return JsonMap::readModel<M>(JsonSource{m_document.get(), m_node, {}});
+        return JsonMap::readModel<M>(m_object);
+    }
+
+    // The object as a QJsonObject (made anew from a text).
+    [[nodiscard]] QJsonObject toObject() const;
+    // The object for a store (KeyedArchiveStore): the QJsonObject, or the
+    // object's own JSON text, which the store reads when it needs to.
+    [[nodiscard]] QVariant toStorable() const;
+
+private:
+    JsonData(std::shared_ptr<const JsonTextDocument> document, quint32 node)
+        : m_document(std::move(document)), m_node(node)
+    {
+    }
+
+    std::shared_ptr<const JsonTextDocument> m_document;
+    quint32 m_node = 0;
+    QJsonObject m_object;
 };
 
 namespace JsonMapper {
@@ -327,17 +414,9 @@ template<JsonMappable M>
 template<JsonMappable M>
 [[nodiscard]] std::optional<M> fromJsonText(const QByteArray &text)
 {
-    if (const std::shared_ptr<const JsonTextDocument> document = JsonMap::parseText(text)) {
-        const JsonSource root = JsonMap::rootOf(*document);
-        if (!JsonMap::isObject(root))
-            return std::nullopt;
-        return JsonMap::readModel<M>(root);
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return JsonMap::readModel<M>(document.object());
+    if (const std::optional<JsonData> data = JsonData::fromText(text))
+        return data->map<M>();
+    return std::nullopt;
 }
 
 template<JsonMappable M>

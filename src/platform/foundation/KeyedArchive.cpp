@@ -1,8 +1,11 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include "platform/foundation/JsonObjectText.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
@@ -22,6 +25,13 @@ constexpr quint8 kVersion = 1;
 constexpr int kMaxDepth = KeyedArchive::maxDepth;
 
 enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
+
+// The QJsonObject a JSON object text holds; invalid when it holds none.
+QVariant jsonObjectOf(const QVariant &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.value<JsonObjectText>().text);
+    return document.isObject() ? QVariant(document.object()) : QVariant();
+}
 
 // Texts are UTF-8 with a 32-bit length; a length beyond the remaining bytes
 // fails before anything is allocated.
@@ -121,6 +131,12 @@ bool writeValue(QDataStream &out, const QVariant &value, int depth)
         return writeValue(out, json.toVariant(), depth);
     }
     default:
+        if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
+            const QVariant object = jsonObjectOf(value);
+            if (!object.isValid())
+                return false;
+            return writeValue(out, object, depth);
+        }
         return false;
     }
 }
@@ -256,6 +272,12 @@ std::optional<QVariant> readBack(const QVariant &value, int depth)
         return readBack(json.toVariant(), depth);
     }
     default:
+        if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
+            const QVariant object = jsonObjectOf(value);
+            if (!object.isValid())
+                return std::nullopt;
+            return readBack(object, depth);
+        }
         return std::nullopt;
     }
 }
@@ -295,6 +317,47 @@ bool jsonFits(const QJsonArray &array, int depth)
     for (auto it = array.constBegin(); it != array.constEnd(); ++it) {
         if (!jsonFits(*it, depth + 1))
             return false;
+    }
+    return true;
+}
+
+// The same for the text of a JSON object, valid as it stands, looked at
+// without parsing it: every value in it, keys alike, is one level below the
+// containers around it.
+bool jsonTextFits(const QByteArray &text)
+{
+    int open = 0;
+    for (const char *p = text.constData(), *end = p + text.size(); p < end; ++p) {
+        switch (*p) {
+        case '}':
+        case ']':
+            --open;
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case ',':
+        case ':':
+            break;
+        case '"':
+            if (open >= kMaxDepth)
+                return false;
+            for (++p; p < end && *p != '"'; ++p) {
+                if (*p == '\\')
+                    ++p;
+            }
+            break;
+        case '{':
+        case '[':
+            if (open >= kMaxDepth)
+                return false;
+            ++open;
+            break;
+        default: // a number, true, false or null
+            if (open >= kMaxDepth)
+                return false;
+        }
     }
     return true;
 }
@@ -362,6 +425,12 @@ bool KeyedArchive::isArchivableJson(const QVariant &json)
     case QMetaType::QJsonArray:
         return jsonFits(json.toJsonArray(), 1);
     default:
+        if (json.metaType() == QMetaType::fromType<JsonObjectText>()) {
+            const auto &object = *static_cast<const JsonObjectText *>(json.constData());
+            if (object.levels > 0 && object.levels <= kMaxDepth)
+                return true;
+            return jsonTextFits(object.text);
+        }
         return false;
     }
 }

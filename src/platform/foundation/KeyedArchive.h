@@ -10,7 +10,8 @@
 // A dictionary archived to bytes and files. The round trip is exact for
 // text, bool, integers (as qint64), doubles, null, and nested
 // dictionaries and lists of these; JSON objects, arrays and values are
-// stored as the dictionaries, lists and values they hold.
+// stored as the dictionaries, lists and values they hold, and so is the
+// text of a JSON object (JsonObjectText).
 //
 // Format: "ZKAR" magic, a version byte, then one tagged value tree,
 // big-endian. Anything else (missing, truncated, trailing bytes, unknown
@@ -43,8 +44,9 @@ public:
 
     // Whether value can be archived exactly (see above).
     [[nodiscard]] static bool isArchivable(const QVariant &value);
-    // The same for a JSON object or array as the value of a dictionary entry,
-    // found without converting it: only its depth can keep it out.
+    // The same for a JSON object or array, or the text of an object
+    // (JsonObjectText), as the value of a dictionary entry, found without
+    // converting it: only its depth can keep it out.
     [[nodiscard]] static bool isArchivableJson(const QVariant &json);
     // value as it reads back from an archive (integers as qint64, floats as
     // double, JSON and string lists as dictionaries and lists), or nullopt

@@ -1,5 +1,6 @@
 #include "platform/foundation/KeyedArchiveStore.h"
 
+#include "platform/foundation/JsonObjectText.h"
 #include "platform/foundation/KeyedArchive.h"
 
 #include <QCoreApplication>
@@ -270,6 +271,18 @@ KeyedArchiveStore &KeyedArchiveStore::at(const QString &path)
     return *store;
 }
 
+std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeJsonEntry(const QString &key, const QVariant &json)
+{
+    // Kept as given and converted on first read; whether it can be archived
+    // is found now all the same, so that the writer never meets a value it
+    // cannot write.
+    if (!KeyedArchive::isArchivableJson(json)) {
+        qCWarning(lcArchiveStore) << "not stored: the value under" << key << "cannot be archived";
+        return std::nullopt;
+    }
+    return Entry{json, nextVersion(), true};
+}
+
 std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeEntry(const QString &key, const QVariant &value)
 {
     switch (value.typeId()) {
@@ -277,15 +290,10 @@ std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeEntry(const QStri
         return std::nullopt;
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray:
-        // Kept as given and converted on first read; whether it can be
-        // archived is found now all the same, so that the writer never meets
-        // a value it cannot write.
-        if (!KeyedArchive::isArchivableJson(value)) {
-            qCWarning(lcArchiveStore) << "not stored: the value under" << key << "cannot be archived";
-            return std::nullopt;
-        }
-        return Entry{value, nextVersion(), true};
+        return makeJsonEntry(key, value);
     default:
+        if (value.metaType() == QMetaType::fromType<JsonObjectText>())
+            return makeJsonEntry(key, value);
         break;
     }
     std::optional<QVariant> readBack = KeyedArchive::readBackForm(value);

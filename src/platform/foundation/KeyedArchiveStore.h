@@ -35,9 +35,10 @@
 // A change whose value cannot be archived (a type the archive does not hold,
 // or nested deeper than it takes) is refused as it is made, with a warning:
 // its entry keeps what it held, and the rest of the file is written as ever.
-// JSON objects and arrays are kept as given and converted on first read, so
-// keeping a large answer costs the caller little more than a look at its
-// depth.
+// JSON objects and arrays, and the text of a JSON object (JsonObjectText),
+// are kept as given and converted on first read, so keeping a large answer
+// costs the caller little more than a look at its depth (none for a text
+// whose reader said how deep it goes).
 class KeyedArchiveStore
 {
 public:
@@ -107,6 +108,7 @@ private:
     // Under the lock.
     void scheduleWrite();
     [[nodiscard]] static std::optional<Entry> makeEntry(const QString &key, const QVariant &value);
+    [[nodiscard]] static std::optional<Entry> makeJsonEntry(const QString &key, const QVariant &json);
     // For the writer: the dictionary to write, if a write is due.
     [[nodiscard]] std::optional<Snapshot> takeSnapshot();
     // For the writer: the snapshot taken did not reach the file.

@@ -52,6 +52,12 @@ public:
     [[nodiscard]] const std::optional<QByteArray> &body() const { return m_body; }
     void setBody(const std::optional<QByteArray> &body) { m_body = body; }
 
+    // Whether the answer's body is read by the mapper's own reader (a JSON
+    // object then arrives as HttpResponse::object, not parsed by Qt); off by
+    // default. Never sent.
+    [[nodiscard]] bool readsJsonText() const { return m_readsJsonText; }
+    void setReadsJsonText(bool reads) { m_readsJsonText = reads; }
+
     // Marks for the adapter and the retrier; never sent.
     [[nodiscard]] QVariant userInfo(const QString &key) const { return m_userInfo.value(key); }
     void setUserInfo(const QString &key, const QVariant &value) { m_userInfo.insert(key, value); }
@@ -62,4 +68,5 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_headers;
     std::optional<QByteArray> m_body;
     QVariantMap m_userInfo;
+    bool m_readsJsonText = false;
 };

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 
+#include "platform/foundation/JsonMapper.h"
 #include "platform/http/HttpError.h"
 #include "platform/http/HttpRequest.h"
 
@@ -20,6 +21,10 @@ struct HttpResponse
     std::optional<QByteArray> data;             // absent without a whole HTTP answer
     std::optional<HttpError> error;             // absent on success
     QJsonValue json;                            // the parsed body on success (null for an empty 204/205)
+    // On success, for a request that reads its JSON text (readsJsonText): a
+    // body that is a JSON object, read by the mapper's own reader; json is
+    // then undefined. Any other body is in json as above.
+    std::optional<JsonData> object;
 
     [[nodiscard]] bool isSuccess() const { return !error.has_value(); }
 };

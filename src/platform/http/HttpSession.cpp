@@ -423,6 +423,9 @@ void HttpSession::deliver(const std::shared_ptr<Task> &task, HttpResponse respon
                 error.localizedDescription = QStringLiteral("The data couldn't be read because it is missing.");
                 response.error = error;
             }
+        } else if (std::optional<JsonData> object = task->original.readsJsonText() ? JsonData::fromText(body) : std::nullopt) {
+            // Read once, by the reader the answer is mapped with.
+            response.object = std::move(object);
         } else {
             QJsonParseError parseError{};
             const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);

@@ -48,7 +48,9 @@ public:
 
     // Sends request. With validateStatus, an answer outside 200-299 is a
     // failure (and reaches the retrier). The body is read as JSON: an empty
-    // 204/205 answer gives null. The handler always runs later, never inside
+    // 204/205 answer gives null; for a request that reads its JSON text, an
+    // object body arrives read by the mapper's reader (HttpResponse::object)
+    // and is not parsed again. The handler always runs later, never inside
     // this call. Requests still open when the session is destroyed are
     // cancelled without calling their handlers.
     void responseJSON(const HttpRequest &request, bool validateStatus, ResponseHandler handler);

@@ -46,21 +46,22 @@ void MVInboxListInteractor::getMyOrdersList(MyOrdersViewType orderViewType)
     bool locked = false;
     if (storedCopy) {
         // The last completed list is shown at once; the answer replaces it.
-        parseAndPresentResult(*storedCopy, orderViewType);
+        parseAndPresentResult(JsonData(*storedCopy), orderViewType);
     } else {
         ActivityIndicator::shared().lockView();
         locked = true;
     }
     auto self = shared_from_this();
     const ServiceRequestModel request = OrderApiRequestBuilder::getMyOrders(
-        orderViewType, [self, orderViewType, locked](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+        orderViewType, ApiDataCallback([self, orderViewType, locked](const std::optional<JsonData> &data,
+                                                                      const AppErrorPtr &error) {
             self->ordersAnswerReceived(orderViewType, data, error, locked);
-        });
+        }));
     NetworkService().execute(request);
 }
 
 void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
-                                                 const std::optional<QJsonObject> &result, const AppErrorPtr &error,
+                                                 const std::optional<JsonData> &result, const AppErrorPtr &error,
                                                  bool unlock)
 {
     // The indicator counts its locks: only the request that showed it hides it.
@@ -77,7 +78,7 @@ void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
         presentFailure(orderViewType, answer.message(), orderViewType == MyOrdersViewType::InProgress);
         return;
     }
-    parseAndPresentResult(answer.data(), orderViewType);
+    parseAndPresentResult(answer.jsonData(), orderViewType);
 }
 
 void MVInboxListInteractor::presentFailure(MyOrdersViewType orderViewType, const QString &message, bool removeStoredCopy)
@@ -93,25 +94,25 @@ MVInboxOrderList MVInboxListInteractor::currentLists() const
     return MVInboxOrderList(m_notScheduledOrders, m_scheduledOrders, m_completedOrders);
 }
 
-void MVInboxListInteractor::parseAndPresentResult(const QJsonObject &result, MyOrdersViewType orderViewType)
+void MVInboxListInteractor::parseAndPresentResult(const JsonData &result, MyOrdersViewType orderViewType)
 {
     // The raw "data" object is kept before mapping, whatever the mapping makes
-    // of it. Handed over as JSON, it costs nothing here: the store converts
-    // and writes it in the background.
-    Repository::user().saveObject(QVariant(result), orderViewType.storageKey());
+    // of it. Handed over as JSON (its own text, for an answer), it costs
+    // nothing here: the store reads and writes it in the background.
+    Repository::user().saveObject(result.toStorable(), orderViewType.storageKey());
     if (orderViewType == MyOrdersViewType::InProgress)
-        parseInProgressOrders(JsonMapper::fromJsonObject<MyOrdersListInProgress::Response>(result));
+        parseInProgressOrders(result.map<MyOrdersListInProgress::Response>());
     else
-        parseCompletdOrders(JsonMapper::fromJsonObject<MyOrdersListCompleted::Response>(result));
+        parseCompletdOrders(result.map<MyOrdersListCompleted::Response>());
 }
 
-void MVInboxListInteractor::parseInProgressOrders(const MyOrdersListInProgress::Response &inboxResponse)
+void MVInboxListInteractor::parseInProgressOrders(MyOrdersListInProgress::Response inboxResponse)
 {
     if (inboxResponse.orders) {
         QList<Orders> notScheduled;
         QList<Orders> scheduled;
-        for (const Orders &order : *inboxResponse.orders)
-            (order.delivery_isscheduled ? scheduled : notScheduled).append(order);
+        for (Orders &order : *inboxResponse.orders)
+            (order.delivery_isscheduled ? scheduled : notScheduled).append(std::move(order));
         m_notScheduledOrders = std::move(notScheduled);
         m_scheduledOrders = std::move(scheduled);
     } else {

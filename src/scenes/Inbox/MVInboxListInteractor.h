@@ -52,17 +52,17 @@ public:
     void didSelectConfirm(const QString &inputText) override;
     void didSelectCancel() override;
 
-    // The answer handlers of the two requests (also fed directly by the
-    // benchmark). unlock: the request showed the blocking indicator.
-    void ordersAnswerReceived(MyOrdersViewType orderViewType, const std::optional<QJsonObject> &result,
+    // The answer handlers of the two requests. unlock: the request showed
+    // the blocking indicator. A list's answer is read once, from its text.
+    void ordersAnswerReceived(MyOrdersViewType orderViewType, const std::optional<JsonData> &result,
                               const AppErrorPtr &error, bool unlock);
     void cancelAnswerReceived(const QString &trackingNumber, const std::optional<QJsonObject> &result,
                               const AppErrorPtr &error);
 
 private:
     [[nodiscard]] MVInboxCellRegistrations cellsForTableView() const;
-    void parseAndPresentResult(const QJsonObject &result, MyOrdersViewType orderViewType);
-    void parseInProgressOrders(const MyOrdersListInProgress::Response &inboxResponse);
+    void parseAndPresentResult(const JsonData &result, MyOrdersViewType orderViewType);
+    void parseInProgressOrders(MyOrdersListInProgress::Response inboxResponse);
     void parseCompletdOrders(const MyOrdersListCompleted::Response &inboxResponse);
     void cancelOrder(const QString &trackingNumber, const QString &comments);
     void presentFailure(MyOrdersViewType orderViewType, const QString &message, bool removeStoredCopy);

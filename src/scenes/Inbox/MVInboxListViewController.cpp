@@ -27,6 +27,8 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 ZUVEL_REGISTER_SCREEN(StoryboardIdentifier::inboxList, MVInboxListViewController)
 
@@ -304,22 +306,21 @@ void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders,
 
 QList<Orders> MVInboxListViewController::sortedByDeliveryDay(const QList<Orders> &orders)
 {
-    // Calendar days, so no zone can lose one.
-    QList<std::pair<std::optional<QDate>, Orders>> keyed;
-    keyed.reserve(orders.size());
-    for (const Orders &order : orders)
-        keyed.append({CalendarDay::fromText(order.delivery_scheduledate), order});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        if (!a.first)
-            return false;
-        if (!b.first)
-            return true;
-        return *a.first < *b.first;
-    });
+    // Calendar days, so no zone can lose one; orders without a day last.
+    // The days are sorted with the orders' places, and each order copied
+    // once, in its place: a record is large to move about.
+    constexpr qint64 noDay = std::numeric_limits<qint64>::max();
+    std::vector<std::pair<qint64, qsizetype>> keyed;
+    keyed.reserve(size_t(orders.size()));
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const std::optional<QDate> day = CalendarDay::fromText(orders.at(i).delivery_scheduledate);
+        keyed.emplace_back(day ? day->toJulianDay() : noDay, i);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<Orders> sorted;
-    sorted.reserve(keyed.size());
-    for (auto &entry : keyed)
-        sorted.append(std::move(entry.second));
+    sorted.reserve(orders.size());
+    for (const auto &entry : keyed)
+        sorted.append(orders.at(entry.second));
     return sorted;
 }
 

@@ -1,0 +1,558 @@
+#include "platform/foundation/JsonTextDocument.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtAlgorithms>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The first byte from p on that ends or interrupts a plain run of a
+// string: a quote, a backslash, a control character or a non-ASCII byte;
+// end when there is none.
+inline const char *nextSpecial(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed: bytes from 0x80 on are negative, so "below a space" takes
+        // them in with the control characters.
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                             _mm_cmplt_epi8(bytes, space));
+        if (const int mask = _mm_movemask_epi8(special))
+            return p + qCountTrailingZeroBits(uint(mask));
+        p += 16;
+    }
+#endif
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
+            return p;
+        ++p;
+    }
+    return end;
+}
+
+// The length of the well-formed UTF-8 sequence at p (its first byte from
+// 0x80 on), or 0: no overlong forms, no surrogates, nothing above U+10FFFF,
+// as Qt's decoder has it.
+inline int utf8SequenceLength(const char *text, const char *end)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const qsizetype available = end - text;
+    const unsigned char b0 = p[0];
+    if (b0 < 0xC2)
+        return 0;
+    if (b0 < 0xE0)
+        return available >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
+    if (b0 < 0xF0) {
+        if (available < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+            return 0;
+        if ((b0 == 0xE0 && p[1] < 0xA0) || (b0 == 0xED && p[1] >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (b0 < 0xF5) {
+        if (available < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+            return 0;
+        if ((b0 == 0xF0 && p[1] < 0x90) || (b0 == 0xF4 && p[1] >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+inline int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | (c >> 6)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(char(0xE0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (c >> 18)));
+        out.append(char(0x80 | ((c >> 12) & 0x3F)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+inline quint64 load64(const char *p)
+{
+    quint64 value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+} // namespace
+
+bool JsonTextDocument::parse(const QByteArray &text)
+{
+    m_text = text;
+    m_begin = m_p = m_text.constData();
+    m_end = m_p + m_text.size();
+    if (m_text.size() >= std::numeric_limits<qint32>::max())
+        return false; // positions are 32-bit
+    m_nodes.reserve(size_t(m_text.size() / 24) + 1);
+    m_members.reserve(size_t(m_text.size() / 32) + 1);
+    skipSpace();
+    // Like QJsonDocument: the root is an object or an array.
+    if (m_p >= m_end || (*m_p != '{' && *m_p != '['))
+        return false;
+    if (!parseValue(m_root, 0))
+        return false;
+    skipSpace();
+    m_pending = {};
+    m_pendingElements = {};
+    return m_p == m_end;
+}
+
+QByteArray JsonTextDocument::rawText(quint32 index, int *levels) const
+{
+    for (const Span &span : m_shallowSpans) {
+        if (span.node == index) {
+            if (levels)
+                *levels = span.levels;
+            return m_text.sliced(span.begin, span.end - span.begin);
+        }
+    }
+    return QByteArray();
+}
+
+QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
+{
+    const Node &n = m_nodes[index];
+    switch (n.kind) {
+    case Null:
+        return QJsonValue(QJsonValue::Null);
+    case Bool:
+        return n.boolean;
+    case Integer:
+        return n.integer;
+    case Double:
+        return n.number;
+    case String:
+        return text(n);
+    case Array: {
+        QJsonArray array;
+        for (quint32 i = 0; i < n.size; ++i)
+            array.append(toJsonValue(element(n, i)));
+        return array;
+    }
+    case Object: {
+        QJsonObject object;
+        for (quint32 i = 0; i < n.size; ++i) {
+            const Member &m = m_members[n.position + i];
+            object.insert(QString::fromUtf8(keyData(m), m.keySize), toJsonValue(m.value));
+        }
+        return object;
+    }
+    }
+    return {};
+}
+
+void JsonTextDocument::skipSpace()
+{
+    while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+        ++m_p;
+}
+
+quint32 JsonTextDocument::newNode(Kind kind)
+{
+    m_nodes.emplace_back().kind = kind;
+    return quint32(m_nodes.size() - 1);
+}
+
+bool JsonTextDocument::parseValue(quint32 &index, int depth)
+{
+    if (m_p >= m_end || depth > kMaxDepth)
+        return false;
+    switch (*m_p) {
+    case '{':
+        return parseObject(index, depth);
+    case '[':
+        return parseArray(index, depth);
+    case '"': {
+        quint32 position = 0;
+        quint32 size = 0;
+        bool ascii = true;
+        bool decoded = false;
+        if (!scanString(position, size, ascii, decoded))
+            return false;
+        index = newNode(String);
+        Node &n = m_nodes[index];
+        n.position = position;
+        n.size = size;
+        n.ascii = ascii;
+        n.decoded = decoded;
+        return true;
+    }
+    case 't':
+        if (!skipWord("true", 4))
+            return false;
+        index = newNode(Bool);
+        m_nodes[index].boolean = true;
+        return true;
+    case 'f':
+        if (!skipWord("false", 5))
+            return false;
+        index = newNode(Bool);
+        return true;
+    case 'n':
+        if (!skipWord("null", 4))
+            return false;
+        index = newNode(Null);
+        return true;
+    default:
+        return parseNumber(index);
+    }
+}
+
+bool JsonTextDocument::parseNumber(quint32 &index)
+{
+    const char *start = m_p;
+    if (m_p < m_end && *m_p == '-')
+        ++m_p;
+    if (m_p >= m_end)
+        return false;
+    if (*m_p == '0') {
+        ++m_p;
+    } else if (*m_p >= '1' && *m_p <= '9') {
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+    } else {
+        return false;
+    }
+    bool integral = true;
+    if (m_p < m_end && *m_p == '.') {
+        integral = false;
+        ++m_p;
+        const char *digits = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        if (m_p == digits)
+            return false;
+    }
+    if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+        integral = false;
+        ++m_p;
+        if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+            ++m_p;
+        const char *digits = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        if (m_p == digits)
+            return false;
+    }
+    if (integral) {
+        qint64 value = 0;
+        const auto [end, error] = std::from_chars(start, m_p, value);
+        if (error == std::errc() && end == m_p) {
+            index = newNode(Integer);
+            m_nodes[index].integer = value;
+            return true;
+        }
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(start, m_p, value);
+    if (error != std::errc() || end != m_p)
+        return false; // out of range and the like: Qt's parser decides
+    index = newNode(Double);
+    m_nodes[index].number = value;
+    return true;
+}
+
+// A string from its opening quote: where its bytes are (in the text, or in
+// the decoded buffer when it has escapes) and how many.
+bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii, bool &decoded)
+{
+    const char *start = ++m_p; // opening quote
+    const char *p = start;
+    ascii = true;
+    decoded = false;
+    for (;;) {
+        p = nextSpecial(p, m_end);
+        if (p >= m_end)
+            return false;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            position = quint32(start - m_begin);
+            size = quint32(p - start);
+            m_p = p + 1;
+            return true;
+        }
+        if (c >= 0x80) {
+            const int length = utf8SequenceLength(p, m_end);
+            if (length == 0)
+                return false;
+            ascii = false;
+            p += length;
+            continue;
+        }
+        if (c != '\\')
+            return false; // a control character
+        // Escapes: the string is decoded into the buffer.
+        const qsizetype first = m_decoded.size();
+        m_decoded.append(start, p - start);
+        m_p = p;
+        if (!decodeEscapes(ascii))
+            return false;
+        if (m_decoded.size() >= std::numeric_limits<qint32>::max())
+            return false;
+        position = quint32(first);
+        size = quint32(m_decoded.size() - first);
+        decoded = true;
+        return true;
+    }
+}
+
+// From a backslash inside a string to past its closing quote, appending the
+// decoded bytes.
+bool JsonTextDocument::decodeEscapes(bool &ascii)
+{
+    const auto readHex4 = [this](char16_t &unit) {
+        if (m_end - m_p < 4)
+            return false;
+        int value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hexValue(m_p[i]);
+            if (h < 0)
+                return false;
+            value = value * 16 + h;
+        }
+        m_p += 4;
+        unit = char16_t(value);
+        return true;
+    };
+    for (;;) {
+        const char *run = m_p;
+        m_p = nextSpecial(m_p, m_end);
+        m_decoded.append(run, m_p - run);
+        if (m_p >= m_end)
+            return false;
+        const auto c = static_cast<unsigned char>(*m_p);
+        if (c == '"') {
+            ++m_p;
+            return true;
+        }
+        if (c >= 0x80) {
+            const int length = utf8SequenceLength(m_p, m_end);
+            if (length == 0)
+                return false;
+            ascii = false;
+            m_decoded.append(m_p, length);
+            m_p += length;
+            continue;
+        }
+        if (c != '\\' || ++m_p >= m_end)
+            return false;
+        switch (*m_p++) {
+        case '"': m_decoded.append('"'); break;
+        case '\\': m_decoded.append('\\'); break;
+        case '/': m_decoded.append('/'); break;
+        case 'b': m_decoded.append('\b'); break;
+        case 'f': m_decoded.append('\f'); break;
+        case 'n': m_decoded.append('\n'); break;
+        case 'r': m_decoded.append('\r'); break;
+        case 't': m_decoded.append('\t'); break;
+        case 'u': {
+            char16_t high = 0;
+            if (!readHex4(high))
+                return false;
+            char32_t codePoint = high;
+            if (QChar::isHighSurrogate(high)) {
+                char16_t low = 0;
+                if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
+                    return false; // lone surrogate: leave it to Qt's parser
+                m_p += 2;
+                if (!readHex4(low) || !QChar::isLowSurrogate(low))
+                    return false;
+                codePoint = QChar::surrogateToUcs4(high, low);
+            } else if (QChar::isLowSurrogate(high)) {
+                return false;
+            }
+            if (codePoint >= 0x80)
+                ascii = false;
+            appendUtf8(m_decoded, codePoint);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+quint64 JsonTextDocument::keyHash(const Member &m) const
+{
+    const char *data = keyData(m);
+    const quint32 size = m.keySize;
+    quint64 h = (size + 1) * 0x9E3779B97F4A7C15ULL;
+    if (size >= 8) {
+        h ^= load64(data) * 0xC2B2AE3D27D4EB4FULL;
+        h = (h << 31 | h >> 33) ^ load64(data + size - 8) * 0x165667B19E3779F9ULL;
+    } else {
+        for (quint32 i = 0; i < size; ++i)
+            h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ULL;
+    }
+    return h ^ (h >> 29);
+}
+
+bool JsonTextDocument::hasDuplicateKeys(const Pending *first, const Pending *last, const JsonTextDocument &document)
+{
+    // A 64-bit sketch of the hashes seen: only a hash that may have been
+    // seen is compared with the keys before it.
+    quint64 seen = 0;
+    for (const Pending *p = first; p != last; ++p) {
+        const quint64 bit = quint64(1) << (p->hash >> 58);
+        if (seen & bit) {
+            for (const Pending *q = first; q != p; ++q) {
+                if (q->hash == p->hash
+                    && document.sameKey(q->member, document.keyData(p->member), p->member.keySize))
+                    return true;
+            }
+        }
+        seen |= bit;
+    }
+    return false;
+}
+
+// After a member or an element: past a comma (closed false) or past the
+// closing bracket (closed true); false for anything else.
+bool JsonTextDocument::nextOrClose(char close, bool &closed)
+{
+    skipSpace();
+    if (m_p < m_end && *m_p == ',') {
+        ++m_p;
+        skipSpace();
+        closed = false;
+        return true;
+    }
+    if (m_p < m_end && *m_p == close) {
+        ++m_p;
+        closed = true;
+        return true;
+    }
+    return false;
+}
+
+template<typename ReadOne>
+bool JsonTextDocument::readMembers(char close, ReadOne readOne)
+{
+    skipSpace();
+    if (m_p < m_end && *m_p == close) {
+        ++m_p;
+        return true;
+    }
+    for (;;) {
+        if (!readOne())
+            return false;
+        bool closed = false;
+        if (!nextOrClose(close, closed))
+            return false;
+        if (closed)
+            return true;
+    }
+}
+
+void JsonTextDocument::closeContainer(quint32 index, const char *open, int depth, int outerDeepest)
+{
+    // Values in the deepest container are one level below it.
+    if (depth <= 1)
+        m_shallowSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin), m_deepest - depth + 2});
+    m_deepest = std::max(m_deepest, outerDeepest);
+}
+
+bool JsonTextDocument::parseObject(quint32 &index, int depth)
+{
+    const char *open = m_p++;
+    const int outerDeepest = std::exchange(m_deepest, depth);
+    const size_t base = m_pending.size();
+    const bool read = readMembers('}', [&] {
+        if (m_p >= m_end || *m_p != '"')
+            return false;
+        quint32 position = 0;
+        quint32 size = 0;
+        bool ascii = true;
+        bool decoded = false;
+        if (!scanString(position, size, ascii, decoded))
+            return false;
+        Pending pending;
+        pending.member.key = position;
+        pending.member.keySize = size;
+        pending.member.keyDecoded = decoded ? 1 : 0;
+        skipSpace();
+        if (m_p >= m_end || *m_p != ':')
+            return false;
+        ++m_p;
+        skipSpace();
+        if (!parseValue(pending.member.value, depth + 1))
+            return false;
+        pending.hash = keyHash(pending.member);
+        m_pending.push_back(pending);
+        return true;
+    });
+    if (!read)
+        return false;
+    const Pending *first = m_pending.data() + base;
+    const Pending *last = m_pending.data() + m_pending.size();
+    index = newNode(Object);
+    Node &n = m_nodes[index];
+    n.position = m_members.size();
+    n.size = quint32(last - first);
+    n.duplicates = n.size > 1 && hasDuplicateKeys(first, last, *this);
+    for (const Pending *p = first; p != last; ++p)
+        m_members.push_back(p->member);
+    m_pending.resize(base);
+    closeContainer(index, open, depth, outerDeepest);
+    return true;
+}
+
+bool JsonTextDocument::parseArray(quint32 &index, int depth)
+{
+    const char *open = m_p++;
+    const int outerDeepest = std::exchange(m_deepest, depth);
+    const size_t base = m_pendingElements.size();
+    const bool read = readMembers(']', [&] {
+        quint32 value = 0;
+        if (!parseValue(value, depth + 1))
+            return false;
+        m_pendingElements.push_back(value);
+        return true;
+    });
+    if (!read)
+        return false;
+    index = newNode(Array);
+    Node &n = m_nodes[index];
+    n.position = m_elements.size();
+    n.size = quint32(m_pendingElements.size() - base);
+    m_elements.insert(m_elements.end(), m_pendingElements.begin() + qsizetype(base), m_pendingElements.end());
+    m_pendingElements.resize(base);
+    closeContainer(index, open, depth, outerDeepest);
+    return true;
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QLatin1String>
+#include <QString>
+
+#include <cstring>
+#include <vector>
+
+// A JSON text parsed for reading models, in one pass: one flat table of
+// 16-byte nodes, object keys and text values as views into the text (only
+// texts with escapes are decoded, into a buffer of their own), turned into
+// QString when a binding reads them. It accepts only strict JSON and never
+// more than QJsonDocument does; what it does not accept (nesting deeper than
+// 512, a lone surrogate escape, a number out of range...) is for Qt's parser
+// to decide.
+class JsonTextDocument
+{
+public:
+    enum Kind : quint8 { Null, Bool, Integer, Double, String, Array, Object };
+
+    struct Node
+    {
+        Kind kind = Null;
+        bool boolean = false;
+        bool ascii = false;     // String: every byte is ASCII
+        bool decoded = false;   // String: its bytes are in the decoded buffer
+        bool duplicates = false; // Object: a key appears twice or more
+        quint32 size = 0;       // String: bytes; Array, Object: members
+        union {
+            qint64 integer;
+            double number;
+            quint64 position = 0; // String: first byte; Array, Object: first member
+        };
+    };
+
+    struct Member
+    {
+        quint32 key = 0;      // first byte of the key
+        quint32 keySize : 31 = 0;
+        quint32 keyDecoded : 1 = 0;
+        quint32 value = 0;    // node
+    };
+
+    // False when the text is not strict JSON with an object or array root.
+    bool parse(const QByteArray &text);
+
+    [[nodiscard]] quint32 root() const { return m_root; }
+    [[nodiscard]] const Node &node(quint32 index) const { return m_nodes[index]; }
+    [[nodiscard]] quint32 element(const Node &array, quint32 i) const { return m_elements[array.position + i]; }
+
+    // The member named key of an object, or -1. A binding reads an object's
+    // keys mostly in the order they are written: the search starts at
+    // cursor, the place after the last member found, and moves it. Where a
+    // key is repeated, the last one counts, as in QJsonDocument.
+    [[nodiscard]] qint64 member(quint32 object, const char *key, quint32 keySize, quint32 &cursor) const
+    {
+        const Node &n = m_nodes[object];
+        const Member *members = m_members.data() + n.position;
+        if (n.duplicates) {
+            for (quint32 i = n.size; i-- > 0;) {
+                if (sameKey(members[i], key, keySize))
+                    return members[i].value;
+            }
+            return -1;
+        }
+        for (quint32 i = cursor; i < n.size; ++i) {
+            if (sameKey(members[i], key, keySize)) {
+                cursor = i + 1;
+                return members[i].value;
+            }
+        }
+        for (quint32 i = 0; i < cursor && i < n.size; ++i) {
+            if (sameKey(members[i], key, keySize)) {
+                cursor = i + 1;
+                return members[i].value;
+            }
+        }
+        return -1;
+    }
+
+    // The text of a String node (UTF-8, escapes decoded).
+    [[nodiscard]] const char *textData(const Node &string) const
+    {
+        return (string.decoded ? m_decoded.constData() : m_text.constData()) + string.position;
+    }
+    // "" gives an empty text that is not null, as QJsonValue::toString().
+    [[nodiscard]] QString text(const Node &string) const
+    {
+        return string.ascii ? QString::fromLatin1(textData(string), string.size)
+                            : QString::fromUtf8(textData(string), string.size);
+    }
+    // The text of an object or array of the root or of the root's members,
+    // from its first to its last character: that value alone as JSON text.
+    // Empty for other nodes. levels, if given, gets at most how many levels
+    // of nesting the value has, itself the first.
+    [[nodiscard]] QByteArray rawText(quint32 index, int *levels = nullptr) const;
+
+    [[nodiscard]] QJsonValue toJsonValue(quint32 index) const;
+
+private:
+    static constexpr int kMaxDepth = 512;
+
+    struct Pending
+    {
+        Member member;
+        quint64 hash; // objects: to tell repeated keys apart cheaply
+    };
+
+    [[nodiscard]] const char *keyData(const Member &m) const
+    {
+        return (m.keyDecoded ? m_decoded.constData() : m_text.constData()) + m.key;
+    }
+    [[nodiscard]] bool sameKey(const Member &m, const char *key, quint32 keySize) const
+    {
+        return m.keySize == keySize && std::memcmp(keyData(m), key, keySize) == 0;
+    }
+
+    void skipSpace();
+    // Steps over word (true, false, null) where the text has it.
+    bool skipWord(const char *word, qsizetype size)
+    {
+        if (m_end - m_p < size || std::memcmp(m_p, word, size_t(size)) != 0)
+            return false;
+        m_p += size;
+        return true;
+    }
+    quint32 newNode(Kind kind);
+    bool parseValue(quint32 &index, int depth);
+    bool parseNumber(quint32 &index);
+    bool scanString(quint32 &position, quint32 &size, bool &ascii, bool &decoded);
+    bool decodeEscapes(bool &ascii);
+    bool nextOrClose(char close, bool &closed);
+    // The members of an object or array up to close, each read by readOne,
+    // from just after the opening bracket.
+    template<typename ReadOne>
+    bool readMembers(char close, ReadOne readOne);
+    bool parseObject(quint32 &index, int depth);
+    bool parseArray(quint32 &index, int depth);
+    void closeContainer(quint32 index, const char *open, int depth, int outerDeepest);
+    static bool hasDuplicateKeys(const Pending *first, const Pending *last, const JsonTextDocument &document);
+    quint64 keyHash(const Member &m) const;
+
+    QByteArray m_text;
+    QByteArray m_decoded;
+    quint32 m_root = 0; // children are made before their parent
+    const char *m_begin = nullptr;
+    const char *m_p = nullptr;
+    const char *m_end = nullptr;
+    std::vector<Node> m_nodes;
+    std::vector<Member> m_members;    // of all objects, each object's in a row
+    std::vector<quint32> m_elements;  // of all arrays, each array's in a row
+    std::vector<Pending> m_pending;   // members of the objects being read
+    std::vector<quint32> m_pendingElements;
+    struct Span
+    {
+        quint32 node;
+        quint32 begin;
+        quint32 end;
+        int levels;
+    };
+    int m_deepest = 0; // of the containers read so far in the one being read
+    std::vector<Span> m_shallowSpans; // containers at depth 0 and 1
+};
