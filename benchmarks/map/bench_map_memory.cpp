@@ -14,44 +14,21 @@
 #include "platform/kits/map/MapTileLoader.h"
 #include "platform/kits/map/MapView.h"
 #include "platform/kits/map/WebMercator.h"
+#include "support/ProcessMemory.h"
 #include "support/ThreadedAnswerServer.h"
 #include "support/TileImages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int screenWidth = 375;
 constexpr int screenHeight = 667;
 constexpr double zoom = 15.0;
-
-struct Memory
-{
-    double heapMiB = 0;
-    double residentMiB = 0;
-};
-
-Memory memoryNow()
-{
-    Memory memory;
-    const struct mallinfo2 info = mallinfo2();
-    memory.heapMiB = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (statm.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> fields = statm.readAll().split(' ');
-        if (fields.size() > 1)
-            memory.residentMiB = fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-    }
-    return memory;
-}
 
 } // namespace
 
@@ -94,17 +71,17 @@ int main(int argc, char **argv)
         << " over new ground; decoded tiles capped at " << (MapTileCache::defaultMemoryBytes >> 20) << " MiB ("
         << MapTileCache::defaultMemoryBytes / tileBytes << " tiles of 256 x 256)\n";
     out << "  new tiles   held decoded        heap in use   resident\n";
-    const Memory first = memoryNow();
+    const ProcessMemory first = ProcessMemory::now();
     double highestDecoded = 0;
     const auto report = [&](quint64 tiles) {
-        const Memory now = memoryNow();
+        const ProcessMemory now = ProcessMemory::now();
         const double decoded = double(cache.memoryTileCount() * tileBytes) / (1024.0 * 1024.0);
         highestDecoded = std::max(highestDecoded, decoded);
         out << "  " << QString::number(tiles).rightJustified(9) << "   "
             << QString::number(cache.memoryTileCount()).rightJustified(4) << " = "
             << QString::number(decoded, 'f', 1).rightJustified(5) << " MiB   "
-            << QString::number(now.heapMiB, 'f', 1).rightJustified(7) << " MiB   "
-            << QString::number(now.residentMiB, 'f', 1).rightJustified(6) << " MiB\n";
+            << QString::number(now.heapMiB(), 'f', 1).rightJustified(7) << " MiB   "
+            << QString::number(now.residentMiB(), 'f', 1).rightJustified(6) << " MiB\n";
         out.flush();
         return now;
     };
@@ -113,9 +90,9 @@ int main(int argc, char **argv)
     // Rows of screens eastwards, each row a screen further south.
     const int screensPerRow = 12;
     quint64 nextRow = 100;
-    Memory atCap;
+    ProcessMemory atCap;
     bool capReached = false;
-    Memory last;
+    ProcessMemory last;
     for (int step = 1; loader->statistics().networkRequests < quint64(wantedTiles); ++step) {
         const int line = step / screensPerRow;
         const int column = line % 2 == 0 ? step % screensPerRow : screensPerRow - 1 - step % screensPerRow;
@@ -125,7 +102,7 @@ int main(int argc, char **argv)
         const quint64 fetched = loader->statistics().networkRequests;
         if (!capReached && cache.memoryTileCount() * tileBytes >= MapTileCache::defaultMemoryBytes - 20 * tileBytes) {
             capReached = true;
-            atCap = memoryNow();
+            atCap = ProcessMemory::now();
         }
         if (fetched >= nextRow) {
             last = report(fetched);
@@ -139,12 +116,12 @@ int main(int argc, char **argv)
     view.render(&frame);
     const MapTileLoader::Statistics &drawn = loader->statistics();
     out << "decoded tiles at most " << QString::number(highestDecoded, 'f', 1) << " MiB (cap "
-        << (MapTileCache::defaultMemoryBytes >> 20) << " MiB); heap " << QString::number(first.heapMiB, 'f', 1)
+        << (MapTileCache::defaultMemoryBytes >> 20) << " MiB); heap " << QString::number(first.heapMiB(), 'f', 1)
         << " MiB at the start";
     if (capReached)
-        out << ", " << QString::number(atCap.heapMiB, 'f', 1) << " MiB when the cap was reached, "
-            << QString::number(last.heapMiB, 'f', 1) << " MiB at the end ("
-            << QString::number(last.heapMiB - atCap.heapMiB, 'f', 1) << " MiB after the cap)";
+        out << ", " << QString::number(atCap.heapMiB(), 'f', 1) << " MiB when the cap was reached, "
+            << QString::number(last.heapMiB(), 'f', 1) << " MiB at the end ("
+            << QString::number(last.heapMiB() - atCap.heapMiB(), 'f', 1) << " MiB after the cap)";
     out << "\nthe last screen: " << drawn.memoryHits << " of " << drawn.lookups << " tiles drawn from memory\n";
     return 0;
 }

@@ -5,6 +5,8 @@
 // (CLOCK_MONOTONIC, the clock of the first-frame probe): the moment the
 // app's first request reaches the server, seen from outside the app.
 
+#include "support/LoopbackServerThread.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -18,24 +20,12 @@ class FirstRequestProxy
 {
 public:
     explicit FirstRequestProxy(quint16 upstreamPort)
-        : m_server(new Server(upstreamPort, &m_firstRequestNs))
+        : m_thread(new Server(upstreamPort, &m_firstRequestNs))
     {
-        m_server->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_server, &QObject::deleteLater);
-        m_thread.start();
-        QMetaObject::invokeMethod(m_server, [this] {
-            m_server->listen(QHostAddress::LocalHost);
-            m_port = m_server->serverPort();
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~FirstRequestProxy()
-    {
-        m_thread.quit();
-        m_thread.wait();
     }
     Q_DISABLE_COPY_MOVE(FirstRequestProxy)
 
-    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    [[nodiscard]] QString baseUrl() const { return m_thread.baseUrl(); }
     // Forgets the last first request.
     void reset() { m_firstRequestNs = 0; }
     // When the first request since reset() arrived, or 0.
@@ -82,7 +72,5 @@ private:
     };
 
     std::atomic<qint64> m_firstRequestNs{0};
-    QThread m_thread;
-    Server *m_server;
-    quint16 m_port = 0;
+    LoopbackServerThread m_thread;
 };

@@ -26,11 +26,11 @@
 #include "platform/ui/UIWindow.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "support/ProcessMemory.h"
 #include "support/ThreadedAnswerServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,7 +40,6 @@
 #include <QTimeZone>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -84,26 +83,6 @@ QByteArray trackingAnswer()
     return QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
                                      {QStringLiteral("data"), data}})
         .toJson(QJsonDocument::Compact);
-}
-
-struct Memory
-{
-    double heapKiB = 0;
-    double residentKiB = 0;
-};
-
-Memory memoryNow()
-{
-    Memory memory;
-    const struct mallinfo2 info = mallinfo2();
-    memory.heapKiB = double(info.uordblks + info.hblkhd) / 1024.0;
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (statm.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> fields = statm.readAll().split(' ');
-        if (fields.size() > 1)
-            memory.residentKiB = fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0;
-    }
-    return memory;
 }
 
 // Runs the event loop until done() holds or ten seconds pass.
@@ -179,25 +158,25 @@ int main(int argc, char **argv)
         }
     }
     malloc_trim(0);
-    const Memory start = memoryNow();
+    const ProcessMemory start = ProcessMemory::now();
     out << "tracking screen open/close, " << cycles << " cycles after " << warmUp << " to warm up ("
         << QGuiApplication::platformName() << "):\n";
     out << "  cycles   heap in use   growth     resident   growth\n";
     const auto row = [&](int done) {
         malloc_trim(0);
-        const Memory now = memoryNow();
+        const ProcessMemory now = ProcessMemory::now();
         out << "  " << QString::number(done).rightJustified(6) << "   "
-            << QString::number(now.heapKiB / 1024.0, 'f', 2).rightJustified(8) << " MiB "
-            << QString::number((now.heapKiB - start.heapKiB), 'f', 0).rightJustified(6) << " KiB "
-            << QString::number(now.residentKiB / 1024.0, 'f', 1).rightJustified(7) << " MiB "
-            << QString::number((now.residentKiB - start.residentKiB), 'f', 0).rightJustified(6) << " KiB\n";
+            << QString::number(now.heapKiB() / 1024.0, 'f', 2).rightJustified(8) << " MiB "
+            << QString::number((now.heapKiB() - start.heapKiB()), 'f', 0).rightJustified(6) << " KiB "
+            << QString::number(now.residentKiB() / 1024.0, 'f', 1).rightJustified(7) << " MiB "
+            << QString::number((now.residentKiB() - start.residentKiB()), 'f', 0).rightJustified(6) << " KiB\n";
         out.flush();
         return now;
     };
     row(0);
     QElapsedTimer clock;
     clock.start();
-    Memory last;
+    ProcessMemory last;
     for (int n = 1; n <= cycles; ++n) {
         if (!cycle(warmUp + n)) {
             out << "the tracking screen did not open and close (cycle " << n << ")\n";
@@ -206,9 +185,9 @@ int main(int argc, char **argv)
         if (n % every == 0 || n == cycles)
             last = row(n);
     }
-    const double growth = (last.heapKiB - start.heapKiB) / 1024.0;
+    const double growth = (last.heapKiB() - start.heapKiB()) / 1024.0;
     out << "heap growth over " << cycles << " cycles: " << QString::number(growth, 'f', 2) << " MiB ("
-        << QString::number((last.heapKiB - start.heapKiB) * 1024.0 / cycles, 'f', 0) << " bytes a cycle; goal <= 1 MiB); "
+        << QString::number((last.heapKiB() - start.heapKiB()) * 1024.0 / cycles, 'f', 0) << " bytes a cycle; goal <= 1 MiB); "
         << QString::number(double(clock.elapsed()) / cycles, 'f', 1) << " ms a cycle\n";
 
     ActivityIndicator::shared().reset();

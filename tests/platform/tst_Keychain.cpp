@@ -99,6 +99,32 @@ public:
     QString lastError() const override { return {}; }
 };
 
+// A keyring slow to answer, holding an "authToken", installed, with a read
+// ahead of some keys that waits for it until the gate opens.
+struct SlowKeyring
+{
+    std::shared_ptr<CountingBackend> backend = std::make_shared<CountingBackend>();
+    QSemaphore gate;
+    QSemaphore asked;
+
+    explicit SlowKeyring(const QStringList &readAhead)
+    {
+        backend->items.insert(u"authToken"_s, u"A"_s);
+        backend->gate = &gate;
+        backend->asked = &asked;
+        Keychain::setBackend(backend);
+        Keychain::prefetch(readAhead);
+    }
+    ~SlowKeyring()
+    {
+        backend->gate = nullptr;
+        backend->asked = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(SlowKeyring)
+
+    [[nodiscard]] bool readAheadWaits() { return asked.tryAcquire(1, 5000); }
+};
+
 // The keychain's warnings while it lives.
 class KeychainWarnings
 {
@@ -267,15 +293,10 @@ private slots:
     // not wait with it, reads as done at once, and reaches the keyring after.
     void deletingDuringTheReadAheadDoesNotWaitForTheKeyring()
     {
-        auto counting = std::make_shared<CountingBackend>();
-        counting->items.insert(u"authToken"_s, u"A"_s);
-        QSemaphore gate;
-        QSemaphore asked;
-        counting->gate = &gate;
-        counting->asked = &asked;
-        Keychain::setBackend(counting);
-        Keychain::prefetch({u"authToken"_s, u"refreshToken"_s});
-        QVERIFY(asked.tryAcquire(1, 5000));  // the read ahead waits for the keyring
+        SlowKeyring keyring({u"authToken"_s, u"refreshToken"_s});
+        QVERIFY(keyring.readAheadWaits());
+        const std::shared_ptr<CountingBackend> &counting = keyring.backend;
+        QSemaphore &gate = keyring.gate;
 
         QElapsedTimer clock;
         clock.start();
@@ -297,8 +318,6 @@ private slots:
         QVERIFY(Keychain::set(u"authToken"_s, u"B"_s));
         QCOMPARE(counting->items.value(u"authToken"_s), u"B"_s);
         QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"B"_s));
-        counting->gate = nullptr;
-        counting->asked = nullptr;
     }
 
     // As at a launch: the keyring is opened by the read ahead, while the
@@ -329,15 +348,10 @@ private slots:
 
     void aStoreRightAfterSuchADeleteIsKept()
     {
-        auto counting = std::make_shared<CountingBackend>();
-        counting->items.insert(u"authToken"_s, u"A"_s);
-        QSemaphore gate;
-        QSemaphore asked;
-        counting->gate = &gate;
-        counting->asked = &asked;
-        Keychain::setBackend(counting);
-        Keychain::prefetch({u"authToken"_s});
-        QVERIFY(asked.tryAcquire(1, 5000));
+        SlowKeyring keyring({u"authToken"_s});
+        QVERIFY(keyring.readAheadWaits());
+        const std::shared_ptr<CountingBackend> &counting = keyring.backend;
+        QSemaphore &gate = keyring.gate;
         const std::unique_ptr<QThread> answer(QThread::create([&gate] {
             QThread::msleep(300);
             gate.release();
@@ -349,8 +363,6 @@ private slots:
         QVERIFY(answer->wait(5000));
         QCOMPARE(counting->items.value(u"authToken"_s), u"B"_s);
         QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"B"_s));
-        counting->gate = nullptr;
-        counting->asked = nullptr;
     }
 
     void aKeyringThatDidNotAnswerIsAskedAgain()
