@@ -29,10 +29,17 @@ protected:
     {
         // Any widget: a window fully covered by opaque children gets no
         // paint event of its own.
-        if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
-            m_seen = true;
-            // Once this paint, and the flush that ends it, are done.
-            QMetaObject::invokeMethod(this, &FirstFrameProbe::report, Qt::QueuedConnection);
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            if (!m_seen) {
+                m_seen = true;
+                // Once this paint, and the flush that ends it, are done: in
+                // the event loop, the next thing it does; a paint asked for
+                // outside it (QWidget::repaint()) is done when the program
+                // next hands any object an event.
+                QMetaObject::invokeMethod(this, &FirstFrameProbe::report, Qt::QueuedConnection);
+            }
+        } else if (m_seen && !m_reported) {
+            report();
         }
         return false;
     }
@@ -40,6 +47,9 @@ protected:
 private:
     void report()
     {
+        if (m_reported)
+            return;
+        m_reported = true;
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         std::printf("first-frame %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
@@ -50,6 +60,7 @@ private:
     }
 
     bool m_seen = false;
+    bool m_reported = false;
 };
 
 void installProbe()

@@ -1,7 +1,9 @@
 // The splash while nothing happens: the app launched as it launches itself,
 // its server silent, so the splash waits with its animation looping. After
 // a warm-up (the animation's first loop), the process's CPU time over ten
-// seconds, as a share of one core. Goal: under 0.5 %.
+// seconds, as a share of one core, with the event loop running as the
+// app's does (no polling of the benchmark's own). A bare window waiting
+// uses none. Goal: under 0.3 %.
 //
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/benchmarks/bench_shell_splash_idle [seconds]
 // (offscreen when no QT_QPA_PLATFORM or display is given.)
@@ -21,7 +23,8 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTextStream>
 
 #include <ctime>
@@ -69,15 +72,20 @@ int main(int argc, char *argv[])
     Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
 
     ApplicationMain::launch(nullptr, LaunchRequest{});
-    QTest::qWait(3000);
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(3000);
 
     const double cpuBefore = processCpuMs();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    runFor(seconds * 1000);
     const double cpu = processCpuMs() - cpuBefore;
     const double share = cpu / double(wall.elapsed()) * 100.0;
     out << "splash idle (" << QGuiApplication::platformName() << "), " << seconds << " s: " << QString::number(cpu, 'f', 1)
-        << " ms of CPU, " << QString::number(share, 'f', 2) << " % of a core (goal < 0.5 %)\n";
+        << " ms of CPU, " << QString::number(share, 'f', 2) << " % of a core (goal < 0.3 %)\n";
     return 0;
 }

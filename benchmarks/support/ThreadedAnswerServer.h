@@ -5,6 +5,8 @@
 // the interface thread nothing, so what the benchmark measures there is the
 // app's own work. With silent set it reads requests and never answers.
 
+#include "support/LoopbackServerThread.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -18,23 +20,12 @@ class ThreadedAnswerServer
 public:
     ThreadedAnswerServer()
         : m_server(new Server)
+        , m_thread(m_server)
     {
-        m_server->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_server, &QObject::deleteLater);
-        m_thread.start();
-        QMetaObject::invokeMethod(m_server, [this] {
-            m_server->listen(QHostAddress::LocalHost);
-            m_port = m_server->serverPort();
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~ThreadedAnswerServer()
-    {
-        m_thread.quit();
-        m_thread.wait();
     }
     Q_DISABLE_COPY_MOVE(ThreadedAnswerServer)
 
-    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    [[nodiscard]] QString baseUrl() const { return m_thread.baseUrl(); }
     void setBody(const QByteArray &body) { m_server->setBody(body); }
     void setSilent(bool silent) { m_server->setSilent(silent); }
 
@@ -99,7 +90,6 @@ private:
         QHash<QTcpSocket *, QByteArray> m_pending;
     };
 
-    QThread m_thread;
     Server *m_server;
-    quint16 m_port = 0;
+    LoopbackServerThread m_thread;
 };

@@ -10,6 +10,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 #include "shell/AppDelegate.h"
+#include "shell/LaunchScreen.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -62,13 +63,28 @@ QVariantMap ApplicationMain::launchOptions(const LaunchRequest &request)
     return options;
 }
 
+UIWindow *ApplicationMain::prepareWindow()
+{
+    // The store files are read on other threads while the window comes up,
+    // so the launch finds them in memory.
+    DocumentDirectoryController::preload();
+
+    auto *window = new UIWindow;
+    window->setObjectName(QStringLiteral("window"));
+    window->setWindowTitle(QStringLiteral("Zuvel"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
 AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest &request)
 {
-    // The store files and the keyring are read on other threads while the
-    // window comes up, so the launch finds them in memory.
-    DocumentDirectoryController::preload();
+    UIWindow *window = prepareWindow();
     TokenManager::prefetch();
+    return launch(window, links, request);
+}
 
+AppDelegate *ApplicationMain::launch(UIWindow *window, SingleInstance *links, const LaunchRequest &request)
+{
     // Country lookups go to the configured geocoding service.
     ReverseGeocoder::setFactory([] { return std::make_unique<NominatimReverseGeocoder>(); });
 
@@ -76,11 +92,6 @@ AppDelegate *ApplicationMain::launch(SingleInstance *links, const LaunchRequest 
     auto *delegate = new AppDelegate;
     delegate->setParent(application);
     application->setDelegate(delegate);
-
-    auto *window = new UIWindow;
-    window->setObjectName(QStringLiteral("window"));
-    window->setWindowTitle(QStringLiteral("Zuvel"));
-    window->setAttribute(Qt::WA_DeleteOnClose);
     delegate->setWindow(window);
 
     connectDelegate(delegate, application);
@@ -155,7 +166,13 @@ int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchR
     // A log-out or kill quits the app as a user would, so that its last
     // changes are written; one during the launch does once the loop runs.
     TerminationSignals::catchSignals();
-    launch(links, request);
+    // The launch screen is on the window before the launch's work begins.
+    // The keyring is read while the window comes up; not sooner: the
+    // keyring's libraries, loaded on that thread, would hold up the threads
+    // that showing the window starts.
+    UIWindow *window = prepareWindow();
+    window->showLaunchScreen(new LaunchScreen, [] { TokenManager::prefetch(); });
+    launch(window, links, request);
     TerminationSignals::quitOnSignal(app);
     return app.exec();
 }

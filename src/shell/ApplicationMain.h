@@ -9,6 +9,7 @@ class QApplication;
 class QTextStream;
 class SingleInstance;
 class UIApplication;
+class UIWindow;
 
 // The application start: gives the application object its delegate and the
 // delegate its window, routes the life-cycle, push and link callbacks to the
@@ -25,13 +26,20 @@ public:
     [[nodiscard]] static std::optional<int> handOverToRunningApp(SingleInstance &links, const LaunchRequest &request,
                                                                  QTextStream &errors, int timeoutMs = 2000);
 
-    // The whole start; returns the event loop's exit code. SIGTERM, SIGINT
-    // and SIGHUP end it through the normal quit (TerminationSignals).
+    // The whole start: the window with its launch screen drawn first, then
+    // the launch; returns the event loop's exit code. SIGTERM, SIGINT and
+    // SIGHUP end it through the normal quit (TerminationSignals).
     static int run(QApplication &app, SingleInstance *links, const LaunchRequest &request);
 
-    // The steps of run() before the event loop, for tests: the delegate is
-    // made, connected and launched. Owned by the application object.
+    // The steps of run() before the event loop but the launch screen, for
+    // tests: the delegate is made, connected and launched. Owned by the
+    // application object.
     static AppDelegate *launch(SingleInstance *links, const LaunchRequest &request);
+    // The app's window, not shown yet; the store files begin to be read on
+    // other threads.
+    [[nodiscard]] static UIWindow *prepareWindow();
+    // The launch on a window from prepareWindow().
+    static AppDelegate *launch(UIWindow *window, SingleInstance *links, const LaunchRequest &request);
 
     // Routes the application object's life-cycle signals and the push
     // centre's callbacks to the delegate.

@@ -30,6 +30,7 @@
 #include "shell/SplashRouter.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 
@@ -61,12 +62,38 @@ SplashViewController::SplashViewController(QWidget *parent)
     m_logoImageView = new QLabel(m_splashView);
     m_logoImageView->setObjectName(QStringLiteral("logoImageView"));
     m_logoImageView->setAlignment(Qt::AlignCenter);
-    m_logoImageView->setPixmap(QIcon(QStringLiteral(":/images/shell/splash_logo.svg")).pixmap(logoSide, logoSide));
+    // The animation stands in the logo's place once the view has loaded,
+    // so the logo is drawn only if it is ever shown: reading the picture
+    // would load the SVG libraries before the launch's first request.
+    m_logoImageView->installEventFilter(this);
     m_appSharedDelegate = appSharedDelegate();
     layoutSplash();
 }
 
 SplashViewController::~SplashViewController() = default;
+
+QColor SplashViewController::backgroundColor()
+{
+    return Qt::white;
+}
+
+QString SplashViewController::animationName()
+{
+    return QStringLiteral("zuvel_runner");
+}
+
+QRect SplashViewController::logoFrame(const QSize &viewSize)
+{
+    return QRect((viewSize.width() - logoSide) / 2, (viewSize.height() - logoSide) / 2, logoSide, logoSide);
+}
+
+bool SplashViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_logoImageView && event->type() == QEvent::Show && m_logoImageView->pixmap().isNull())
+        m_logoImageView->setPixmap(
+            QIcon(QStringLiteral(":/images/shell/splash_logo.svg")).pixmap(logoSide, logoSide));
+    return UIViewController::eventFilter(watched, event);
+}
 
 void SplashViewController::setRouter(std::unique_ptr<SplashRouter> router)
 {
@@ -85,7 +112,7 @@ void SplashViewController::viewDidLoad()
     navigationItem()->setHidesBackButton(true);
     if (m_splashView) {
         QPalette palette = m_splashView->palette();
-        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Window, backgroundColor());
         m_splashView->setPalette(palette);
     }
 
@@ -99,9 +126,12 @@ void SplashViewController::viewDidLoad()
         PostNotificationName(PostNotificationName::remoteNotificaion).rawValue(), this,
         [this](const Notification &) { postRemoteNotificationHandler(); });
 
-    m_animationView = new LottieAnimationView(QStringLiteral("zuvel_runner"), m_splashView);
+    m_animationView = new LottieAnimationView(animationName(), m_splashView);
     m_animationView->setObjectName(QStringLiteral("animationView"));
     m_animationView->setContentMode(LottieAnimationView::ContentMode::ScaleAspectFit);
+    // On the splash's own white: each frame draws the animation alone.
+    m_animationView->setBackgroundColor(backgroundColor());
+    m_animationView->setMaximumFrameRate(animationFrameRate);
     if (m_logoImageView) {
         m_logoImageView->hide();
         m_animationView->setGeometry(m_logoImageView->geometry());
@@ -152,7 +182,7 @@ void SplashViewController::layoutSplash()
         return;
     m_splashView->setGeometry(rect());
     if (m_logoImageView) {
-        const QRect logo((width() - logoSide) / 2, (height() - logoSide) / 2, logoSide, logoSide);
+        const QRect logo = logoFrame(size());
         m_logoImageView->setGeometry(logo);
         if (m_animationView)
             m_animationView->setGeometry(logo);

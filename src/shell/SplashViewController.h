@@ -29,10 +29,21 @@ class SplashViewController : public UIViewController,
     Q_OBJECT
 public:
     static constexpr int maxExpiredAccessTries = 3;
+    // The launch animation moves slowly (a pixel or two a frame at its own
+    // 24 frames a second, in a 2-second loop): 8 of them a second still
+    // show each phase of the loop, at a third of the wake-ups of a splash
+    // that may wait for long.
+    static constexpr double animationFrameRate = 8.0;
     static constexpr int expiredAccessRetryDelayMs = 1000;
 
     explicit SplashViewController(QWidget *parent = nullptr);
     ~SplashViewController() override;
+
+    // How the splash looks when it comes: its background, and its logo and
+    // launch animation, centred in a view of the given size.
+    [[nodiscard]] static QColor backgroundColor();
+    [[nodiscard]] static QString animationName();
+    [[nodiscard]] static QRect logoFrame(const QSize &viewSize);
 
     [[nodiscard]] const std::shared_ptr<SplashViewControllerOutput> &output() const { return m_output; }
     void setOutput(std::shared_ptr<SplashViewControllerOutput> output) { m_output = std::move(output); }
@@ -73,6 +84,7 @@ public:
     void presentGetOrderOutput(bool isError, const QString &message) override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -376,6 +376,25 @@ private slots:
         QVERIFY(!outcome.response.statusCode);
     }
 
+    // Once answered, a request keeps nothing of its caller alive (a screen's
+    // scene, its data), however long its time-outs are.
+    void answeredRequestLetsGoOfItsHandler()
+    {
+        m_server.on("GET", "/done", ScriptedAnswer::json(200, QByteArray("{}")));
+        HttpClientConfiguration configuration;
+        configuration.timeoutIntervalForRequest = 30;
+        configuration.timeoutIntervalForResource = 60;
+        HttpSession session(configuration);
+        auto caller = std::make_shared<int>(0);
+        const std::weak_ptr<int> held = caller;
+        int answers = 0;
+        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"done"_qs), true,
+                             [caller, &answers](const HttpResponse &) { ++answers; });
+        caller.reset();
+        QTRY_COMPARE(answers, 1);
+        QTRY_VERIFY2(held.expired(), "the answered request still holds its handler");
+    }
+
 private:
     LoopbackHttpServer m_server;
 };

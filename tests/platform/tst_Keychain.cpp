@@ -8,9 +8,15 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
+
+#include <atomic>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -60,22 +66,63 @@ public:
 class CountingBackend final : public KeychainBackend
 {
 public:
-    int lookups = 0;
+    std::atomic_int lookups = 0;
+    std::atomic_int removes = 0;
     bool failing = false;
+    // While set, lookups say so and wait for the gate: a keyring slow to answer.
+    QSemaphore *gate = nullptr;
+    QSemaphore *asked = nullptr;
     QHash<QString, QString> items;
     bool set(const QString &key, const QString &value) override { items.insert(key, value); return true; }
     std::optional<QString> get(const QString &key) override { return lookup(key).value; }
     Lookup lookup(const QString &key) override
     {
+        if (asked)
+            asked->release();
+        if (gate) {
+            gate->acquire();
+            gate->release();
+        }
         ++lookups;
         if (failing)
             return Lookup{std::nullopt, true};
         const auto it = items.constFind(key);
         return Lookup{it == items.constEnd() ? std::nullopt : std::optional<QString>(*it), false};
     }
-    bool remove(const QString &key) override { items.remove(key); return true; }
+    bool remove(const QString &key) override
+    {
+        ++removes;
+        items.remove(key);
+        return true;
+    }
     QString name() const override { return u"counting"_s; }
     QString lastError() const override { return {}; }
+};
+
+// A keyring slow to answer, holding an "authToken", installed, with a read
+// ahead of some keys that waits for it until the gate opens.
+struct SlowKeyring
+{
+    std::shared_ptr<CountingBackend> backend = std::make_shared<CountingBackend>();
+    QSemaphore gate;
+    QSemaphore asked;
+
+    explicit SlowKeyring(const QStringList &readAhead)
+    {
+        backend->items.insert(u"authToken"_s, u"A"_s);
+        backend->gate = &gate;
+        backend->asked = &asked;
+        Keychain::setBackend(backend);
+        Keychain::prefetch(readAhead);
+    }
+    ~SlowKeyring()
+    {
+        backend->gate = nullptr;
+        backend->asked = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(SlowKeyring)
+
+    [[nodiscard]] bool readAheadWaits() { return asked.tryAcquire(1, 5000); }
 };
 
 // The keychain's warnings while it lives.
@@ -218,6 +265,104 @@ private slots:
         Keychain::setBackend(other);
         QCOMPARE(Keychain::get(u"absent"_s), std::optional<QString>(u"now here"_s));
         QCOMPARE(other->lookups, 1);
+    }
+
+    // The launch clears the tokens of an installation that never signed in:
+    // after the read ahead saw none, that asks the keyring nothing.
+    void deletingWhatTheKeyringWasSeenNotToHoldAsksItNothing()
+    {
+        auto counting = std::make_shared<CountingBackend>();
+        counting->items.insert(u"authToken"_s, u"A"_s);
+        Keychain::setBackend(counting);
+        Keychain::prefetch({u"authToken"_s, u"refreshToken"_s});
+        QTRY_COMPARE(counting->lookups, 2);
+
+        QVERIFY(Keychain::remove(u"refreshToken"_s));
+        QCOMPARE(counting->removes, 0);
+        // Present, or never looked at: the keyring deletes it.
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        QVERIFY(Keychain::remove(u"neverRead"_s));
+        QTRY_COMPARE(counting->removes, 2);
+        QVERIFY(!counting->items.contains(u"authToken"_s));
+        QVERIFY(!Keychain::get(u"authToken"_s));
+        QCOMPARE(counting->lookups, 2);
+    }
+
+    // The launch deletes the tokens of an installation that never signed in
+    // while the read ahead may still wait for the keyring: the delete does
+    // not wait with it, reads as done at once, and reaches the keyring after.
+    void deletingDuringTheReadAheadDoesNotWaitForTheKeyring()
+    {
+        SlowKeyring keyring({u"authToken"_s, u"refreshToken"_s});
+        QVERIFY(keyring.readAheadWaits());
+        const std::shared_ptr<CountingBackend> &counting = keyring.backend;
+        QSemaphore &gate = keyring.gate;
+
+        QElapsedTimer clock;
+        clock.start();
+        // The keyring answers in a while, as a slow one does.
+        const std::unique_ptr<QThread> answer(QThread::create([&gate] {
+            QThread::msleep(1500);
+            gate.release();
+        }));
+        answer->start();
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        QVERIFY(Keychain::remove(u"refreshToken"_s));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!Keychain::get(u"authToken"_s));
+        QVERIFY(!Keychain::get(u"refreshToken"_s));
+
+        QVERIFY(answer->wait(5000));
+        QTRY_VERIFY(!counting->items.contains(u"authToken"_s));
+        // A store made meanwhile lands after the delete.
+        QVERIFY(Keychain::set(u"authToken"_s, u"B"_s));
+        QCOMPARE(counting->items.value(u"authToken"_s), u"B"_s);
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"B"_s));
+    }
+
+    // As at a launch: the keyring is opened by the read ahead, while the
+    // tokens of an earlier installation are being deleted. Opening it must
+    // not forget those deletes, or a token they remove reads as there.
+    void deletesMadeBeforeTheKeyringIsOpenedHold()
+    {
+        if (!SecretServiceKeychainBackend::isAvailable())
+            QSKIP("no Secret Service on this session bus (run through scripts/test)");
+        const QString prefix = u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QStringList keys;
+        for (int i = 0; i < 8; ++i)
+            keys << prefix + u'-' + QString::number(i);
+        SecretServiceKeychainBackend keyring;
+        for (const QString &key : std::as_const(keys))
+            QVERIFY(keyring.set(key, u"earlier installation"_s));
+
+        Keychain::setBackend(nullptr);  // opened on first use
+        Keychain::prefetch(keys);
+        for (const QString &key : std::as_const(keys))
+            QVERIFY(Keychain::remove(key));
+        (void)Keychain::backend();  // open by now, whoever opened it
+        for (const QString &key : std::as_const(keys))
+            QVERIFY2(!Keychain::get(key), qPrintable(key));
+        for (const QString &key : std::as_const(keys))
+            QTRY_VERIFY(!keyring.get(key));
+    }
+
+    void aStoreRightAfterSuchADeleteIsKept()
+    {
+        SlowKeyring keyring({u"authToken"_s});
+        QVERIFY(keyring.readAheadWaits());
+        const std::shared_ptr<CountingBackend> &counting = keyring.backend;
+        QSemaphore &gate = keyring.gate;
+        const std::unique_ptr<QThread> answer(QThread::create([&gate] {
+            QThread::msleep(300);
+            gate.release();
+        }));
+        answer->start();
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        // Waits for the delete to reach the keyring, then stores.
+        QVERIFY(Keychain::set(u"authToken"_s, u"B"_s));
+        QVERIFY(answer->wait(5000));
+        QCOMPARE(counting->items.value(u"authToken"_s), u"B"_s);
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"B"_s));
     }
 
     void aKeyringThatDidNotAnswerIsAskedAgain()

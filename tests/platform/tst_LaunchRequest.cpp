@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -147,6 +148,32 @@ private slots:
         SingleInstance first(path);
         QCOMPARE(first.listen(), SingleInstance::Listen::Listening);
         QCOMPARE(SingleInstance(path).listen(), SingleInstance::Listen::HeldByRunningApp);
+    }
+
+    // Two starts at the same moment: one becomes the app, the other finds
+    // it there, every time.
+    void startsAtOnceMakeOneApp()
+    {
+        for (int round = 0; round < 20; ++round) {
+            const QString name = uniqueName();
+            SingleInstance first(name);
+            SingleInstance::Listen firstOutcome{};
+            SingleInstance::Listen secondOutcome{};
+            QSemaphore firstDone;
+            // The other start, as in a process of its own, stays until both looked.
+            std::unique_ptr<QThread> other(QThread::create([&] {
+                SingleInstance second(name);
+                secondOutcome = second.listen();
+                firstDone.acquire();
+            }));
+            other->start();
+            firstOutcome = first.listen();
+            firstDone.release();
+            QVERIFY(other->wait(5000));
+            const QList<SingleInstance::Listen> outcomes{firstOutcome, secondOutcome};
+            QCOMPARE(outcomes.count(SingleInstance::Listen::Listening), 1);
+            QCOMPARE(outcomes.count(SingleInstance::Listen::HeldByRunningApp), 1);
+        }
     }
 
     void busyAppKeepsItsSocket()

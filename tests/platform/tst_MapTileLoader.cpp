@@ -258,6 +258,12 @@ private slots:
         QCOMPARE(cache.memoryTileCount(), 4);
         QVERIFY(!cache.pixmap(u"9"_qs).isNull());
         QVERIFY(cache.pixmap(u"0"_qs).isNull());
+        // The least recently drawn goes, not the first put in.
+        QVERIFY(!cache.pixmap(u"6"_qs).isNull());
+        cache.insertPixmap(u"10"_qs, tile);
+        QVERIFY(!cache.pixmap(u"6"_qs).isNull());
+        QVERIFY(cache.pixmap(u"7"_qs).isNull());
+        QCOMPARE(cache.memoryTileCount(), 4);
     }
 };
 

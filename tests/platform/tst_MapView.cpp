@@ -569,6 +569,59 @@ private slots:
         QCOMPARE(pixelAt(centre), tileColour(14, 10844, 7087));
     }
 
+    // Decoded tiles have a cap; a cache that holds a screenful but not the
+    // ring of tiles around it still shows the whole screen when the screen's
+    // tiles and the ring come from disk all at once, and the tiles of places
+    // left behind go first.
+    void cappedMemoryStillDrawsTheScreen()
+    {
+        serveTiles();
+        const CameraPosition first{QGeoCoordinate(23.5832831, 58.2835757), 14.0};
+        // Places far apart: each has tiles of its own.
+        const auto cameraAt = [&first](int step) {
+            const QPointF world = WebMercator::project(first.target, 14.0) + QPointF(step * 4000.0, 0.0);
+            return CameraPosition{WebMercator::unproject(world, 14.0), 14.0};
+        };
+        const auto wholeScreenFromMemory = [this] {
+            m_view->tileLoader()->resetStatistics();
+            [[maybe_unused]] const QPixmap shown = m_view->grab();
+            const MapTileLoader::Statistics &drawn = m_view->tileLoader()->statistics();
+            return drawn.lookups > 0 && drawn.memoryHits == drawn.lookups;
+        };
+        // An earlier visit puts the tiles on disk.
+        makeView(QSize(375, 667), {}, first);
+        for (int step = 0; step <= 4; ++step) {
+            m_view->setCamera(cameraAt(step));
+            QTRY_VERIFY(wholeScreenFromMemory());
+            QTRY_COMPARE(m_view->tileLoader()->pendingCount(), 0);
+        }
+        m_view.reset();
+        const int fetched = m_server.requestCount();
+
+        constexpr int capTiles = 20;
+        m_cache = std::make_unique<MapTileCache>(m_dir->path() + u"/tiles"_qs, qint64(capTiles) * 256 * 256 * 4);
+        QCOMPARE(m_cache->memoryTileCapacity(), capTiles);
+        MapView &view = makeView(QSize(375, 667), {}, first);
+        const QPoint centre = view.pointForCoordinate(first.target).toPoint();
+        for (int step = 0; step <= 4; ++step) {
+            view.setCamera(cameraAt(step));
+            // All of the place's tiles read from disk before the map takes
+            // any of them, as on a busy interface thread.
+            QTRY_VERIFY(view.tileLoader()->pendingCount() > 0);
+            [[maybe_unused]] const auto read = m_cache->readDiskAndWait(QUrl(m_server.baseUrl()));
+            QTRY_VERIFY(wholeScreenFromMemory());
+            QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
+            QVERIFY(m_cache->memoryTileCount() <= capTiles);
+            const QPointF world = WebMercator::project(cameraAt(step).target, 14.0);
+            // Below the tile's label, which sits at its top.
+            const QPointF probe = world + QPointF(0, 60);
+            QCOMPARE(pixelAt(centre + QPoint(0, 60)), tileColour(14, int(probe.x() / 256), int(probe.y() / 256)));
+        }
+        QCOMPARE(m_server.requestCount(), fetched);
+        // The first place's tiles went; the screen's stayed.
+        QVERIFY(view.tileLoader()->cachedTile(MapTileId{14, 10844, 7087}).isNull());
+    }
+
     void tilesAreDrawnAndMissingOnesAreNeutral()
     {
         // The tile north of the centre's is missing.

@@ -121,6 +121,48 @@ private slots:
         QVERIFY(root->paintsAtAppearance > 0);
     }
 
+    // The launch screen is drawn at once and stands until the root's first
+    // frame; the launch goes on without drawing the root itself.
+    void launchScreenStandsUntilTheRootsFirstFrame()
+    {
+        class Painted : public UIViewController
+        {
+        public:
+            int paints = 0;
+            int paintsAtAppearance = -1;
+
+        protected:
+            void paintEvent(QPaintEvent *) override { ++paints; }
+            void viewDidAppear(bool) override { paintsAtAppearance = paints; }
+        };
+        class Launch : public QWidget
+        {
+        public:
+            int paints = 0;
+
+        protected:
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        };
+        auto *launch = new Launch;
+        QPointer<QWidget> launchScreen(launch);
+        int ranWhileShowing = 0;
+        m_window->showLaunchScreen(launch, [&] { ++ranWhileShowing; });
+        QCOMPARE(ranWhileShowing, 1);
+        QVERIFY(m_window->windowHandle()->isExposed());
+        QVERIFY(launch->paints > 0);
+        QCOMPARE(launch->geometry(), m_window->rect());
+
+        auto *root = new Painted;
+        m_window->setRootViewController(root);
+        QVERIFY(!launchScreen || launchScreen->isHidden());
+        m_window->makeKeyAndVisible();
+        QCOMPARE(root->paintsAtAppearance, 0);
+        QVERIFY(m_window->isKeyWindow());
+        QTRY_VERIFY(root->paints > 0);
+        QTRY_VERIFY(!launchScreen);
+        QTRY_VERIFY(m_window->isActiveWindow());
+    }
+
     void labelShrinksItsTextToFit_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,5 +1,7 @@
 #include "platform/animation/LottieAnimationView.h"
 
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -86,6 +88,89 @@ private slots:
         QCOMPARE(view.renderedFrameCount(), 1);
         view.hide();
         QCOMPARE(view.renderedFrameCount(), 0);
+    }
+
+    // From one frame to the next only the changed part is drawn again: it
+    // must hold every pixel that changes, or the screen would keep bits of
+    // the frame before.
+    void changedPartHoldsEveryChangedPixel_data()
+    {
+        QTest::addColumn<double>("maximumFrameRate");
+        QTest::addColumn<int>("step");
+        QTest::newRow("own-rate") << 0.0 << 1;
+        QTest::newRow("half-rate") << 12.0 << 2;
+    }
+    void changedPartHoldsEveryChangedPixel()
+    {
+        QFETCH(double, maximumFrameRate);
+        QFETCH(int, step);
+        LottieAnimationView view(QStringLiteral("zuvel_runner"));
+        view.setBackgroundColor(Qt::white);
+        view.setLoopAnimation(true);
+        view.setMaximumFrameRate(maximumFrameRate);
+        view.resize(160, 160);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Every frame shown drawn once.
+        const int shown = view.totalFrames() / step;
+        view.play();
+        QTRY_VERIFY_WITH_TIMEOUT(view.renderedFrameCount() == shown,
+                                 int(2000 * view.totalFrames() / view.frameRate()) + 2000);
+        view.pause();
+
+        int partial = 0;
+        for (int frame = 0; frame < view.totalFrames(); frame += step) {
+            const int before = (frame + view.totalFrames() - step) % view.totalFrames();
+            const QImage imageBefore = view.renderFrame(before, view.size());
+            const QImage image = view.renderFrame(frame, view.size());
+            const QRect changed = view.changedRect(frame);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (!changed.contains(x, y) && imageBefore.pixel(x, y) != image.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("frame %1: pixel %2,%3 changed outside %4,%5 %6x%7")
+                                             .arg(frame).arg(x).arg(y).arg(changed.x()).arg(changed.y())
+                                             .arg(changed.width()).arg(changed.height())));
+            QCOMPARE(changed.isEmpty(), imageBefore == image);
+            partial += changed.isEmpty() || changed != view.rect();
+        }
+        // The launch animation moves a part of its picture only.
+        QVERIFY2(partial > 0, "every frame draws the whole view again");
+    }
+
+    // A lower rate shows fewer frames and keeps the animation's pace.
+    void maximumFrameRateSkipsFramesAndKeepsThePace()
+    {
+        LottieAnimationView view(QStringLiteral("zuvel_runner"));
+        view.setMaximumFrameRate(view.frameRate() / 2);
+        view.setLoopAnimation(true);
+        QSignalSpy frames(&view, &LottieAnimationView::frameChanged);
+        QElapsedTimer clock;
+        clock.start();
+        view.play();
+        // One loop: back to the first frame.
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty() && frames.constLast().at(0).toInt() == 0,
+                                 int(2000 * view.totalFrames() / view.frameRate()) + 2000);
+        view.pause();
+        QCOMPARE(frames.size(), view.totalFrames() / 2);
+        for (const QList<QVariant> &frame : std::as_const(frames))
+            QCOMPARE(frame.at(0).toInt() % 2, 0);
+        const double loopMs = 1000.0 * view.totalFrames() / view.frameRate();
+        QVERIFY2(clock.elapsed() >= loopMs * 0.9, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void backgroundIsDrawnUnderTheAnimation()
+    {
+        LottieAnimationView view(QStringLiteral("zuvel_runner"));
+        const QImage clear = view.renderFrame(0, QSize(100, 100));
+        view.setBackgroundColor(Qt::white);
+        const QImage onWhite = view.renderFrame(0, QSize(100, 100));
+        QImage expected(clear.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, clear);
+        painter.end();
+        QCOMPARE(onWhite.convertToFormat(QImage::Format_RGB32), expected);
+        QVERIFY(view.testAttribute(Qt::WA_OpaquePaintEvent));
     }
 
     void unknownAnimationIsEmptyAndInert()

@@ -17,6 +17,7 @@
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
 #include "kit/SideMenuContainer.h"
 #include "shell/SlideMenuViewController.h"
+#include "shell/LaunchScreen.h"
 #include "shell/SplashRouter.h"
 
 #include <QProcess>
@@ -761,6 +762,42 @@ private slots:
         QVERIFY(menu->isTagetViewController());
         inboxStack->pushViewController(ViewController::trackingOrderTimelineViewController(), false);
         QVERIFY(!menu->isTagetViewController());
+    }
+
+    // A start draws the launch screen before the launch runs; the splash
+    // that replaces it must look the same, or the start would flicker.
+    void launchScreenLooksLikeTheSplashAtItsStart()
+    {
+        answerStartUp();
+        auto *window = new UIWindow;
+        QPointer<LaunchScreen> screen = new LaunchScreen;
+        window->showLaunchScreen(screen);
+        QVERIFY(screen && screen->isVisible());
+        QVERIFY(window->isVisible());
+        const QImage launchLook = window->grab().toImage();
+
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->setWindow(window);
+        UIApplication::shared()->setDelegate(m_delegate.get());
+        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        QVERIFY(splash());
+        QVERIFY(!screen || screen->isHidden());
+        QCOMPARE(splash()->animationView()->currentFrame(), 0);
+        QCOMPARE(window->grab().toImage(), launchLook);
+        QTRY_VERIFY(!screen);
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    // The logo the animation stands in for is read only if it is shown.
+    void hiddenLogoIsNeverRead()
+    {
+        answerStartUp();
+        launch();
+        QVERIFY(splash()->logoImageView()->isHidden());
+        QVERIFY(splash()->logoImageView()->pixmap().isNull());
+        splash()->logoImageView()->show();
+        QVERIFY(!splash()->logoImageView()->pixmap().isNull());
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
     }
 
     void leavingTheSplashPausesTheAnimation()

@@ -7,8 +7,43 @@
 #include <rlottie.h>
 
 #include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcAnimation, "zuvel.platform.animation")
+
+namespace {
+
+// The smallest rectangle holding every pixel where two images of the same
+// size and format differ; empty when none does.
+QRect differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format() || a.depth() != 32)
+        return a.rect().united(b.rect());
+    const int width = a.width();
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *rowA = reinterpret_cast<const quint32 *>(a.constScanLine(y));
+        const auto *rowB = reinterpret_cast<const quint32 *>(b.constScanLine(y));
+        if (std::equal(rowA, rowA + width, rowB))
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x = 0;
+        while (x < left && rowA[x] == rowB[x])
+            ++x;
+        left = std::min(left, x);
+        x = width - 1;
+        while (x > right && rowA[x] == rowB[x])
+            --x;
+        right = std::max(right, x);
+    }
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
 
 LottieAnimationView::LottieAnimationView(const QString &name, QWidget *parent)
     : QWidget(parent)
@@ -39,7 +74,7 @@ LottieAnimationView::LottieAnimationView(const QString &name, QWidget *parent)
         m_frameRate = 0.0;
         return;
     }
-    m_timer.setInterval(std::max(1, int(1000.0 / m_frameRate)));
+    updateTimerInterval();
 }
 
 LottieAnimationView::~LottieAnimationView() = default;
@@ -62,6 +97,19 @@ void LottieAnimationView::setContentMode(ContentMode mode)
     update();
 }
 
+void LottieAnimationView::setBackgroundColor(const QColor &color)
+{
+    if (color == m_backgroundColor)
+        return;
+    m_backgroundColor = color;
+    const bool opaque = color.isValid() && color.alpha() == 255;
+    setAttribute(Qt::WA_TranslucentBackground, !opaque);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    dropRenderedFrames();
+    update();
+}
+
 LottieAnimationView::ContentMode LottieAnimationView::contentMode() const
 {
     return m_contentMode;
@@ -81,8 +129,10 @@ void LottieAnimationView::play()
 {
     if (!m_animation)
         return;
-    if (m_frame >= m_totalFrames - 1 && !m_loop)
+    if (m_frame >= m_totalFrames - 1 && !m_loop) {
         m_frame = 0;
+        update();
+    }
     m_timer.start();
 }
 
@@ -121,27 +171,84 @@ QImage LottieAnimationView::renderFrame(int frame, const QSize &size) const
                              size_t(image.height()), size_t(image.bytesPerLine()));
     m_animation->renderSync(size_t(std::clamp(frame, 0, m_totalFrames - 1)), surface,
                             m_contentMode == ContentMode::ScaleAspectFit);
-    return image;
+    if (!m_backgroundColor.isValid())
+        return image;
+    QImage composed(size, m_backgroundColor.alpha() == 255 ? QImage::Format_RGB32
+                                                            : QImage::Format_ARGB32_Premultiplied);
+    composed.fill(m_backgroundColor);
+    QPainter painter(&composed);
+    painter.drawImage(QPoint(0, 0), image);
+    painter.end();
+    return composed;
+}
+
+void LottieAnimationView::setMaximumFrameRate(double framesPerSecond)
+{
+    m_maximumFrameRate = framesPerSecond;
+    updateTimerInterval();
+}
+
+int LottieAnimationView::frameStep() const
+{
+    if (m_maximumFrameRate <= 0.0 || m_maximumFrameRate >= m_frameRate)
+        return 1;
+    return std::max(1, int(std::lround(m_frameRate / m_maximumFrameRate)));
+}
+
+void LottieAnimationView::updateTimerInterval()
+{
+    if (m_frameRate > 0.0)
+        m_timer.setInterval(std::max(1, int(std::lround(1000.0 * frameStep() / m_frameRate))));
 }
 
 void LottieAnimationView::advance()
 {
-    if (m_frame + 1 < m_totalFrames) {
-        ++m_frame;
+    const int step = frameStep();
+    if (m_frame + step < m_totalFrames) {
+        m_frame += step;
     } else if (m_loop) {
-        m_frame = 0;
+        m_frame = (m_frame + step) % m_totalFrames;
+    } else if (m_frame < m_totalFrames - 1) {
+        m_frame = m_totalFrames - 1;
     } else {
         m_timer.stop();
         emit finished();
         return;
     }
-    update();
+    // Only what changed since the frame shown before, at once (the timer is
+    // the animation's clock; a later paint would add a wake-up of its own);
+    // a frame that changes nothing is not drawn at all.
+    const QRect changed = changedRect(m_frame);
+    if (!changed.isEmpty())
+        repaint(changed);
     emit frameChanged(m_frame);
 }
 
 int LottieAnimationView::renderedFrameCount() const
 {
-    return int(std::count_if(m_rendered.cbegin(), m_rendered.cend(), [](const QImage &image) { return !image.isNull(); }));
+    return int(std::count_if(m_rendered.cbegin(), m_rendered.cend(),
+                             [](const Rendered &rendered) { return !rendered.image.isNull(); }));
+}
+
+QRect LottieAnimationView::changedRect(int frame) const
+{
+    if (m_totalFrames <= 0 || frame < 0 || frame >= m_totalFrames || m_rendered.size() != m_totalFrames)
+        return rect();
+    const int from = (frame + m_totalFrames - frameStep() % m_totalFrames) % m_totalFrames;
+    Rendered &current = m_rendered[frame];
+    if (!current.changed || current.changedFrom != from) {
+        const Rendered &before = m_rendered.at(from);
+        if (current.image.isNull() || before.image.isNull())
+            return rect();
+        current.changed = differingPixels(before.image, current.image);
+        current.changedFrom = from;
+    }
+    if (current.changed->isEmpty())
+        return {};
+    // Device pixels to the view's own, rounded outwards.
+    const qreal ratio = current.image.devicePixelRatio();
+    const QRectF pixels(*current.changed);
+    return QRectF(pixels.topLeft() / ratio, pixels.size() / ratio).toAlignedRect().intersected(rect());
 }
 
 void LottieAnimationView::dropRenderedFrames()
@@ -158,23 +265,34 @@ void LottieAnimationView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-void LottieAnimationView::paintEvent(QPaintEvent *)
+const QImage &LottieAnimationView::renderedImage(int frame)
 {
-    if (!m_animation)
-        return;
+    static const QImage none;
     const qreal ratio = devicePixelRatioF();
     const QSize pixelSize = size() * ratio;
     if (pixelSize != m_renderedSize) {
-        m_rendered = QList<QImage>(m_totalFrames);
+        m_rendered = QList<Rendered>(m_totalFrames);
         m_renderedSize = pixelSize;
     }
-    QImage &image = m_rendered[std::clamp(m_frame, 0, m_totalFrames - 1)];
-    if (image.isNull()) {
-        image = renderFrame(m_frame, pixelSize);
-        if (image.isNull())
-            return;
-        image.setDevicePixelRatio(ratio);
+    Rendered &rendered = m_rendered[std::clamp(frame, 0, m_totalFrames - 1)];
+    if (rendered.image.isNull()) {
+        rendered.image = renderFrame(frame, pixelSize);
+        if (rendered.image.isNull())
+            return none;
+        rendered.image.setDevicePixelRatio(ratio);
     }
+    return rendered.image;
+}
+
+void LottieAnimationView::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
+    const QImage &image = m_animation ? renderedImage(m_frame) : QImage();
+    if (image.isNull()) {
+        if (m_backgroundColor.isValid())
+            painter.fillRect(rect(), m_backgroundColor);
+        return;
+    }
+    // The painter keeps to the region asked for: only changed pixels move.
     painter.drawImage(QPoint(0, 0), image);
 }

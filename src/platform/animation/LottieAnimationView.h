@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace rlottie {
 class Animation;
@@ -15,8 +17,11 @@ class Animation;
 // (":/animations/<name>.json") with rlottie. It advances on a timer at the
 // animation's own frame rate; the timer runs only while playing. Each frame
 // is rendered once at the view's pixel size, the first time it is shown,
-// and drawn from that image on later loops; the images go when the size or
-// content mode changes and when the view is hidden.
+// and drawn from that image on later loops; the images go when the size,
+// content mode or background changes and when the view is hidden. From one
+// frame to the next only the part of the view whose pixels change is drawn
+// again, nothing when none do. On a background colour the view is opaque:
+// what lies behind it is not drawn again for each frame.
 class LottieAnimationView : public QWidget
 {
     Q_OBJECT
@@ -35,6 +40,11 @@ public:
     void setContentMode(ContentMode mode);
     [[nodiscard]] ContentMode contentMode() const;
 
+    // The colour the animation is drawn on; invalid (the default) for none:
+    // the view is then transparent where the animation draws nothing.
+    void setBackgroundColor(const QColor &color);
+    [[nodiscard]] QColor backgroundColor() const { return m_backgroundColor; }
+
     void setLoopAnimation(bool loop);
     [[nodiscard]] bool loopAnimation() const;
 
@@ -45,11 +55,20 @@ public:
     [[nodiscard]] int currentFrame() const;
     [[nodiscard]] int totalFrames() const;
     [[nodiscard]] double frameRate() const;
+    // At most this many frames a second are shown, the animation keeping
+    // its pace (at half its own rate every second frame); 0, the default,
+    // for its own rate. Each frame shown costs a wake-up and a draw.
+    void setMaximumFrameRate(double framesPerSecond);
+    [[nodiscard]] double maximumFrameRate() const { return m_maximumFrameRate; }
 
     // Renders one frame at the given size, as the view would draw it.
     [[nodiscard]] QImage renderFrame(int frame, const QSize &size) const;
     // How many frames are held rendered.
     [[nodiscard]] int renderedFrameCount() const;
+    // The part of the view (in its coordinates) whose pixels differ between
+    // the frame shown before frame and frame itself, once both have been
+    // drawn; the whole view until then.
+    [[nodiscard]] QRect changedRect(int frame) const;
 
 signals:
     void frameChanged(int frame);
@@ -60,8 +79,20 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    struct Rendered
+    {
+        QImage image;                  // null until drawn once
+        std::optional<QRect> changed;  // from frame changedFrom, in pixels
+        int changedFrom = -1;
+    };
+
+    // How many of the animation's frames each frame shown moves on.
+    [[nodiscard]] int frameStep() const;
+    void updateTimerInterval();
     void advance();
     void dropRenderedFrames();
+    // The frame's image at the current pixel size, rendered if need be.
+    const QImage &renderedImage(int frame);
 
     QString m_name;
     std::unique_ptr<rlottie::Animation> m_animation;
@@ -71,7 +102,9 @@ private:
     int m_frame = 0;
     int m_totalFrames = 0;
     double m_frameRate = 0.0;
-    // Indexed by frame; a null image is not rendered yet.
-    QList<QImage> m_rendered;
+    double m_maximumFrameRate = 0.0;
+    QColor m_backgroundColor;
+    // Indexed by frame; the changes are measured when first asked for.
+    mutable QList<Rendered> m_rendered;
     QSize m_renderedSize;
 };

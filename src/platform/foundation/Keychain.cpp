@@ -6,7 +6,12 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QDeadlineTimer>
+#include <QSet>
 #include <QThreadPool>
+#include <QWaitCondition>
+
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcKeychain, "zuvel.platform.keychain")
 
@@ -75,6 +80,53 @@ void forgetAll()
     memory().clear();
 }
 
+// What a lookup found, unless a store or delete made since it began says
+// otherwise.
+void rememberFound(const QString &key, const std::optional<QString> &value)
+{
+    QMutexLocker lock(&memoryMutex());
+    if (!memory().contains(key))
+        memory().insert(key, value);
+}
+
+// Keys a read ahead is still to look up, and deletes waiting behind it.
+QMutex &queueMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QWaitCondition &queueChanged()
+{
+    static QWaitCondition condition;
+    return condition;
+}
+
+QSet<QString> &readingAhead()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+QSet<QString> &deletesWaiting()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+// Waits until no delete waits behind a read ahead (for key, or for any
+// key when key is empty), for at most a few seconds: a keyring that does
+// not answer must not hold up a store or the end of the process for long.
+void waitForDeletes(const QString &key = {})
+{
+    constexpr int patienceMs = 5000;
+    QMutexLocker lock(&queueMutex());
+    QDeadlineTimer deadline(patienceMs);
+    while ((key.isEmpty() ? !deletesWaiting().isEmpty() : deletesWaiting().contains(key))
+           && queueChanged().wait(&queueMutex(), deadline)) {
+    }
+}
+
 } // namespace
 
 std::shared_ptr<KeychainBackend> Keychain::backend()
@@ -88,7 +140,8 @@ std::shared_ptr<KeychainBackend> Keychain::backend()
             qCWarning(lcKeychain) << "no Secret Service answers; credentials are kept in memory for this run only";
             backend = std::make_shared<InMemoryKeychainBackend>();
         }
-        forgetAll();
+        // Nothing to forget: what the memory holds by now are deletes made
+        // while the keyring was being opened, still on their way to it.
     }
     return backend;
 }
@@ -117,6 +170,7 @@ std::shared_ptr<KeychainBackend> keepInMemory(const std::shared_ptr<KeychainBack
 
 void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend)
 {
+    waitForDeletes();
     QMutexLocker io(&ioMutex());
     QMutexLocker lock(&backendMutex());
     installed() = std::move(backend);
@@ -125,6 +179,8 @@ void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend)
 
 bool Keychain::set(const QString &key, const QString &value)
 {
+    // A delete still waiting goes to the keyring first.
+    waitForDeletes(key);
     QMutexLocker io(&ioMutex());
     const std::shared_ptr<KeychainBackend> current = backend();
     const bool kept = current->set(key, value) || keepInMemory(current)->set(key, value);
@@ -147,14 +203,50 @@ std::optional<QString> Keychain::get(const QString &key)
     // A keyring that did not answer says nothing about the entry: ask again
     // next time rather than take it as gone for the rest of the run.
     if (!found.failed)
-        remember(key, found.value);
-    return found.value;
+        rememberFound(key, found.value);
+    return remembered(key).value_or(found.value);
 }
 
 bool Keychain::remove(const QString &key)
 {
+    // What the keyring was seen not to hold needs no round trip to delete:
+    // the launch clears tokens a new installation never had.
+    const auto knownAbsent = [&key] {
+        const std::optional<std::optional<QString>> known = remembered(key);
+        return known && !known->has_value();
+    };
+    if (knownAbsent())
+        return true;
+    {
+        // The launch deletes tokens while the read ahead may still wait
+        // for the keyring to answer: the delete waits on the read ahead's
+        // thread instead of this one, and the entry reads as gone at once.
+        // A crash before it is done leaves what a new installation clears
+        // again at its next launch.
+        QMutexLocker lock(&queueMutex());
+        if (readingAhead().contains(key)) {
+            remember(key, std::nullopt);
+            deletesWaiting().insert(key);
+            QThreadPool::globalInstance()->start([key] {
+                {
+                    QMutexLocker io(&ioMutex());
+                    const std::shared_ptr<KeychainBackend> current = backend();
+                    if (!current->remove(key))
+                        keepInMemory(current)->remove(key);
+                    remember(key, std::nullopt);
+                }
+                QMutexLocker done(&queueMutex());
+                deletesWaiting().remove(key);
+                queueChanged().wakeAll();
+            });
+            return true;
+        }
+    }
     // In memory from now on, so the entry reads as gone for this process.
     QMutexLocker io(&ioMutex());
+    // A read ahead may have just looked.
+    if (knownAbsent())
+        return true;
     const std::shared_ptr<KeychainBackend> current = backend();
     const bool removed = current->remove(key) || keepInMemory(current)->remove(key);
     if (removed)
@@ -166,8 +258,30 @@ bool Keychain::remove(const QString &key)
 
 void Keychain::prefetch(const QStringList &keys)
 {
-    QThreadPool::globalInstance()->start([keys] {
+    {
+        QMutexLocker lock(&queueMutex());
+        static const bool drainedAtExit = [] {
+            // Deletes still waiting reach the keyring before the process
+            // ends; what they use is made first, so it goes after.
+            (void)ioMutex();
+            (void)backendMutex();
+            (void)installed();
+            (void)memoryMutex();
+            (void)memory();
+            (void)queueChanged();
+            (void)deletesWaiting();
+            std::atexit([] { waitForDeletes(); });
+            return true;
+        }();
+        Q_UNUSED(drainedAtExit)
         for (const QString &key : keys)
+            readingAhead().insert(key);
+    }
+    QThreadPool::globalInstance()->start([keys] {
+        for (const QString &key : keys) {
             (void)Keychain::get(key);
+            QMutexLocker lock(&queueMutex());
+            readingAhead().remove(key);
+        }
     });
 }

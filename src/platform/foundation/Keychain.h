@@ -20,8 +20,12 @@
 // What has been read, stored or deleted is remembered in memory, so the
 // values read on every request cost one D-Bus round trip per run, not one
 // per request. The backend stays the place of record: every store and
-// delete goes to it at once, and the memory follows it in the same order
-// (a value is remembered only after the backend has taken it). A replaced
+// delete goes to it at once, and the memory follows it in the same order (a
+// value is remembered only after the backend has taken it). Two deletes do
+// not wait for the keyring: one of an entry it was seen not to hold (there
+// is nothing to do), and one made while a read ahead still waits for it
+// (it reads as done at once and reaches the keyring on the read ahead's
+// thread, before any later store and before the process ends). A replaced
 // backend starts with nothing remembered.
 class Keychain
 {

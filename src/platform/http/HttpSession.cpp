@@ -300,10 +300,17 @@ void HttpSession::start(const std::shared_ptr<Task> &task)
         idle->start();
     }
     if (const int totalMs = milliseconds(m_configuration.timeoutIntervalForResource); totalMs > 0) {
-        QTimer::singleShot(totalMs, reply, [task, reply] {
+        // A timer of the reply's own, gone with it: a single-shot timer
+        // would hold the task, and with it the caller's handler, until it
+        // ran out long after the answer.
+        auto *total = new QTimer(reply);
+        total->setSingleShot(true);
+        total->setInterval(totalMs);
+        connect(total, &QTimer::timeout, reply, [task, reply] {
             task->timedOut = true;
             reply->abort();
         });
+        total->start();
     }
 
     connect(reply, &QNetworkReply::finished, this, [this, task] { finishReply(task); });

@@ -2,13 +2,19 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcLinks, "zuvel.platform.links")
 
@@ -26,6 +32,44 @@ bool isNobodyThere(QLocalSocket::LocalSocketError error)
 {
     return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
 }
+
+// Whose turn it is to look and listen: an advisory lock on a file next to
+// the socket, held while one start looks. The system lets go of it when a
+// start ends, however it ends, so no stale lock is ever left; nothing is
+// written, so taking it waits for no disk (a lock file written and synced
+// on every start cost a start tens of milliseconds on a busy disk).
+class Turn
+{
+public:
+    explicit Turn(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+    }
+    ~Turn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(Turn)
+
+    // False when another start kept its turn for longer than timeoutMs.
+    bool take(int timeoutMs)
+    {
+        if (m_fd < 0)
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || clock.elapsed() >= timeoutMs)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+private:
+    const int m_fd;
+};
 
 // Answers the peer and lets the connection go once the answer is out.
 void answer(QLocalSocket *socket, char reply)
@@ -100,8 +144,8 @@ SingleInstance::Listen SingleInstance::listen()
 
     // Two starts at once look and listen one after the other. One that
     // cannot get its turn leaves the socket to the other.
-    QLockFile turn(socketPath() + QStringLiteral(".lock"));
-    if (!turn.tryLock(lockTimeoutMs))
+    Turn turn(socketPath() + QStringLiteral(".lock"));
+    if (!turn.take(lockTimeoutMs))
         return Listen::HeldByRunningApp;
 
     // Listening replaces whatever socket file is in the way, so first ask:

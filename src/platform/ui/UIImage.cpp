@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 
 QString UIImage::pathNamed(const QString &name)
 {
@@ -34,11 +35,21 @@ QPixmap UIImage::named(const QString &name)
 
 QPixmap UIImage::tinted(const QString &name, const QColor &color)
 {
-    QPixmap image = named(name);
+    // One pixmap per image and colour: icons made from it then share the
+    // entries Qt caches per pixmap, where a new pixmap for every bar button
+    // would leave entries behind each time a screen is shown.
+    const QString key = QStringLiteral("zuvel-tinted:") + name + u':' + QString::number(color.rgba(), 16);
+    QPixmap image;
+    if (QPixmapCache::find(key, &image))
+        return image;
+    image = named(name);
     if (image.isNull())
         return image;
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    QPixmapCache::insert(key, image);
     return image;
 }

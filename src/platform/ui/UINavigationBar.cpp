@@ -9,12 +9,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QToolButton>
 
 namespace {
 
 QPixmap crossPixmap(const QColor &color)
 {
+    // The same pixmap for the same colour (see UIImage::tinted).
+    const QString key = QStringLiteral("zuvel-cross:") + QString::number(color.rgba(), 16);
+    if (QPixmap cached; QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap pixmap(22, 22);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -22,6 +27,8 @@ QPixmap crossPixmap(const QColor &color)
     painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(5, 5), QPointF(17, 17));
     painter.drawLine(QPointF(17, 5), QPointF(5, 17));
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -104,6 +104,10 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated)
     Q_UNUSED(animated)
     m_barHidden = hidden;
     m_bar->setVisible(!hidden);
+    // The screen takes or gives up the bar's room now, not on the next turn
+    // of the event loop: a screen first drawn before then would jump.
+    if (QLayout *stack = layout())
+        stack->activate();
 }
 
 QList<UIViewController *> UINavigationController::childViewControllersForAppearance() const

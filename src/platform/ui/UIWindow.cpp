@@ -86,6 +86,11 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
         vc->setGeometry(rect());
         vc->show();
     }
+    if (QWidget *launchScreen = m_launchScreen.data()) {
+        m_launchScreen = nullptr;
+        launchScreen->hide();
+        launchScreen->deleteLater();
+    }
     if (old)
         old->hide();
     restack();
@@ -127,15 +132,52 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
     emit rootViewControllerChanged(vc);
 }
 
+void UIWindow::showLaunchScreen(QWidget *view, const std::function<void()> &whileShowing)
+{
+    if (!view || m_visible || m_root)
+        return;
+    view->setParent(this);
+    view->setGeometry(rect());
+    view->show();
+    view->raise();
+    m_launchScreen = view;
+    m_launchScreenShown = true;
+    show();
+    activateWindow();
+    if (whileShowing)
+        whileShowing();
+    QWindow *handle = windowHandle();
+    if (!handle)
+        return;
+    // No socket notifiers: what other programs send (a link from a second
+    // start) waits until the launch is ready for it.
+    constexpr auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && clock.elapsed() < firstFrameWaitMs) {
+        QCoreApplication::processEvents(flags);
+        if (!handle->isExposed())
+            QThread::msleep(1);
+    }
+    if (handle->isExposed())
+        repaint();
+}
+
 void UIWindow::makeKeyAndVisible()
 {
     UIApplication::shared()->setKeyWindow(this);
     show();
     // The key window takes the keyboard, also where no window manager hands
-    // it over (a bare X display, a kiosk).
-    activateWindow();
+    // it over (a bare X display, a kiosk); with the launch screen it already
+    // asked for it.
+    if (!m_launchScreenShown)
+        activateWindow();
     if (!m_visible) {
-        drawFirstFrame();
+        // The launch screen stands until the root's first frame, in the
+        // event loop: nothing to draw now.
+        if (!m_launchScreenShown)
+            drawFirstFrame();
+        m_launchScreenShown = false;
         m_visible = true;
         if (m_root) {
             m_root->beginAppearanceTransition(true, false);
@@ -448,6 +490,8 @@ void UIWindow::resizeEvent(QResizeEvent *event)
         if (view && view->parentWidget() == this && view->property(kFillsWindow).toBool())
             view->setGeometry(bounds);
     }
+    if (m_launchScreen)
+        m_launchScreen->setGeometry(bounds);
 }
 
 bool UIWindow::event(QEvent *event)

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include "platform/ui/UIViewController.h"
 
 class FocusRing;
@@ -29,9 +31,19 @@ public:
     // fades out over 0.5 s above the new one.
     void setRootViewController(UIViewController *vc, RootTransition transition = RootTransition::None);
 
+    // The app's launch screen, as a phone shows it before the app's code
+    // runs: shows the window at once with view over everything (the window
+    // takes view and the keyboard), runs whileShowing (work to do while the
+    // system brings the window up), and returns once view is drawn, or when
+    // the system has not exposed the window within a moment. Links and
+    // other sockets wait meanwhile. The view goes when the window gets its
+    // first root screen.
+    void showLaunchScreen(QWidget *view, const std::function<void()> &whileShowing = {});
+
     // Shows the window and makes it the application's key window, the one
     // that takes the keyboard. The first time, the root is drawn on screen
-    // before it hears that it appeared.
+    // before it hears that it appeared; after a launch screen, which stands
+    // until the root's first frame, it is not drawn or activated again.
     void makeKeyAndVisible();
     [[nodiscard]] bool isKeyWindow() const;
     // True once the window has been made visible; screens appear only then.
@@ -113,6 +125,8 @@ private:
     QHash<const QObject *, QPointer<QWidget>> m_focusBeforeLayer;
     bool m_destroying = false;
     bool m_visible = false;
+    QPointer<QWidget> m_launchScreen;
+    bool m_launchScreenShown = false;
     bool m_keyboardInUse = false;
     FocusRing *m_focusRing = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QToolButton>
 
 #include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
@@ -307,6 +308,36 @@ private slots:
         screen->navigationItem()->leftBarButtonItem()->trigger();
         QTRY_COMPARE(m_navigation->viewControllers().size(), 1);
         QCOMPARE(m_navigation->topViewController(), m_root.data());
+    }
+
+    // Opened and closed again and again, the screen leaves nothing behind:
+    // its scene goes with it once the answer is in, and showing it again
+    // draws the same back button rather than a new picture Qt keeps.
+    void closingTheScreenFreesWhatItMade()
+    {
+        m_server.on("GET", "/track/ZV8/status/",
+                    ScriptedAnswer::json(200, envelope({
+                        {u"trans_status"_s, QJsonObject{{u"history"_s, QJsonArray{
+                            entry(u"PKD"_s, u"Picked"_s, {u"At the sender"_s})}}}}})));
+        qint64 backPicture = 0;
+        for (int round = 0; round < 2; ++round) {
+            QPointer<TrackingOrderTimelineViewController> screen = openTimeline(u"ZV8"_s);
+            const std::weak_ptr<TrackingOrderTimelineViewControllerOutput> scene = screen->output();
+            QTRY_COMPARE(screen->timeLineTableView()->numberOfRowsInSection(0), 1);
+            QTRY_VERIFY(screen->navigationItem()->leftBarButtonItem());
+            auto *back = m_window->findChild<QToolButton *>(u"ic_back"_s);
+            QVERIFY(back);
+            QVERIFY(!back->icon().isNull());
+            const qint64 picture = back->icon().pixmap(back->iconSize()).cacheKey();
+            if (round == 0)
+                backPicture = picture;
+            else
+                QCOMPARE(picture, backPicture);
+
+            screen->navigationItem()->leftBarButtonItem()->trigger();
+            QTRY_VERIFY(screen.isNull());
+            QTRY_VERIFY2(scene.expired(), "the closed screen's scene is still held");
+        }
     }
 };
 

@@ -179,6 +179,12 @@ QPixmap MapTileCache::pixmap(const QString &address) const
     return found ? *found : QPixmap();
 }
 
+int MapTileCache::memoryTileCapacity() const
+{
+    // Costs are in KiB; a 256-pixel tile of 32-bit pixels costs 256.
+    return static_cast<int>(m_memory.maxCost() / 256);
+}
+
 void MapTileCache::insertPixmap(const QString &address, const QPixmap &pixmap)
 {
     if (pixmap.isNull())

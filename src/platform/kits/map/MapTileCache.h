@@ -15,7 +15,8 @@
 #include <optional>
 
 // Map tiles kept for reuse, keyed by their address: decoded tiles in memory
-// (bounded; the least recently used go first) and the tiles' bytes on disk
+// (at most memoryBytes of pixels, 64 MiB by default, some 256 tiles; the
+// least recently drawn go first) and the tiles' bytes on disk
 // (a QNetworkDiskCache in a folder only the user can enter). The disk and
 // the decoding belong to a worker thread of the cache, so the main thread
 // never waits for either; their answers come back on the cache's thread.
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] QPixmap pixmap(const QString &address) const;
     void insertPixmap(const QString &address, const QPixmap &pixmap);
     [[nodiscard]] int memoryTileCount() const { return static_cast<int>(m_memory.size()); }
+    // How many 256-pixel tiles the memory holds at most.
+    [[nodiscard]] int memoryTileCapacity() const;
     void clearMemory();
 
     enum class DiskState { Missing, Fresh, Stale };

@@ -87,8 +87,13 @@ QPixmap MapTileLoader::cachedTile(const MapTileId &tile) const
     return m_cache->pixmap(address(tile));
 }
 
-void MapTileLoader::setWantedTiles(const QList<MapTileId> &tiles, int urgentCount)
+void MapTileLoader::setWantedTiles(const QList<MapTileId> &allTiles, int urgentCount)
 {
+    // The tiles fetched ahead must not push the screen's own out of the
+    // capped memory before they are drawn: with half the memory for the
+    // wanted tiles, the rest holds stand-ins and the places just left.
+    const qsizetype room = std::max<qsizetype>(urgentCount, m_cache->memoryTileCapacity() / 2);
+    const QList<MapTileId> tiles = allTiles.mid(0, std::min(allTiles.size(), room));
     m_wanted = tiles;
     m_urgentCount = urgentCount;
 

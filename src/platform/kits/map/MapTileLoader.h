@@ -51,7 +51,8 @@ public:
     [[nodiscard]] MapTileCache *cache() const { return m_cache; }
 
     // The tiles wanted now, most wanted first; the first urgentCount are on
-    // screen, the rest about to be.
+    // screen, the rest about to be. Of the rest, only as many as leave the
+    // cache's memory room for the screen's own are fetched.
     void setWantedTiles(const QList<MapTileId> &tiles, int urgentCount);
     // The decoded tile when it is in memory (else null), counted as a lookup
     // of a painted frame.
