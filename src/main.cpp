@@ -1,6 +1,7 @@
 #include "kit/UIApplicationHelpers.h"
 #include "platform/links/LaunchRequest.h"
 #include "platform/links/SingleInstance.h"
+#include "platform/ui/UIApplication.h"
 #include "shell/ApplicationMain.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    UIApplication::prepareWindowSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zuvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zuvel"));

@@ -16,6 +16,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/links/LaunchRequest.h"
 #include "platform/push/RemoteNotificationCenter.h"
+#include "platform/ui/UIApplication.h"
 #include "shell/ApplicationMain.h"
 #include "support/ThreadedAnswerServer.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    UIApplication::prepareWindowSystem();
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTextStream out(stdout);

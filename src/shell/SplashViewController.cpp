@@ -131,7 +131,6 @@ void SplashViewController::viewDidLoad()
     m_animationView->setContentMode(LottieAnimationView::ContentMode::ScaleAspectFit);
     // On the splash's own white: each frame draws the animation alone.
     m_animationView->setBackgroundColor(backgroundColor());
-    m_animationView->setMaximumFrameRate(animationFrameRate);
     if (m_logoImageView) {
         m_logoImageView->hide();
         m_animationView->setGeometry(m_logoImageView->geometry());

@@ -29,11 +29,6 @@ class SplashViewController : public UIViewController,
     Q_OBJECT
 public:
     static constexpr int maxExpiredAccessTries = 3;
-    // The launch animation moves slowly (a pixel or two a frame at its own
-    // 24 frames a second, in a 2-second loop): 8 of them a second still
-    // show each phase of the loop, at a third of the wake-ups of a splash
-    // that may wait for long.
-    static constexpr double animationFrameRate = 8.0;
     static constexpr int expiredAccessRetryDelayMs = 1000;
 
     explicit SplashViewController(QWidget *parent = nullptr);

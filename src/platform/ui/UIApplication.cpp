@@ -13,6 +13,18 @@ Q_LOGGING_CATEGORY(lcApplication, "zuvel.platform.application")
 
 UIApplication::UIApplication() = default;
 
+void UIApplication::prepareWindowSystem()
+{
+    // On X, frames go as plain image requests, not through shared memory:
+    // with shared memory Qt waits for the server to let go of the last
+    // frame before it paints the next, a round trip that is most of what a
+    // small animated frame costs (two thirds of a waiting splash's
+    // processor time). A phone-sized window's whole frame is cheap to send.
+    // Whoever sets the variable keeps the choice.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 UIApplication *UIApplication::shared()
 {
     static UIApplication *instance = [] {

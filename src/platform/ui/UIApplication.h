@@ -20,6 +20,9 @@ public:
     enum class StatusBarStyle { Default, LightContent };
 
     static UIApplication *shared();
+    // Settings for the whole process that Qt reads as its window system
+    // starts: call before the QApplication is made.
+    static void prepareWindowSystem();
 
     [[nodiscard]] UIApplicationDelegate *delegate() const { return m_delegate; }
     // Not owned.
