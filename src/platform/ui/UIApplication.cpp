@@ -18,7 +18,7 @@ void UIApplication::prepareWindowSystem()
     // On X, frames go as plain image requests, not through shared memory:
     // with shared memory Qt waits for the server to let go of the last
     // frame before it paints the next, a round trip that is most of what a
-    // small animated frame costs (two thirds of a waiting splash's
+    // small animated frame costs (more than half of a waiting splash's
     // processor time). A phone-sized window's whole frame is cheap to send.
     // Whoever sets the variable keeps the choice.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
