@@ -30,8 +30,20 @@ public:
     }
 };
 
+// The managers go while the application object is still whole: a manager
+// waits for its own threads as it goes, and they still deliver events. Left
+// to the application's children, they went after it was half torn down,
+// and a quit could crash.
+void dropManagers()
+{
+    delete g_oneShot.data();
+    delete g_builtIn.data();
+}
+
 QNetworkAccessManager *makeManager()
 {
+    // Once per application; a second call finds nothing left to drop.
+    qAddPostRoutine(dropManagers);
     auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
     // Each client object sets its own redirect policy per request.
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
