@@ -1,6 +1,5 @@
 #include "platform/animation/LottieAnimationView.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,34 +92,23 @@ private slots:
     // From one frame to the next only the changed part is drawn again: it
     // must hold every pixel that changes, or the screen would keep bits of
     // the frame before.
-    void changedPartHoldsEveryChangedPixel_data()
-    {
-        QTest::addColumn<double>("maximumFrameRate");
-        QTest::addColumn<int>("step");
-        QTest::newRow("own-rate") << 0.0 << 1;
-        QTest::newRow("half-rate") << 12.0 << 2;
-    }
     void changedPartHoldsEveryChangedPixel()
     {
-        QFETCH(double, maximumFrameRate);
-        QFETCH(int, step);
         LottieAnimationView view(QStringLiteral("zuvel_runner"));
         view.setBackgroundColor(Qt::white);
         view.setLoopAnimation(true);
-        view.setMaximumFrameRate(maximumFrameRate);
         view.resize(160, 160);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // Every frame shown drawn once.
-        const int shown = view.totalFrames() / step;
         view.play();
-        QTRY_VERIFY_WITH_TIMEOUT(view.renderedFrameCount() == shown,
+        QTRY_VERIFY_WITH_TIMEOUT(view.renderedFrameCount() == view.totalFrames(),
                                  int(2000 * view.totalFrames() / view.frameRate()) + 2000);
         view.pause();
 
         int partial = 0;
-        for (int frame = 0; frame < view.totalFrames(); frame += step) {
-            const int before = (frame + view.totalFrames() - step) % view.totalFrames();
+        for (int frame = 0; frame < view.totalFrames(); ++frame) {
+            const int before = (frame + view.totalFrames() - 1) % view.totalFrames();
             const QImage imageBefore = view.renderFrame(before, view.size());
             const QImage image = view.renderFrame(frame, view.size());
             const QRect changed = view.changedRect(frame);
@@ -135,27 +123,6 @@ private slots:
         }
         // The launch animation moves a part of its picture only.
         QVERIFY2(partial > 0, "every frame draws the whole view again");
-    }
-
-    // A lower rate shows fewer frames and keeps the animation's pace.
-    void maximumFrameRateSkipsFramesAndKeepsThePace()
-    {
-        LottieAnimationView view(QStringLiteral("zuvel_runner"));
-        view.setMaximumFrameRate(view.frameRate() / 2);
-        view.setLoopAnimation(true);
-        QSignalSpy frames(&view, &LottieAnimationView::frameChanged);
-        QElapsedTimer clock;
-        clock.start();
-        view.play();
-        // One loop: back to the first frame.
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty() && frames.constLast().at(0).toInt() == 0,
-                                 int(2000 * view.totalFrames() / view.frameRate()) + 2000);
-        view.pause();
-        QCOMPARE(frames.size(), view.totalFrames() / 2);
-        for (const QList<QVariant> &frame : std::as_const(frames))
-            QCOMPARE(frame.at(0).toInt() % 2, 0);
-        const double loopMs = 1000.0 * view.totalFrames() / view.frameRate();
-        QVERIFY2(clock.elapsed() >= loopMs * 0.9, qPrintable(QString::number(clock.elapsed())));
     }
 
     void backgroundIsDrawnUnderTheAnimation()

@@ -74,7 +74,7 @@ LottieAnimationView::LottieAnimationView(const QString &name, QWidget *parent)
         m_frameRate = 0.0;
         return;
     }
-    updateTimerInterval();
+    m_timer.setInterval(std::max(1, int(std::lround(1000.0 / m_frameRate))));
 }
 
 LottieAnimationView::~LottieAnimationView() = default;
@@ -182,34 +182,12 @@ QImage LottieAnimationView::renderFrame(int frame, const QSize &size) const
     return composed;
 }
 
-void LottieAnimationView::setMaximumFrameRate(double framesPerSecond)
-{
-    m_maximumFrameRate = framesPerSecond;
-    updateTimerInterval();
-}
-
-int LottieAnimationView::frameStep() const
-{
-    if (m_maximumFrameRate <= 0.0 || m_maximumFrameRate >= m_frameRate)
-        return 1;
-    return std::max(1, int(std::lround(m_frameRate / m_maximumFrameRate)));
-}
-
-void LottieAnimationView::updateTimerInterval()
-{
-    if (m_frameRate > 0.0)
-        m_timer.setInterval(std::max(1, int(std::lround(1000.0 * frameStep() / m_frameRate))));
-}
-
 void LottieAnimationView::advance()
 {
-    const int step = frameStep();
-    if (m_frame + step < m_totalFrames) {
-        m_frame += step;
+    if (m_frame + 1 < m_totalFrames) {
+        ++m_frame;
     } else if (m_loop) {
-        m_frame = (m_frame + step) % m_totalFrames;
-    } else if (m_frame < m_totalFrames - 1) {
-        m_frame = m_totalFrames - 1;
+        m_frame = 0;
     } else {
         m_timer.stop();
         emit finished();
@@ -234,14 +212,13 @@ QRect LottieAnimationView::changedRect(int frame) const
 {
     if (m_totalFrames <= 0 || frame < 0 || frame >= m_totalFrames || m_rendered.size() != m_totalFrames)
         return rect();
-    const int from = (frame + m_totalFrames - frameStep() % m_totalFrames) % m_totalFrames;
+    const int from = (frame + m_totalFrames - 1) % m_totalFrames;
     Rendered &current = m_rendered[frame];
-    if (!current.changed || current.changedFrom != from) {
+    if (!current.changed) {
         const Rendered &before = m_rendered.at(from);
         if (current.image.isNull() || before.image.isNull())
             return rect();
         current.changed = differingPixels(before.image, current.image);
-        current.changedFrom = from;
     }
     if (current.changed->isEmpty())
         return {};

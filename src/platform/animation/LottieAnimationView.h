@@ -55,11 +55,6 @@ public:
     [[nodiscard]] int currentFrame() const;
     [[nodiscard]] int totalFrames() const;
     [[nodiscard]] double frameRate() const;
-    // At most this many frames a second are shown, the animation keeping
-    // its pace (at half its own rate every second frame); 0, the default,
-    // for its own rate. Each frame shown costs a wake-up and a draw.
-    void setMaximumFrameRate(double framesPerSecond);
-    [[nodiscard]] double maximumFrameRate() const { return m_maximumFrameRate; }
 
     // Renders one frame at the given size, as the view would draw it.
     [[nodiscard]] QImage renderFrame(int frame, const QSize &size) const;
@@ -82,13 +77,9 @@ private:
     struct Rendered
     {
         QImage image;                  // null until drawn once
-        std::optional<QRect> changed;  // from frame changedFrom, in pixels
-        int changedFrom = -1;
+        std::optional<QRect> changed;  // from the frame before, in pixels
     };
 
-    // How many of the animation's frames each frame shown moves on.
-    [[nodiscard]] int frameStep() const;
-    void updateTimerInterval();
     void advance();
     void dropRenderedFrames();
     // The frame's image at the current pixel size, rendered if need be.
@@ -102,7 +93,6 @@ private:
     int m_frame = 0;
     int m_totalFrames = 0;
     double m_frameRate = 0.0;
-    double m_maximumFrameRate = 0.0;
     QColor m_backgroundColor;
     // Indexed by frame; the changes are measured when first asked for.
     mutable QList<Rendered> m_rendered;
