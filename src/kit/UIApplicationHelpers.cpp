@@ -7,6 +7,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/webview/UIWebView.h"
 
 #include <QAbstractNetworkCache>
 #include <QJsonValue>
@@ -71,4 +72,6 @@ void UIApplicationHelpers::clearWebCache()
     }
     // A fresh jar holds no cookie; the old one and its cookies go.
     manager->setCookieJar(new QNetworkCookieJar(manager));
+    // The web pages' own cookies and cache, where their engine runs.
+    UIWebView::clearWebData();
 }

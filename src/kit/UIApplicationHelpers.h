@@ -20,6 +20,6 @@ public:
     [[nodiscard]] static QString applicationBuild();
 
     // Empties the shared web cache and turns it off for the rest of the
-    // process, then deletes every cookie.
+    // process, then deletes every cookie, the web pages' included.
     static void clearWebCache();
 };

@@ -3,7 +3,6 @@
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/ui/ScrollIndicator.h"
-#include "platform/webview/UIWebView.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -62,14 +61,6 @@ private slots:
                 layout->addWidget(new QLabel(QStringLiteral("Line %1").arg(i)));
             scroll->setWidget(content);
             return scroll;
-        });
-        QTest::newRow("web-view") << MakeView([](bool shortContent) -> QAbstractScrollArea * {
-            auto *web = new UIWebView;
-            QString html;
-            for (int i = 0; i < (shortContent ? 1 : 80); ++i)
-                html += QStringLiteral("<p>Paragraph %1</p>").arg(i);
-            web->setHtml(html);
-            return web;
         });
     }
 

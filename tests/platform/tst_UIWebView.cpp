@@ -1,85 +1,70 @@
 #include <QtTest>
 
-#include <QRegularExpression>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextList>
-#include <QTextTable>
-#include <QTimer>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTcpServer>
 
-#include "platform/webview/PageTextLimits.h"
+#include <cstdio>
+
 #include "platform/webview/UIWebView.h"
+#include "platform/webview/WebEngineLoader.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WebPageText.h"
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(ScriptedAnswer)
+
 namespace {
 
-constexpr QChar kZeroWidthSpace(0x200B);
-
-// The longest stretch of text without a place where a line may break.
-qsizetype longestUnbrokenRun(const QString &text)
+ScriptedAnswer html(const QByteArray &body)
 {
-    qsizetype longest = 0;
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        if (c.isSpace() || c == kZeroWidthSpace) {
-            run = 0;
-        } else {
-            longest = std::max(longest, ++run);
-        }
-    }
-    return longest;
+    return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
 }
 
-// unit repeated as often as it fits in chars characters, between before and after.
-QString pageOf(const QString &before, const QString &unit, const QString &after, qsizetype chars)
+// Receives what the view hands to the desktop.
+class DesktopRecorder : public QObject
 {
-    QString page = before;
-    page.reserve(chars);
-    while (page.size() + unit.size() + after.size() <= chars)
-        page += unit;
-    return page + after;
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// An address on which nothing listens.
+QUrl refusedAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(u"http://127.0.0.1:%1/page.html"_s.arg(port));
 }
 
-// Pages of the largest size the view shows whose elements, nesting or table
-// cells once made building or laying them out take from seconds to minutes.
-void addCostlyPages()
-{
-    QTest::addColumn<QString>("html");
-    const qsizetype size = PageTextLimits::maxPageBytes;
-    QTest::newRow("bold-runs") << pageOf({}, u"<b>a</b>"_s, {}, size);
-    QTest::newRow("table-rows") << pageOf(u"<table>"_s, u"<tr><td>a</td></tr>"_s, u"</table>"_s, size);
-    QTest::newRow("one-row-of-cells") << pageOf(u"<table><tr>"_s, u"<td>a</td>"_s, u"</tr></table>"_s, size);
-    QTest::newRow("unclosed-list-items") << pageOf({}, u"<ul><li>a"_s, {}, size);
-    QTest::newRow("nested-divs") << pageOf({}, u"<div>a"_s, {}, size);
-    QTest::newRow("line-breaks") << pageOf({}, u"a few words<br>"_s, {}, size);
-    QTest::newRow("one-paragraph") << pageOf(u"<p>"_s, u"lorem ipsum dolor sit amet "_s, u"</p>"_s, size);
-    QTest::newRow("small-tables") << pageOf({}, u"<table><tr><td>a</td><td>b</td></tr></table>"_s, {}, size);
-}
+constexpr char kQuitChildVariable[] = "ZUVEL_TEST_WEBVIEW_QUIT_CHILD";
 
-// The text of a page without its markup and without white space or breaks,
-// which the view may add or remove.
-QString textWithoutSpaces(QString text)
+// The program the quit test starts: a view loading the address it is given
+// from a server that never answers; "quit" on its input quits it.
+int quitChild(int argc, char **argv)
 {
-    text.remove(kZeroWidthSpace);
-    text.removeIf([](QChar c) { return c.isSpace(); });
-    return text;
-}
-
-QByteArray paragraphsOf(qint64 bytes)
-{
-    QByteArray page;
-    page.reserve(bytes);
-    while (page.size() + 40 <= bytes)
-        page += "<p>lorem ipsum dolor sit amet elit</p>\n";
-    page += QByteArray(bytes - page.size(), ' ');
-    return page;
+    QApplication app(argc, argv);
+    UIWebView view;
+    view.resize(375, 667);
+    view.show();
+    QObject::connect(&view, &UIWebView::didStartLoad, [] { std::printf("started\n"); std::fflush(stdout); });
+    view.loadRequest({QUrl(QString::fromLocal8Bit(argv[1])), URLRequest::CachePolicy::UseProtocolCachePolicy, 60});
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    return app.exec();
 }
 
 } // namespace
 
-// The web view stand-in: what it fetches, what it shows, what it reports.
+// The web view on its engine: what it loads, what it reports, what a page
+// may do.
 class tst_UIWebView : public QObject
 {
     Q_OBJECT
@@ -93,348 +78,315 @@ private:
                 URLRequest::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData, timeout};
     }
 
+    // A shown view, with the keyboard.
+    static std::unique_ptr<UIWebView> shownView()
+    {
+        auto view = std::make_unique<UIWebView>();
+        view->resize(375, 667);
+        view->show();
+        view->activateWindow();
+        return view;
+    }
+
+    // The page's text once it holds expected.
+    static bool shows(UIWebView *view, const QString &expected) { return webPageText(view).contains(expected); }
+
+    // The widget in the view that takes the keyboard for the page.
+    static QWidget *pageWidget(UIWebView *view)
+    {
+        for (QWidget *child : view->findChildren<QWidget *>()) {
+            if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy() && child->isVisible())
+                return child;
+        }
+        return nullptr;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_server.listen()); }
 
     void cleanup()
     {
-        const QStringList unexpected = m_server.unexpectedRequests();
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
         m_server.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
     }
 
-    void imagesComeOverTheNetworkOnly()
+    // First: this process has not started its engine yet.
+    void withoutItsEngineTheViewSaysWhy()
     {
-        QTemporaryFile local;
-        QVERIFY(local.open());
+        WebEngineLoader::setPluginPathForTesting(u"/nonexistent/libzuvel_webengine.so"_s);
+        auto view = shownView();
+        QSignalSpy started(view.get(), &UIWebView::didStartLoad);
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        view->loadRequest(request("/page.html"));
+        QVERIFY(failed.wait());
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(failed.first().first().toString(), u"The page cannot be shown: its web engine could not be started."_s);
+
+        // The app's own page (the error page) still shows its text.
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        view->loadHTMLString(u"<div>An error occured &amp; more</div>"_s);
+        QVERIFY(finished.wait());
+        QCOMPARE(webPageText(view.get()), u"An error occured & more"_s);
+        QCOMPARE(m_server.requestCount(), 0);
+        WebEngineLoader::setPluginPathForTesting(QString());
+    }
+
+    void engineArguments_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("user") << false << false << QStringList{u"--disable-gpu"_s};
+        QTest::newRow("root") << true << false << QStringList{u"--disable-gpu"_s, u"--no-sandbox"_s};
+        QTest::newRow("user-with-screen-reader")
+            << false << true << QStringList{u"--disable-gpu"_s, u"--force-renderer-accessibility"_s};
+        QTest::newRow("root-with-screen-reader")
+            << true << true
+            << QStringList{u"--disable-gpu"_s, u"--no-sandbox"_s, u"--force-renderer-accessibility"_s};
+    }
+    void engineArguments()
+    {
+        QFETCH(bool, root);
+        QFETCH(bool, listening);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(WebEngineLoader::engineArguments(root, listening), arguments);
+    }
+
+    void pageIsShownAsWritten()
+    {
         m_server.on("GET", "/page.html",
-                    ScriptedAnswer::raw(200,
-                                        "<p>Logo <img src=\"logo.png\"> <img src=\"file:" + local.fileName().toUtf8()
-                                            + "\"></p>",
-                                        "text/html"));
-        QImage image(4, 4, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        image.save(&buffer, "PNG");
-        m_server.on("GET", "/logo.png", ScriptedAnswer::raw(200, png, "image/png"));
+                    html("<!doctype html><title>About Zuvel</title><h1>About</h1>"
+                         "<p>We bring your parcels to your door.</p><p><a href=\"more.html\">More</a></p>"));
+        auto view = shownView();
+        QSignalSpy started(view.get(), &UIWebView::didStartLoad);
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        view->loadRequest(request("/page.html"));
+        QCOMPARE(started.size(), 0);   // callbacks come after the call returns
+        QVERIFY(view->isLoading());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(!view->isLoading());
+        QCOMPARE(webPageText(view.get()), u"About\n\nWe bring your parcels to your door.\n\nMore"_s);
+        QCOMPARE(view->title(), u"About Zuvel"_s);
+        QCOMPARE(view->currentUrl(), request("/page.html").url);
 
-        UIWebView view;
-        view.show();
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        view.loadRequest(request("/page.html"));
-        QVERIFY(finished.wait());
-        QTRY_COMPARE(m_server.requests("GET", "/logo.png").size(), 1);
-        const QUrl logo = QUrl(m_server.baseUrl()).resolved(QUrl(u"logo.png"_s));
-        QTRY_VERIFY(!view.document()->resource(QTextDocument::ImageResource, logo).isNull());
-        // A page never reads local files.
-        QVERIFY(view.document()
-                    ->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local.fileName()))
-                    .isNull());
+        // The page itself, nothing besides (no site icon), from the server
+        // rather than any cache.
+        QCOMPARE(m_server.requestCount(), 1);
+        const RecordedRequest &sent = m_server.requests().first();
+        QCOMPARE(sent.header("Cache-Control"), std::optional<QByteArray>("no-cache"));
+        QCOMPARE(sent.header("Pragma"), std::optional<QByteArray>("no-cache"));
     }
 
-    void arrivingImagesShareOneNewLayout()
+    void failuresAreReported_data()
     {
-        constexpr int images = 6;
-        QByteArray page = "<p>Pictures</p>";
-        for (int i = 0; i < images; ++i)
-            page += "<img src=\"img" + QByteArray::number(i) + ".png\">";
-        m_server.on("GET", "/pictures.html", ScriptedAnswer::raw(200, page, "text/html"));
-        QImage image(4, 4, QImage::Format_ARGB32);
-        image.fill(Qt::blue);
-        QByteArray png;
-        QBuffer buffer(&png);
-        image.save(&buffer, "PNG");
-        for (int i = 0; i < images; ++i)
-            m_server.on("GET", "/img" + QByteArray::number(i) + ".png", ScriptedAnswer::raw(200, png, "image/png").after(100));
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("description");
+        ScriptedAnswer attachment = html("<p>a file</p>");
+        attachment.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=page.html")});
+        QTest::newRow("server-error") << QByteArray("/page.html") << ScriptedAnswer::raw(500, "<p>boom</p>", "text/html")
+                                      << u"The server answered with status 500."_s;
+        QTest::newRow("not-found") << QByteArray("/page.html") << ScriptedAnswer::raw(404, "<p>none</p>", "text/html")
+                                   << u"The server answered with status 404."_s;
+        QTest::newRow("dropped") << QByteArray("/page.html") << ScriptedAnswer::drop()
+                                 << u"The network connection was lost."_s;
+        QTest::newRow("a-download") << QByteArray("/page.pdf") << ScriptedAnswer::raw(200, "%PDF-1.4", "application/pdf")
+                                    << u"This content cannot be shown."_s;
+        QTest::newRow("an-attachment") << QByteArray("/page.html") << attachment << u"This content cannot be shown."_s;
+        QTest::newRow("refused") << QByteArray() << ScriptedAnswer() << u"Could not connect to the server."_s;
+        QTest::newRow("local-file") << QByteArray("file") << ScriptedAnswer() << u"The address is not supported."_s;
+    }
+    void failuresAreReported()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, description);
+        URLRequest load = request(path);
+        if (path.isEmpty())
+            load.url = refusedAddress();
+        else if (path == "file")
+            load.url = QUrl(u"file:///etc/hostname"_s);
+        else
+            m_server.on("GET", path, answer);
+        auto view = shownView();
+        QSignalSpy started(view.get(), &UIWebView::didStartLoad);
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        view->loadRequest(load);
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(failed.first().first().toString(), description);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!view->isLoading());
+    }
 
-        UIWebView view;
-        view.show();
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        view.loadRequest(request("/pictures.html"));
-        QVERIFY(finished.wait());
-        QSignalSpy laidOut(&view, &QTextEdit::textChanged);
-        QTRY_COMPARE(m_server.requests("GET", "/img5.png").size(), 1);
-        QTRY_VERIFY(laidOut.size() >= 1);
-        // Whatever else was coming has come by now.
-        QTest::qWait(800);
-        // Laying a page out again costs as much as the first time: not once per image.
-        QVERIFY2(laidOut.size() < images / 2, qPrintable(QString::number(laidOut.size())));
+    void aSilentServerTimesOut()
+    {
+        m_server.on("GET", "/slow.html", ScriptedAnswer::silence());
+        auto view = shownView();
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        QElapsedTimer clock;
+        clock.start();
+        view->loadRequest(request("/slow.html", 1.0));
+        QVERIFY(failed.wait(20000));
+        QVERIFY(clock.elapsed() >= 900);
+        QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
+        QVERIFY(!view->isLoading());
     }
 
     void newerLoadReplacesTheOlderSilently()
     {
-        m_server.on("GET", "/slow.html", ScriptedAnswer::raw(200, "<p>slow</p>", "text/html").after(300));
-        m_server.on("GET", "/fast.html", ScriptedAnswer::raw(200, "<p>fast</p>", "text/html"));
-        UIWebView view;
-        QSignalSpy started(&view, &UIWebView::didStartLoad);
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        QSignalSpy failed(&view, &UIWebView::didFailLoad);
-        view.loadRequest(request("/slow.html"));
-        view.loadRequest(request("/fast.html"));
-        QVERIFY(finished.wait());
-        QTest::qWait(400);
-        QCOMPARE(started.size(), 1);
+        m_server.on("GET", "/slow.html", html("<p>slow</p>").after(500));
+        m_server.on("GET", "/fast.html", html("<p>fast</p>"));
+        auto view = shownView();
+        QSignalSpy started(view.get(), &UIWebView::didStartLoad);
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        view->loadRequest(request("/slow.html"));
+        QVERIFY(started.wait(20000));
+        view->loadRequest(request("/fast.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(shows(view.get(), u"fast"_s));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(failed.size(), 0);
-        QVERIFY(view.toPlainText().contains(u"fast"_s));
-        QVERIFY(!view.isLoading());
-    }
-
-    void contentThatCannotBeShownFails_data()
-    {
-        QTest::addColumn<QByteArray>("contentType");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("html") << QByteArray("text/html; charset=utf-8") << true;
-        QTest::newRow("plain") << QByteArray("text/plain") << true;
-        QTest::newRow("pdf") << QByteArray("application/pdf") << false;
-        QTest::newRow("image") << QByteArray("image/png") << false;
-    }
-
-    void contentThatCannotBeShownFails()
-    {
-        QFETCH(QByteArray, contentType);
-        QFETCH(bool, shown);
-        m_server.on("GET", "/thing", ScriptedAnswer::raw(200, "Some text", contentType));
-        UIWebView view;
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        QSignalSpy failed(&view, &UIWebView::didFailLoad);
-        view.loadRequest(request("/thing"));
-        QTRY_COMPARE(finished.size() + failed.size(), 1);
-        QCOMPARE(finished.size(), shown ? 1 : 0);
-        QCOMPARE(view.toPlainText().contains(u"Some text"_s), shown);
-    }
-
-    void charsetIsHonoured()
-    {
-        m_server.on("GET", "/latin.html",
-                    ScriptedAnswer::raw(200, "<p>Caf\xe9</p>", "text/html; charset=ISO-8859-1"));
-        UIWebView view;
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        view.loadRequest(request("/latin.html"));
-        QVERIFY(finished.wait());
-        QCOMPARE(view.toPlainText(), u"Caf\u00e9"_s);
+        QVERIFY(started.size() <= 2);
+        QVERIFY(!view->isLoading());
     }
 
     void htmlStringsReportStartAndFinish()
     {
-        UIWebView view;
-        QSignalSpy started(&view, &UIWebView::didStartLoad);
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        view.loadHTMLString(u"<p>Local &amp; fine</p>"_s);
-        QCOMPARE(started.size(), 0);   // callbacks come after the call returns
-        QVERIFY(finished.wait());
+        auto view = shownView();
+        QSignalSpy started(view.get(), &UIWebView::didStartLoad);
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        view->loadHTMLString(u"<p>Local &amp; fine</p>"_s);
+        QCOMPARE(started.size(), 0);
+        QVERIFY(finished.wait(20000));
         QCOMPARE(started.size(), 1);
-        QCOMPARE(view.toPlainText(), u"Local & fine"_s);
+        QCOMPARE(webPageText(view.get()), u"Local & fine"_s);
+        QCOMPARE(m_server.requestCount(), 0);
     }
 
-    void pagesLargerThanTheLimitFail_data()
+    // Links, from the keyboard: http(s) in the same view, mailto: and tel:
+    // to the desktop, anything else nowhere. A second link, to a page of
+    // the server, follows each so that what the first did is done by then.
+    // Each link names itself in the page's title when it has the keyboard;
+    // tabbing into the page gives it to the first.
+    void linksFollowTheRule_data()
     {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("at-the-limit") << PageTextLimits::maxPageBytes << true;
-        QTest::newRow("one-byte-over") << PageTextLimits::maxPageBytes + 1 << false;
-        QTest::newRow("huge") << qint64(16 * 1024 * 1024) << false;
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened");   // a path of the server, or what the desktop gets; "" for nothing
+        QTest::newRow("page") << u"href=\"first.html\""_s << u"/first.html"_s;
+        QTest::newRow("page-in-a-new-window") << u"href=\"first.html\" target=\"_blank\""_s << u"/first.html"_s;
+        QTest::newRow("mail") << u"href=\"mailto:help@zuvel.example\""_s << u"mailto:help@zuvel.example"_s;
+        QTest::newRow("phone") << u"href=\"tel:+96824000000\""_s << u"tel:+96824000000"_s;
+        QTest::newRow("local-file") << u"href=\"file:///etc/hostname\""_s << QString();
+        QTest::newRow("app-scheme") << u"href=\"zuvel://anything\""_s << QString();
     }
-    void pagesLargerThanTheLimitFail()
+    void linksFollowTheRule()
     {
-        QFETCH(qint64, bytes);
-        QFETCH(bool, shown);
-        m_server.on("GET", "/big.html", ScriptedAnswer::raw(200, paragraphsOf(bytes), "text/html"));
-        UIWebView view;
-        view.resize(375, 600);
-        view.show();
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        QSignalSpy failed(&view, &UIWebView::didFailLoad);
-        view.loadRequest(request("/big.html"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size() + failed.size(), 1, 30000);
-        QCOMPARE(finished.size(), shown ? 1 : 0);
-        QCOMPARE(view.toPlainText().contains(u"lorem ipsum"_s), shown);
-        if (!shown)
-            QCOMPARE(failed.first().first().toString(), u"The page is too large to show."_s);
-    }
-
-    void longUnbrokenRunsAreBrokenForLayout_data()
-    {
-        QTest::addColumn<QByteArray>("contentType");
-        QTest::addColumn<QByteArray>("before");
-        QTest::addColumn<QByteArray>("after");
-        QTest::newRow("html") << QByteArray("text/html") << QByteArray("<p>Start ") << QByteArray(" end</p>");
-        QTest::newRow("plain") << QByteArray("text/plain") << QByteArray("Start ") << QByteArray(" end");
-        QTest::newRow("html-string") << QByteArray() << QByteArray("<p>Start <b>") << QByteArray("</b> end</p>");
-    }
-    void longUnbrokenRunsAreBrokenForLayout()
-    {
-        QFETCH(QByteArray, contentType);
-        QFETCH(QByteArray, before);
-        QFETCH(QByteArray, after);
-        // One enormous run: laid out as it is, it would hold the window for minutes.
-        const QByteArray run(100000, 'x');
-        UIWebView view;
-        view.resize(375, 600);
-        view.show();
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        if (contentType.isEmpty()) {
-            view.loadHTMLString(QString::fromLatin1(before + run + after));
-        } else {
-            m_server.on("GET", "/run", ScriptedAnswer::raw(200, before + run + after, contentType));
-            view.loadRequest(request("/run"));
-        }
-        QVERIFY(finished.wait(60000));
-        const QString shown = view.toPlainText();
-        QVERIFY(longestUnbrokenRun(shown) <= PageTextLimits::maxUnbrokenRun);
-        // Nothing is lost; what is added are the breaks of the run and, as
-        // it is so long, paragraph ends at some of them.
-        QCOMPARE(QString(shown).remove(kZeroWidthSpace).remove(u'\n'),
-                 u"Start "_s + QString::fromLatin1(run) + u" end"_s);
-        for (const QString &paragraph : shown.split(u'\n'))
-            QVERIFY(paragraph.size() <= PageTextLimits::maxParagraphCost + 3 * PageTextLimits::maxUnbrokenRun + 1);
-    }
-
-    void runBreaking_data()
-    {
-        QTest::addColumn<QString>("html");
-        QTest::addColumn<int>("breaks");
-        const QString run300(300, u'x');
-        const QString run200(200, u'y');
-        QTest::newRow("words") << (QString(200, u'a') + u' ' + QString(200, u'b')) << 0;
-        QTest::newRow("long-run") << run300 << 1;
-        QTest::newRow("across-inline-markup") << (u"<b>"_s + run200 + u"</b><i>"_s + run200 + u"</i>"_s) << 1;
-        QTest::newRow("no-break-space-keeps-the-run") << (run200 + u"&nbsp;"_s + run200) << 1;
-        QTest::newRow("attribute-untouched") << (u"<a href=\""_s + run300 + u">\">link</a>"_s) << 0;
-        QTest::newRow("comment-untouched") << (u"<!-- "_s + run300 + u" --><p>ok</p>"_s) << 0;
-        QTest::newRow("style-untouched") << (u"<style>p{"_s + run300 + u"}</style><p>ok</p>"_s) << 0;
-        QTest::newRow("script-untouched") << (u"<SCRIPT>"_s + run300 + u"</script>"_s) << 0;
-        QTest::newRow("references-stay-whole") << QString(u"&amp;"_s.repeated(300)) << 1;
-        QTest::newRow("surrogate-pairs-stay-whole") << QString(u"\U0001F600"_s.repeated(200)) << 1;
-        QTest::newRow("marks-stay-with-their-letter") << QString(u"e\u0301"_s.repeated(200)) << 1;
-    }
-    void runBreaking()
-    {
-        QFETCH(QString, html);
-        QFETCH(int, breaks);
-        const QString broken = PageTextLimits::breakLongRunsInHtml(html);
-        QCOMPARE(broken.count(kZeroWidthSpace), breaks);
-        QCOMPARE(QString(broken).remove(kZeroWidthSpace), html);
-        for (qsizetype at = broken.indexOf(kZeroWidthSpace); at >= 0; at = broken.indexOf(kZeroWidthSpace, at + 1)) {
-            QVERIFY(at + 1 < broken.size());
-            const QChar next = broken.at(at + 1);
-            QVERIFY(!next.isLowSurrogate() && next.category() != QChar::Mark_NonSpacing);
-        }
-        QCOMPARE(broken.count(u"&amp;"), html.count(u"&amp;"));
-    }
-
-    // A page is built off the interface thread: the view keeps the page it
-    // showed, and the event loop keeps turning, until the new page is in;
-    // only then does the load finish.
-    void costlyPagesAreBuiltWhileTheWindowAnswers_data() { addCostlyPages(); }
-    void costlyPagesAreBuiltWhileTheWindowAnswers()
-    {
-        QFETCH(QString, html);
-        UIWebView view;
-        view.resize(375, 667);
-        view.show();
-        QSignalSpy finished(&view, &UIWebView::didFinishLoad);
-        view.loadHTMLString(u"<p>Before</p>"_s);
-        QVERIFY(finished.wait());
-
-        int turns = 0;
-        QTimer turn;
-        connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
-        turn.start(0);
-        int turnsWhenShown = -1;
-        connect(&view, &QTextEdit::textChanged, this, [&] {
-            if (turnsWhenShown < 0)
-                turnsWhenShown = turns;
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        const QStringList schemes{u"mailto"_s, u"tel"_s, u"zuvel"_s, u"file"_s};
+        DesktopRecorder desktop;
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+        auto unset = qScopeGuard([&schemes] {
+            for (const QString &scheme : schemes)
+                QDesktopServices::unsetUrlHandler(scheme);
         });
-        view.loadHTMLString(html);
-        QVERIFY(view.isLoading());
-        QCOMPARE(view.toPlainText(), u"Before"_s);
-        QVERIFY(finished.wait(120000));
-        QCOMPARE(finished.size(), 2);
-        QVERIFY2(turnsWhenShown >= 3, qPrintable(QString::number(turnsWhenShown)));
-        QVERIFY(!view.isLoading());
-        QCOMPARE(textWithoutSpaces(view.toPlainText()),
-                 textWithoutSpaces(QString(html).remove(QRegularExpression(u"<[^>]*>"_s))));
-    }
+        m_server.on("GET", "/links.html",
+                    html("<title>links</title><p><a onfocus=\"document.title = 'first'\" " + link.toUtf8()
+                         + ">go</a> <a onfocus=\"document.title = 'last'\" href=\"last.html\">then</a></p>"));
+        m_server.on("GET", "/first.html", html("<p>First page</p>"));
+        m_server.on("GET", "/last.html", html("<p>Last page</p>"));
+        auto view = shownView();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        view->loadRequest(request("/links.html"));
+        QVERIFY(finished.wait(20000));
 
-    // What a page is built from stays within the bounds whatever the page:
-    // every character of its text is kept, and the markup that would cost
-    // is not.
-    void boundedPagesStayWithinTheLimits_data() { addCostlyPages(); }
-    void boundedPagesStayWithinTheLimits()
-    {
-        QFETCH(QString, html);
-        QTextDocument document;
-        document.setHtml(PageTextLimits::boundedHtml(html));
-        QCOMPARE(textWithoutSpaces(document.toPlainText()),
-                 textWithoutSpaces(QString(html).remove(QRegularExpression(u"<[^>]*>"_s))));
-
-        int tableCells = 0;
-        int formatRuns = 0;
-        int deepestList = 0;
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            QVERIFY2(block.length() <= PageTextLimits::maxParagraphCost + 3 * PageTextLimits::maxUnbrokenRun + 2,
-                     qPrintable(QString::number(block.length())));
-            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
-                ++formatRuns;
-            if (QTextList *list = block.textList())
-                deepestList = std::max(deepestList, list->format().indent());
+        QTRY_VERIFY(pageWidget(view.get()));
+        QWidget *page = pageWidget(view.get());
+        page->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(view->title(), u"first"_s);
+        QTest::keyClick(page, Qt::Key_Return);
+        if (opened.startsWith(u'/')) {
+            QTRY_VERIFY_WITH_TIMEOUT(shows(view.get(), u"First page"_s), 20000);
+            QCOMPARE(view->currentUrl().path(), opened);
+            QTRY_COMPARE(finished.size(), 2);
+            return;
         }
-        QList<QTextFrame *> frames{document.rootFrame()};
-        while (!frames.isEmpty()) {
-            QTextFrame *frame = frames.takeLast();
-            if (auto *table = qobject_cast<QTextTable *>(frame))
-                tableCells += table->rows() * table->columns();
-            frames += frame->childFrames();
-        }
-        QVERIFY2(tableCells <= PageTextLimits::maxTableCells, qPrintable(QString::number(tableCells)));
-        // An element starts and ends a run of its own format at most.
-        QVERIFY2(formatRuns <= document.blockCount() + 2 * PageTextLimits::maxElements,
-                 qPrintable(QString::number(formatRuns)));
-        QVERIFY2(deepestList <= PageTextLimits::maxNesting, qPrintable(QString::number(deepestList)));
+        QTest::keyClick(page, Qt::Key_Tab);
+        QTRY_COMPARE(view->title(), u"last"_s);
+        QTest::keyClick(page, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(view.get(), u"Last page"_s), 20000);
+        QCOMPARE(m_server.requests("GET", "/first.html").size(), 0);
+        QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     }
 
-    // Within the bounds a page is shown as written.
-    void pagesWithinTheBoundsAreLeftAsTheyAre_data()
+    // What a page's script asks for is refused and nothing holds the view:
+    // each script writes the answer it got as the page's title.
+    void pagesGetNoPermissionWindowOrDialog_data()
     {
-        QTest::addColumn<QString>("html");
-        QTest::newRow("formatted") << u"<h1>Title</h1><p>Some <b>bold</b> and <a href=\"x\">a link</a>.</p>"_s;
-        QTest::newRow("lists") << u"<ol><li>one<li>two<ul><li>inner</ul><li>three</ol>"_s;
-        QTest::newRow("table") << u"<table><tr><th>a<th>b<tr><td>1<td>2</table><p>after</p>"_s;
-        QTest::newRow("paragraphs-unclosed") << pageOf({}, u"<p>lorem ipsum dolor"_s, {}, 20000);
-        QTest::newRow("comment-and-style") << u"<style>p { color: red }</style><!-- <b> --><p>x</p>"_s;
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("location") << u"navigator.geolocation.getCurrentPosition(() => answer('granted'), "
+                                     "() => answer('refused'));"_s
+                                  << u"refused"_s;
+        QTest::newRow("notifications") << u"Notification.requestPermission().then(answer);"_s << u"denied"_s;
+        QTest::newRow("pop-up") << u"answer(window.open('other.html') ? 'opened' : 'none');"_s << u"none"_s;
+        QTest::newRow("alert") << u"alert('Hello'); answer('went on');"_s << u"went on"_s;
+        QTest::newRow("confirm") << u"answer(confirm('Sure?') ? 'yes' : 'no');"_s << u"no"_s;
+        QTest::newRow("prompt") << u"answer(prompt('Name?', 'x') === null ? 'none' : 'typed');"_s << u"none"_s;
     }
-    void pagesWithinTheBoundsAreLeftAsTheyAre()
+    void pagesGetNoPermissionWindowOrDialog()
     {
-        QFETCH(QString, html);
-        QCOMPARE(PageTextLimits::boundedHtml(html), html);
-    }
-
-    // A table past the bound still shows its text: each row a paragraph,
-    // its cells apart.
-    void tablesPastTheBoundShowTheirText()
-    {
-        const QString row = u"<tr><td>left</td><td>right</td></tr>"_s;
-        QTextDocument document;
-        document.setHtml(PageTextLimits::boundedHtml(u"<table>"_s + row.repeated(PageTextLimits::maxTableCells)
-                                                     + u"</table><p>after</p>"_s));
-        QCOMPARE(document.rootFrame()->childFrames().size(), 0);
-        const QStringList lines = document.toPlainText().split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), PageTextLimits::maxTableCells + 1);
-        QCOMPARE(lines.first(), u"left right"_s);
-        QCOMPARE(lines.last(), u"after"_s);
+        QFETCH(QString, script);
+        QFETCH(QString, title);
+        m_server.on("GET", "/asks.html",
+                    html("<title>asking</title><p>Asks</p><script>function answer(a) { document.title = a; }\n"
+                         + script.toUtf8() + "</script>"));
+        auto view = shownView();
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        view->loadRequest(request("/asks.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 20000);
     }
 
-    void unsupportedAddressFails()
+    void quittingDoesNotWaitForAPage()
     {
-        UIWebView view;
-        QSignalSpy failed(&view, &UIWebView::didFailLoad);
-        view.loadRequest({QUrl(u"file:///etc/hostname"_s), URLRequest::CachePolicy::UseProtocolCachePolicy, 5});
-        QVERIFY(failed.wait());
-        QVERIFY(view.toPlainText().isEmpty());
+        m_server.on("GET", "/never.html", ScriptedAnswer::silence());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kQuitChildVariable), u"1"_s);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {request("/never.html").url.toString()});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requests("GET", "/never.html").size() == 1, 30000);
+        QByteArray said;
+        QTRY_VERIFY((said += child.readAllStandardOutput()).contains("started"));
+
+        child.write("quit\n");
+        // The page would hold it for a minute.
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray errors = child.readAllStandardError();
+        QVERIFY2(!errors.contains("still not deleted"), errors.constData());
     }
 };
 
-QTEST_MAIN(tst_UIWebView)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kQuitChildVariable))
+        return quitChild(argc, argv);
+    QApplication app(argc, argv);
+    tst_UIWebView test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_UIWebView.moc"

@@ -5,8 +5,9 @@
 class QNetworkAccessManager;
 
 // The process's one network access manager, shared by every HTTP client
-// object and the web view. Made on first use on the calling (main) thread;
-// the application or a test may install another one before that.
+// object (web pages load in their engine's own network service). Made on
+// first use on the calling (main) thread; the application or a test may
+// install another one before that.
 class NetworkAccess
 {
 public:

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QHash>
 #include <QPointer>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
-#include <memory>
+#include <functional>
+#include <optional>
 
-class QNetworkReply;
+#include "platform/webview/WebPageBackend.h"
+
+class QLabel;
 class UIWebView;
 
 // What a web view reports about its loads. Every load that starts reports
@@ -40,23 +42,22 @@ struct URLRequest
 
     QUrl url;
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
-    // Seconds without any data before the load fails as timed out.
+    // Seconds without progress before the load fails as timed out.
     double timeoutInterval = 60.0;
 };
 
-// A simple HTML page view fed through the process's shared network access
-// manager (the one the HTTP client objects use), so the page shares cookies
-// and cache with the app. Pages are shown as rich text: no scripts run.
-// http(s) links open in the same view; mailto: and tel: go to the desktop;
-// any other link is ignored. Images and style sheets of a page are fetched
-// over http(s) only; local files and resources are never read for a page.
-// Loads and callbacks happen on the main thread; callbacks come after the
-// load call has returned. A page larger than PageTextLimits allows fails.
-// A page's document is built (parsed) on a worker thread, within the bounds
-// of PageTextLimits, while the load is still in progress; the view then
-// shows it, keeping the page shown before until then, and the load
-// finishes.
-class UIWebView : public QTextBrowser
+// A web page view on a browser engine (WebEngineLoader): pages are parsed,
+// laid out and run in a renderer process of their own, so no page can hold
+// the window. The engine is started when a view with a load to do is first
+// shown; until then the view shows a plain placeholder. Nothing is cached
+// (every load ignores cached answers) and no cookie outlives the process.
+// http(s) links open in the same view; mailto: and tel: links go to the
+// desktop; any other link is ignored. A page downloads nothing, opens no
+// window or dialog and is granted no permission. Loads and callbacks happen
+// on the main thread; callbacks come after the load call has returned.
+// Without an engine, a load fails with the reason, and HTML text is shown
+// as plain text.
+class UIWebView : public QWidget, private WebPageEvents
 {
     Q_OBJECT
 
@@ -77,9 +78,16 @@ public:
 
     [[nodiscard]] bool isLoading() const { return m_loading; }
     // The address of the page shown or being loaded (the base address for HTML).
-    [[nodiscard]] QUrl currentUrl() const { return m_currentUrl; }
-    // The HTML text last shown.
-    [[nodiscard]] QString currentHtml() const { return m_html; }
+    [[nodiscard]] QUrl currentUrl() const;
+    // The page's title, once it has one.
+    [[nodiscard]] QString title() const;
+    // The text of the page shown, as a reader would take it, handed to
+    // reply later on this thread; never once context has gone.
+    void pageText(QObject *context, std::function<void(const QString &)> reply);
+
+    // Deletes the cookies and cached answers of every page, where the
+    // engine has been started; starts nothing.
+    static void clearWebData();
 
 Q_SIGNALS:
     void didStartLoad();
@@ -87,41 +95,48 @@ Q_SIGNALS:
     void didFailLoad(const QString &localizedDescription);
 
 protected:
-    QVariant loadResource(int type, const QUrl &name) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    class Document;
-    struct BuiltPage;
+    struct Load
+    {
+        std::optional<URLRequest> request;   // else html at baseUrl
+        QString html;
+        QUrl baseUrl;
+    };
 
     void beginLoad();
-    void finishLoad();
-    void failLoad(const QString &description);
-    void onReplyFinished(QNetworkReply *reply);
+    void startLoad(Load load);
+    void startEngineSoon();
+    void startEngine();
+    void hand(const Load &load);
+    void showWithoutEngine(const Load &load);
+    void reportStarted();
+    void reportFinished();
+    void reportFailed(const QString &description);
     void onTimeout();
-    void onAnchorClicked(const QUrl &link);
-    void showContent(const QByteArray &body, const QByteArray &contentType);
-    // Builds a document of text (HTML, or plain text) on a worker; once
-    // built, it is shown, and with finishing the load finishes.
-    void buildPage(const QString &text, bool plain, bool finishing);
-    void showBuiltPage(quint64 build, const std::shared_ptr<BuiltPage> &page, bool finishing);
-    void rerenderWithResources();
-    void fetchSubresource(int type, const QUrl &url);
-    void abandonReplies();
+    [[nodiscard]] static QString describe(Failure failure, int code);
+
+    // WebPageEvents
+    void pageLoadStarted() override;
+    void pageLoadProgress(int percent) override;
+    void pageLoadSucceeded() override;
+    void pageLoadFailed(Failure failure, int code) override;
+    bool pageNavigationRequested(const QUrl &url, Navigation navigation, bool mainFrame) override;
 
     UIWebViewDelegate *m_delegate = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    QTimer m_timeout;
-    QTimer m_rerender;
-    URLRequest m_request;
+    QLabel *m_placeholder = nullptr;
+    WebPageBackend *m_page = nullptr;
+    QPointer<QWidget> m_pageWidget;
+    std::optional<Load> m_pending;
+    QString m_engineError;
+    bool m_engineDue = false;
     QUrl m_currentUrl;
-    QString m_html;
+    QTimer m_timeout;
+    int m_progress = 0;
     bool m_loading = false;
-    bool m_timedOut = false;
+    bool m_startReported = false;
+    // Bumped by every load asked for: a report queued for an older one is dropped.
     quint64 m_generation = 0;
-    // The latest page build; an older one is dropped when it is done.
-    quint64 m_build = 0;
-    bool m_buildFinishesLoad = false;
-    // Subresources of the shown page, fetched over the network.
-    QHash<QUrl, QVariant> m_resources;
-    QHash<QUrl, QPointer<QNetworkReply>> m_pending;
 };

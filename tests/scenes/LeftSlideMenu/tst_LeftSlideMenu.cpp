@@ -29,6 +29,7 @@
 #include "kit/SideMenuContainer.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SceneTestEnvironment.h"
+#include "support/WebPageText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -276,7 +277,7 @@ private slots:
         auto *support = qobject_cast<RemotePageViewController *>(rootOf(m_menu->supportViewController()));
         QVERIFY(support);
         QCOMPARE(support->delegate(), static_cast<LeftMenuProtocol *>(m_menu.data()));
-        QTRY_VERIFY(support->aboutWebView()->toPlainText().contains(u"Support"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(webPageText(support->aboutWebView()).contains(u"Support"_s), 20000);
         choose(LeftMenu::main);
         choose(LeftMenu::support);
         choose(LeftMenu::about);

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -20,6 +21,7 @@
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SceneTestEnvironment.h"
+#include "support/WebPageText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -59,7 +61,18 @@ private:
         return page;
     }
 
-    static QString shownText(RemotePageViewController *page) { return page->aboutWebView()->toPlainText(); }
+    static QString shownText(RemotePageViewController *page) { return webPageText(page->aboutWebView()); }
+
+    static QString focusName()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : u"(none)"_s;
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_window->windowHandle(), key, modifiers);
+    }
 
 private slots:
     void initTestCase()
@@ -107,7 +120,7 @@ private slots:
         QCOMPARE(title->text(), localized(titleKey));
         QVERIFY(ActivityIndicator::shared().isShown());
 
-        QTRY_VERIFY(shownText(page).contains(u"Page body"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"Page body"_s), 20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
         QCOMPARE(m_server.requestCount(), 1);
@@ -117,6 +130,7 @@ private slots:
         QVERIFY(!request.hasHeader("Authorization"));
     }
 
+    // Also those a page set: the next page's request carries none.
     void everyLoadClearsCookies()
     {
         QNetworkCookieJar *jar = NetworkAccess::shared()->cookieJar();
@@ -124,11 +138,21 @@ private slots:
         cookie.setDomain(u"example.org"_s);
         cookie.setPath(u"/"_s);
         QVERIFY(jar->insertCookie(cookie));
-        m_server.on("GET", "/static/about.html", html("<p>About</p>"));
-        RemotePageViewController *page = showPage(RemoteStaticPage::about);
-        QTRY_VERIFY(shownText(page).contains(u"About"_s));
+        ScriptedAnswer setsCookie = html("<p>About</p>");
+        setsCookie.headers.append({QByteArray("Set-Cookie"), QByteArray("visited=yes; Path=/")});
+        m_server.on("GET", "/static/about.html", setsCookie);
+        m_server.on("GET", "/static/en_support.html", html("<p>Support</p>"));
+
+        RemotePageViewController *about = showPage(RemoteStaticPage::about);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(about).contains(u"About"_s), 20000);
         QVERIFY(NetworkAccess::shared()->cookieJar()->cookiesForUrl(QUrl(u"https://example.org/"_s)).isEmpty());
         QCOMPARE(NetworkAccess::shared()->cache(), nullptr);
+
+        RemotePageViewController *support = showPage(RemoteStaticPage::support);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(support).contains(u"Support"_s), 20000);
+        const QList<RecordedRequest> sent = m_server.requests("GET", "/static/en_support.html");
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(!sent.first().hasHeader("Cookie"), sent.first().header("Cookie").value_or(QByteArray()).constData());
     }
 
     void failureShowsTheErrorPage_data()
@@ -143,7 +167,7 @@ private slots:
         QFETCH(ScriptedAnswer, answer);
         m_server.on("GET", "/static/en_support.html", answer);
         RemotePageViewController *page = showPage(RemoteStaticPage::support);
-        QTRY_VERIFY(shownText(page).startsWith(localized(u"An error occured"_s) + u' '));
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s) + u' '), 20000);
         QVERIFY(shownText(page).size() > localized(u"An error occured"_s).size() + 1);   // the failure's text
         QVERIFY(!shownText(page).contains(u"boom"_s));
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
@@ -167,7 +191,9 @@ private slots:
     {
         RemotePageViewController *page = showPage(std::nullopt);
         QVERIFY(!page->navigationItem()->titleView());
-        QTRY_COMPARE(shownText(page), localized(u"An error occured"_s) + u' ');
+        // The error page's text ends with the space before the (empty)
+        // error text, which a reader does not see.
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(page), localized(u"An error occured"_s), 20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(m_server.requestCount(), 0);
     }
@@ -188,24 +214,59 @@ private slots:
         RemotePageViewController *page = showPage(std::nullopt);
         QTRY_VERIFY(!page->aboutWebView()->isLoading());
         page->failedToLoadWebPage(u"<b>Host</b> & <i>co</i>"_s);
-        QTRY_COMPARE(shownText(page), localized(u"An error occured"_s) + u" <b>Host</b> & <i>co</i>"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(page), localized(u"An error occured"_s) + u" <b>Host</b> & <i>co</i>"_s,
+                                  20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 
-    void linksOpenInTheSameView()
+    // From the keyboard, as the sign-up screen shows it: Tab goes from the
+    // bar into the page, through its links (each names itself in the
+    // page's title when it has the keyboard) and back out to the bar;
+    // Return follows a link in the same view, with the loader; Escape backs
+    // out of the page as from any presented screen.
+    void keyboardGoesThroughThePage()
     {
-        m_server.on("GET", "/static/en_support.html",
-                    html("<p><a href=\"faq.html\">FAQ</a> <a href=\"file:/etc/passwd\">local</a></p>"));
-        m_server.on("GET", "/static/faq.html", html("<p>Questions</p>"));
-        RemotePageViewController *page = showPage(RemoteStaticPage::support);
-        QTRY_VERIFY(shownText(page).contains(u"FAQ"_s));
-        Q_EMIT page->aboutWebView()->anchorClicked(QUrl(u"file:/etc/passwd"_s));
-        QCOMPARE(page->aboutWebView()->currentUrl().path(), u"/static/en_support.html"_s);
-        Q_EMIT page->aboutWebView()->anchorClicked(QUrl(u"faq.html"_s));
-        QTRY_VERIFY(shownText(page).contains(u"Questions"_s));
-        QCOMPARE(m_server.requests("GET", "/static/faq.html").size(), 1);
+        m_server.on("GET", "/static/about.html",
+                    html("<title>about</title><h1>About</h1><p><a href=\"faq.html\" onfocus=\"document.title = 'faq'\">"
+                         "Questions</a> <a href=\"more.html\" onfocus=\"document.title = 'more'\">More</a></p>"));
+        m_server.on("GET", "/static/faq.html",
+                    html("<title>faq page</title><p>Answers <a href=\"about.html\">back</a></p>"));
+        auto *root = new UIViewController;
+        m_window->setRootViewController(root);
+        RemotePageViewController *page = ViewController::remotePageViewController();
+        page->setWebType(RemoteStaticPage::about);
+        auto *navigation = new AppNavigationController(page);
+        navigation->setLeftNavigation(LeftNavigation::done);
+        root->present(navigation, false);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"about"_s, 20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+
+        auto *done = navigation->findChild<QWidget *>(u"doneBarButton"_s);
+        QVERIFY(done);
+        done->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(page->aboutWebView()->title(), u"faq"_s);
+        QVERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(page->aboutWebView()->title(), u"more"_s);
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(focusName(), u"doneBarButton"_s);
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_VERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
+        QTRY_COMPARE(page->aboutWebView()->title(), u"more"_s);
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_COMPARE(page->aboutWebView()->title(), u"faq"_s);
+
+        press(Qt::Key_Return);
+        QTRY_VERIFY(ActivityIndicator::shared().isShown());
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"faq page"_s, 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(m_server.requests("GET", "/static/faq.html").size(), 1);
+
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!root->presentedViewController());
     }
 
     void pageLoadsWhenFirstShownOnly()
@@ -221,9 +282,33 @@ private slots:
 
         m_server.on("GET", "/static/about.html", html("<p>About us</p>"));
         m_window->setRootViewController(navigation);
-        QTRY_VERIFY(page->aboutWebView()->toPlainText().contains(u"About us"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"About us"_s), 20000);
         m_window->setRootViewController(new UIViewController);
         QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    // Leaving the screen while its page loads: the screen goes at once,
+    // lets go of the loader, and nothing of its load is heard of again.
+    void leavingMidLoadLetsThePageGo()
+    {
+        m_server.on("GET", "/static/about.html", ScriptedAnswer::silence());
+        QPointer<RemotePageViewController> page = showPage(RemoteStaticPage::about);
+        QPointer<UIWebView> view = page->aboutWebView();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() == 1, 20000);
+        QVERIFY(view->isLoading());
+        QVERIFY(ActivityIndicator::shared().isShown());
+
+        m_window->setRootViewController(new UIViewController);
+        QTRY_VERIFY(!page);
+        QVERIFY(!view);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+
+        // The engine goes on serving the next page.
+        m_server.reset();
+        m_server.on("GET", "/static/en_support.html", html("<p>Support</p>"));
+        RemotePageViewController *next = showPage(RemoteStaticPage::support);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(next).contains(u"Support"_s), 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
     }
 
     void backAsksTheMenuForTheOrders()

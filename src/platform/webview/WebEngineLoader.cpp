@@ -1,0 +1,128 @@
+#include "platform/webview/WebEngineLoader.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPluginLoader>
+
+#include <unistd.h>
+
+#include "platform/webview/WebPageBackend.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWebView)
+
+namespace {
+
+struct LoaderState
+{
+    QString testPath;
+    WebEngineBackend *engine = nullptr;
+    QString error;
+    bool tried = false;
+};
+
+LoaderState &state()
+{
+    static LoaderState instance;
+    return instance;
+}
+
+bool isWithin(const QString &path, const QString &folder)
+{
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && !canonicalPath.isEmpty()
+           && (canonicalPath == canonicalFolder || canonicalPath.startsWith(canonicalFolder + u'/'));
+}
+
+// Loading and starting the engine prints lines about a set-up the app does
+// not use: sharing a GPU context made before the application object (pages
+// here are drawn in software, and making that context would cost every
+// start of the app), and that no GPU back end was found. Only those are
+// dropped, and only while the engine starts.
+class EngineStartNoise
+{
+public:
+    EngineStartNoise() { s_previous = qInstallMessageHandler(&EngineStartNoise::handle); }
+    ~EngineStartNoise() { qInstallMessageHandler(s_previous); }
+    Q_DISABLE_COPY_MOVE(EngineStartNoise)
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))
+            || message.startsWith(QLatin1String("No suitable graphics backend found"))) {
+            return;
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+QStringList WebEngineLoader::engineArguments(bool runningAsRoot, bool assistiveTechnologyListens)
+{
+    QStringList arguments{QStringLiteral("--disable-gpu")};
+    if (runningAsRoot)
+        arguments << QStringLiteral("--no-sandbox");
+    if (assistiveTechnologyListens)
+        arguments << QStringLiteral("--force-renderer-accessibility");
+    return arguments;
+}
+
+QString WebEngineLoader::pluginPath()
+{
+    if (!state().testPath.isEmpty())
+        return state().testPath;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (isWithin(programFolder, QStringLiteral(ZUVEL_BUILD_DIR)))
+        return QStringLiteral(ZUVEL_WEBENGINE_PLUGIN_IN_BUILD);
+    return QDir::cleanPath(programFolder + u'/' + QStringLiteral(ZUVEL_WEBENGINE_PLUGIN_FROM_BINDIR));
+}
+
+void WebEngineLoader::setPluginPathForTesting(const QString &path)
+{
+    LoaderState &loader = state();
+    Q_ASSERT(!loader.engine);
+    loader.testPath = path;
+    loader.tried = false;
+    loader.error.clear();
+}
+
+WebEngineBackend *WebEngineLoader::startedEngine()
+{
+    return state().engine;
+}
+
+WebEngineBackend *WebEngineLoader::engine(QString *error)
+{
+    LoaderState &loader = state();
+    if (!loader.tried) {
+        loader.tried = true;
+        EngineStartNoise quieter;
+        QPluginLoader plugin(pluginPath());
+        auto *backend = qobject_cast<WebEngineBackend *>(plugin.instance());
+        QString reason;
+        if (!backend) {
+            reason = plugin.errorString();
+        } else {
+            const bool root = geteuid() == 0;
+            if (root)
+                qCWarning(lcWebView) << "running as root: the web engine's renderer runs without its sandbox";
+            if (backend->start(engineArguments(root, QAccessible::isActive()), &reason))
+                loader.engine = backend;
+        }
+        if (!loader.engine) {
+            loader.error = reason;
+            qCWarning(lcWebView) << "the web engine could not be started:" << reason;
+        }
+    }
+    if (!loader.engine && error)
+        *error = loader.error;
+    return loader.engine;
+}

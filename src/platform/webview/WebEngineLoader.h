@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class WebEngineBackend;
+
+// Loads and starts the web view's engine, a plugin of the app's own, once
+// per process and only when a page is first shown: the app does not link
+// the engine, so starting without a page costs nothing of it. The plugin is
+// looked for in this build's tree when the program runs from there, else
+// beside the installed executable; never where the environment or the
+// current folder would say.
+class WebEngineLoader
+{
+public:
+    // The started engine, loading and starting it on the first call (on the
+    // interface thread). nullptr, with the reason in error, when it cannot
+    // be loaded or started; the same answer from then on.
+    [[nodiscard]] static WebEngineBackend *engine(QString *error = nullptr);
+    // The engine when it has been started; never loads it.
+    [[nodiscard]] static WebEngineBackend *startedEngine();
+
+    // The engine's arguments: pages drawn in software; the renderer's
+    // sandbox off when the process runs as root (the engine refuses to
+    // start sandboxed as root), never otherwise; the pages' accessible
+    // trees made when an assistive technology listens, only then.
+    [[nodiscard]] static QStringList engineArguments(bool runningAsRoot, bool assistiveTechnologyListens);
+
+    // The plugin's file for this program.
+    [[nodiscard]] static QString pluginPath();
+    // Tests only, before an engine has been loaded: load path instead.
+    static void setPluginPathForTesting(const QString &path);
+};

@@ -1,0 +1,173 @@
+#include "platform/webview/engine/EnginePage.h"
+
+#include <QLoggingCategory>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+
+Q_LOGGING_CATEGORY(lcEnginePage, "zuvel.platform.webview.engine")
+
+namespace {
+
+// Chromium's net::ERR_ABORTED: the load made way for another, or was stopped.
+constexpr int kAborted = -3;
+
+WebPageEvents::Navigation navigationOf(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return WebPageEvents::Navigation::LinkClicked;
+    case QWebEnginePage::NavigationTypeTyped:
+        return WebPageEvents::Navigation::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return WebPageEvents::Navigation::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return WebPageEvents::Navigation::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return WebPageEvents::Navigation::Reload;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return WebPageEvents::Navigation::Redirect;
+    case QWebEnginePage::NavigationTypeOther:
+        break;
+    }
+    return WebPageEvents::Navigation::Other;
+}
+
+} // namespace
+
+EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObject *parent)
+    : QWebEnginePage(profile, parent)
+    , m_events(events)
+{
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (!m_events)
+            return;
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            m_events->pageLoadStarted();
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            m_events->pageLoadSucceeded();
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            m_events->pageLoadFailed(WebPageEvents::Failure::Aborted, 0);
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            qCDebug(lcEnginePage) << "load failed:" << info.errorDomain() << info.errorCode();
+            switch (info.errorDomain()) {
+            case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+                m_events->pageLoadFailed(WebPageEvents::Failure::HttpStatus, info.errorCode());
+                break;
+            case QWebEngineLoadingInfo::NoErrorDomain:
+                m_events->pageLoadFailed(WebPageEvents::Failure::Other, 0);
+                break;
+            default:
+                m_events->pageLoadFailed(info.errorCode() == kAborted ? WebPageEvents::Failure::Aborted
+                                                                     : WebPageEvents::Failure::Network,
+                                         info.errorCode());
+                break;
+            }
+            break;
+        }
+    });
+    connect(this, &QWebEnginePage::loadProgress, this, [this](int percent) {
+        if (m_events)
+            m_events->pageLoadProgress(percent);
+    });
+    // Whatever a page does to its renderer, the app goes on: a load in
+    // progress fails; a page shown stays blank.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [this](RenderProcessTerminationStatus status, int exitCode) {
+                qCWarning(lcEnginePage) << "a page's renderer ended:" << status << exitCode;
+                if (m_events)
+                    m_events->pageLoadFailed(WebPageEvents::Failure::RendererEnded, exitCode);
+            });
+    // A new window the user asked for (a link with a target) is a link in
+    // this page; any other goes nowhere.
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        if (m_events && request.isUserInitiated()
+            && m_events->pageNavigationRequested(request.requestedUrl(), WebPageEvents::Navigation::LinkClicked,
+                                                 true)) {
+            load(request.requestedUrl());
+        }
+    });
+    // Nothing is granted: not location, camera, microphone, notifications,
+    // the screen, files, full screen nor protocol handlers.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature feature) {
+        qCDebug(lcEnginePage) << "denied the permission" << feature;
+        setFeaturePermission(origin, feature, PermissionDeniedByUser);
+    });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+}
+
+void EnginePage::refuseDownload()
+{
+    if (m_events)
+        m_events->pageLoadFailed(WebPageEvents::Failure::Other, 0);
+}
+
+bool EnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    return m_events && m_events->pageNavigationRequested(url, navigationOf(type), isMainFrame);
+}
+
+QWebEnginePage *EnginePage::createWindow(WebWindowType type)
+{
+    Q_UNUSED(type);
+    return nullptr;
+}
+
+QStringList EnginePage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                                    const QStringList &acceptedMimeTypes)
+{
+    Q_UNUSED(mode);
+    Q_UNUSED(oldFiles);
+    Q_UNUSED(acceptedMimeTypes);
+    return {};
+}
+
+// A page's dialogs would run an event loop of their own over the app's
+// window; they are noted and answered as dismissed.
+void EnginePage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    Q_UNUSED(securityOrigin);
+    Q_UNUSED(msg);
+    qCDebug(lcEnginePage) << "a page's alert was not shown";
+}
+
+bool EnginePage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    Q_UNUSED(securityOrigin);
+    Q_UNUSED(msg);
+    qCDebug(lcEnginePage) << "a page's confirmation was not shown";
+    return false;
+}
+
+bool EnginePage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                                  QString *result)
+{
+    Q_UNUSED(securityOrigin);
+    Q_UNUSED(msg);
+    Q_UNUSED(defaultValue);
+    Q_UNUSED(result);
+    qCDebug(lcEnginePage) << "a page's prompt was not shown";
+    return false;
+}
+
+// What a page writes to its console is the page's business, not the app's
+// console's.
+void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                          int lineNumber, const QString &sourceID)
+{
+    Q_UNUSED(level);
+    Q_UNUSED(message);
+    Q_UNUSED(lineNumber);
+    Q_UNUSED(sourceID);
+}

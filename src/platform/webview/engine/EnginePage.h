@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+#include "platform/webview/WebPageBackend.h"
+
+class QWebEngineProfile;
+
+// A page of the app's own: it reports to its WebPageEvents, asks them
+// before every navigation, and never opens a window, a dialog or a file
+// chooser, nor grants a permission.
+class EnginePage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObject *parent);
+
+    // From now on the page reports nothing.
+    void forgetEvents() { m_events = nullptr; }
+    // A download the profile refused was this page's load.
+    void refuseDownload();
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
+
+private:
+    WebPageEvents *m_events;
+};

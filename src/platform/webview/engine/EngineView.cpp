@@ -1,0 +1,106 @@
+#include "platform/webview/engine/EngineView.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QWebEngineHttpRequest>
+
+EngineView::EngineView(QWebEngineProfile *profile, WebPageEvents *events, QWidget *parent)
+    : QWebEngineView(parent)
+    , m_page(new EnginePage(profile, events, this))
+{
+    setPage(m_page);
+}
+
+EngineView::~EngineView()
+{
+    // Whoever listens is going away with this view: the page's last words
+    // (a stopped load) reach no one.
+    if (m_page)
+        m_page->forgetEvents();
+}
+
+void EngineView::load(const QUrl &url, const Headers &headers)
+{
+    if (!m_page)
+        return;
+    QWebEngineHttpRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setHeader(name, value);
+    m_page->load(request);
+}
+
+void EngineView::loadHtml(const QString &html, const QUrl &baseUrl)
+{
+    if (m_page)
+        m_page->setHtml(html, baseUrl);
+}
+
+void EngineView::stop()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+QString EngineView::title() const
+{
+    return m_page ? m_page->title() : QString();
+}
+
+QUrl EngineView::url() const
+{
+    return m_page ? m_page->url() : QUrl();
+}
+
+void EngineView::plainText(QObject *context, std::function<void(const QString &)> reply)
+{
+    if (!m_page)
+        return;
+    QPointer<QObject> receiver(context);
+    m_page->toPlainText([receiver, reply = std::move(reply)](const QString &text) {
+        if (receiver)
+            reply(text);
+    });
+}
+
+// The page's own menu, less what leads out of the app's page (back,
+// reload, view source, save, inspect, open in a new window): copying and
+// editing stay.
+void EngineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_page)
+        return;
+    QMenu *menu = createStandardContextMenu();
+    const QList<QAction *> kept{
+        m_page->action(QWebEnginePage::Undo),        m_page->action(QWebEnginePage::Redo),
+        m_page->action(QWebEnginePage::Cut),         m_page->action(QWebEnginePage::Copy),
+        m_page->action(QWebEnginePage::Paste),       m_page->action(QWebEnginePage::PasteAndMatchStyle),
+        m_page->action(QWebEnginePage::SelectAll),   m_page->action(QWebEnginePage::CopyLinkToClipboard),
+        m_page->action(QWebEnginePage::CopyImageToClipboard),
+    };
+    // In the menu's order, a separator where the kept actions' groups meet.
+    QList<QAction *> shown;
+    bool gap = false;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            gap = !shown.isEmpty();
+        else if (kept.contains(action)) {
+            if (gap)
+                shown.append(nullptr);
+            gap = false;
+            shown.append(action);
+        }
+    }
+    menu->clear();
+    for (QAction *action : std::as_const(shown)) {
+        if (action)
+            menu->addAction(action);
+        else
+            menu->addSeparator();
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}

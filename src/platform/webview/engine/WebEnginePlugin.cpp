@@ -1,0 +1,155 @@
+#include "platform/webview/engine/WebEnginePlugin.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include "platform/webview/engine/EngineView.h"
+
+namespace {
+
+QPointer<WebEnginePlugin> &startedPlugin()
+{
+    static QPointer<WebEnginePlugin> plugin;
+    return plugin;
+}
+
+QLoggingCategory::CategoryFilter &previousCategoryFilter()
+{
+    static QLoggingCategory::CategoryFilter previous = nullptr;
+    return previous;
+}
+
+// The engine's start-up report reads the shared GPU context, which pages
+// drawn in software have none of (and Qt 6.4 reads it regardless).
+void withoutEngineContextReport(QLoggingCategory *category)
+{
+    if (previousCategoryFilter())
+        previousCategoryFilter()(category);
+    if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
+void applySettings(QWebEngineSettings *settings)
+{
+    const std::pair<QWebEngineSettings::WebAttribute, bool> attributes[] = {
+        {QWebEngineSettings::PluginsEnabled, false},
+        {QWebEngineSettings::PdfViewerEnabled, false},
+        {QWebEngineSettings::JavascriptCanOpenWindows, false},
+        {QWebEngineSettings::JavascriptCanAccessClipboard, false},
+        {QWebEngineSettings::JavascriptCanPaste, false},
+        {QWebEngineSettings::AllowWindowActivationFromJavaScript, false},
+        {QWebEngineSettings::FullScreenSupportEnabled, false},
+        {QWebEngineSettings::ScreenCaptureEnabled, false},
+        {QWebEngineSettings::LocalContentCanAccessFileUrls, false},
+        {QWebEngineSettings::LocalContentCanAccessRemoteUrls, false},
+        {QWebEngineSettings::NavigateOnDropEnabled, false},
+        {QWebEngineSettings::AllowRunningInsecureContent, false},
+        {QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false},
+        {QWebEngineSettings::WebGLEnabled, false},
+        {QWebEngineSettings::FocusOnNavigationEnabled, false},
+        // A failed load shows the app's own error page, not the engine's.
+        {QWebEngineSettings::ErrorPageEnabled, false},
+        // No request the page did not make (the site's icon).
+        {QWebEngineSettings::AutoLoadIconsForPage, false},
+        {QWebEngineSettings::TouchIconsEnabled, false},
+        {QWebEngineSettings::DnsPrefetchEnabled, false},
+        {QWebEngineSettings::HyperlinkAuditingEnabled, false},
+    };
+    for (const auto &[attribute, on] : attributes)
+        settings->setAttribute(attribute, on);
+}
+
+} // namespace
+
+WebEnginePlugin::~WebEnginePlugin()
+{
+    shutDown();
+}
+
+bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
+{
+    if (m_profile)
+        return true;
+    if (m_shutDown) {
+        if (error)
+            *error = QStringLiteral("the engine has shut down");
+        return false;
+    }
+    previousCategoryFilter() = QLoggingCategory::installFilter(&withoutEngineContextReport);
+    // Pages are drawn by the renderer in software and shown as images: no
+    // GPU driver is loaded into the app for them, wherever it runs.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The engine runs with the app's arguments alone: nothing in the
+    // environment turns its sandbox off or adds to what it does.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineArguments.join(u' ').toLocal8Bit());
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+
+    // Off the record: cookies and storage live in memory, for this process.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setSpellCheckEnabled(false);
+    applySettings(m_profile->settings());
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
+        download->cancel();
+        for (const QPointer<EngineView> &view : std::as_const(m_views)) {
+            if (view && view->enginePage() == download->page())
+                view->enginePage()->refuseDownload();
+        }
+    });
+
+    // The pages go before their profile, and both before the engine's own
+    // end (a routine Qt runs as the application goes, added when the
+    // profile was made; ours, added later, runs first).
+    startedPlugin() = this;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &WebEnginePlugin::shutDown);
+    qAddPostRoutine(&WebEnginePlugin::shutDownAtExit);
+    return true;
+}
+
+WebPageBackend *WebEnginePlugin::createPage(QWidget *parent, WebPageEvents *events)
+{
+    if (!m_profile)
+        return nullptr;
+    auto *view = new EngineView(m_profile, events, parent);
+    m_views.removeAll(nullptr);
+    m_views.append(view);
+    return view;
+}
+
+void WebEnginePlugin::clearWebData()
+{
+    if (!m_profile)
+        return;
+    // The profile keeps no HTTP cache to clear (and clearing one holds the
+    // pages' next requests back for as long as it takes).
+    m_profile->cookieStore()->deleteAllCookies();
+}
+
+void WebEnginePlugin::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // A view without its page would make the engine a default one as soon
+    // as it is shown or hidden: views and pages go together. The renderer
+    // processes are let go of, not waited for.
+    for (const QPointer<EngineView> &view : std::as_const(m_views))
+        delete view.data();
+    m_views.clear();
+    delete m_profile.data();
+}
+
+void WebEnginePlugin::shutDownAtExit()
+{
+    if (WebEnginePlugin *plugin = startedPlugin())
+        plugin->shutDown();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "platform/webview/WebPageBackend.h"
+
+class EngineView;
+class QWebEngineProfile;
+
+// The web view's engine: Qt WebEngine, loaded by the app when a page is
+// first shown. Pages run in renderer processes of their own, drawn in
+// software (no GPU context enters the app), in one off-the-record profile
+// without an HTTP cache: nothing a page leaves (cookies, storage) outlives
+// the process. The pages go before the profile when the application quits.
+class WebEnginePlugin : public QObject, public WebEngineBackend
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ZuvelWebEngineBackend_iid)
+    Q_INTERFACES(WebEngineBackend)
+
+public:
+    WebEnginePlugin() = default;
+    ~WebEnginePlugin() override;
+    Q_DISABLE_COPY_MOVE(WebEnginePlugin)
+
+    bool start(const QStringList &engineArguments, QString *error) override;
+    WebPageBackend *createPage(QWidget *parent, WebPageEvents *events) override;
+    void clearWebData() override;
+
+private:
+    void shutDown();
+    static void shutDownAtExit();
+
+    QPointer<QWebEngineProfile> m_profile;
+    QList<QPointer<EngineView>> m_views;
+    bool m_shutDown = false;
+};
