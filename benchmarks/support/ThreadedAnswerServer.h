@@ -1,7 +1,7 @@
 #pragma once
 
 // An HTTP server for the benchmarks that answers every request with one
-// body, keeping connections alive, on a thread of its own: serving costs
+// body (JSON unless told otherwise), keeping connections alive, on a thread of its own: serving costs
 // the interface thread nothing, so what the benchmark measures there is the
 // app's own work. With silent set it reads requests and never answers.
 
@@ -26,7 +26,10 @@ public:
     Q_DISABLE_COPY_MOVE(ThreadedAnswerServer)
 
     [[nodiscard]] QString baseUrl() const { return m_thread.baseUrl(); }
-    void setBody(const QByteArray &body) { m_server->setBody(body); }
+    void setBody(const QByteArray &body, const QByteArray &contentType = "application/json")
+    {
+        m_server->setBody(body, contentType);
+    }
     void setSilent(bool silent) { m_server->setSilent(silent); }
 
 private:
@@ -43,10 +46,11 @@ private:
                 delete socket;
             }
         }
-        void setBody(const QByteArray &body)
+        void setBody(const QByteArray &body, const QByteArray &contentType)
         {
             std::lock_guard lock(m_mutex);
             m_body = body;
+            m_contentType = contentType;
         }
         void setSilent(bool silent)
         {
@@ -70,13 +74,15 @@ private:
                 for (qsizetype end; (end = pending.indexOf("\r\n\r\n")) >= 0;) {
                     pending.remove(0, end + 4);
                     QByteArray body;
+                    QByteArray contentType;
                     {
                         std::lock_guard lock(m_mutex);
                         if (m_silent)
                             continue;
                         body = m_body;
+                        contentType = m_contentType;
                     }
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: "
                                   + QByteArray::number(body.size()) + "\r\n\r\n");
                     socket->write(body);
                 }
@@ -86,6 +92,7 @@ private:
     private:
         std::mutex m_mutex;
         QByteArray m_body;
+        QByteArray m_contentType = "application/json";
         bool m_silent = false;
         QHash<QTcpSocket *, QByteArray> m_pending;
     };
