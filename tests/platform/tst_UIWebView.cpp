@@ -47,15 +47,16 @@ QUrl refusedAddress()
 constexpr char kQuitChildVariable[] = "ZUVEL_TEST_WEBVIEW_QUIT_CHILD";
 
 // The program the quit test starts: a view loading the address it is given
-// from a server that never answers; "quit" on its input quits it.
+// from a server that never answers; "quit" on its input quits it. As the
+// app's window, the view outlives the application object.
 int quitChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    UIWebView view;
-    view.resize(375, 667);
-    view.show();
-    QObject::connect(&view, &UIWebView::didStartLoad, [] { std::printf("started\n"); std::fflush(stdout); });
-    view.loadRequest({QUrl(QString::fromLocal8Bit(argv[1])), URLRequest::CachePolicy::UseProtocolCachePolicy, 60});
+    auto *view = new UIWebView;
+    view->resize(375, 667);
+    view->show();
+    QObject::connect(view, &UIWebView::didStartLoad, [] { std::printf("started\n"); std::fflush(stdout); });
+    view->loadRequest({QUrl(QString::fromLocal8Bit(argv[1])), URLRequest::CachePolicy::UseProtocolCachePolicy, 60});
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     return app.exec();
@@ -356,6 +357,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 20000);
     }
 
+    // Quitting with a page that would load for a minute: the process ends
+    // at once, and cleanly (the page before the engine's profile).
     void quittingDoesNotWaitForAPage()
     {
         m_server.on("GET", "/never.html", ScriptedAnswer::silence());
