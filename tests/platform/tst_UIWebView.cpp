@@ -137,13 +137,13 @@ private slots:
         QTest::addColumn<bool>("root");
         QTest::addColumn<bool>("listening");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("user") << false << false << QStringList{u"--disable-gpu"_s};
-        QTest::newRow("root") << true << false << QStringList{u"--disable-gpu"_s, u"--no-sandbox"_s};
+        const QStringList always{u"--disable-gpu"_s, u"--enable-features=OverlayScrollbar"_s};
+        QTest::newRow("user") << false << false << always;
+        QTest::newRow("root") << true << false << (always + QStringList{u"--no-sandbox"_s});
         QTest::newRow("user-with-screen-reader")
-            << false << true << QStringList{u"--disable-gpu"_s, u"--force-renderer-accessibility"_s};
+            << false << true << (always + QStringList{u"--force-renderer-accessibility"_s});
         QTest::newRow("root-with-screen-reader")
-            << true << true
-            << QStringList{u"--disable-gpu"_s, u"--no-sandbox"_s, u"--force-renderer-accessibility"_s};
+            << true << true << (always + QStringList{u"--no-sandbox"_s, u"--force-renderer-accessibility"_s});
     }
     void engineArguments()
     {

@@ -67,7 +67,9 @@ private:
 
 QStringList WebEngineLoader::engineArguments(bool runningAsRoot, bool assistiveTechnologyListens)
 {
-    QStringList arguments{QStringLiteral("--disable-gpu")};
+    // Drawn in software; scroll bars as the platform's scroll indicator:
+    // over the content, shown while it scrolls.
+    QStringList arguments{QStringLiteral("--disable-gpu"), QStringLiteral("--enable-features=OverlayScrollbar")};
     if (runningAsRoot)
         arguments << QStringLiteral("--no-sandbox");
     if (assistiveTechnologyListens)

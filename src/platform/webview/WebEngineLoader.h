@@ -21,10 +21,11 @@ public:
     // The engine when it has been started; never loads it.
     [[nodiscard]] static WebEngineBackend *startedEngine();
 
-    // The engine's arguments: pages drawn in software; the renderer's
-    // sandbox off when the process runs as root (the engine refuses to
-    // start sandboxed as root), never otherwise; the pages' accessible
-    // trees made when an assistive technology listens, only then.
+    // The engine's arguments: pages drawn in software, with overlay scroll
+    // bars; the renderer's sandbox off when the process runs as root (the
+    // engine refuses to start sandboxed as root), never otherwise; the
+    // pages' accessible trees made when an assistive technology listens,
+    // only then.
     [[nodiscard]] static QStringList engineArguments(bool runningAsRoot, bool assistiveTechnologyListens);
 
     // The plugin's file for this program.
