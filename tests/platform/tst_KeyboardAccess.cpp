@@ -20,6 +20,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UITextFieldDelegate.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
 
@@ -74,6 +75,25 @@ public:
     void didSelectRowAt(UITableView *, const IndexPath &path) override { tapped << path.row; }
 };
 
+// Return gives up the keyboard, as the screens' last fields do.
+class ResigningOnReturn : public UITextFieldDelegate
+{
+public:
+    bool textFieldShouldReturn(UITextField *field) override
+    {
+        field->resignFirstResponder();
+        return true;
+    }
+};
+
+UITextField *field(QWidget *parent, const QString &name, const QRect &frame)
+{
+    auto *made = new UITextField(parent);
+    made->setObjectName(name);
+    made->setGeometry(frame);
+    return made;
+}
+
 QRect frameInWindow(const QWidget *widget)
 {
     return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
@@ -96,6 +116,8 @@ class tst_KeyboardAccess : public QObject
 
 private:
     std::unique_ptr<UIWindow> m_window;
+    // Outlives the window, whose fields end editing as it goes.
+    ResigningOnReturn m_resigning;
 
     void showWindow(UIViewController *root)
     {
@@ -539,6 +561,63 @@ private slots:
         QVERIFY(m_window->focusRing()->target());
         press(Qt::Key_Backtab);
         QVERIFY(field->isShowingSelectedLook());
+    }
+
+    void returnInTheLastFieldGoesToTheMainButton_data()
+    {
+        QTest::addColumn<QString>("main");       // the main button: named, disabled or none
+        QTest::addColumn<QString>("resigned");   // where the keyboard is after Return
+        QTest::addColumn<QString>("next");       // after Tab
+        QTest::addColumn<QString>("previous");   // after Return again and Shift-Tab
+        QTest::newRow("named") << u"named"_s << u"save"_s << u"other"_s << u"second"_s;
+        // No control takes it: the window holds it, and Tab goes on from
+        // the field, not from the top.
+        QTest::newRow("named-but-disabled") << u"disabled"_s << u"window"_s << u"other"_s << u"first"_s;
+        QTest::newRow("none-named") << u"none"_s << u"window"_s << u"save"_s << u"first"_s;
+    }
+
+    void returnInTheLastFieldGoesToTheMainButton()
+    {
+        QFETCH(QString, main);
+        QFETCH(QString, resigned);
+        QFETCH(QString, next);
+        QFETCH(QString, previous);
+        auto *root = new UIViewController;
+        root->setObjectName(u"screen"_s);
+        button(root, u"top"_s, {10, 10, 100, 30});
+        UITextField *first = field(root, u"first"_s, {10, 60, 300, 40});
+        UITextField *second = field(root, u"second"_s, {10, 120, 300, 40});
+        first->setDelegate(&m_resigning);
+        second->setDelegate(&m_resigning);
+        UIButton *save = button(root, u"save"_s, {10, 180, 300, 44});
+        button(root, u"other"_s, {10, 240, 300, 44});
+        if (main != u"none")
+            KeyboardAccess::setMainButton(root, save);
+        save->setEnabled(main != u"disabled");
+        int presses = 0;
+        QObject::connect(save, &QAbstractButton::clicked, [&presses] { ++presses; });
+        showWindow(root);
+        second->setFocus(Qt::TabFocusReason);
+        QVERIFY(second->isFirstResponder());
+
+        const auto where = [this] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus == m_window.get() ? u"window"_s : focusName();
+        };
+        press(Qt::Key_Return);
+        QVERIFY(!second->isFirstResponder());
+        QCOMPARE(where(), resigned);
+        QCOMPARE(presses, 0);
+        press(Qt::Key_Tab);
+        QCOMPARE(where(), next);
+        // And back: the keyboard is never nowhere, and Shift-Tab goes back
+        // from the field too.
+        second->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget());
+        press(Qt::Key_Backtab);
+        QCOMPARE(where(), previous);
+        QCOMPARE(presses, 0);
     }
 
     // A control partly out of its scroll view's reach (here: wider than the

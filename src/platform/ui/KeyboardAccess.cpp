@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -34,6 +35,24 @@ EscapeAction *escapeActionOf(const QWidget *widget)
     // EscapeAction has no meta-object of its own: find it by name and type.
     return dynamic_cast<EscapeAction *>(
         widget->findChild<QObject *>(QStringLiteral("keyboardEscapeAction"), Qt::FindDirectChildrenOnly));
+}
+
+// The main button of a screen or overlay; a child of it.
+class MainButton : public QObject
+{
+public:
+    MainButton(QWidget *holder, QWidget *button)
+        : QObject(holder), button(button)
+    {
+        setObjectName(QStringLiteral("keyboardMainButton"));
+    }
+    const QPointer<QWidget> button;
+};
+
+MainButton *mainButtonOf(const QWidget *widget)
+{
+    return dynamic_cast<MainButton *>(
+        widget->findChild<QObject *>(QStringLiteral("keyboardMainButton"), Qt::FindDirectChildrenOnly));
 }
 
 UIWindow *windowOf(QObject *object)
@@ -253,4 +272,39 @@ bool KeyboardAccess::performEscape(QWidget *widget)
             return true;
     }
     return false;
+}
+
+void KeyboardAccess::setMainButton(QWidget *holder, QWidget *button)
+{
+    if (!holder)
+        return;
+    delete mainButtonOf(holder);
+    if (button)
+        new MainButton(holder, button);
+}
+
+QWidget *KeyboardAccess::mainButton(const QWidget *widget)
+{
+    for (const QWidget *current = widget; current; current = current->parentWidget()) {
+        if (const MainButton *main = mainButtonOf(current))
+            return main->button;
+        if (current->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+void KeyboardAccess::resignFocus(QWidget *widget)
+{
+    if (!widget || !widget->hasFocus())
+        return;
+    QWidget *button = mainButton(widget);
+    if (button && button != widget && button->focusPolicy() != Qt::NoFocus && canTakeFocus(button)) {
+        button->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (auto *window = qobject_cast<UIWindow *>(widget->window()))
+        window->holdFocusAfter(widget);
+    else
+        widget->clearFocus();
 }

@@ -17,6 +17,8 @@ class QWidget;
 //   whose accessibilityPerformEscape() answers does (an alert, an open side
 //   menu, a stack that can go back or close);
 // - Return presses the focused button, as Space does;
+// - a control that gives up the keyboard (a field's Return or Done) hands
+//   it to its screen's main button, so the window never has it nowhere;
 // - while the keyboard is in use (a key pressed since the last click or
 //   touch in the window), the focused control shows a ring (FocusRing).
 // The window installs it; it does its work once.
@@ -52,5 +54,17 @@ void setEscapeAction(QWidget *widget, std::function<void()> action);
 // Backs out from widget outwards, as Escape does; false when nothing
 // answered.
 bool performEscape(QWidget *widget);
+
+// Names button as the main button of holder (a screen or an overlay): the
+// one the keyboard goes to when a control in holder gives it up. It lives
+// as long as both do.
+void setMainButton(QWidget *holder, QWidget *button);
+// The main button named by widget or the nearest holder around it, or
+// nullptr.
+[[nodiscard]] QWidget *mainButton(const QWidget *widget);
+
+// widget gives up the keyboard: the main button around it takes it when it
+// can; else the window holds it, and Tab goes on from widget's place.
+void resignFocus(QWidget *widget);
 
 } // namespace KeyboardAccess

@@ -1,6 +1,7 @@
 #include "platform/ui/UITextField.h"
 
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UITextFieldDelegate.h"
 
 #include <QAccessible>
@@ -116,8 +117,9 @@ bool UITextField::becomeFirstResponder()
 
 bool UITextField::resignFirstResponder()
 {
+    // The keyboard goes on to the screen's main button rather than nowhere.
     if (hasFocus())
-        clearFocus();
+        KeyboardAccess::resignFocus(this);
     endEditing();
     return true;
 }

@@ -306,6 +306,12 @@ void UIWindow::removePresentedViewController(UIViewController *vc)
     keepFocusInWindow();
 }
 
+void UIWindow::holdFocusAfter(QWidget *control)
+{
+    m_resumeAfter = control;
+    setFocus(Qt::OtherFocusReason);
+}
+
 void UIWindow::keepFocusInWindow()
 {
     if (m_destroying || !m_visible)
@@ -403,6 +409,12 @@ bool UIWindow::focusNextPrevChild(bool next)
         return true;
     }
     QWidget *current = focusWidget();
+    if (current == this && m_resumeAfter && layer->isAncestorOf(m_resumeAfter)
+        && KeyboardAccess::canTakeFocus(m_resumeAfter)) {
+        // A control gave the keyboard up to the window: on from its place.
+        current = m_resumeAfter;
+    }
+    m_resumeAfter = nullptr;
     if (current && !current->isVisibleTo(this)) {
         // Hidden with a full-window view it lies in: the keyboard goes back
         // to where it was before that view came.
@@ -428,7 +440,7 @@ bool UIWindow::focusNextPrevChild(bool next)
         const qsizetype size = chain.size();
         target = chain.at((index + (next ? 1 : size - 1)) % size);
     }
-    if (target != current)
+    if (target != focusWidget())
         target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

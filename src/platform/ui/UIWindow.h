@@ -80,6 +80,11 @@ public:
     // layer's screens (an alert's preferred button); false when none.
     bool performDefaultAction();
 
+    // control gives up the keyboard with no main button to take it: the
+    // window holds it, and the next Tab or Shift-Tab goes on from control's
+    // place in the reading order.
+    void holdFocusAfter(QWidget *control);
+
     // Whether a key was pressed in the window since the last click or touch;
     // the focus ring shows only then. False for a new window.
     [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardInUse; }
@@ -123,6 +128,8 @@ private:
     // Per presented screen and full-window view, the widget that had the
     // keyboard before it came; it gets the keyboard back when it goes.
     QHash<const QObject *, QPointer<QWidget>> m_focusBeforeLayer;
+    // Where Tab goes on from while the window holds the keyboard.
+    QPointer<QWidget> m_resumeAfter;
     bool m_destroying = false;
     bool m_visible = false;
     QPointer<QWidget> m_launchScreen;
