@@ -620,6 +620,24 @@ private slots:
         QCOMPARE(presses, 0);
     }
 
+    // Filled from code only (a picker's answer): no stop for Tab, no focus
+    // from a click; the control that fills it is the stop.
+    void fieldsFilledFromCodeAreNoStop()
+    {
+        auto *root = new UIViewController;
+        UITextField *code = field(root, u"code"_s, {10, 10, 64, 40});
+        code->setReadOnly(true);
+        button(root, u"picker"_s, {80, 10, 40, 40});
+        field(root, u"phone"_s, {130, 10, 200, 40});
+        showWindow(root);
+        QCOMPARE(tabThrough(3), (QStringList{u"picker"_s, u"phone"_s, u"picker"_s}));
+        QTest::mouseClick(code, Qt::LeftButton);
+        QCOMPARE(focusName(), u"picker"_s);
+        // Made editable again, it is a field like any other.
+        code->setReadOnly(false);
+        QCOMPARE(tabThrough(3), (QStringList{u"phone"_s, u"code"_s, u"picker"_s}));
+    }
+
     // A control partly out of its scroll view's reach (here: wider than the
     // window) keeps its ring inside what shows.
     void ringStaysWithinWhatShows()

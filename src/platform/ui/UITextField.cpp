@@ -142,8 +142,12 @@ bool UITextField::event(QEvent *event)
 void UITextField::changeEvent(QEvent *event)
 {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::ReadOnlyChange)
+    if (event->type() == QEvent::ReadOnlyChange) {
+        // Filled from code only (a picker, the map): nothing to type, so no
+        // stop for Tab or a click; the control that fills it is the stop.
+        setFocusPolicy(isReadOnly() ? Qt::NoFocus : Qt::StrongFocus);
         Accessibility::kindChanged(this);
+    }
 }
 
 void UITextField::focusInEvent(QFocusEvent *event)

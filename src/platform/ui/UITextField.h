@@ -10,7 +10,7 @@ class UITextFieldDelegate;
 // editing, should-change incl. paste, Return), an editing-changed signal for
 // user edits, a coloured placeholder, left and right views with their modes,
 // secure entry and first-responder calls. Resigning hands the keyboard on
-// (KeyboardAccess::resignFocus).
+// (KeyboardAccess::resignFocus); a read-only field takes no keyboard.
 class UITextField : public QLineEdit
 {
     Q_OBJECT
