@@ -25,6 +25,7 @@
 #include "platform/ui/ViewLayer.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -73,6 +74,21 @@ public:
     }
     qreal heightForRowAt(UITableView *, const IndexPath &) override { return height; }
     void didSelectRowAt(UITableView *, const IndexPath &path) override { tapped << path.row; }
+};
+
+// Rows showing a text each, a tap recorded.
+class TextRows : public UITableViewDataSource, public UITableViewDelegate
+{
+public:
+    int numberOfSections(UITableView *) override { return 1; }
+    int numberOfRowsInSection(UITableView *, int) override { return 3; }
+    UITableViewCell *cellForRowAt(UITableView *table, const IndexPath &path) override
+    {
+        UITableViewCell *cell = table->dequeueReusableCell(u"row"_s, path);
+        cell->textLabel()->setText(u"Row %1"_s.arg(path.row));
+        return cell;
+    }
+    void didSelectRowAt(UITableView *, const IndexPath &) override {}
 };
 
 // Return gives up the keyboard, as the screens' last fields do.
@@ -636,6 +652,27 @@ private slots:
         // Made editable again, it is a field like any other.
         code->setReadOnly(false);
         QCOMPARE(tabThrough(3), (QStringList{u"phone"_s, u"code"_s, u"picker"_s}));
+    }
+
+    // A list headed by its search field: the field, then the rows.
+    void listComesAfterItsHeader()
+    {
+        auto *root = new UIViewController;
+        auto *layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        TextRows rows;
+        auto *table = new UITableView(root);
+        table->setObjectName(u"table"_s);
+        table->registerClass<UITableViewCell>(u"row"_s);
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        UITextField *search = field(nullptr, u"search"_s, {0, 0, 375, 44});
+        search->setFixedHeight(44);
+        table->setTableHeaderView(search);
+        layout->addWidget(table);
+        showWindow(root);
+        QCOMPARE(tabThrough(2), (QStringList{u"search"_s, u"table"_s}));
+        QCOMPARE(tabThrough(1, Qt::Key_Backtab), QStringList{u"search"_s});
     }
 
     // A control partly out of its scroll view's reach (here: wider than the

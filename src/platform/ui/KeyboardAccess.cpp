@@ -1,6 +1,7 @@
 #include "platform/ui/KeyboardAccess.h"
 
 #include "platform/controls/UIHorizontalScrollView.h"
+#include "platform/table/UITableView.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/UIViewController.h"
@@ -80,6 +81,22 @@ void scrollAreaToShow(QAbstractScrollArea *area, const QRect &rect)
         area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + dx);
     if (dy != 0)
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + dy);
+}
+
+// Where widget stands in the reading order, in top's coordinates: its frame,
+// or for a table the part below its table header, where its rows start.
+QRect placeOf(const QWidget *widget, const QWidget *top)
+{
+    QRect rect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    if (const auto *table = qobject_cast<const UITableView *>(widget)) {
+        const QWidget *header = table->tableHeaderView();
+        if (header && header->isVisibleTo(table)) {
+            const int rowsTop = header->mapTo(top, QPoint(0, header->height())).y();
+            if (rowsTop > rect.top() && rowsTop <= rect.bottom())
+                rect.setTop(rowsTop);
+        }
+    }
+    return rect;
 }
 
 // Watches every widget of the application's windows for what the keyboard
@@ -191,7 +208,7 @@ QList<QWidget *> KeyboardAccess::focusChain(QWidget *scope, QWidget *also)
                                                 && !widget->focusProxy());
         if (!reached || (widget->isWindow() && widget != top) || !canTakeFocus(widget))
             continue;
-        places.append({widget, QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())});
+        places.append({widget, placeOf(widget, top)});
     }
     std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
         return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();

@@ -31,8 +31,9 @@ void install();
 // open menu (Accessibility::elementsHidden), sorted by their place in the
 // window: top to bottom in lines, and along each line in the reading
 // direction. Widgets side by side (their heights overlap by at least half
-// the taller's) form a line. also, when it can take the keyboard, is placed
-// in the chain though Tab does not reach it.
+// the taller's) form a line; a table's place is where its rows start, below
+// its table header. also, when it can take the keyboard, is placed in the
+// chain though Tab does not reach it.
 [[nodiscard]] QList<QWidget *> focusChain(QWidget *scope, QWidget *also = nullptr);
 
 // Gives the keyboard to the first control of scope's focusChain; false
