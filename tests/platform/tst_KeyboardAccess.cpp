@@ -5,6 +5,7 @@
 #include "platform/controls/UIHorizontalScrollView.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UISwitch.h"
+#include "platform/controls/UITextView.h"
 #include "platform/kits/floatinglabel/FloatingLabelTextField.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
@@ -556,27 +557,134 @@ private slots:
         QCOMPARE(ring->target(), expected);
     }
 
-    // Typing shows in the field itself: its focused look follows the
-    // keyboard in and out, and the ring leaves it alone.
-    void textFieldsShowTheirOwnFocus()
+    void textFieldsShowTheRing_data()
+    {
+        QTest::addColumn<QString>("frame");     // what draws the field's frame
+        QTest::addColumn<QString>("ringed");    // what the ring goes round
+        QTest::newRow("field-with-its-own-frame") << u"field"_s << u"field"_s;
+        QTest::newRow("frameless-field-in-a-bordered-row") << u"row"_s << u"row"_s;
+        // The row holds another control: the ring says which of the two.
+        QTest::newRow("row-with-a-button-beside") << u"row+button"_s << u"field"_s;
+    }
+
+    // A field holding text wears the same border as the field being typed
+    // into; the ring tells which one has the keyboard.
+    void textFieldsShowTheRing()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, ringed);
+        auto *root = new UIViewController;
+        UITextField *filled = field(root, u"filled"_s, {10, 10, 300, 40});
+        filled->setText(u"demo@zuvel.test"_s);
+        ViewLayer::of(filled)->setBorderWidth(1.5);
+        auto *row = new QWidget(root);
+        row->setObjectName(u"row"_s);
+        row->setGeometry(10, 80, 300, 44);
+        UITextField *typed = field(frame == u"field" ? root : row, u"field"_s,
+                                   frame == u"field" ? QRect(10, 80, 300, 44) : QRect(8, 4, 200, 36));
+        (frame == u"field" ? ViewLayer::of(typed) : ViewLayer::of(row))->setBorderWidth(1.5);
+        if (frame == u"row+button")
+            button(row, u"beside"_s, {220, 4, 72, 36});
+        showWindow(root);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), filled);
+        QCOMPARE(m_window->focusRing()->target(), filled);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), typed);
+        QWidget *expected = m_window->findChild<QWidget *>(ringed);
+        QCOMPARE(m_window->focusRing()->target(), expected);
+        const int reach = FocusRing::reach;
+        QRect clip = m_window->rect();
+        for (const QWidget *holder = expected->parentWidget(); holder && holder != m_window.get(); holder = holder->parentWidget())
+            clip &= frameInWindow(holder);
+        QCOMPARE(m_window->focusRing()->ringRect(), frameInWindow(expected).adjusted(-reach, -reach, reach, reach) & clip);
+        // The filled field it left shows no ring.
+        QVERIFY(!m_window->focusRing()->geometry().intersects(frameInWindow(filled)));
+    }
+
+    void linkRingCoversNoWordBesideIt_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");   // the link's words take
+        QTest::newRow("one-line") << 340 << 1;
+        QTest::newRow("wrapped") << 0 << 2;   // as narrow as wraps the link
+    }
+
+    // A link in running text: the ring goes along the link's own edge (each
+    // line's, when it wraps) and leaves every pixel around it as it was.
+    void linkRingCoversNoWordBesideIt()
+    {
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        auto *root = new UIViewController;
+        root->setAutoFillBackground(true);
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Base, Qt::white);
+        root->setPalette(palette);
+        auto *text = new UITextView(root);
+        text->setFrameShape(QFrame::NoFrame);
+        const QString before = u"By signing up you agree to our "_s;
+        text->setAttributedText({{before, {}, {}},
+                                 {u"Terms of Use"_s, {}, u"https://example.test/terms"_s},
+                                 {u" and our rules."_s, {}, {}}});
+        if (width == 0) {
+            // Wide enough for what comes before and the link's first word.
+            const QFontMetrics metrics(text->font());
+            width = metrics.horizontalAdvance(before + u"Terms "_s) + 2 * int(text->document()->documentMargin()) + 4;
+        }
+        text->setGeometry(10, 40, width, 80);
+        showWindow(root);
+        const QImage shown = m_window->grab().toImage();
+        press(Qt::Key_Tab);
+        QWidget *link = QApplication::focusWidget();
+        QVERIFY(link && text->linkAreas().contains(link));
+        QCOMPARE(m_window->focusRing()->target(), link);
+        const QRect area = frameInWindow(link);
+        QCOMPARE(m_window->focusRing()->ringRect(), area);
+        const QRegion words = (link->mask().isEmpty() ? QRegion(link->rect()) : link->mask()).translated(area.topLeft());
+        QCOMPARE(words.rectCount(), lines);
+        const QImage ringed = m_window->grab().toImage();
+        int changed = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (!words.contains(QPoint(x, y)) && shown.pixel(x, y) != ringed.pixel(x, y))
+                    ++changed;
+            }
+        }
+        QCOMPARE(changed, 0);
+        // Drawn: a dark line along the edge of each line of the link.
+        for (const QRect &line : words) {
+            QVERIFY(ringed.pixelColor(line.center().x(), line.top()).value() < 80);
+            QVERIFY(ringed.pixelColor(line.left(), line.center().y()).value() < 80);
+        }
+    }
+
+    // A link that wraps reads where its first line starts: after the link
+    // before it on that line, though its second line starts further left.
+    void wrappedLinkReadsFromItsFirstLine()
     {
         auto *root = new UIViewController;
-        auto *field = new FloatingLabelTextField(root);
-        field->setPlaceholder(u"E-mail"_s);
-        field->setGeometry(10, 10, 300, 50);
-        button(root, u"after"_s, {10, 80, 100, 30});
+        auto *text = new UITextView(root);
+        text->setFrameShape(QFrame::NoFrame);
+        const QString before = u"You agree to our "_s;
+        text->setAttributedText({{before, {}, {}},
+                                 {u"Terms"_s, {}, u"https://example.test/terms"_s},
+                                 {u" and "_s, {}, {}},
+                                 {u"Privacy Policy"_s, {}, u"https://example.test/privacy"_s}});
+        const QFontMetrics metrics(text->font());
+        const int width = metrics.horizontalAdvance(before + u"Terms and Privacy "_s)
+                          + 2 * int(text->document()->documentMargin()) + 4;
+        text->setGeometry(10, 40, width, 80);
         showWindow(root);
-        QVERIFY(!field->isShowingSelectedLook());
+        const QList<QWidget *> links = text->linkAreas();
+        QCOMPARE(links.size(), 2);
+        QVERIFY(!links.at(1)->mask().isEmpty());
+        QVERIFY(links.at(1)->x() < links.at(0)->x());
         press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), field);
-        QVERIFY(field->isShowingSelectedLook());
-        QVERIFY(!m_window->focusRing()->target());
+        QCOMPARE(QApplication::focusWidget(), links.at(0));
         press(Qt::Key_Tab);
-        QCOMPARE(focusName(), u"after"_s);
-        QVERIFY(!field->isShowingSelectedLook());
-        QVERIFY(m_window->focusRing()->target());
-        press(Qt::Key_Backtab);
-        QVERIFY(field->isShowingSelectedLook());
+        QCOMPARE(QApplication::focusWidget(), links.at(1));
     }
 
     void returnInTheLastFieldGoesToTheMainButton_data()

@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -83,11 +84,16 @@ void scrollAreaToShow(QAbstractScrollArea *area, const QRect &rect)
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + dy);
 }
 
-// Where widget stands in the reading order, in top's coordinates: its frame,
-// or for a table the part below its table header, where its rows start.
+const char kInline[] = "keyboardInline";
+
+// Where widget stands in the reading order, in top's coordinates: its frame;
+// for a table the part below its table header, where its rows start; for an
+// inline control that wraps, its first line.
 QRect placeOf(const QWidget *widget, const QWidget *top)
 {
-    QRect rect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    const QRegion shape = KeyboardAccess::isInline(widget) ? widget->mask() : QRegion();
+    QRect rect = shape.isEmpty() ? widget->rect() : *shape.begin();
+    rect.translate(widget->mapTo(top, QPoint(0, 0)));
     if (const auto *table = qobject_cast<const UITableView *>(widget)) {
         const QWidget *header = table->tableHeaderView();
         if (header && header->isVisibleTo(table)) {
@@ -324,4 +330,15 @@ void KeyboardAccess::resignFocus(QWidget *widget)
         window->holdFocusAfter(widget);
     else
         widget->clearFocus();
+}
+
+void KeyboardAccess::setInline(QWidget *control)
+{
+    if (control)
+        control->setProperty(kInline, true);
+}
+
+bool KeyboardAccess::isInline(const QWidget *control)
+{
+    return control && control->property(kInline).toBool();
 }

@@ -32,8 +32,9 @@ void install();
 // window: top to bottom in lines, and along each line in the reading
 // direction. Widgets side by side (their heights overlap by at least half
 // the taller's) form a line; a table's place is where its rows start, below
-// its table header. also, when it can take the keyboard, is placed in the
-// chain though Tab does not reach it.
+// its table header, an inline control's where its first line starts. also,
+// when it can take the keyboard, is placed in the chain though Tab does not
+// reach it.
 [[nodiscard]] QList<QWidget *> focusChain(QWidget *scope, QWidget *also = nullptr);
 
 // Gives the keyboard to the first control of scope's focusChain; false
@@ -55,6 +56,12 @@ void setEscapeAction(QWidget *widget, std::function<void()> action);
 // Backs out from widget outwards, as Escape does; false when nothing
 // answered.
 bool performEscape(QWidget *widget);
+
+// Marks control as set in running text (a link over its words, maybe on
+// two lines, as its mask says): it reads where its first line starts, and
+// its ring goes thin along its words (FocusRing).
+void setInline(QWidget *control);
+[[nodiscard]] bool isInline(const QWidget *control);
 
 // Names button as the main button of holder (a screen or an overlay): the
 // one the keyboard goes to when a control in holder gives it up. It lives
