@@ -286,6 +286,14 @@ private slots:
                    && widget->parentWidget()->metaObject()->className() == QByteArray("TimeSlotCircleView");
         }, u"time slot"_s));
         press(Qt::Key_Space);
+        // Tab walked the days after the chosen one, out of view: the strip
+        // shows the chosen day again, beside its chosen slot.
+        auto *strip = timeSlots->findChild<QWidget *>(u"dateScrollView"_s);
+        const QList<UIButton *> dayButtons = strip->findChildren<UIButton *>(u"dateButton"_s);
+        const auto chosenDay = std::find_if(dayButtons.cbegin(), dayButtons.cend(),
+                                            [](const UIButton *day) { return day->isSelectedState(); });
+        QVERIFY(chosenDay != dayButtons.cend());
+        QVERIFY2(frameInWindow(strip).contains(frameInWindow(*chosenDay)), qPrintable(describe(*chosenDay)));
         QVERIFY(tabTo(named(u"scheduleButton"_s), u"time slot"_s));
         QVERIFY(timeSlots->findChild<QWidget *>(u"scheduleButton"_s)->isEnabled());
         press(Qt::Key_Space);

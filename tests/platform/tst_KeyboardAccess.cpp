@@ -12,6 +12,7 @@
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIAlertController.h"
@@ -781,6 +782,53 @@ private slots:
         showWindow(root);
         QCOMPARE(tabThrough(2), (QStringList{u"search"_s, u"table"_s}));
         QCOMPARE(tabThrough(1, Qt::Key_Backtab), QStringList{u"search"_s});
+    }
+
+    // Tab walks a row of choices past the chosen one: leaving the row
+    // brings the chosen one back into view.
+    void rowOfChoicesShowsTheChosenWhenLeft_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("first-chosen-left-forwards") << 0 << Qt::Key_Tab;
+        QTest::newRow("middle-chosen-left-forwards") << 4 << Qt::Key_Tab;
+        QTest::newRow("last-chosen-left-backwards") << 9 << Qt::Key_Backtab;
+    }
+
+    void rowOfChoicesShowsTheChosenWhenLeft()
+    {
+        QFETCH(int, chosen);
+        QFETCH(Qt::Key, key);
+        auto *root = new UIViewController;
+        button(root, u"above"_s, {10, 10, 100, 30});
+        auto *row = new UIHorizontalScrollView(root);
+        row->setGeometry(0, 60, 375, 80);
+        QList<UIButton *> days;
+        for (int i = 0; i < 10; ++i) {
+            // A cell holding its button, as the date strip's are.
+            auto *cell = new QWidget;
+            cell->setGeometry(10 + i * 110, 10, 100, 60);
+            UIButton *day = button(cell, u"day%1"_s.arg(i), {0, 0, 100, 60});
+            Accessibility::setChoice(day);
+            day->setSelectedState(i == chosen);
+            row->addSubview(cell);
+            days << day;
+        }
+        row->setContentSize(QSizeF(10 + 10 * 110, 80));
+        button(root, u"below"_s, {10, 200, 100, 30});
+        showWindow(root);
+        const bool forwards = key == Qt::Key_Tab;
+        (forwards ? m_window->findChild<QWidget *>(u"above"_s) : m_window->findChild<QWidget *>(u"below"_s))
+            ->setFocus(Qt::TabFocusReason);
+        // Through the whole row, which scrolls along to its far end.
+        for (int i = 0; i < 10; ++i)
+            press(key);
+        QCOMPARE(focusName(), forwards ? u"day9"_s : u"day0"_s);
+        QVERIFY(!frameInWindow(row).contains(frameInWindow(days.at(forwards ? 0 : 9))));
+        press(key);
+        QCOMPARE(focusName(), forwards ? u"below"_s : u"above"_s);
+        QVERIFY2(frameInWindow(row).contains(frameInWindow(days.at(chosen))),
+                 qPrintable(u"the chosen one is at %1"_s.arg(frameInWindow(days.at(chosen)).x())));
     }
 
     // A control partly out of its scroll view's reach (here: wider than the

@@ -4,6 +4,7 @@
 #include "platform/table/UITableView.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
@@ -82,6 +83,34 @@ void scrollAreaToShow(QAbstractScrollArea *area, const QRect &rect)
         area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + dx);
     if (dy != 0)
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + dy);
+}
+
+// Whether item is, or holds, the chosen button of a set of choices.
+bool holdsChoice(QWidget *item)
+{
+    const auto chosen = [](const UIButton *button) {
+        return Accessibility::isChoice(button) && button->isSelectedState();
+    };
+    if (auto *button = qobject_cast<UIButton *>(item); button && chosen(button))
+        return true;
+    const QList<UIButton *> buttons = item->findChildren<UIButton *>();
+    return std::any_of(buttons.cbegin(), buttons.cend(), chosen);
+}
+
+// The keyboard went from old to now: a sideways row it left shows its
+// chosen item again, which Tab may have scrolled out of view.
+void showChoicesOfRowsLeft(QWidget *old, QWidget *now)
+{
+    for (QWidget *parent = old ? old->parentWidget() : nullptr; parent && !parent->isWindow();
+         parent = parent->parentWidget()) {
+        auto *row = qobject_cast<UIHorizontalScrollView *>(parent);
+        if (!row || (now && row->isAncestorOf(now)))
+            continue;
+        const QList<QWidget *> items = row->subviews();
+        const auto chosen = std::find_if(items.cbegin(), items.cend(), holdsChoice);
+        if (chosen != items.cend())
+            row->scrollRectToVisible(QRectF((*chosen)->geometry()), false);
+    }
 }
 
 const char kInline[] = "keyboardInline";
@@ -182,7 +211,9 @@ private:
 void KeyboardAccess::install()
 {
     static const bool installed = [] {
-        qApp->installEventFilter(new KeyboardFilter(qApp));
+        auto *filter = new KeyboardFilter(qApp);
+        qApp->installEventFilter(filter);
+        QObject::connect(qApp, &QApplication::focusChanged, filter, &showChoicesOfRowsLeft);
         return true;
     }();
     Q_UNUSED(installed)

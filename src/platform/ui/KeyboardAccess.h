@@ -19,6 +19,8 @@ class QWidget;
 // - Return presses the focused button, as Space does;
 // - a control that gives up the keyboard (a field's Return or Done) hands
 //   it to its screen's main button, so the window never has it nowhere;
+// - a sideways row of choices the keyboard leaves scrolls back to the
+//   chosen one;
 // - while the keyboard is in use (a key pressed since the last click or
 //   touch in the window), the focused control shows a ring (FocusRing).
 // The window installs it; it does its work once.
