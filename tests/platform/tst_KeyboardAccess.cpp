@@ -831,6 +831,69 @@ private slots:
                  qPrintable(u"the chosen one is at %1"_s.arg(frameInWindow(days.at(chosen)).x())));
     }
 
+    void focusReturnsThroughLayersThatWentFirst_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("confirmable");   // the overlay's main button takes the keyboard
+        QTest::addColumn<QString>("expected");
+        // A reason overlay confirmed: the activity layer comes, the overlay
+        // goes, then the activity layer, then a failure's alert is answered.
+        QTest::newRow("activity-then-alert") << u"activity"_s << true << u"cancel"_s;
+        QTest::newRow("activity-then-alert-window-held") << u"activity"_s << false << u"cancel"_s;
+        // The alert comes while the overlay still shows, which goes at once.
+        QTest::newRow("alert-under-the-going-overlay") << u"alert"_s << true << u"cancel"_s;
+        QTest::newRow("alert-under-the-going-overlay-window-held") << u"alert"_s << false << u"cancel"_s;
+        // The control is gone meanwhile: the keyboard is not left nowhere.
+        QTest::newRow("control-gone") << u"gone"_s << true << u"top"_s;
+    }
+
+    void focusReturnsThroughLayersThatWentFirst()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, confirmable);
+        QFETCH(QString, expected);
+        auto *root = new UIViewController;
+        button(root, u"top"_s, {10, 10, 100, 30});
+        QPointer<UIButton> cancel = button(root, u"cancel"_s, {10, 300, 100, 30});
+        showWindow(root);
+        press(Qt::Key_Tab);
+        cancel->setFocus(Qt::TabFocusReason);
+
+        auto *overlay = new QWidget;
+        overlay->setGeometry(m_window->rect());
+        UITextField *reason = field(overlay, u"reason"_s, {10, 400, 300, 40});
+        UIButton *confirm = button(overlay, u"confirm"_s, {10, 460, 300, 44});
+        KeyboardAccess::setMainButton(overlay, confirm);
+        confirm->setEnabled(confirmable);
+        m_window->addSubview(overlay);
+        reason->becomeFirstResponder();
+        QCOMPARE(focusName(), u"reason"_s);
+        reason->resignFirstResponder();
+
+        auto *alert = new UIAlertController(QString(), u"Failed"_s);
+        alert->addAction({u"Okay"_s, UIAlertAction::Style::Cancel, {}});
+        if (road == u"alert") {
+            root->present(alert, false);
+            overlay->setParent(nullptr);
+        } else {
+            auto *activity = new QWidget;
+            activity->setGeometry(m_window->rect());
+            m_window->addSubview(activity);
+            activity->setFocus();
+            overlay->setParent(nullptr);
+            if (road == u"gone")
+                delete cancel;
+            activity->setParent(nullptr);
+            delete activity;
+            root->present(alert, false);
+        }
+        delete overlay;
+        QVERIFY2(alert->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+        press(Qt::Key_Escape);
+        QVERIFY(UIAlertController::presentedAlerts(m_window.get()).isEmpty());
+        QCOMPARE(focusName(), expected);
+    }
+
     // A control partly out of its scroll view's reach (here: wider than the
     // window) keeps its ring inside what shows.
     void ringStaysWithinWhatShows()

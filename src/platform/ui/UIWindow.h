@@ -116,6 +116,14 @@ private:
     // the keyboard; else the window itself holds it, so that no field starts
     // editing on its own and the first Tab starts at the top.
     void placeFocus(QWidget *layer);
+    // A layer has gone: the widget that had the keyboard before it came, now
+    // also the place to go back to for the layers that came while the
+    // keyboard was in it (an alert after an overlay that went first).
+    QPointer<QWidget> takeFocusBeforeLayer(const QObject *layer);
+    // What gets the keyboard back when layer, coming now, goes: the widget
+    // that has it, or while the window holds it, what the layer below would
+    // give it back to.
+    [[nodiscard]] QWidget *placeToComeBackTo(const QWidget *layer) const;
     // How long a first showing waits for the system to expose the window.
     static constexpr int firstFrameWaitMs = 500;
     // What the keyboard may reach: the top full-window overlay, else the top
