@@ -139,24 +139,30 @@ private slots:
 
     void aSignalToEndTheAppQuitsItNormally_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);  // kill, the session's end
-        QTest::newRow("SIGINT") << int(SIGINT);    // Ctrl+C in a terminal
-        QTest::newRow("SIGHUP") << int(SIGHUP);    // the terminal closed
+        QTest::addColumn<QList<int>>("sent");
+        QTest::newRow("SIGTERM") << QList<int>{SIGTERM};  // kill
+        QTest::newRow("SIGINT") << QList<int>{SIGINT};    // Ctrl+C in a terminal
+        QTest::newRow("SIGHUP") << QList<int>{SIGHUP};    // the terminal closed
+        QTest::newRow("log-out") << QList<int>{SIGTERM, SIGHUP};  // the desktop session's end
     }
     void aSignalToEndTheAppQuitsItNormally()
     {
-        QFETCH(int, signal);
+        QFETCH(QList<int>, sent);
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
         QProcess app;
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QCoreApplication::applicationFilePath(), {u"--run-app"_qs, documents.path()});
         QVERIFY(app.waitForStarted());
+        // Taken now: once the app has ended the process id reads 0, and a
+        // kill of 0 would hit this test's own process group.
+        const pid_t pid = pid_t(app.processId());
+        QVERIFY(pid > 0);
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += app.readAllStandardOutput()).contains("ready"), 20000);
 
-        QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
+        for (const int signal : std::as_const(sent))
+            QCOMPARE(::kill(pid, signal), 0);
         QVERIFY(app.state() == QProcess::NotRunning || app.waitForFinished(20000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
