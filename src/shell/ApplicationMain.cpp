@@ -153,6 +153,9 @@ std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, 
         case SingleInstance::Listen::Failed:
             errors << "zuvel: links and pushes from other starts will not reach this app" << Qt::endl;
             return std::nullopt;
+        case SingleInstance::Listen::LockUnavailable:
+            errors << "zuvel: not opened: " << links.errorString() << Qt::endl;
+            return 1;
         case SingleInstance::Listen::HeldByRunningApp:
             break;
         }

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/KeyedArchive.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -15,8 +16,10 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 using namespace ShellTest;
 
@@ -135,6 +138,37 @@ private slots:
         QVERIFY(next.waitForConnected(1000));
         QTRY_COMPARE(peers.size(), before + 1);
         qDeleteAll(peers);
+    }
+
+    // No app runs, but the lock file that starts take turns with cannot be
+    // used: the start says which file and why, not that an app holds it.
+    void aLockFileThatCannotBeUsedIsNamedWithTheReason_data()
+    {
+        QTest::addColumn<QString>("inTheWay");  // what is at the lock file's place
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder-in-its-place") << u"folder"_qs << int(EISDIR);
+        QTest::newRow("runtime-folder-gone") << u"no-folder"_qs << int(ENOENT);
+    }
+    void aLockFileThatCannotBeUsedIsNamedWithTheReason()
+    {
+        QFETCH(QString, inTheWay);
+        QFETCH(int, error);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QString folder = inTheWay == u"no-folder" ? runtime.filePath(u"gone"_qs) : runtime.path();
+        const QString socket = folder + u"/zuvel-test"_qs;
+        const QString lock = socket + u".lock"_qs;
+        if (inTheWay == u"folder")
+            QVERIFY(QDir().mkdir(lock));
+
+        SingleInstance links(socket);
+        QString errorText;
+        QTextStream errors(&errorText);
+        QCOMPARE(ApplicationMain::handOverToRunningApp(links, LaunchRequest{}, errors, 500), std::optional<int>(1));
+        QVERIFY2(errorText.contains(lock) && errorText.contains(QString::fromLocal8Bit(std::strerror(error))),
+                 qPrintable(errorText));
+        QVERIFY2(!errorText.contains(u"holds its socket"_qs), qPrintable(errorText));
+        QVERIFY(!links.isListening());
     }
 
     void aSignalToEndTheAppQuitsItNormally_data()
