@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -272,6 +273,30 @@ private slots:
         QCOMPARE(count(said, u"cannot write"_s), 1);
         QVERIFY2(said.contains(name) && said.contains(reason), qPrintable(said));
         QVERIFY2(!said.contains(u"Unknown error"_s), qPrintable(said));
+    }
+
+    // Under a file-size limit (ulimit -f) a write past it is a failed write,
+    // the process's very first included, never the process's end.
+    void aFirstWritePastTheFileSizeLimitFailsAndIsSaid()
+    {
+        const QString path = freshPath();
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({u"--write-and-exit"_s, path});
+        child.setChildProcessModifier([] {
+            const rlimit limit{16, 16};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        child.start();
+        QVERIFY(child.waitForFinished(10000));
+        const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(count(said, u"cannot write"_s), 1);
+        QVERIFY2(said.contains(QFileInfo(path).fileName()) && said.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(said));
+        QVERIFY2(said.contains(u"changes that could not be written are lost"_s), qPrintable(said));
+        QVERIFY(!QFile::exists(path));
     }
 
     void replaceDropsWhatWasThereAndPendingChanges()

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 
 using namespace ShellTest;
 
@@ -51,6 +52,13 @@ int runAppInChild(int argc, char *argv[])
         std::puts("ready");
         std::fflush(stdout);
     });
+    if (argc == 4) {
+        // As under `ulimit -f`: files may not grow past this many bytes.
+        const rlim_t bytes = rlim_t(QByteArray(argv[3]).toULongLong());
+        const rlimit limit{bytes, bytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 3;
+    }
     return ApplicationMain::run(app, nullptr, LaunchRequest{});
 }
 
@@ -205,6 +213,30 @@ private slots:
         QCOMPARE(device.value(u"email"_qs), QVariant(u"at quit"_qs));
     }
 
+    // Under a file-size limit the app's saves fail as on a full disk: said
+    // once for each file, the app going on and quitting normally.
+    void savesPastTheFileSizeLimitFailAndTheAppGoesOn()
+    {
+        QTemporaryDir documents;
+        QVERIFY(documents.isValid());
+        QProcess app;
+        app.start(QCoreApplication::applicationFilePath(), {u"--run-app"_qs, documents.path(), u"16"_qs});
+        QVERIFY(app.waitForStarted());
+        const pid_t pid = pid_t(app.processId());
+        QVERIFY(pid > 0);
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += app.readAllStandardOutput()).contains("ready"), 20000);
+
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        QVERIFY(app.state() == QProcess::NotRunning || app.waitForFinished(20000));
+        const QString said = QString::fromLocal8Bit(app.readAllStandardError());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        const QString device = documents.filePath(u"StorageFile"_qs);
+        QCOMPARE(said.count(u"cannot write "_qs + device + u" ("_qs + QString::fromLocal8Bit(std::strerror(EFBIG)) + u')'), 1);
+        QVERIFY2(said.contains(u"changes that could not be written are lost"_qs), qPrintable(said));
+    }
+
     void launchFromAPushThenALinkFromASecondStart()
     {
         LaunchRequest push;
@@ -251,7 +283,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--run-app") == 0)
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--run-app") == 0)
         return runAppInChild(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);

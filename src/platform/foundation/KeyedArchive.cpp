@@ -1,5 +1,6 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include "platform/foundation/FileSizeSignal.h"
 #include "platform/foundation/JsonObjectText.h"
 
 #include <QDataStream>
@@ -374,6 +375,8 @@ void writeHeader(QDataStream &out)
 // the system's words.
 bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
 {
+    // Past a file-size limit, a failed write rather than the process's end.
+    FileSizeSignal::ignore();
     // Unbuffered: QSaveFile commits a buffer it could only write in part
     // (a full disk) as if it were whole, and says "Unknown error" of a
     // short write. Written here, a short write is followed by another one,

@@ -26,10 +26,10 @@
 // so far; it runs by itself when the application quits and when the process
 // exits.
 //
-// A write that fails (a full disk) leaves the file as it was and keeps the
-// changes in memory; the store says why once, in the system's words, and
-// tries again after a pause that grows to a minute, and whenever flush()
-// runs, which tells whether everything is on disk.
+// A write that fails (a full disk, the file-size limit) leaves the file as
+// it was and keeps the changes in memory; the store says why once, in the
+// system's words, and tries again after a pause that grows to a minute, and
+// whenever flush() runs, which tells whether everything is on disk.
 //
 // Values read back as they would from the file (KeyedArchive::readBackForm).
 // A change whose value cannot be archived (a type the archive does not hold,
