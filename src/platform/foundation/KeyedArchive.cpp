@@ -5,6 +5,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -370,9 +372,27 @@ void writeHeader(QDataStream &out)
     out << kVersion;
 }
 
+// Syncs the folder holding path, so that a rename into it outlasts a power
+// cut. A file system that syncs no folders (EINVAL) keeps renames as well
+// as it can; that is no failure.
+bool syncFolderOf(const QString &path, QString &reason)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+    if (!synced)
+        reason = qt_error_string(errno);
+    ::close(folder);
+    return synced;
+}
+
 // Writes data to a new file beside path and renames it over path, so that
-// path holds either its old bytes or all of data. reason says why not, in
-// the system's words.
+// path holds either its old bytes or all of data, then syncs the folder, so
+// that the rename is on disk too. reason says why not, in the system's words.
 bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
 {
     // Past a file-size limit, a failed write rather than the process's end.
@@ -407,7 +427,7 @@ bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
         reason = file.errorString();
         return false;
     }
-    return true;
+    return syncFolderOf(path, reason);
 }
 
 } // namespace

@@ -34,8 +34,9 @@ public:
     [[nodiscard]] static QByteArray archivedEntry(const QString &key, const QVariant &value);
     [[nodiscard]] static QByteArray archivedData(const QList<QByteArray> &entries);
 
-    // Atomic replacement (QSaveFile), file mode 0600. false when not written;
-    // then error, if given, says why, and nothing is logged. A write past the
+    // Atomic replacement (QSaveFile), file mode 0600; true once the file and
+    // its name are on disk (its folder synced). false when not written; then
+    // error, if given, says why, and nothing is logged. A write past the
     // process's file-size limit is a failed write, as on a full disk.
     static bool archiveRootObject(const QVariantMap &root, const QString &path, QString *error = nullptr);
     // The same for bytes already archived.

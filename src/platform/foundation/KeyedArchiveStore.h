@@ -23,8 +23,8 @@
 // holds one whole dictionary that was current at some moment, never an
 // older one after a newer one. An entry whose value did not change since
 // the last write is not encoded again. flush() waits for what was changed
-// so far; it runs by itself when the application quits and when the process
-// exits.
+// so far, until it is on disk; it runs by itself when the application quits
+// and when the process exits.
 //
 // A write that fails (a full disk, the file-size limit) leaves the file as
 // it was and keeps the changes in memory; the store says why once, in the
