@@ -4,6 +4,7 @@
 #include "platform/foundation/JsonObjectText.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -536,6 +538,33 @@ bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path, QSt
     else
         qCWarning(lcArchive).noquote() << "cannot write" << path << "(" + reason + ")";
     return false;
+}
+
+void KeyedArchive::removeUnfinishedWrites(const QString &path)
+{
+    // QSaveFile's temporary names: the file's own name, a dot and six
+    // random ASCII letters. It links the new file there, then renames it
+    // over the file.
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    const auto isTemporaryName = [&name](const QString &candidate) {
+        if (candidate.size() != name.size() + 7 || !candidate.startsWith(name) || candidate.at(name.size()) != u'.')
+            return false;
+        return std::all_of(candidate.cbegin() + name.size() + 1, candidate.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        });
+    };
+    QDir folder = file.dir();
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &candidate : entries) {
+        if (!isTemporaryName(candidate))
+            continue;
+        if (folder.remove(candidate))
+            qCInfo(lcArchive).noquote() << "removed" << folder.filePath(candidate) << "left by a write that did not finish";
+        else
+            qCWarning(lcArchive).noquote() << "cannot remove" << folder.filePath(candidate)
+                                           << "left by a write that did not finish";
+    }
 }
 
 std::optional<QVariantMap> KeyedArchive::unarchiveObjectWithFile(const QString &path)

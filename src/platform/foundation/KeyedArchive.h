@@ -41,6 +41,10 @@ public:
     static bool archiveRootObject(const QVariantMap &root, const QString &path, QString *error = nullptr);
     // The same for bytes already archived.
     static bool writeArchive(const QByteArray &data, const QString &path, QString *error = nullptr);
+    // Removes the copies that writes to path left when the process ended
+    // half-way through one (killed between writing the new file and renaming
+    // it). Only while no write to path is under way.
+    static void removeUnfinishedWrites(const QString &path);
     // nullopt when the file is missing or does not decode.
     [[nodiscard]] static std::optional<QVariantMap> unarchiveObjectWithFile(const QString &path);
 

@@ -21,7 +21,9 @@
 // dictionary, and files are written in the order they changed. Each write
 // replaces the file atomically (QSaveFile, mode 0600), so the file always
 // holds one whole dictionary that was current at some moment, never an
-// older one after a newer one. An entry whose value did not change since
+// older one after a newer one. Before a store's first write or read ahead,
+// the copies that an earlier run, killed in the middle of a write, left
+// beside its file are removed. An entry whose value did not change since
 // the last write is not encoded again. flush() waits for what was changed
 // so far, until it is on disk; it runs by itself when the application quits
 // and when the process exits.
