@@ -575,11 +575,17 @@ private slots:
     {
         MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
         m_server.on("GET", "/appupdate/", success(noUpdate()));
-        m_server.on("GET", "/countries/", failure(500, u"Countries unavailable"_qs, 9));
+        m_server.on("GET", "/countries/", failure(500, u"Countries unavailable"_qs, 9), 1);
         launch();
         QTRY_COMPARE(alerts(window()).size(), 1);
         QCOMPARE(alerts(window()).first()->message(), u"Countries unavailable"_qs);
         QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+
+        // Back in the app: the start-up runs again.
+        m_server.on("GET", "/countries/", success(countries()));
+        emit UIApplication::shared()->willEnterForeground();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(m_server.requests("GET", "/countries/").size(), 2);
     }
 
     void failedCountriesWithStoredCopyAlertOverTheNextScreen()
