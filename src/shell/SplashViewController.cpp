@@ -410,6 +410,10 @@ void SplashViewController::networkChanged()
 
 void SplashViewController::goOnAfterFailure()
 {
+    // Watching the network costs a look at it every second.
+    if (m_stop == Stop::NoNetwork)
+        disconnect(&Reachability::shared(), &Reachability::reachabilityChanged, this,
+                   &SplashViewController::networkChanged);
     m_stop = Stop::None;
     // The message no longer holds; a new failure says its own.
     CustomAlertView::sharedInstance().withdraw(m_stopAlert);

@@ -1,8 +1,10 @@
 #include "platform/foundation/Reachability.h"
 
-#include <QNetworkInformation>
+#include <QHostAddress>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -58,24 +60,51 @@ private slots:
 
     void networkThatComesBackIsAnnouncedAndSeen()
     {
-        bool online = false;
-        Reachability::setSystemStatusProvider([&online] { return systemSays(online); });
+        auto online = std::make_shared<bool>(false);
+        Reachability::setSystemStatusProvider([online] { return systemSays(*online); });
         const QString remote = u"api.zuvel.example"_s;
         QCOMPARE(Reachability::currentStatus(remote), Reachability::Status::NotReachable);
-        QCOMPARE(Reachability::currentStatus(), Reachability::Status::NotReachable);
 
         QSignalSpy changed(&Reachability::shared(), &Reachability::reachabilityChanged);
-        online = true;
-        // Nothing is kept from the last answer.
-        QCOMPARE(Reachability::currentStatus(remote), Reachability::Status::ReachableViaWiFi);
+        // Staying offline is no news.
+        QVERIFY(!changed.wait(1500));
 
-        // The system's own announcement reaches the app's observers.
-        QNetworkInformation *system = QNetworkInformation::instance();
-        if (!system && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-            QSKIP("no network information backend on this machine");
-        system = QNetworkInformation::instance();
-        emit system->reachabilityChanged(QNetworkInformation::Reachability::Online);
+        // Announced without a word from the system's backend, which on some
+        // systems never speaks again after the start.
+        *online = true;
+        QVERIFY(changed.wait(5000));
         QCOMPARE(changed.size(), 1);
+        QCOMPARE(Reachability::currentStatus(remote), Reachability::Status::ReachableViaWiFi);
+    }
+
+    void interfacesThatLeadOffThisMachine_data()
+    {
+        using Flag = QNetworkInterface::InterfaceFlag;
+        const QNetworkInterface::InterfaceFlags upAndRunning = Flag::IsUp | Flag::IsRunning;
+        QTest::addColumn<QNetworkInterface::InterfaceFlags>("flags");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("leadsOff");
+        QTest::newRow("wired-ipv4") << upAndRunning << u"192.168.1.20"_s << true;
+        QTest::newRow("wireless-ipv6") << upAndRunning << u"2001:db8::20"_s << true;
+        QTest::newRow("loopback") << (upAndRunning | Flag::IsLoopBack) << u"127.0.0.1"_s << false;
+        QTest::newRow("no-carrier") << QNetworkInterface::InterfaceFlags(Flag::IsUp) << u"172.17.0.1"_s << false;
+        QTest::newRow("down") << QNetworkInterface::InterfaceFlags() << u"192.168.1.20"_s << false;
+        QTest::newRow("ipv6-link-only") << upAndRunning << u"fe80::1"_s << false;
+        QTest::newRow("ipv4-link-only") << upAndRunning << u"169.254.3.4"_s << false;
+        QTest::newRow("no-address") << upAndRunning << QString() << false;
+    }
+    void interfacesThatLeadOffThisMachine()
+    {
+        QFETCH(QNetworkInterface::InterfaceFlags, flags);
+        QFETCH(QString, address);
+        QFETCH(bool, leadsOff);
+        Reachability::Interface interface{flags, {}};
+        if (!address.isEmpty())
+            interface.addresses.append(QHostAddress(address));
+        const Reachability::Interface loopback{QNetworkInterface::IsUp | QNetworkInterface::IsRunning
+                                                   | QNetworkInterface::IsLoopBack,
+                                               {QHostAddress::LocalHost}};
+        QCOMPARE(Reachability::leadsOffThisMachine({loopback, interface}), leadsOff);
     }
 };
 
