@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -355,6 +356,45 @@ private slots:
         view->loadRequest(request("/asks.html"));
         QVERIFY(finished.wait(20000));
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 20000);
+    }
+
+    // A page's own menu (here for a link, from the keyboard) keeps copying
+    // and leaves out what would lead out of the app's page: back, forward,
+    // reload, saving, the source, a new window.
+    void theMenuOffersCopyingOnly()
+    {
+        m_server.on("GET", "/menu.html",
+                    html("<title>menu</title><p><a href=\"next.html\" onfocus=\"document.title = 'link'\">A link</a></p>"));
+        auto view = shownView();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        view->loadRequest(request("/menu.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(pageWidget(view.get()));
+        QWidget *page = pageWidget(view.get());
+        page->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(view->title(), u"link"_s);
+
+        const auto shownMenu = [] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *menu = qobject_cast<QMenu *>(top); menu && menu->isVisible())
+                    return menu;
+            }
+            return static_cast<QMenu *>(nullptr);
+        };
+        QTest::keyClick(page, Qt::Key_Menu);
+        QTRY_VERIFY_WITH_TIMEOUT(shownMenu(), 20000);
+        QStringList offered;
+        for (QAction *action : shownMenu()->actions()) {
+            if (!action->isSeparator())
+                offered << action->text().remove(u'&');
+        }
+        shownMenu()->close();
+        QVERIFY2(offered.contains(u"Copy link address"_s), qPrintable(offered.join(u", ")));
+        for (const QString &away : {u"Back"_s, u"Forward"_s, u"Reload"_s, u"Save page"_s, u"View page source"_s,
+                                    u"Open link in new window"_s, u"Open link in new tab"_s, u"Save link"_s}) {
+            QVERIFY2(!offered.contains(away), qPrintable(offered.join(u", ")));
+        }
     }
 
     // Quitting with a page that would load for a minute: the process ends

@@ -63,8 +63,7 @@ void EngineView::plainText(QObject *context, std::function<void(const QString &)
 }
 
 // The page's own menu, less what leads out of the app's page (back,
-// reload, view source, save, inspect, open in a new window): copying and
-// editing stay.
+// reload, view source, saving, a new window): copying and editing stay.
 void EngineView::contextMenuEvent(QContextMenuEvent *event)
 {
     if (!m_page)
@@ -81,9 +80,9 @@ void EngineView::contextMenuEvent(QContextMenuEvent *event)
     QList<QAction *> shown;
     bool gap = false;
     for (QAction *action : menu->actions()) {
-        if (action->isSeparator())
+        if (action->isSeparator()) {
             gap = !shown.isEmpty();
-        else if (kept.contains(action)) {
+        } else if (kept.contains(action)) {
             if (gap)
                 shown.append(nullptr);
             gap = false;
