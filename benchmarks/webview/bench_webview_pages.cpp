@@ -6,7 +6,8 @@
 // load to the page shown (its first frame drawn after the load finished)
 // and the longest stall of the interface thread over that time, wall and
 // processor time. The engine's first start (loading its plugin, starting
-// it, the first view and renderer) is measured on its own first. Then the
+// it, the first view and renderer), with a first small page, is measured
+// on its own first. Then the
 // remote page screen is opened and closed, and the resident memory of the
 // app and of the engine's renderer processes is read with a page open and
 // after the cycles.
@@ -283,25 +284,24 @@ int main(int argc, char **argv)
     const QUrl pageUrl(server.baseUrl() + u"static/about.html"_qs);
     out << "web view at 375 px (" << QGuiApplication::platformName() << "), load average " << loadAverage() << "\n";
 
-    // The engine's first start: its plugin loaded and started, then the
-    // first view made and its first page shown.
+    // The engine's first start, as the first page shown starts it: its
+    // libraries loaded (on a worker thread), the engine started, the first
+    // view and renderer made. Then the same small page once more.
     {
         server.setBody("<p>first</p>", "text/html");
-        QElapsedTimer clock;
-        clock.start();
-        StallMeter stalls;
         const double cpu = threadCpuMs();
-        if (!WebEngineLoader::engine()) {
-            out << "the web engine could not be started\n";
+        const Shown first = showPage(pageUrl);
+        const double firstCpu = threadCpuMs() - cpu;
+        if (!first.ok) {
+            out << "the first page was not shown (" << first.failure << ")\n";
             return 1;
         }
-        const qint64 startMs = clock.elapsed();
-        const double startCpu = threadCpuMs() - cpu;
-        const Shown first = showPage(pageUrl);
-        out << "engine first start: plugin loaded and engine started in " << startMs << " ms (" << qRound(startCpu)
-            << " ms processor time), all on the interface thread\n";
-        out << "first page (first view and renderer): shown in " << first.shownMs << " ms, longest stall "
-            << first.stallWallMs << " ms wall " << qRound(first.stallCpuMs) << " ms cpu\n";
+        const Shown again = showPage(pageUrl);
+        out << "engine first start, with the first page: shown in " << first.shownMs << " ms, longest stall "
+            << first.stallWallMs << " ms wall " << qRound(first.stallCpuMs) << " ms cpu (" << qRound(firstCpu)
+            << " ms processor time on the interface thread in all)\n";
+        out << "the same page again, engine up: shown in " << again.shownMs << " ms, longest stall "
+            << again.stallWallMs << " ms wall " << qRound(again.stallCpuMs) << " ms cpu\n";
     }
     out.flush();
 

@@ -198,6 +198,14 @@ void UIWebView::startEngine()
     m_engineDue = false;
     if (m_pageWidget)
         return;
+    if (!m_librariesLoaded) {
+        WebEngineLoader::whenLoaded(this, [this] {
+            m_librariesLoaded = true;
+            m_engineDue = true;
+            startEngine();
+        });
+        return;
+    }
     QString error;
     WebEngineBackend *engine = WebEngineLoader::engine(&error);
     m_page = engine ? engine->createPage(this, this) : nullptr;

@@ -132,6 +132,7 @@ private:
     std::optional<Load> m_pending;
     QString m_engineError;
     bool m_engineDue = false;
+    bool m_librariesLoaded = false;
     QUrl m_currentUrl;
     QTimer m_timeout;
     int m_progress = 0;

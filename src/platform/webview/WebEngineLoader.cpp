@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPluginLoader>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -14,20 +19,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcWebView)
 
 namespace {
-
-struct LoaderState
-{
-    QString testPath;
-    WebEngineBackend *engine = nullptr;
-    QString error;
-    bool tried = false;
-};
-
-LoaderState &state()
-{
-    static LoaderState instance;
-    return instance;
-}
 
 bool isWithin(const QString &path, const QString &folder)
 {
@@ -63,6 +54,23 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
+struct LoaderState
+{
+    QString testPath;
+    WebEngineBackend *engine = nullptr;
+    QString error;
+    bool tried = false;
+    enum class Libraries { NotLoaded, Loading, Loaded } libraries = Libraries::NotLoaded;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> waiting;
+    std::unique_ptr<EngineStartNoise> quieter;
+};
+
+LoaderState &state()
+{
+    static LoaderState instance;
+    return instance;
+}
+
 } // namespace
 
 QStringList WebEngineLoader::engineArguments(bool runningAsRoot, bool assistiveTechnologyListens)
@@ -94,11 +102,40 @@ void WebEngineLoader::setPluginPathForTesting(const QString &path)
     loader.testPath = path;
     loader.tried = false;
     loader.error.clear();
+    loader.libraries = LoaderState::Libraries::NotLoaded;
 }
 
 WebEngineBackend *WebEngineLoader::startedEngine()
 {
     return state().engine;
+}
+
+void WebEngineLoader::whenLoaded(QObject *context, std::function<void()> then)
+{
+    LoaderState &loader = state();
+    if (loader.tried || loader.libraries == LoaderState::Libraries::Loaded) {
+        then();
+        return;
+    }
+    loader.waiting.append({context, std::move(then)});
+    if (loader.libraries == LoaderState::Libraries::Loading)
+        return;
+    loader.libraries = LoaderState::Libraries::Loading;
+    loader.quieter = std::make_unique<EngineStartNoise>();
+    // Loaded here, the plugin stays loaded for engine() to take; should it
+    // fail, engine() says why.
+    QThreadPool::globalInstance()->start([path = pluginPath()] {
+        QPluginLoader(path).load();
+        QMetaObject::invokeMethod(qApp, [] {
+            LoaderState &loaded = state();
+            loaded.libraries = LoaderState::Libraries::Loaded;
+            loaded.quieter.reset();
+            for (auto &[receiver, then] : std::exchange(loaded.waiting, {})) {
+                if (receiver)
+                    then();
+            }
+        }, Qt::QueuedConnection);
+    });
 }
 
 WebEngineBackend *WebEngineLoader::engine(QString *error)

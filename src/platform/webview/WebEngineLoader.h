@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
 class WebEngineBackend;
 
 // Loads and starts the web view's engine, a plugin of the app's own, once
@@ -20,6 +23,11 @@ public:
     [[nodiscard]] static WebEngineBackend *engine(QString *error = nullptr);
     // The engine when it has been started; never loads it.
     [[nodiscard]] static WebEngineBackend *startedEngine();
+    // Loads the engine's libraries on a worker thread, once, so that what
+    // that costs is not spent on the interface thread; then calls then on
+    // the interface thread, unless context has gone. At once when they are
+    // in already (or cannot be).
+    static void whenLoaded(QObject *context, std::function<void()> then);
 
     // The engine's arguments: pages drawn in software, with overlay scroll
     // bars; the renderer's sandbox off when the process runs as root (the
