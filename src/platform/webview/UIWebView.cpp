@@ -208,10 +208,9 @@ void UIWebView::startEngine()
         return;
     }
     QString error;
-    WebEngineBackend *engine = WebEngineLoader::engine(&error);
-    m_page = engine ? engine->createPage(this, this) : nullptr;
+    m_page = WebEngineLoader::createPage(this, this, &error);
     if (!m_page) {
-        m_engineError = error.isEmpty() ? QStringLiteral("the engine has shut down") : error;
+        m_engineError = error.isEmpty() ? QStringLiteral("no engine") : error;
         if (m_pending)
             showWithoutEngine(*std::exchange(m_pending, std::nullopt));
         return;

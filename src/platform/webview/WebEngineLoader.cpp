@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include <memory>
 #include <utility>
 
 #include <unistd.h>
@@ -28,31 +27,31 @@ bool isWithin(const QString &path, const QString &folder)
            && (canonicalPath == canonicalFolder || canonicalPath.startsWith(canonicalFolder + u'/'));
 }
 
-// Loading and starting the engine prints lines about a set-up the app does
-// not use: sharing a GPU context made before the application object (pages
-// here are drawn in software, and making that context would cost every
-// start of the app), and that no GPU back end was found. Only those are
-// dropped, and only while the engine starts.
-class EngineStartNoise
+// The engine prints two lines about a set-up the app does not use: that
+// it was not given a GPU context shared from before the application object
+// (pages here are drawn in software, and making that context would cost
+// every start of the app), and that it found no GPU back end. Those two are
+// dropped, from the moment the engine is first asked for on.
+QtMessageHandler g_beforeEngine = nullptr;
+
+void withoutEngineNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-public:
-    EngineStartNoise() { s_previous = qInstallMessageHandler(&EngineStartNoise::handle); }
-    ~EngineStartNoise() { qInstallMessageHandler(s_previous); }
-    Q_DISABLE_COPY_MOVE(EngineStartNoise)
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))
-            || message.startsWith(QLatin1String("No suitable graphics backend found"))) {
-            return;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
+    if (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))
+        || message.startsWith(QLatin1String("No suitable graphics backend found"))) {
+        return;
     }
+    if (g_beforeEngine)
+        g_beforeEngine(type, context, message);
+}
 
-    static inline QtMessageHandler s_previous = nullptr;
-};
+void dropEngineNoise()
+{
+    static const bool installed = [] {
+        g_beforeEngine = qInstallMessageHandler(&withoutEngineNoise);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 struct LoaderState
 {
@@ -62,7 +61,6 @@ struct LoaderState
     bool tried = false;
     enum class Libraries { NotLoaded, Loading, Loaded } libraries = Libraries::NotLoaded;
     QList<QPair<QPointer<QObject>, std::function<void()>>> waiting;
-    std::unique_ptr<EngineStartNoise> quieter;
 };
 
 LoaderState &state()
@@ -121,7 +119,7 @@ void WebEngineLoader::whenLoaded(QObject *context, std::function<void()> then)
     if (loader.libraries == LoaderState::Libraries::Loading)
         return;
     loader.libraries = LoaderState::Libraries::Loading;
-    loader.quieter = std::make_unique<EngineStartNoise>();
+    dropEngineNoise();
     // Loaded here, the plugin stays loaded for engine() to take; should it
     // fail, engine() says why.
     QThreadPool::globalInstance()->start([path = pluginPath()] {
@@ -129,7 +127,6 @@ void WebEngineLoader::whenLoaded(QObject *context, std::function<void()> then)
         QMetaObject::invokeMethod(qApp, [] {
             LoaderState &loaded = state();
             loaded.libraries = LoaderState::Libraries::Loaded;
-            loaded.quieter.reset();
             for (auto &[receiver, then] : std::exchange(loaded.waiting, {})) {
                 if (receiver)
                     then();
@@ -138,12 +135,21 @@ void WebEngineLoader::whenLoaded(QObject *context, std::function<void()> then)
     });
 }
 
+WebPageBackend *WebEngineLoader::createPage(QWidget *parent, WebPageEvents *events, QString *error)
+{
+    WebEngineBackend *started = engine(error);
+    WebPageBackend *page = started ? started->createPage(parent, events) : nullptr;
+    if (started && !page && error)
+        *error = QStringLiteral("the engine has shut down");
+    return page;
+}
+
 WebEngineBackend *WebEngineLoader::engine(QString *error)
 {
     LoaderState &loader = state();
     if (!loader.tried) {
         loader.tried = true;
-        EngineStartNoise quieter;
+        dropEngineNoise();
         QPluginLoader plugin(pluginPath());
         auto *backend = qobject_cast<WebEngineBackend *>(plugin.instance());
         QString reason;

@@ -6,7 +6,10 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 class WebEngineBackend;
+class WebPageBackend;
+class WebPageEvents;
 
 // Loads and starts the web view's engine, a plugin of the app's own, once
 // per process and only when a page is first shown: the app does not link
@@ -21,6 +24,9 @@ public:
     // interface thread). nullptr, with the reason in error, when it cannot
     // be loaded or started; the same answer from then on.
     [[nodiscard]] static WebEngineBackend *engine(QString *error = nullptr);
+    // A new page in parent reporting to events, from the engine started
+    // as engine() does; nullptr, with the reason in error, without one.
+    [[nodiscard]] static WebPageBackend *createPage(QWidget *parent, WebPageEvents *events, QString *error = nullptr);
     // The engine when it has been started; never loads it.
     [[nodiscard]] static WebEngineBackend *startedEngine();
     // Loads the engine's libraries on a worker thread, once, so that what

@@ -84,8 +84,12 @@ bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
     }
     previousCategoryFilter() = QLoggingCategory::installFilter(&withoutEngineContextReport);
     // Pages are drawn by the renderer in software and shown as images: no
-    // GPU driver is loaded into the app for them, wherever it runs.
+    // GPU driver is loaded into the app for them, wherever it runs (on X,
+    // not even to ask it what it is, unless the user says otherwise; the
+    // app draws nothing else with OpenGL).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     // The engine runs with the app's arguments alone: nothing in the
     // environment turns its sandbox off or adds to what it does.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineArguments.join(u' ').toLocal8Bit());
