@@ -360,7 +360,10 @@ class Road:
         self.step = "a page"
         self.press_named("list item", "About")
         self.wait(None, contains="brings your parcels to your door", timeout=20)
-        log("the About page shows")
+        # As a screen reader walks a page: its heading, then its paragraphs.
+        self.wait("heading", "About Zuvel")
+        self.wait("paragraph", contains="brings your parcels to your door")
+        log("the About page shows, with its heading and paragraphs")
         self.check_named("the About page")
 
         self.step = "sign out"
