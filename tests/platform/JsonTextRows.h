@@ -36,6 +36,19 @@ inline void addTextReadingRows()
     row("numbers", R"({"big":-9223372036854775808,"ratio":-0.0,"numbers":[0,-0,1e2,1E-2,2.5e+3,-12]})");
     row("int64-max", R"({"big":9223372036854775807})");
     row("int64-overflow", R"({"big":9223372036854775808,"ratio":18446744073709551616})");
+    // Qt keeps every integral number that fits 64 bits as an integer, -0
+    // and numbers written with a fraction or an exponent alike.
+    row("negative-zero-forms", R"({"ratio":-0.0,"maybeRatio":-0e0,"big":-0,"numbers":[-0.0,-0.000e10,-0e-0,0.0]})");
+    row("integral-fraction-and-exponent", R"({"ratio":1.0,"count":2.50e1,"big":100e-2,"numbers":[1.00,1e0,1.5e1]})");
+    row("beyond-2-53-written-as-double",
+        R"({"ratio":9007199254740993.0,"big":9007199254740993e0,"maybeRatio":1e17,"numbers":[9.007199254740993e15,1e18,-1e17]})");
+    row("int64-edges-written-as-double",
+        R"({"ratio":-9223372036854775808.0,"big":-9223372036854775809,"maybeBig":-9.2e18,"numbers":[9223372036854775807.0,-9223372036854775809.0]})");
+    row("beyond-int64", R"({"ratio":9223372036854775808,"maybeRatio":-9.3e18,"numbers":[1e19,-1e19,18446744073709551616,9223372036854775806.5]})");
+    row("fraction-rounding-to-integral", R"({"ratio":1.0000000000000000000000001,"big":4611686018427387904.5})");
+    row("long-digits", R"({"ratio":123456789012345678901234567890,"numbers":[12345678901234567890e-10,0.1]})");
+    row("denormal", R"({"ratio":4.9e-324})");
+    row("underflow-to-zero", R"({"ratio":2.4e-324})");
     row("huge-double", R"({"ratio":1e400})");
     row("tiny-double", R"({"ratio":1e-400})");
     row("leading-zero", R"({"big":01})");

@@ -1,6 +1,7 @@
 #include "platform/foundation/JsonMapper.h"
 #include "platform/foundation/JsonObjectText.h"
 
+#include "JsonRoads.h"
 #include "JsonTextRows.h"
 
 #include <QTest>
@@ -8,12 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Item
-{
-    QString name = u"unnamed"_s;
-    void mapping(JsonMap &map) { map.bind("name", name); }
-};
 
 struct Sample
 {
@@ -44,36 +39,6 @@ struct Sample
         map.bind("items", items);
         map.bind("numbers", numbers);
         map.bind("dictionary", dictionary);
-    }
-};
-
-// Binds every kind, for comparing the two ways of reading text.
-struct Probe
-{
-    QString text;
-    bool flag = false;
-    qint64 big = -1;
-    double ratio = -1;
-    std::optional<QString> maybeText;
-    std::optional<QList<Item>> items;
-    QList<double> numbers;
-    QJsonObject dictionary;
-    QString escapedKey;
-    QString dynamicKey;
-
-    void mapping(JsonMap &map)
-    {
-        static const QString nonAsciiKey = QStringLiteral("t\u00e9xt");
-        map.bind(nonAsciiKey, dynamicKey);
-        map.bind("text", text);
-        map.bind("flag", flag);
-        map.bind("big", big);
-        map.bind("ratio", ratio);
-        map.bind("maybeText", maybeText);
-        map.bind("items", items);
-        map.bind("numbers", numbers);
-        map.bind("dictionary", dictionary);
-        map.bind("key_x", escapedKey);
     }
 };
 
@@ -203,14 +168,16 @@ private slots:
         if (parsed) {
             QVERIFY2(qtAccepts, "accepted a text QJsonDocument rejects");
             const QJsonValue root = JsonMap::toJsonValue(JsonMap::rootOf(*parsed));
-            QCOMPARE(root, document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+            QCOMPARE(jsonBits(root), jsonBits(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())));
+            const QJsonDocument written = root.isObject() ? QJsonDocument(root.toObject()) : QJsonDocument(root.toArray());
+            QCOMPARE(written.toJson(QJsonDocument::Compact), document.toJson(QJsonDocument::Compact));
         }
 
         const std::optional<Probe> viaText = JsonMapper::fromJsonText<Probe>(json);
         QCOMPARE(viaText.has_value(), qtAccepts && document.isObject());
         if (viaText) {
             const Probe viaObject = JsonMapper::fromJsonObject<Probe>(document.object());
-            QCOMPARE(JsonMapper::toJsonObject(*viaText), JsonMapper::toJsonObject(viaObject));
+            QCOMPARE(probeBits(*viaText), probeBits(viaObject));
         }
     }
 
@@ -237,7 +204,7 @@ private slots:
         QVERIFY(!expected.isEmpty());
         const std::optional<JsonData> answer = JsonData::fromText(json);
         QVERIFY(answer);
-        QCOMPARE(answer->toObject(), expected);
+        QCOMPARE(jsonBits(answer->toObject()), jsonBits(expected));
         QCOMPARE(answer->value("status"), QJsonValue(u"success"_s));
         QVERIFY(answer->value("absent").isUndefined());
         QVERIFY(!answer->object("status"));
@@ -247,16 +214,16 @@ private slots:
         const std::optional<JsonData> data = answer->object("data");
         QVERIFY(data);
         const QJsonObject expectedData = expected.value(u"data"_s).toObject();
-        QCOMPARE(data->toObject(), expectedData);
+        QCOMPARE(jsonBits(data->toObject()), jsonBits(expectedData));
         const Probe viaData = data->map<Probe>();
-        QCOMPARE(JsonMapper::toJsonObject(viaData), JsonMapper::toJsonObject(JsonMapper::fromJsonObject<Probe>(expectedData)));
+        QCOMPARE(probeBits(viaData), probeBits(JsonMapper::fromJsonObject<Probe>(expectedData)));
         QVERIFY(!viaData.maybeText); // null keeps the absent default
 
         const QVariant stored = data->toStorable();
         if (stored.metaType() == QMetaType::fromType<JsonObjectText>())
-            QCOMPARE(QJsonDocument::fromJson(stored.value<JsonObjectText>().text).object(), expectedData);
+            QCOMPARE(jsonBits(QJsonDocument::fromJson(stored.value<JsonObjectText>().text).object()), jsonBits(expectedData));
         else
-            QCOMPARE(stored.toJsonObject(), expectedData);
+            QCOMPARE(jsonBits(stored.toJsonObject()), jsonBits(expectedData));
     }
 
     void writesBackWithTheSameBindings()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -283,6 +284,15 @@ bool JsonTextDocument::parseNumber(quint32 &index)
     const auto [end, error] = std::from_chars(start, m_p, value);
     if (error != std::errc() || end != m_p)
         return false; // out of range and the like: Qt's parser decides
+    // Qt's parser keeps an integral value that fits 64 bits as an integer
+    // however it is written (-0.0 as 0, 1e17, -9223372036854775809), and
+    // an integer serializes otherwise than a double.
+    constexpr double twoTo63 = 9223372036854775808.0;
+    if (value >= -twoTo63 && value < twoTo63 && value == std::trunc(value)) {
+        index = newNode(Integer);
+        m_nodes[index].integer = qint64(value);
+        return true;
+    }
     index = newNode(Double);
     m_nodes[index].number = value;
     return true;

@@ -18,6 +18,8 @@
 class JsonTextDocument
 {
 public:
+    // As Qt's parser has it, every integral number that fits 64 bits is an
+    // Integer, however it is written; other numbers are Doubles.
     enum Kind : quint8 { Null, Bool, Integer, Double, String, Array, Object };
 
     struct Node
