@@ -61,6 +61,13 @@ inline void addTextReadingRows()
     row("duplicate-key-among-many", R"({"a":1,"text":"first","b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"text":"second","i":9})");
     row("duplicate-escaped-key", R"({"text":"first","text":"second","flag":true})");
     row("keys-out-of-order", R"({"numbers":[1],"ratio":2.5,"big":3,"flag":true,"text":"z","items":[{"name":"n"}]})");
+    // Qt's parser orders keys by code point when written as they are, by
+    // UTF-16 unit when escaped; the two orders differ between characters
+    // from U+E000 to U+FFFF and those beyond.
+    row("keys-beyond-the-bmp-raw", "{\"\xf0\x9f\x98\x80\":1,\"\xef\xbf\xbf\":2,\"a\":3,\"\xee\x80\x80\":4,\"\xf0\x90\x80\x80x\":5}");
+    row("keys-beyond-the-bmp-escaped", R"({"\ud83d\ude00":1,"\uffff":2,"a":3,"\ue000":4,"\ud800\udc00x":5})");
+    row("keys-beyond-the-bmp-mixed",
+        "{\"items\":[{\"\xf0\x9f\x98\x80\":1,\"\\uffff\":2,\"\xee\x80\x80\\n\":4,\"\\ud800\\udc00x\":5,\"\xef\xbf\xbf\":6}]}");
     row("escaped-key", R"({"key\u005fx":"via escape"})");
     row("non-ascii-key", "{\"t\xc3\xa9xt\":\"x\",\"text\":\"y\"}");
     row("nested", R"({"items":[{"name":"a"},[],{"name":{"x":1}},{}],"dictionary":{"a":[1,{"b":null}],"c":"d"}})");

@@ -1,6 +1,7 @@
 #include "platform/foundation/JsonTextDocument.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtAlgorithms>
 
@@ -167,10 +168,28 @@ QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
         return array;
     }
     case Object: {
-        QJsonObject object;
+        // The members go in sorted by key, each at the end: in the order
+        // written, every insert moves the members after it, quadratic in a
+        // large object's size. Of a repeated key the last one counts.
+        if (n.qtOrder) {
+            // Qt's parser sorts such keys in an order of its own, which no
+            // insert gives: the object is made by it, from its text.
+            const auto span = std::lower_bound(m_qtOrderSpans.begin(), m_qtOrderSpans.end(), index,
+                                               [](const Span &s, quint32 node) { return s.node < node; });
+            return QJsonDocument::fromJson(m_text.sliced(span->begin, span->end - span->begin)).object();
+        }
+        std::vector<std::pair<QString, quint32>> keyed;
+        keyed.reserve(n.size);
         for (quint32 i = 0; i < n.size; ++i) {
             const Member &m = m_members[n.position + i];
-            object.insert(QString::fromUtf8(keyData(m), m.keySize), toJsonValue(m.value));
+            keyed.emplace_back(QString::fromUtf8(keyData(m), m.keySize), i);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QJsonObject object;
+        for (size_t k = 0; k < keyed.size(); ++k) {
+            if (k + 1 < keyed.size() && keyed[k + 1].first == keyed[k].first)
+                continue;
+            object.insert(keyed[k].first, toJsonValue(m_members[n.position + keyed[k].second].value));
         }
         return object;
     }
@@ -503,6 +522,8 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     const char *open = m_p++;
     const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pending.size();
+    bool privateUse = false;    // a key with a character from U+E000 to U+FFFF
+    bool supplementary = false; // a key with one from U+10000 on
     const bool read = readMembers('}', [&] {
         if (m_p >= m_end || *m_p != '"')
             return false;
@@ -512,6 +533,14 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
         bool decoded = false;
         if (!scanString(position, size, ascii, decoded))
             return false;
+        if (!ascii) {
+            const char *key = (decoded ? m_decoded.constData() : m_text.constData()) + position;
+            for (quint32 b = 0; b < size; ++b) {
+                const auto c = static_cast<unsigned char>(key[b]);
+                privateUse |= c == 0xEE || c == 0xEF;
+                supplementary |= c >= 0xF0;
+            }
+        }
         Pending pending;
         pending.member.key = position;
         pending.member.keySize = size;
@@ -536,6 +565,12 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     n.position = m_members.size();
     n.size = quint32(last - first);
     n.duplicates = n.size > 1 && hasDuplicateKeys(first, last, *this);
+    // Qt's parser orders keys by code point when they are written as they
+    // are, by UTF-16 unit when they have escapes; an insert, always by
+    // UTF-16 unit. The orders differ only between these two ranges.
+    n.qtOrder = privateUse && supplementary;
+    if (n.qtOrder)
+        m_qtOrderSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin), 0});
     for (const Pending *p = first; p != last; ++p)
         m_members.push_back(p->member);
     m_pending.resize(base);

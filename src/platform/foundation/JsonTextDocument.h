@@ -29,6 +29,7 @@ public:
         bool ascii = false;     // String: every byte is ASCII
         bool decoded = false;   // String: its bytes are in the decoded buffer
         bool duplicates = false; // Object: a key appears twice or more
+        bool qtOrder = false;   // Object: only Qt's parser orders its keys as it does
         quint32 size = 0;       // String: bytes; Array, Object: members
         union {
             qint64 integer;
@@ -164,4 +165,5 @@ private:
     };
     int m_deepest = 0; // of the containers read so far in the one being read
     std::vector<Span> m_shallowSpans; // containers at depth 0 and 1
+    std::vector<Span> m_qtOrderSpans; // objects marked qtOrder, in node order
 };
