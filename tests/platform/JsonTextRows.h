@@ -68,6 +68,12 @@ inline void addTextReadingRows()
     row("keys-beyond-the-bmp-escaped", R"({"\ud83d\ude00":1,"\uffff":2,"a":3,"\ue000":4,"\ud800\udc00x":5})");
     row("keys-beyond-the-bmp-mixed",
         "{\"items\":[{\"\xf0\x9f\x98\x80\":1,\"\\uffff\":2,\"\xee\x80\x80\\n\":4,\"\\ud800\\udc00x\":5,\"\xef\xbf\xbf\":6}]}");
+    // A byte order mark starting a text: kept where the text has escapes,
+    // dropped from what Qt gives of one without, though not from its bytes.
+    row("byte-order-mark-starting-escaped-texts",
+        "{\"text\":\"\\ufeffa\",\"words\":[\"\\ufeff\\ufeff\",\"\xef\xbb\xbf\\n\",\"\\ufeff\"],\"\\ufeff\\ufeff\":1,\"\\ufeff\":2}");
+    row("byte-order-mark-starting-text", "{\"maybeText\":\"\xef\xbb\xbf" "b\",\"flag\":true}");
+    row("byte-order-mark-starting-key", "{\"\xef\xbb\xbftext\":\"a\",\"flag\":true}");
     row("escaped-key", R"({"key\u005fx":"via escape"})");
     row("non-ascii-key", "{\"t\xc3\xa9xt\":\"x\",\"text\":\"y\"}");
     row("nested", R"({"items":[{"name":"a"},[],{"name":{"x":1}},{}],"dictionary":{"a":[1,{"b":null}],"c":"d"}})");

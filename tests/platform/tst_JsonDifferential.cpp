@@ -264,7 +264,8 @@ private:
                 break;
             }
             case 5: { // UTF-8 of two, three or four bytes
-                static const char32_t kSamples[] = {0xe9, 0x661, 0x645, 0x2013, 0x20ac, 0xfffe, 0xffff, 0x1f600, 0x10ffff, 0x7ff, 0x800, 0x10000};
+                static const char32_t kSamples[] = {0xe9,   0x661,    0x645, 0x2013, 0x20ac, 0xfeff, 0xfffe,
+                                                    0xffff, 0x1f600, 0x10ffff, 0x7ff, 0x800, 0x10000};
                 codePoint(out, kSamples[below(std::size(kSamples))]);
                 break;
             }
@@ -272,7 +273,7 @@ private:
                 codePoint(out, char32_t(0x80 + below(0xD800 - 0x80)));
                 break;
             default:
-                out += "\\u0000";
+                out += chance(50) ? "\\u0000" : "\\ufeff";
                 break;
             }
         }

@@ -162,7 +162,8 @@ private slots:
         // leaves these to Qt's parser. Everything else it reads itself.
         static const QStringList leftToQt = {u"lone-high-surrogate"_s, u"lone-low-surrogate"_s, u"huge-double"_s,
                                              u"tiny-double"_s, u"bom"_s, u"control-char"_s, u"raw-newline"_s,
-                                             u"bad-escape"_s, u"bare-dot"_s, u"dot-first"_s};
+                                             u"bad-escape"_s, u"bare-dot"_s, u"dot-first"_s,
+                                             u"byte-order-mark-starting-text"_s, u"byte-order-mark-starting-key"_s};
         if (qtAccepts && !parsed)
             QVERIFY2(leftToQt.contains(QString::fromLatin1(QTest::currentDataTag())), "left a strict text to Qt");
         if (parsed) {

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <QtAlgorithms>
 
 #include <algorithm>
@@ -147,6 +148,15 @@ QByteArray JsonTextDocument::rawText(quint32 index, int *levels) const
     return QByteArray();
 }
 
+QString JsonTextDocument::utf8Text(const char *data, qsizetype size)
+{
+    if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(data, size));
+    }
+    return QString::fromUtf8(data, size);
+}
+
 QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
 {
     const Node &n = m_nodes[index];
@@ -182,7 +192,7 @@ QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
         keyed.reserve(n.size);
         for (quint32 i = 0; i < n.size; ++i) {
             const Member &m = m_members[n.position + i];
-            keyed.emplace_back(QString::fromUtf8(keyData(m), m.keySize), i);
+            keyed.emplace_back(utf8Text(keyData(m), m.keySize), i);
         }
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         QJsonObject object;
@@ -331,6 +341,10 @@ bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii,
             return false;
         const auto c = static_cast<unsigned char>(*p);
         if (c == '"') {
+            // Qt's parser keeps such a text's bytes, byte order mark and
+            // all, and gives it without the mark: no QString holds that.
+            if (!ascii && p - start >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0)
+                return false;
             position = quint32(start - m_begin);
             size = quint32(p - start);
             m_p = p + 1;

@@ -92,7 +92,7 @@ public:
     [[nodiscard]] QString text(const Node &string) const
     {
         return string.ascii ? QString::fromLatin1(textData(string), string.size)
-                            : QString::fromUtf8(textData(string), string.size);
+                            : utf8Text(textData(string), string.size);
     }
     // The text of an object or array of the root or of the root's members,
     // from its first to its last character: that value alone as JSON text.
@@ -111,6 +111,10 @@ private:
         quint64 hash; // objects: to tell repeated keys apart cheaply
     };
 
+    // Text without escapes never starts with a byte order mark (see
+    // scanString); decoded text may, and keeps it, as in Qt's parser, where
+    // QString::fromUtf8 would drop it.
+    [[nodiscard]] static QString utf8Text(const char *data, qsizetype size);
     [[nodiscard]] const char *keyData(const Member &m) const
     {
         return (m.keyDecoded ? m_decoded.constData() : m_text.constData()) + m.key;
