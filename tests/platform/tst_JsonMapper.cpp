@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <bit>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -122,6 +125,58 @@ private slots:
         const auto s = JsonMapper::fromJsonText<Sample>(QByteArrayLiteral(R"({"items":[]})"));
         QVERIFY(s->items);
         QVERIFY(s->items->isEmpty());
+    }
+
+    // Large objects, keys in no order: repeated keys are found and the last
+    // one counts, however alike the keys look, in about as many key
+    // comparisons as sorting them takes (as Qt's parser does), not one for
+    // every pair.
+    void manyMembersReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("firstKey");
+        QTest::addColumn<QByteArray>("lastKey");
+        constexpr int count = 20000;
+        const auto object = [](const std::function<QByteArray(int)> &key, const QByteArray &tail) {
+            QByteArray json = "{";
+            for (int i = 0; i < count; ++i)
+                json += '"' + key(i) + "\":" + QByteArray::number(i) + ',';
+            json += tail + "}";
+            return json;
+        };
+        // A walk through the numbers in no sorted order.
+        const auto shuffled = [](int i) -> QByteArray { return QByteArray::number(qint64(i) * 7919 % count).rightJustified(6, '0'); };
+        const auto alike = [&](int i) -> QByteArray { return QByteArray(24, 'p') + shuffled(i) + QByteArray(24, 's'); };
+        QTest::newRow("short-keys") << object(shuffled, "\"x\":0") << shuffled(0) << shuffled(count - 1);
+        QTest::newRow("keys-alike-but-in-the-middle") << object(alike, "\"x\":0") << alike(0) << alike(count - 1);
+        QTest::newRow("keys-alike-one-repeated-at-the-end")
+            << object(alike, '"' + alike(0) + "\":-1") << alike(0) << alike(count - 1);
+        QTest::newRow("one-key-throughout") << object([](int) { return QByteArray("key"); }, "\"key\":-1")
+                                            << QByteArray("key") << QByteArray("key");
+    }
+
+    void manyMembersReadAsQtReadsThem()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, firstKey);
+        QFETCH(QByteArray, lastKey);
+        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json);
+        QVERIFY(parsed);
+        const quint64 members = parsed->node(parsed->root()).size;
+        const quint64 sortingBound = 4 * members * quint64(std::bit_width(members));
+        QVERIFY2(parsed->keyComparisons() <= sortingBound,
+                 qPrintable(u"%1 key comparisons for %2 members"_s.arg(parsed->keyComparisons()).arg(members)));
+
+        const QJsonObject expected = QJsonDocument::fromJson(json).object();
+        QVERIFY(!expected.isEmpty());
+        const std::optional<JsonData> read = JsonData::fromText(json);
+        QVERIFY(read);
+        QCOMPARE(read->toStorable().metaType(), QMetaType::fromType<JsonObjectText>()); // read by the own reader
+        for (const QByteArray &key : {firstKey, lastKey}) {
+            const QString name = QString::fromLatin1(key);
+            QCOMPARE(read->value(name), expected.value(name));
+        }
+        QCOMPARE(jsonBits(read->toObject()), jsonBits(expected));
     }
 
     void textThatIsNotAnObjectGivesNothing_data()

@@ -133,6 +133,7 @@ bool JsonTextDocument::parse(const QByteArray &text)
     skipSpace();
     m_pending = {};
     m_pendingElements = {};
+    m_byHash = {};
     return m_p == m_end;
 }
 
@@ -453,12 +454,20 @@ bool JsonTextDocument::decodeEscapes(bool &ascii)
 
 quint64 JsonTextDocument::keyHash(const Member &m) const
 {
+    // Every byte counts: keys that differ only in their middle are common.
     const char *data = keyData(m);
     const quint32 size = m.keySize;
     quint64 h = (size + 1) * 0x9E3779B97F4A7C15ULL;
     if (size >= 8) {
-        h ^= load64(data) * 0xC2B2AE3D27D4EB4FULL;
-        h = (h << 31 | h >> 33) ^ load64(data + size - 8) * 0x165667B19E3779F9ULL;
+        const auto mix = [&h](quint64 word) {
+            h = (h ^ word * 0xC2B2AE3D27D4EB4FULL);
+            h = (h << 31 | h >> 33) * 0x165667B19E3779F9ULL;
+        };
+        quint32 i = 0;
+        for (; i + 8 <= size; i += 8)
+            mix(load64(data + i));
+        if (i < size)
+            mix(load64(data + size - 8));
     } else {
         for (quint32 i = 0; i < size; ++i)
             h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ULL;
@@ -466,21 +475,50 @@ quint64 JsonTextDocument::keyHash(const Member &m) const
     return h ^ (h >> 29);
 }
 
-bool JsonTextDocument::hasDuplicateKeys(const Pending *first, const Pending *last, const JsonTextDocument &document)
+bool JsonTextDocument::hasDuplicateKeys(const Pending *first, const Pending *last)
 {
-    // A 64-bit sketch of the hashes seen: only a hash that may have been
-    // seen is compared with the keys before it.
-    quint64 seen = 0;
-    for (const Pending *p = first; p != last; ++p) {
-        const quint64 bit = quint64(1) << (p->hash >> 58);
-        if (seen & bit) {
-            for (const Pending *q = first; q != p; ++q) {
-                if (q->hash == p->hash
-                    && document.sameKey(q->member, document.keyData(p->member), p->member.keySize))
-                    return true;
+    const qsizetype count = last - first;
+    if (count <= 32) {
+        // Few keys, as most objects have: a 64-bit sketch of the hashes
+        // seen; only a hash that may have been seen is compared with the
+        // keys before it, at most count * count / 2 comparisons.
+        quint64 seen = 0;
+        for (const Pending *p = first; p != last; ++p) {
+            const quint64 bit = quint64(1) << (p->hash >> 58);
+            if (seen & bit) {
+                for (const Pending *q = first; q != p; ++q) {
+                    ++m_keyComparisons;
+                    if (q->hash == p->hash && sameKey(q->member, keyData(p->member), p->member.keySize))
+                        return true;
+                }
             }
+            seen |= bit;
         }
-        seen |= bit;
+        return false;
+    }
+    // Many: sorted by hash, and by bytes where hashes meet, repeated keys
+    // end up side by side, in count * log(count) comparisons whatever the
+    // keys are, as Qt's parser sorts them. Pairs that compare
+    // pair by pair would fill any sketch.
+    m_byHash.clear();
+    m_byHash.reserve(size_t(count));
+    for (const Pending *p = first; p != last; ++p)
+        m_byHash.emplace_back(p->hash, quint32(p - first));
+    std::sort(m_byHash.begin(), m_byHash.end(), [this, first](const auto &a, const auto &b) {
+        ++m_keyComparisons;
+        if (a.first != b.first)
+            return a.first < b.first;
+        const Member &x = first[a.second].member;
+        const Member &y = first[b.second].member;
+        if (x.keySize != y.keySize)
+            return x.keySize < y.keySize;
+        return std::memcmp(keyData(x), keyData(y), x.keySize) < 0;
+    });
+    for (size_t i = 1; i < m_byHash.size(); ++i) {
+        ++m_keyComparisons;
+        const Member &x = first[m_byHash[i - 1].second].member;
+        if (m_byHash[i - 1].first == m_byHash[i].first && sameKey(first[m_byHash[i].second].member, keyData(x), x.keySize))
+            return true;
     }
     return false;
 }
@@ -578,7 +616,7 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     Node &n = m_nodes[index];
     n.position = m_members.size();
     n.size = quint32(last - first);
-    n.duplicates = n.size > 1 && hasDuplicateKeys(first, last, *this);
+    n.duplicates = n.size > 1 && hasDuplicateKeys(first, last);
     // Qt's parser orders keys by code point when they are written as they
     // are, by UTF-16 unit when they have escapes; an insert, always by
     // UTF-16 unit. The orders differ only between these two ranges.

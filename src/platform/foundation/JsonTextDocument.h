@@ -102,6 +102,10 @@ public:
 
     [[nodiscard]] QJsonValue toJsonValue(quint32 index) const;
 
+    // How many pairs of keys the reading compared, by hash or by bytes, to
+    // find repeated keys: the measure of that work, whatever the machine.
+    [[nodiscard]] quint64 keyComparisons() const { return m_keyComparisons; }
+
 private:
     static constexpr int kMaxDepth = 512;
 
@@ -146,7 +150,7 @@ private:
     bool parseObject(quint32 &index, int depth);
     bool parseArray(quint32 &index, int depth);
     void closeContainer(quint32 index, const char *open, int depth, int outerDeepest);
-    static bool hasDuplicateKeys(const Pending *first, const Pending *last, const JsonTextDocument &document);
+    bool hasDuplicateKeys(const Pending *first, const Pending *last);
     quint64 keyHash(const Member &m) const;
 
     QByteArray m_text;
@@ -160,6 +164,7 @@ private:
     std::vector<quint32> m_elements;  // of all arrays, each array's in a row
     std::vector<Pending> m_pending;   // members of the objects being read
     std::vector<quint32> m_pendingElements;
+    std::vector<std::pair<quint64, quint32>> m_byHash; // a large object's keys: hash, member
     struct Span
     {
         quint32 node;
@@ -167,6 +172,7 @@ private:
         quint32 end;
         int levels;
     };
+    quint64 m_keyComparisons = 0;
     int m_deepest = 0; // of the containers read so far in the one being read
     std::vector<Span> m_shallowSpans; // containers at depth 0 and 1
     std::vector<Span> m_qtOrderSpans; // objects marked qtOrder, in node order
