@@ -122,8 +122,15 @@ bool JsonTextDocument::parse(const QByteArray &text)
     m_end = m_p + m_text.size();
     if (m_text.size() >= std::numeric_limits<qint32>::max())
         return false; // positions are 32-bit
-    m_nodes.reserve(size_t(m_text.size() / 24) + 1);
-    m_members.reserve(size_t(m_text.size() / 32) + 1);
+    // Room for the densest texts likely (a value in 8 bytes, a member in
+    // 12): growing copies what was read, and pages are only taken as they
+    // are filled.
+    const size_t room = size_t(m_text.size());
+    m_nodes.reserve(room / 8 + 1);
+    m_members.reserve(room / 12 + 1);
+    m_pending.reserve(room / 12 + 1);
+    m_elements.reserve(room / 8 + 1);
+    m_pendingElements.reserve(room / 8 + 1);
     skipSpace();
     // Like QJsonDocument: the root is an object or an array.
     if (m_p >= m_end || (*m_p != '{' && *m_p != '['))
@@ -475,20 +482,22 @@ quint64 JsonTextDocument::keyHash(const Member &m) const
     return h ^ (h >> 29);
 }
 
-bool JsonTextDocument::hasDuplicateKeys(const Pending *first, const Pending *last)
+bool JsonTextDocument::hasDuplicateKeys(const Member *first, const Member *last)
 {
     const qsizetype count = last - first;
     if (count <= 32) {
         // Few keys, as most objects have: a 64-bit sketch of the hashes
         // seen; only a hash that may have been seen is compared with the
         // keys before it, at most count * count / 2 comparisons.
+        quint64 hashes[32];
         quint64 seen = 0;
-        for (const Pending *p = first; p != last; ++p) {
-            const quint64 bit = quint64(1) << (p->hash >> 58);
+        for (qsizetype i = 0; i < count; ++i) {
+            hashes[i] = keyHash(first[i]);
+            const quint64 bit = quint64(1) << (hashes[i] >> 58);
             if (seen & bit) {
-                for (const Pending *q = first; q != p; ++q) {
+                for (qsizetype j = 0; j < i; ++j) {
                     ++m_keyComparisons;
-                    if (q->hash == p->hash && sameKey(q->member, keyData(p->member), p->member.keySize))
+                    if (hashes[j] == hashes[i] && sameKey(first[j], keyData(first[i]), first[i].keySize))
                         return true;
                 }
             }
@@ -498,26 +507,26 @@ bool JsonTextDocument::hasDuplicateKeys(const Pending *first, const Pending *las
     }
     // Many: sorted by hash, and by bytes where hashes meet, repeated keys
     // end up side by side, in count * log(count) comparisons whatever the
-    // keys are, as Qt's parser sorts them. Pairs that compare
-    // pair by pair would fill any sketch.
+    // keys are, as Qt's parser sorts them. Compared pair by pair, they
+    // would fill any sketch.
     m_byHash.clear();
     m_byHash.reserve(size_t(count));
-    for (const Pending *p = first; p != last; ++p)
-        m_byHash.emplace_back(p->hash, quint32(p - first));
+    for (const Member *m = first; m != last; ++m)
+        m_byHash.emplace_back(keyHash(*m), quint32(m - first));
     std::sort(m_byHash.begin(), m_byHash.end(), [this, first](const auto &a, const auto &b) {
         ++m_keyComparisons;
         if (a.first != b.first)
             return a.first < b.first;
-        const Member &x = first[a.second].member;
-        const Member &y = first[b.second].member;
+        const Member &x = first[a.second];
+        const Member &y = first[b.second];
         if (x.keySize != y.keySize)
             return x.keySize < y.keySize;
         return std::memcmp(keyData(x), keyData(y), x.keySize) < 0;
     });
     for (size_t i = 1; i < m_byHash.size(); ++i) {
         ++m_keyComparisons;
-        const Member &x = first[m_byHash[i - 1].second].member;
-        if (m_byHash[i - 1].first == m_byHash[i].first && sameKey(first[m_byHash[i].second].member, keyData(x), x.keySize))
+        const Member &x = first[m_byHash[i - 1].second];
+        if (m_byHash[i - 1].first == m_byHash[i].first && sameKey(first[m_byHash[i].second], keyData(x), x.keySize))
             return true;
     }
     return false;
@@ -593,25 +602,24 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
                 supplementary |= c >= 0xF0;
             }
         }
-        Pending pending;
-        pending.member.key = position;
-        pending.member.keySize = size;
-        pending.member.keyDecoded = decoded ? 1 : 0;
+        Member member;
+        member.key = position;
+        member.keySize = size;
+        member.keyDecoded = decoded ? 1 : 0;
         skipSpace();
         if (m_p >= m_end || *m_p != ':')
             return false;
         ++m_p;
         skipSpace();
-        if (!parseValue(pending.member.value, depth + 1))
+        if (!parseValue(member.value, depth + 1))
             return false;
-        pending.hash = keyHash(pending.member);
-        m_pending.push_back(pending);
+        m_pending.push_back(member);
         return true;
     });
     if (!read)
         return false;
-    const Pending *first = m_pending.data() + base;
-    const Pending *last = m_pending.data() + m_pending.size();
+    const Member *first = m_pending.data() + base;
+    const Member *last = m_pending.data() + m_pending.size();
     index = newNode(Object);
     Node &n = m_nodes[index];
     n.position = m_members.size();
@@ -623,8 +631,7 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     n.qtOrder = privateUse && supplementary;
     if (n.qtOrder)
         m_qtOrderSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin), 0});
-    for (const Pending *p = first; p != last; ++p)
-        m_members.push_back(p->member);
+    m_members.insert(m_members.end(), first, last);
     m_pending.resize(base);
     closeContainer(index, open, depth, outerDeepest);
     return true;

@@ -25,18 +25,20 @@ public:
     struct Node
     {
         Kind kind = Null;
-        bool boolean = false;
-        bool ascii = false;     // String: every byte is ASCII
-        bool decoded = false;   // String: its bytes are in the decoded buffer
-        bool duplicates = false; // Object: a key appears twice or more
-        bool qtOrder = false;   // Object: only Qt's parser orders its keys as it does
-        quint32 size = 0;       // String: bytes; Array, Object: members
+        bool boolean : 1 = false;
+        bool ascii : 1 = false;      // String: every byte is ASCII
+        bool decoded : 1 = false;    // String: its bytes are in the decoded buffer
+        bool duplicates : 1 = false; // Object: a key appears twice or more
+        bool qtOrder : 1 = false;    // Object: only Qt's parser orders its keys as it does
+        quint32 size = 0;            // String: bytes; Array, Object: members
         union {
             qint64 integer;
             double number;
             quint64 position = 0; // String: first byte; Array, Object: first member
         };
     };
+
+    static_assert(sizeof(Node) == 16);
 
     struct Member
     {
@@ -109,12 +111,6 @@ public:
 private:
     static constexpr int kMaxDepth = 512;
 
-    struct Pending
-    {
-        Member member;
-        quint64 hash; // objects: to tell repeated keys apart cheaply
-    };
-
     // Text without escapes never starts with a byte order mark (see
     // scanString); decoded text may, and keeps it, as in Qt's parser, where
     // QString::fromUtf8 would drop it.
@@ -150,7 +146,7 @@ private:
     bool parseObject(quint32 &index, int depth);
     bool parseArray(quint32 &index, int depth);
     void closeContainer(quint32 index, const char *open, int depth, int outerDeepest);
-    bool hasDuplicateKeys(const Pending *first, const Pending *last);
+    bool hasDuplicateKeys(const Member *first, const Member *last);
     quint64 keyHash(const Member &m) const;
 
     QByteArray m_text;
@@ -162,7 +158,7 @@ private:
     std::vector<Node> m_nodes;
     std::vector<Member> m_members;    // of all objects, each object's in a row
     std::vector<quint32> m_elements;  // of all arrays, each array's in a row
-    std::vector<Pending> m_pending;   // members of the objects being read
+    std::vector<Member> m_pending;    // members of the objects being read
     std::vector<quint32> m_pendingElements;
     std::vector<std::pair<quint64, quint32>> m_byHash; // a large object's keys: hash, member
     struct Span
