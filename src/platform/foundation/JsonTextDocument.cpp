@@ -1,9 +1,10 @@
 #include "platform/foundation/JsonTextDocument.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QtAlgorithms>
 
 #include <algorithm>
@@ -156,15 +157,6 @@ QByteArray JsonTextDocument::rawText(quint32 index, int *levels) const
     return QByteArray();
 }
 
-QString JsonTextDocument::utf8Text(const char *data, qsizetype size)
-{
-    if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return decoder(QByteArrayView(data, size));
-    }
-    return QString::fromUtf8(data, size);
-}
-
 QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
 {
     const Node &n = m_nodes[index];
@@ -200,7 +192,7 @@ QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
         keyed.reserve(n.size);
         for (quint32 i = 0; i < n.size; ++i) {
             const Member &m = m_members[n.position + i];
-            keyed.emplace_back(utf8Text(keyData(m), m.keySize), i);
+            keyed.emplace_back(Utf8::wholeText(QByteArrayView(keyData(m), m.keySize)), i);
         }
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         QJsonObject object;

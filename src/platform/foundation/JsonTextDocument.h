@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/foundation/Utf8.h"
+
 // A JSON text parsed for reading models, in one pass: one flat table of
 // 16-byte nodes, object keys and text values as views into the text (only
 // texts with escapes are decoded, into a buffer of their own), turned into
@@ -93,8 +95,10 @@ public:
     // "" gives an empty text that is not null, as QJsonValue::toString().
     [[nodiscard]] QString text(const Node &string) const
     {
+        // Text without escapes never starts with a byte order mark (see
+        // scanString); decoded text may, and keeps it, as Qt's parser does.
         return string.ascii ? QString::fromLatin1(textData(string), string.size)
-                            : utf8Text(textData(string), string.size);
+                            : Utf8::wholeText(QByteArrayView(textData(string), string.size));
     }
     // The text of an object or array of the root or of the root's members,
     // from its first to its last character: that value alone as JSON text.
@@ -111,10 +115,6 @@ public:
 private:
     static constexpr int kMaxDepth = 512;
 
-    // Text without escapes never starts with a byte order mark (see
-    // scanString); decoded text may, and keeps it, as in Qt's parser, where
-    // QString::fromUtf8 would drop it.
-    [[nodiscard]] static QString utf8Text(const char *data, qsizetype size);
     [[nodiscard]] const char *keyData(const Member &m) const
     {
         return (m.keyDecoded ? m_decoded.constData() : m_text.constData()) + m.key;

@@ -1,6 +1,7 @@
 #include "platform/foundation/KeyedArchive.h"
 
 #include "platform/foundation/JsonObjectText.h"
+#include "platform/foundation/Utf8.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -51,7 +52,7 @@ bool readText(QDataStream &in, QString &text)
     QByteArray utf8(qsizetype(size), Qt::Uninitialized);
     if (in.readRawData(utf8.data(), int(size)) != int(size))
         return false;
-    text = QString::fromUtf8(utf8);
+    text = Utf8::wholeText(utf8);
     return true;
 }
 
