@@ -9,10 +9,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <unistd.h>
@@ -283,6 +285,90 @@ std::optional<QVariant> readBack(const QVariant &value, int depth)
     }
 }
 
+void writeJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    qsizetype from = 0;
+    // A mark that starts a text without escapes is dropped as it is read.
+    if (utf8.startsWith("\xef\xbb\xbf")) {
+        out += "\\ufeff";
+        from = 3;
+    }
+    for (qsizetype i = from; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[c >> 4];
+            out += "0123456789abcdef"[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
+// value (in its read-back form) as JSON text that reads back as value;
+// false when there is none.
+bool writeJson(QByteArray &out, const QVariant &value, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Nullptr:
+        out += "null";
+        return true;
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return true;
+    case QMetaType::LongLong:
+        out += QByteArray::number(value.toLongLong());
+        return true;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        constexpr double twoTo63 = 9223372036854775808.0;
+        if (!std::isfinite(d) || (d >= -twoTo63 && d < twoTo63 && d == std::trunc(d)))
+            return false;
+        out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QString:
+        writeJsonString(out, value.toString());
+        return true;
+    case QMetaType::QVariantList: {
+        out += '[';
+        const QVariantList list = value.toList();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i)
+                out += ',';
+            if (!writeJson(out, list.at(i), depth + 1))
+                return false;
+        }
+        out += ']';
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        out += '{';
+        const QVariantMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (it != map.constBegin())
+                out += ',';
+            writeJsonString(out, it.key());
+            out += ':';
+            if (!writeJson(out, it.value(), depth + 1))
+                return false;
+        }
+        out += '}';
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // Whether JSON at depth fits within the archive's depth; scalars are only
 // looked at, never converted.
 bool jsonFits(const QJsonObject &object, int depth);
@@ -440,6 +526,15 @@ std::optional<QVariant> KeyedArchive::readBackForm(const QVariant &value)
 {
     // As the value of a dictionary entry, one level below the root.
     return readBack(value, 1);
+}
+
+std::optional<QByteArray> KeyedArchive::jsonObjectText(const QVariantMap &dictionary)
+{
+    QByteArray text;
+    // As the value of a dictionary entry, one level below the root.
+    if (!writeJson(text, QVariant(dictionary), 1))
+        return std::nullopt;
+    return text;
 }
 
 QByteArray KeyedArchive::archivedData(const QVariantMap &root)
