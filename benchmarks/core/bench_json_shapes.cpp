@@ -113,17 +113,31 @@ QList<Shape> shapes()
         {"orders-10000", "the realistic order list answer, 10,000 orders", []() -> QByteArray {
              return RealisticOrders::answerText(10000);
          }},
+        {"orders-cut-short", "the same without its last byte: refused", []() -> QByteArray {
+             return RealisticOrders::answerText(10000).chopped(1);
+         }},
+        {"orders-control-character", "the same with a raw tab in its last text, which Qt's parser takes", []() -> QByteArray {
+             QByteArray text = RealisticOrders::answerText(10000);
+             return text.insert(text.lastIndexOf("\",\"live_status_code\""), '\t');
+         }},
+        {"orders-lone-surrogate", "the same with a lone surrogate escape in its last text: left to Qt's parser", []() -> QByteArray {
+             QByteArray text = RealisticOrders::answerText(10000);
+             return text.insert(text.lastIndexOf("\",\"live_status_code\""), "\\ud800");
+         }},
     };
 }
 
 qsizetype sink = 0;
 
+// The reader's road: Qt's parser as well where the reader leaves a text to it.
 double readerMs(const QByteArray &text, quint64 *comparisons = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
     JsonTextDocument document;
-    const bool read = document.parse(text);
+    bool read = document.parse(text);
+    if (!read && document.leftToQt())
+        read = !QJsonDocument::fromJson(text).isNull();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     sink += read;
     if (comparisons)
@@ -173,7 +187,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    std::printf("reader (JsonTextDocument::parse) against QJsonDocument::fromJson, %d runs each, alternating; medians:\n",
+    std::printf("reader (JsonTextDocument::parse, and Qt's parse of a text it leaves to it) against\n"
+                "QJsonDocument::fromJson, %d runs each, alternating; medians:\n",
                 runs);
     std::printf("  %-28s %9s %11s %11s %7s %12s\n", "shape", "MiB", "reader ms", "Qt ms", "ratio", "cmp/member");
     double worst = 0;
@@ -190,6 +205,7 @@ int main(int argc, char **argv)
         }
         JsonTextDocument document;
         const bool read = document.parse(text);
+        const char *note = read ? "" : document.leftToQt() ? " (left to Qt's parser)" : " (refused)";
         quint64 members = 0;
         for (quint32 i = 0; read && i <= document.root(); ++i) {
             if (document.node(i).kind == JsonTextDocument::Object)
@@ -203,8 +219,8 @@ int main(int argc, char **argv)
         std::printf("  %-28s %9.2f %11.2f %11.2f %7.2f %12s   %s%s\n", shape.name, double(text.size()) / (1 << 20),
                     Statistics::median(reader), Statistics::median(qt), ratio,
                     members ? qPrintable(QString::number(double(comparisons) / double(members), 'f', 2)) : "-",
-                    shape.what, read ? "" : " (left to Qt's parser)");
+                    shape.what, note);
     }
     std::printf("worst shape: %s, %.2f x Qt's parse (goal <= 1.00)\n", worstName.constData(), worst);
-    return sink ? 0 : 1;
+    return 0;
 }

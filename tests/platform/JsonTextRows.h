@@ -96,4 +96,23 @@ inline void addTextReadingRows()
     row("nul-inside", QByteArray("{\"text\":\"a\"}\0", 13));
     row("deep-500", QByteArray(500, '[') + QByteArray(500, ']'));
     row("deep-1100", QByteArray("{\"items\":") + QByteArray(1100, '[') + QByteArray(1100, ']') + "}");
+    // Qt's parser takes 1,024 levels of containers, and texts beyond JSON:
+    // any character escaped, control characters as they are, a byte order
+    // mark first, numbers without digits on one side of the point.
+    row("deep-1024-arrays", QByteArray(1024, '[') + QByteArray(1024, ']'));
+    row("deep-1025-arrays", QByteArray(1025, '[') + QByteArray(1025, ']'));
+    row("deep-1024-objects", QByteArray("{\"a\":").repeated(1023) + "{}" + QByteArray(1023, '}'));
+    row("deep-1025-objects", QByteArray("{\"a\":").repeated(1024) + "{}" + QByteArray(1024, '}'));
+    row("escaped-other-characters", R"({"text":"\x\a\'\%\ ","t\\e\xt":"key"})");
+    row("escaped-utf8-byte", "{\"text\":\"\\\xc3\xa9\"}");
+    static const char controls[] = "{\"te\x01xt\":\"\x1f\\n\x00\",\"text\":\"\x7f\tb\"}";
+    row("control-characters-everywhere", QByteArray(controls, sizeof controls - 1));
+    row("bom-then-space", "\xef\xbb\xbf \n{\"text\":\"a\"}");
+    row("space-then-bom", " \xef\xbb\xbf{\"text\":\"a\"}");
+    row("numbers-beyond-json", R"({"ratio":-.5,"big":1.,"numbers":[.5,1.e5,-0.,0.e0,-.0e-0,1.E+2]})");
+    row("not-numbers", R"({"numbers":[.]})");
+    row("minus-dot", R"({"numbers":[-.]})");
+    row("exponent-alone", R"({"numbers":[e5]})");
+    row("minus-exponent", R"({"numbers":[-e5]})");
+    row("bare-exponent-sign", R"({"numbers":[1e+]})");
 }

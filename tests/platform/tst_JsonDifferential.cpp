@@ -1,7 +1,8 @@
 // The mapper's own JSON reader against Qt's parser on generated texts: valid
-// ones and the same mutated. Whatever the reader accepts, Qt accepts, with
-// the same values bit for bit; the models read through either road are the
-// same; a valid text within the reader's range is read by the reader itself.
+// ones and the same mutated. Whatever the reader reads, Qt reads, to the same
+// values bit for bit; whatever it refuses without leaving it to Qt's parser,
+// Qt refuses; the models read through either road are the same; a valid text
+// is read by the reader itself.
 //
 // It runs for a few seconds on a fresh seed, printed first. Settings:
 //   ZUVEL_JSON_DIFFERENTIAL_SECONDS  how long (3 by default)
@@ -40,12 +41,12 @@ const char *const kEdgeNumbers[] = {
     "-9223372036854775809", "-9223372036854775809.0", "-9.2e18", "-9.3e18", "18446744073709551615",
     "18446744073709551616", "4611686018427387904.5", "9223372036854775806.5", "1.0000000000000000000000001",
     "123456789012345678901234567890", "12345678901234567890e-10", "1.7976931348623157e308", "2.2250738585072014e-308",
-    "1E+2", "1e-300", "-1e300",
+    "1E+2", "1e-300", "-1e300", "4.9e-324", "1.", ".5", "-.5", "1.e5", "-0.", ".0e-0",
 };
 
-// Texts beyond the reader's range or beyond JSON that Qt may take: the
-// reader leaves them to Qt.
+// Texts beyond JSON or beyond numbers, which Qt's parser may take or not.
 const char *const kOutOfRange[] = {
+    "\xef\xbb\xbf", "\"\xef\xbb\xbf" "a\"", "\"\\\xc3\xa9\"", "\\", "\\x", "e5", "-e5", ".", "-.", "1e-", "\"\\u\"",
     "1e400", "-1e400", "1e-400", "4.9e-324", "2.4e-324", "1.8e308", "1.", ".5", "01", "-01", "+1", "-", "1e",
     "1e+", "\"\\ud800\"", "\"\\udc00x\"", "\"\\ud83d\\u0041\"", "\"\\u12\"", "\"\\x\"", "\"a\x01" "b\"",
     "\"a\nb\"", "tru", "nul", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x80\"",
@@ -60,6 +61,8 @@ public:
     QByteArray validText()
     {
         QByteArray out;
+        if (chance(3))
+            out += "\xef\xbb\xbf"; // a byte order mark, which Qt's parser takes first
         space(out);
         if (chance(80))
             object(out, 0);
@@ -236,7 +239,7 @@ private:
         static const char kEscapes[] = "\"\\/bfnrt";
         out += '"';
         for (int pieces = int(below(6)); pieces > 0; --pieces) {
-            switch (below(8)) {
+            switch (below(9)) {
             case 0:
             case 1: // a plain run, long enough at times for the reader's 16-byte steps
                 for (int n = int(below(chance(20) ? 40 : 8)); n > 0; --n) {
@@ -272,8 +275,14 @@ private:
             case 6:
                 codePoint(out, char32_t(0x80 + below(0xD800 - 0x80)));
                 break;
-            default:
+            case 7:
                 out += chance(50) ? "\\u0000" : "\\ufeff";
+                break;
+            default: // beyond JSON, as Qt's parser takes it: a control character, any character escaped
+                if (chance(50))
+                    out += char(below(0x20));
+                else
+                    out += QByteArray("\\") + "xa'% q"[below(6)];
                 break;
             }
         }
@@ -342,12 +351,14 @@ private:
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(text, &error);
         const bool qtAccepts = error.error == QJsonParseError::NoError;
-        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(text);
+        bool leftToQt = false;
+        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(text, &leftToQt);
         tally.qtAccepted += qtAccepts;
         tally.readerAccepted += bool(parsed);
-        tally.leftToQt += qtAccepts && !parsed;
+        tally.leftToQt += !parsed && leftToQt;
 
-        QVERIFY2(!parsed || qtAccepts, "the reader accepted a text Qt's parser refuses");
+        QVERIFY2(!parsed || qtAccepts, "the reader read a text Qt's parser refuses");
+        QVERIFY2(parsed || leftToQt || !qtAccepts, "the reader refused a text Qt's parser reads");
         if (valid) {
             QVERIFY2(qtAccepts, "the generator made a text Qt's parser refuses");
             QVERIFY2(parsed, "the reader left a valid text to Qt's parser");
@@ -415,7 +426,7 @@ private slots:
                 }
             }
         }
-        qInfo("%llu texts in %.1f s: the reader read %llu, Qt's parser %llu, of them left to Qt's parser %llu",
+        qInfo("%llu texts in %.1f s: the reader read %llu, Qt's parser %llu; %llu left to Qt's parser",
               tally.texts, double(clock.elapsed()) / 1000, tally.readerAccepted, tally.qtAccepted, tally.leftToQt);
         QVERIFY(tally.texts > 0);
     }

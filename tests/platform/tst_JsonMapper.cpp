@@ -212,15 +212,17 @@ private slots:
         const QJsonDocument document = QJsonDocument::fromJson(json, &error);
         const bool qtAccepts = error.error == QJsonParseError::NoError;
 
-        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json);
-        // Not strict JSON, or out of range, yet Qt accepts it: the own reader
-        // leaves these to Qt's parser. Everything else it reads itself.
-        static const QStringList leftToQt = {u"lone-high-surrogate"_s, u"lone-low-surrogate"_s, u"huge-double"_s,
-                                             u"tiny-double"_s, u"bom"_s, u"control-char"_s, u"raw-newline"_s,
-                                             u"bad-escape"_s, u"bare-dot"_s, u"dot-first"_s,
-                                             u"byte-order-mark-starting-text"_s, u"byte-order-mark-starting-key"_s};
+        bool leftToQt = false;
+        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json, &leftToQt);
+        // A few texts beyond JSON that Qt's parser takes the reader leaves
+        // to it; it reads every other one, and refuses only what Qt refuses.
+        static const QStringList leftToQtRows = {u"lone-high-surrogate"_s, u"lone-low-surrogate"_s,
+                                                 u"byte-order-mark-starting-text"_s,
+                                                 u"byte-order-mark-starting-key"_s};
         if (qtAccepts && !parsed)
-            QVERIFY2(leftToQt.contains(QString::fromLatin1(QTest::currentDataTag())), "left a strict text to Qt");
+            QVERIFY2(leftToQtRows.contains(QString::fromLatin1(QTest::currentDataTag())), "left a text to Qt");
+        if (!parsed && !leftToQt)
+            QVERIFY2(!qtAccepts, "refused a text Qt's parser reads");
         if (parsed) {
             QVERIFY2(qtAccepts, "accepted a text QJsonDocument rejects");
             const QJsonValue root = JsonMap::toJsonValue(JsonMap::rootOf(*parsed));

@@ -104,10 +104,13 @@ QJsonValue JsonMap::encode(const QStringList &v)
 
 
 
-std::shared_ptr<const JsonTextDocument> JsonMap::parseText(const QByteArray &text)
+std::shared_ptr<const JsonTextDocument> JsonMap::parseText(const QByteArray &text, bool *leftToQt)
 {
     auto document = std::make_shared<JsonTextDocument>();
-    if (!document->parse(text))
+    const bool read = document->parse(text);
+    if (leftToQt)
+        *leftToQt = document->leftToQt();
+    if (!read)
         return nullptr;
     return document;
 }
@@ -289,12 +292,16 @@ QJsonValue JsonMap::lookup(JsonKey key) const
 
 std::optional<JsonData> JsonData::fromText(const QByteArray &text)
 {
-    if (std::shared_ptr<const JsonTextDocument> document = JsonMap::parseText(text)) {
+    bool leftToQt = false;
+    if (std::shared_ptr<const JsonTextDocument> document = JsonMap::parseText(text, &leftToQt)) {
         const quint32 root = document->root();
         if (document->node(root).kind != JsonTextDocument::Object)
             return std::nullopt;
         return JsonData(std::move(document), root);
     }
+    // Refused: not JSON as Qt's parser reads it either, so it is not asked.
+    if (!leftToQt)
+        return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

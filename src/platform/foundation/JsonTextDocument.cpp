@@ -121,8 +121,9 @@ bool JsonTextDocument::parse(const QByteArray &text)
     m_text = text;
     m_begin = m_p = m_text.constData();
     m_end = m_p + m_text.size();
+    m_leftToQt = false;
     if (m_text.size() >= std::numeric_limits<qint32>::max())
-        return false; // positions are 32-bit
+        return leaveToQt(); // positions are 32-bit
     // Room for the densest texts likely (a value in 8 bytes, a member in
     // 12): growing copies what was read, and pages are only taken as they
     // are filled.
@@ -132,8 +133,11 @@ bool JsonTextDocument::parse(const QByteArray &text)
     m_pending.reserve(room / 12 + 1);
     m_elements.reserve(room / 8 + 1);
     m_pendingElements.reserve(room / 8 + 1);
+    // Like QJsonDocument: a byte order mark may come first, and the root
+    // is an object or an array.
+    if (m_end - m_p >= 3 && std::memcmp(m_p, "\xef\xbb\xbf", 3) == 0)
+        m_p += 3;
     skipSpace();
-    // Like QJsonDocument: the root is an object or an array.
     if (m_p >= m_end || (*m_p != '{' && *m_p != '['))
         return false;
     if (!parseValue(m_root, 0))
@@ -221,7 +225,7 @@ quint32 JsonTextDocument::newNode(Kind kind)
 
 bool JsonTextDocument::parseValue(quint32 &index, int depth)
 {
-    if (m_p >= m_end || depth > kMaxDepth)
+    if (m_p >= m_end)
         return false;
     switch (*m_p) {
     case '{':
@@ -264,55 +268,73 @@ bool JsonTextDocument::parseValue(quint32 &index, int depth)
     }
 }
 
+// Scanned as Qt's parser scans a number, which takes forms JSON does not
+// ("1.", ".5", "-.5"): those, and numbers beyond what std::from_chars gives,
+// are converted by Qt's own conversion as its parser converts them; JSON's
+// own forms here, with the same results, several times faster.
 bool JsonTextDocument::parseNumber(quint32 &index)
 {
+    const auto digits = [this] {
+        const char *from = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p > from;
+    };
     const char *start = m_p;
     if (m_p < m_end && *m_p == '-')
         ++m_p;
-    if (m_p >= m_end)
-        return false;
-    if (*m_p == '0') {
+    bool strict = false; // JSON's own form
+    if (m_p < m_end && *m_p == '0') {
         ++m_p;
-    } else if (*m_p >= '1' && *m_p <= '9') {
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
+        strict = true;
     } else {
-        return false;
+        strict = digits();
     }
-    bool integral = true;
+    bool integral = true; // no fraction, no exponent
     if (m_p < m_end && *m_p == '.') {
         integral = false;
         ++m_p;
-        const char *digits = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        if (m_p == digits)
-            return false;
+        strict = digits() && strict;
     }
     if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
         integral = false;
         ++m_p;
         if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
             ++m_p;
-        const char *digits = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        if (m_p == digits)
-            return false;
+        strict = digits() && strict;
     }
-    if (integral) {
-        qint64 value = 0;
-        const auto [end, error] = std::from_chars(start, m_p, value);
-        if (error == std::errc() && end == m_p) {
-            index = newNode(Integer);
-            m_nodes[index].integer = value;
-            return true;
-        }
-    }
+    if (m_p >= m_end)
+        return false; // the root is a container: the text cannot end here
     double value = 0;
-    const auto [end, error] = std::from_chars(start, m_p, value);
-    if (error != std::errc() || end != m_p)
-        return false; // out of range and the like: Qt's parser decides
+    bool converted = false;
+    if (strict) {
+        if (integral) {
+            qint64 integer = 0;
+            const auto [end, error] = std::from_chars(start, m_p, integer);
+            if (error == std::errc() && end == m_p) {
+                index = newNode(Integer);
+                m_nodes[index].integer = integer;
+                return true;
+            }
+        }
+        const auto [end, error] = std::from_chars(start, m_p, value);
+        converted = error == std::errc() && end == m_p;
+    }
+    if (!converted) {
+        const QByteArrayView number(start, m_p - start);
+        if (integral) {
+            bool ok = false;
+            const qint64 integer = number.toLongLong(&ok);
+            if (ok) {
+                index = newNode(Integer);
+                m_nodes[index].integer = integer;
+                return true;
+            }
+        }
+        value = number.toDouble(&converted);
+        if (!converted)
+            return false; // not a number, or out of range: Qt refuses it too
+    }
     // Qt's parser keeps an integral value that fits 64 bits as an integer
     // however it is written (-0.0 as 0, 1e17, -9223372036854775809), and
     // an integer serializes otherwise than a double.
@@ -344,7 +366,7 @@ bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii,
             // Qt's parser keeps such a text's bytes, byte order mark and
             // all, and gives it without the mark: no QString holds that.
             if (!ascii && p - start >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0)
-                return false;
+                return leaveToQt();
             position = quint32(start - m_begin);
             size = quint32(p - start);
             m_p = p + 1;
@@ -358,8 +380,10 @@ bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii,
             p += length;
             continue;
         }
-        if (c != '\\')
-            return false; // a control character
+        if (c != '\\') {
+            ++p; // a control character, which Qt's parser takes as it is
+            continue;
+        }
         // Escapes: the string is decoded into the buffer.
         const qsizetype first = m_decoded.size();
         m_decoded.append(start, p - start);
@@ -367,7 +391,7 @@ bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii,
         if (!decodeEscapes(ascii))
             return false;
         if (m_decoded.size() >= std::numeric_limits<qint32>::max())
-            return false;
+            return leaveToQt();
         position = quint32(first);
         size = quint32(m_decoded.size() - first);
         decoded = true;
@@ -413,9 +437,15 @@ bool JsonTextDocument::decodeEscapes(bool &ascii)
             m_p += length;
             continue;
         }
-        if (c != '\\' || ++m_p >= m_end)
+        if (c != '\\') {
+            m_decoded.append(char(c)); // a control character, as it is
+            ++m_p;
+            continue;
+        }
+        if (++m_p >= m_end)
             return false;
-        switch (*m_p++) {
+        const auto escaped = static_cast<unsigned char>(*m_p++);
+        switch (escaped) {
         case '"': m_decoded.append('"'); break;
         case '\\': m_decoded.append('\\'); break;
         case '/': m_decoded.append('/'); break;
@@ -429,16 +459,18 @@ bool JsonTextDocument::decodeEscapes(bool &ascii)
             if (!readHex4(high))
                 return false;
             char32_t codePoint = high;
+            // A surrogate without its other half is kept by Qt's parser in
+            // its UTF-16, which UTF-8 cannot hold.
             if (QChar::isHighSurrogate(high)) {
                 char16_t low = 0;
                 if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
-                    return false; // lone surrogate: leave it to Qt's parser
+                    return leaveToQt();
                 m_p += 2;
                 if (!readHex4(low) || !QChar::isLowSurrogate(low))
-                    return false;
+                    return leaveToQt();
                 codePoint = QChar::surrogateToUcs4(high, low);
             } else if (QChar::isLowSurrogate(high)) {
-                return false;
+                return leaveToQt();
             }
             if (codePoint >= 0x80)
                 ascii = false;
@@ -446,7 +478,12 @@ bool JsonTextDocument::decodeEscapes(bool &ascii)
             break;
         }
         default:
-            return false;
+            // Qt's parser takes any other escaped character as itself; one
+            // that starts a UTF-8 sequence, as a character of its own.
+            if (escaped >= 0x80)
+                return leaveToQt();
+            m_decoded.append(char(escaped));
+            break;
         }
     }
 }
@@ -572,6 +609,8 @@ void JsonTextDocument::closeContainer(quint32 index, const char *open, int depth
 
 bool JsonTextDocument::parseObject(quint32 &index, int depth)
 {
+    if (depth >= kMaxDepth)
+        return false;
     const char *open = m_p++;
     const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pending.size();
@@ -631,6 +670,8 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
 
 bool JsonTextDocument::parseArray(quint32 &index, int depth)
 {
+    if (depth >= kMaxDepth)
+        return false;
     const char *open = m_p++;
     const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pendingElements.size();

@@ -13,10 +13,11 @@
 // A JSON text parsed for reading models, in one pass: one flat table of
 // 16-byte nodes, object keys and text values as views into the text (only
 // texts with escapes are decoded, into a buffer of their own), turned into
-// QString when a binding reads them. It accepts only strict JSON and never
-// more than QJsonDocument does; what it does not accept (nesting deeper than
-// 512, a lone surrogate escape, a number out of range...) is for Qt's parser
-// to decide.
+// QString when a binding reads them. It reads what QJsonDocument reads, to
+// the same values, and refuses what it refuses, but for a few texts beyond
+// JSON that it leaves to Qt's parser (a lone surrogate escape, an escaped
+// byte of UTF-8, a string without escapes that starts with a byte order
+// mark).
 class JsonTextDocument
 {
 public:
@@ -50,8 +51,11 @@ public:
         quint32 value = 0;    // node
     };
 
-    // False when the text is not strict JSON with an object or array root.
+    // False when the text is not JSON with an object or array root as Qt's
+    // parser reads it; then leftToQt() tells whether the text is one this
+    // reader leaves to Qt's parser, which may take it.
     bool parse(const QByteArray &text);
+    [[nodiscard]] bool leftToQt() const { return m_leftToQt; }
 
     [[nodiscard]] quint32 root() const { return m_root; }
     [[nodiscard]] const Node &node(quint32 index) const { return m_nodes[index]; }
@@ -113,7 +117,8 @@ public:
     [[nodiscard]] quint64 keyComparisons() const { return m_keyComparisons; }
 
 private:
-    static constexpr int kMaxDepth = 512;
+    // Containers nested deeper are refused, as Qt's parser refuses them.
+    static constexpr int kMaxDepth = 1024;
 
     [[nodiscard]] const char *keyData(const Member &m) const
     {
@@ -124,6 +129,11 @@ private:
         return m.keySize == keySize && std::memcmp(keyData(m), key, keySize) == 0;
     }
 
+    bool leaveToQt()
+    {
+        m_leftToQt = true;
+        return false;
+    }
     void skipSpace();
     // Steps over word (true, false, null) where the text has it.
     bool skipWord(const char *word, qsizetype size)
@@ -169,6 +179,7 @@ private:
         int levels;
     };
     quint64 m_keyComparisons = 0;
+    bool m_leftToQt = false;
     int m_deepest = 0; // of the containers read so far in the one being read
     std::vector<Span> m_shallowSpans; // containers at depth 0 and 1
     std::vector<Span> m_qtOrderSpans; // objects marked qtOrder, in node order
