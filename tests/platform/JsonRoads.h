@@ -6,6 +6,8 @@
 #include <QCborValue>
 #include <QDataStream>
 #include <QIODevice>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
 
@@ -59,10 +61,51 @@ struct Probe
     }
 };
 
-// The value as CBOR: integers and doubles apart, doubles by their bits.
+// The value as it is: integers and doubles apart, doubles by their bits,
+// texts and keys by their UTF-16 units, keys in their order.
+inline void writeJsonBits(QDataStream &out, const QJsonValue &value)
+{
+    out << quint8(value.type());
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        out << value.toBool();
+        break;
+    case QJsonValue::Double:
+        if (const QCborValue number = QCborValue::fromJsonValue(value); number.isInteger())
+            out << true << number.toInteger();
+        else
+            out << false << value.toDouble();
+        break;
+    case QJsonValue::String:
+        out << value.toString();
+        break;
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        out << qint64(array.size());
+        for (const QJsonValue &element : array)
+            writeJsonBits(out, element);
+        break;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        out << qint64(object.size());
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            out << it.key();
+            writeJsonBits(out, it.value());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 inline QByteArray jsonBits(const QJsonValue &value)
 {
-    return QCborValue::fromJsonValue(value).toCbor();
+    QByteArray bits;
+    QDataStream out(&bits, QIODevice::WriteOnly);
+    writeJsonBits(out, value);
+    return bits;
 }
 
 inline QByteArray jsonBits(const QJsonObject &object)

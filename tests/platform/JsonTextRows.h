@@ -105,6 +105,15 @@ inline void addTextReadingRows()
     row("deep-1025-objects", QByteArray("{\"a\":").repeated(1024) + "{}" + QByteArray(1024, '}'));
     row("escaped-other-characters", R"({"text":"\x\a\'\%\ ","t\\e\xt":"key"})");
     row("escaped-utf8-byte", "{\"text\":\"\\\xc3\xa9\"}");
+    row("escaped-bytes-then-utf8", "{\"text\":\"\\\xc3\xc3\xa9\",\"words\":[\"\\\xc3\",\"\\\x80\"]}");
+    // Each escape is one UTF-16 unit: a surrogate without its other half
+    // stays on its own, in texts and keys.
+    row("surrogates-on-their-own",
+        R"({"text":"\ud800\u0041","words":["\ud800\ud800","\udc00\ud800","\ud800x","\udbff","a\udfff"],)"
+        R"("\ud800":1,"\ud800\udc00":2,"\uDBFF\uDFFF":3,"t\udc00xt":4})");
+    row("surrogate-then-bad-escape", R"({"text":"a\ud800\u12"})");
+    row("keys-surrogates-and-beyond-the-bmp",
+        "{\"\\udd0b\":1,\"\xf0\x9f\x98\x80\":2,\"\\udbff\":3,\"\\ud83d\\ude01\":4,\"a\":5}");
     static const char controls[] = "{\"te\x01xt\":\"\x1f\\n\x00\",\"text\":\"\x7f\tb\"}";
     row("control-characters-everywhere", QByteArray(controls, sizeof controls - 1));
     row("bom-then-space", "\xef\xbb\xbf \n{\"text\":\"a\"}");

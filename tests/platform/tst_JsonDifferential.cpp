@@ -259,11 +259,15 @@ private:
                                   : QByteArray("\\u") + QByteArray::number(unit, 16).rightJustified(4, '0').toUpper();
                 break;
             }
-            case 4: { // a surrogate pair
+            case 4: { // a surrogate pair, or one half of it alone (Qt's parser keeps it)
                 const char32_t c = char32_t(0x10000 + below(0x100000));
                 const char16_t high = QChar::highSurrogate(c);
                 const char16_t low = QChar::lowSurrogate(c);
-                out += "\\u" + QByteArray::number(high, 16) + "\\u" + QByteArray::number(low, 16);
+                const quint64 halves = below(8);
+                if (halves != 1)
+                    out += "\\u" + QByteArray::number(high, 16);
+                if (halves != 0)
+                    out += "\\u" + QByteArray::number(low, 16);
                 break;
             }
             case 5: { // UTF-8 of two, three or four bytes

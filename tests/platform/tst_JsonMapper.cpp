@@ -214,11 +214,10 @@ private slots:
 
         bool leftToQt = false;
         const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json, &leftToQt);
-        // A few texts beyond JSON that Qt's parser takes the reader leaves
-        // to it; it reads every other one, and refuses only what Qt refuses.
-        static const QStringList leftToQtRows = {u"lone-high-surrogate"_s, u"lone-low-surrogate"_s,
-                                                 u"byte-order-mark-starting-text"_s,
-                                                 u"byte-order-mark-starting-key"_s};
+        // Strings that start with a byte order mark the reader leaves to Qt's
+        // parser; it reads every other text Qt reads, and refuses only what
+        // Qt refuses.
+        static const QStringList leftToQtRows = {u"byte-order-mark-starting-text"_s, u"byte-order-mark-starting-key"_s};
         if (qtAccepts && !parsed)
             QVERIFY2(leftToQtRows.contains(QString::fromLatin1(QTest::currentDataTag())), "left a text to Qt");
         if (!parsed && !leftToQt)

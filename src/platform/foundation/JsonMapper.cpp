@@ -1,6 +1,7 @@
 #include "platform/foundation/JsonMapper.h"
 
 #include "platform/foundation/JsonObjectText.h"
+#include "platform/foundation/Utf8.h"
 
 #include <algorithm>
 #include <limits>
@@ -264,7 +265,8 @@ const JsonMap::Entry *JsonMap::find(JsonKey key) const
 qint64 JsonMap::memberNode(JsonKey key) const
 {
     if (const QString *text = key.text()) {
-        const QByteArray utf8 = text->toUtf8();
+        // As the reader holds keys: a surrogate on its own kept.
+        const QByteArray utf8 = Utf8::bytesWithSurrogates(*text);
         return m_document->member(m_node, utf8.constData(), quint32(utf8.size()), m_cursor);
     }
     const QLatin1String latin1 = key.latin1();

@@ -196,7 +196,9 @@ QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
         keyed.reserve(n.size);
         for (quint32 i = 0; i < n.size; ++i) {
             const Member &m = m_members[n.position + i];
-            keyed.emplace_back(Utf8::wholeText(QByteArrayView(keyData(m), m.keySize)), i);
+            keyed.emplace_back(m.keySurrogates ? Utf8::textWithSurrogates(QByteArrayView(keyData(m), m.keySize))
+                                               : Utf8::wholeText(QByteArrayView(keyData(m), m.keySize)),
+                               i);
         }
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         QJsonObject object;
@@ -233,18 +235,16 @@ bool JsonTextDocument::parseValue(quint32 &index, int depth)
     case '[':
         return parseArray(index, depth);
     case '"': {
-        quint32 position = 0;
-        quint32 size = 0;
-        bool ascii = true;
-        bool decoded = false;
-        if (!scanString(position, size, ascii, decoded))
+        Scanned string;
+        if (!scanString(string))
             return false;
         index = newNode(String);
         Node &n = m_nodes[index];
-        n.position = position;
-        n.size = size;
-        n.ascii = ascii;
-        n.decoded = decoded;
+        n.position = string.position;
+        n.size = string.size;
+        n.ascii = string.ascii;
+        n.decoded = string.decoded;
+        n.surrogates = string.surrogates;
         return true;
     }
     case 't':
@@ -351,12 +351,10 @@ bool JsonTextDocument::parseNumber(quint32 &index)
 
 // A string from its opening quote: where its bytes are (in the text, or in
 // the decoded buffer when it has escapes) and how many.
-bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii, bool &decoded)
+bool JsonTextDocument::scanString(Scanned &string)
 {
     const char *start = ++m_p; // opening quote
     const char *p = start;
-    ascii = true;
-    decoded = false;
     for (;;) {
         p = nextSpecial(p, m_end);
         if (p >= m_end)
@@ -365,10 +363,10 @@ bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii,
         if (c == '"') {
             // Qt's parser keeps such a text's bytes, byte order mark and
             // all, and gives it without the mark: no QString holds that.
-            if (!ascii && p - start >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0)
+            if (!string.ascii && p - start >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0)
                 return leaveToQt();
-            position = quint32(start - m_begin);
-            size = quint32(p - start);
+            string.position = quint32(start - m_begin);
+            string.size = quint32(p - start);
             m_p = p + 1;
             return true;
         }
@@ -376,7 +374,7 @@ bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii,
             const int length = utf8SequenceLength(p, m_end);
             if (length == 0)
                 return false;
-            ascii = false;
+            string.ascii = false;
             p += length;
             continue;
         }
@@ -388,20 +386,20 @@ bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii,
         const qsizetype first = m_decoded.size();
         m_decoded.append(start, p - start);
         m_p = p;
-        if (!decodeEscapes(ascii))
+        if (!decodeEscapes(string))
             return false;
         if (m_decoded.size() >= std::numeric_limits<qint32>::max())
             return leaveToQt();
-        position = quint32(first);
-        size = quint32(m_decoded.size() - first);
-        decoded = true;
+        string.position = quint32(first);
+        string.size = quint32(m_decoded.size() - first);
+        string.decoded = true;
         return true;
     }
 }
 
 // From a backslash inside a string to past its closing quote, appending the
 // decoded bytes.
-bool JsonTextDocument::decodeEscapes(bool &ascii)
+bool JsonTextDocument::decodeEscapes(Scanned &string)
 {
     const auto readHex4 = [this](char16_t &unit) {
         if (m_end - m_p < 4)
@@ -432,7 +430,7 @@ bool JsonTextDocument::decodeEscapes(bool &ascii)
             const int length = utf8SequenceLength(m_p, m_end);
             if (length == 0)
                 return false;
-            ascii = false;
+            string.ascii = false;
             m_decoded.append(m_p, length);
             m_p += length;
             continue;
@@ -455,34 +453,36 @@ bool JsonTextDocument::decodeEscapes(bool &ascii)
         case 'r': m_decoded.append('\r'); break;
         case 't': m_decoded.append('\t'); break;
         case 'u': {
-            char16_t high = 0;
-            if (!readHex4(high))
+            char16_t unit = 0;
+            if (!readHex4(unit))
                 return false;
-            char32_t codePoint = high;
-            // A surrogate without its other half is kept by Qt's parser in
-            // its UTF-16, which UTF-8 cannot hold.
-            if (QChar::isHighSurrogate(high)) {
-                char16_t low = 0;
-                if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
-                    return leaveToQt();
+            char32_t codePoint = unit;
+            // Each escape is one UTF-16 unit in Qt's parser: two that make
+            // a pair are one character; a surrogate without its other half
+            // stays as it is, held here as three bytes, as UTF-8 would hold
+            // its code point.
+            if (QChar::isHighSurrogate(unit) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                const char *after = m_p;
                 m_p += 2;
-                if (!readHex4(low) || !QChar::isLowSurrogate(low))
-                    return leaveToQt();
-                codePoint = QChar::surrogateToUcs4(high, low);
-            } else if (QChar::isLowSurrogate(high)) {
-                return leaveToQt();
+                char16_t low = 0;
+                if (readHex4(low) && QChar::isLowSurrogate(low))
+                    codePoint = QChar::surrogateToUcs4(unit, low);
+                else
+                    m_p = after;
             }
+            if (QChar::isSurrogate(codePoint))
+                string.surrogates = true;
             if (codePoint >= 0x80)
-                ascii = false;
+                string.ascii = false;
             appendUtf8(m_decoded, codePoint);
             break;
         }
         default:
-            // Qt's parser takes any other escaped character as itself; one
-            // that starts a UTF-8 sequence, as a character of its own.
+            // Qt's parser takes any other escaped character as itself, a
+            // byte from 0x80 on as the character of that number.
             if (escaped >= 0x80)
-                return leaveToQt();
-            m_decoded.append(char(escaped));
+                string.ascii = false;
+            appendUtf8(m_decoded, escaped);
             break;
         }
     }
@@ -614,29 +614,30 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     const char *open = m_p++;
     const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pending.size();
-    bool privateUse = false;    // a key with a character from U+E000 to U+FFFF
+    bool privateUse = false;    // a key with a character from U+E000 to U+FFFF, or a surrogate on its own
     bool supplementary = false; // a key with one from U+10000 on
     const bool read = readMembers('}', [&] {
         if (m_p >= m_end || *m_p != '"')
             return false;
-        quint32 position = 0;
-        quint32 size = 0;
-        bool ascii = true;
-        bool decoded = false;
-        if (!scanString(position, size, ascii, decoded))
+        Scanned key;
+        if (!scanString(key))
             return false;
-        if (!ascii) {
-            const char *key = (decoded ? m_decoded.constData() : m_text.constData()) + position;
-            for (quint32 b = 0; b < size; ++b) {
-                const auto c = static_cast<unsigned char>(key[b]);
+        if (key.size >= 1u << 30)
+            return leaveToQt(); // beyond a member's size
+        privateUse |= key.surrogates;
+        if (!key.ascii) {
+            const char *bytes = (key.decoded ? m_decoded.constData() : m_text.constData()) + key.position;
+            for (quint32 b = 0; b < key.size; ++b) {
+                const auto c = static_cast<unsigned char>(bytes[b]);
                 privateUse |= c == 0xEE || c == 0xEF;
                 supplementary |= c >= 0xF0;
             }
         }
         Member member;
-        member.key = position;
-        member.keySize = size;
-        member.keyDecoded = decoded ? 1 : 0;
+        member.key = key.position;
+        member.keySize = key.size;
+        member.keyDecoded = key.decoded ? 1 : 0;
+        member.keySurrogates = key.surrogates ? 1 : 0;
         skipSpace();
         if (m_p >= m_end || *m_p != ':')
             return false;
@@ -658,7 +659,8 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     n.duplicates = n.size > 1 && hasDuplicateKeys(first, last);
     // Qt's parser orders keys by code point when they are written as they
     // are, by UTF-16 unit when they have escapes; an insert, always by
-    // UTF-16 unit. The orders differ only between these two ranges.
+    // UTF-16 unit. The orders differ only between characters from U+10000
+    // on and those from U+E000 to U+FFFF or surrogates on their own.
     n.qtOrder = privateUse && supplementary;
     if (n.qtOrder)
         m_qtOrderSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin), 0});

@@ -14,10 +14,9 @@
 // 16-byte nodes, object keys and text values as views into the text (only
 // texts with escapes are decoded, into a buffer of their own), turned into
 // QString when a binding reads them. It reads what QJsonDocument reads, to
-// the same values, and refuses what it refuses, but for a few texts beyond
-// JSON that it leaves to Qt's parser (a lone surrogate escape, an escaped
-// byte of UTF-8, a string without escapes that starts with a byte order
-// mark).
+// the same values, and refuses what it refuses, but for texts of 2 GiB and
+// more, and strings without escapes that start with a byte order mark, which
+// it leaves to Qt's parser.
 class JsonTextDocument
 {
 public:
@@ -33,6 +32,7 @@ public:
         bool decoded : 1 = false;    // String: its bytes are in the decoded buffer
         bool duplicates : 1 = false; // Object: a key appears twice or more
         bool qtOrder : 1 = false;    // Object: only Qt's parser orders its keys as it does
+        bool surrogates : 1 = false; // String: decoded, with a surrogate on its own
         quint32 size = 0;            // String: bytes; Array, Object: members
         union {
             qint64 integer;
@@ -46,8 +46,9 @@ public:
     struct Member
     {
         quint32 key = 0;      // first byte of the key
-        quint32 keySize : 31 = 0;
+        quint32 keySize : 30 = 0;
         quint32 keyDecoded : 1 = 0;
+        quint32 keySurrogates : 1 = 0; // decoded, with a surrogate on its own
         quint32 value = 0;    // node
     };
 
@@ -101,8 +102,10 @@ public:
     {
         // Text without escapes never starts with a byte order mark (see
         // scanString); decoded text may, and keeps it, as Qt's parser does.
-        return string.ascii ? QString::fromLatin1(textData(string), string.size)
-                            : Utf8::wholeText(QByteArrayView(textData(string), string.size));
+        if (string.ascii)
+            return QString::fromLatin1(textData(string), string.size);
+        const QByteArrayView bytes(textData(string), string.size);
+        return string.surrogates ? Utf8::textWithSurrogates(bytes) : Utf8::wholeText(bytes);
     }
     // The text of an object or array of the root or of the root's members,
     // from its first to its last character: that value alone as JSON text.
@@ -146,8 +149,18 @@ private:
     quint32 newNode(Kind kind);
     bool parseValue(quint32 &index, int depth);
     bool parseNumber(quint32 &index);
-    bool scanString(quint32 &position, quint32 &size, bool &ascii, bool &decoded);
-    bool decodeEscapes(bool &ascii);
+    // A string as scanned: where its bytes are (in the text, or in the
+    // decoded buffer when it has escapes) and how many.
+    struct Scanned
+    {
+        quint32 position = 0;
+        quint32 size = 0;
+        bool ascii = true;
+        bool decoded = false;
+        bool surrogates = false;
+    };
+    bool scanString(Scanned &string);
+    bool decodeEscapes(Scanned &string);
     bool nextOrClose(char close, bool &closed);
     // The members of an object or array up to close, each read by readOne,
     // from just after the opening bracket.
