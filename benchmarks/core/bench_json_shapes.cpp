@@ -120,9 +120,13 @@ QList<Shape> shapes()
              QByteArray text = RealisticOrders::answerText(10000);
              return text.insert(text.lastIndexOf("\",\"live_status_code\""), '\t');
          }},
-        {"orders-lone-surrogate", "the same with a lone surrogate escape in its last text: left to Qt's parser", []() -> QByteArray {
+        {"orders-lone-surrogate", "the same with a surrogate escape on its own in its last text", []() -> QByteArray {
              QByteArray text = RealisticOrders::answerText(10000);
              return text.insert(text.lastIndexOf("\",\"live_status_code\""), "\\ud800");
+         }},
+        {"orders-marked-text", "the same with a text starting with a byte order mark last: left to Qt's parser", []() -> QByteArray {
+             QByteArray text = RealisticOrders::answerText(10000);
+             return text.insert(text.lastIndexOf("\",\"live_status_code\"") + 1, ",\"mark\":\"\xef\xbb\xbf\"");
          }},
     };
 }
