@@ -382,7 +382,13 @@ private:
         const QJsonObject object = document.object();
         QCOMPARE(jsonBits(answer->toObject()), jsonBits(object));
         QCOMPARE(probeBits(answer->map<Probe>()), probeBits(JsonMapper::fromJsonObject<Probe>(object)));
+        const QStringList keys = object.keys();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            // Qt's parser reads a key that starts with a byte order mark
+            // without it, yet keeps it apart: which of two such members a
+            // lookup finds is its own affair.
+            if (keys.count(it.key()) > 1)
+                continue;
             const std::optional<JsonData> member = answer->object(it.key());
             QCOMPARE(member.has_value(), it.value().isObject());
             if (!member)
