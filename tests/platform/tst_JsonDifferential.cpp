@@ -1,8 +1,9 @@
 // The mapper's own JSON reader against Qt's parser on generated texts: valid
 // ones and the same mutated. Whatever the reader reads, Qt reads, to the same
 // values bit for bit; whatever it refuses without leaving it to Qt's parser,
-// Qt refuses; the models read through either road are the same; a valid text
-// is read by the reader itself.
+// Qt refuses; the models read through either road are the same, and so are
+// an object's text and the object as a store writes and reads them; a valid
+// text is read by the reader itself.
 //
 // It runs for a few seconds on a fresh seed, printed first. Settings:
 //   ZUVEL_JSON_DIFFERENTIAL_SECONDS  how long (3 by default)
@@ -12,6 +13,7 @@
 
 #include "platform/foundation/JsonMapper.h"
 #include "platform/foundation/JsonObjectText.h"
+#include "platform/foundation/KeyedArchive.h"
 
 #include "JsonRoads.h"
 
@@ -400,6 +402,13 @@ private:
                 const std::optional<JsonData> again = JsonData::fromText(kept.value<JsonObjectText>().text);
                 QVERIFY(again);
                 QCOMPARE(jsonBits(again->toObject()), jsonBits(expectedMember));
+                // A store writes and reads it back as it would the parsed object.
+                const QVariant parsed(expectedMember);
+                QCOMPARE(KeyedArchive::archivedEntry(u"k"_s, kept), KeyedArchive::archivedEntry(u"k"_s, parsed));
+                const std::optional<QVariant> readBack = KeyedArchive::readBackForm(kept);
+                QCOMPARE(readBack.has_value(), KeyedArchive::readBackForm(parsed).has_value());
+                if (readBack)
+                    QCOMPARE(KeyedArchive::archivedEntry(u"k"_s, *readBack), KeyedArchive::archivedEntry(u"k"_s, parsed));
             } else {
                 QCOMPARE(jsonBits(kept.toJsonObject()), jsonBits(expectedMember));
             }

@@ -192,25 +192,37 @@ QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
                                                [](const Span &s, quint32 node) { return s.node < node; });
             return QJsonDocument::fromJson(m_text.sliced(span->begin, span->end - span->begin)).object();
         }
-        std::vector<std::pair<QString, quint32>> keyed;
-        keyed.reserve(n.size);
-        for (quint32 i = 0; i < n.size; ++i) {
-            const Member &m = m_members[n.position + i];
-            keyed.emplace_back(m.keySurrogates ? Utf8::textWithSurrogates(QByteArrayView(keyData(m), m.keySize))
-                                               : Utf8::wholeText(QByteArrayView(keyData(m), m.keySize)),
-                               i);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         QJsonObject object;
-        for (size_t k = 0; k < keyed.size(); ++k) {
-            if (k + 1 < keyed.size() && keyed[k + 1].first == keyed[k].first)
-                continue;
-            object.insert(keyed[k].first, toJsonValue(m_members[n.position + keyed[k].second].value));
-        }
+        for (const auto &[key, value] : membersByKey(index))
+            object.insert(key, toJsonValue(value));
         return object;
     }
     }
     return {};
+}
+
+std::vector<std::pair<QString, quint32>> JsonTextDocument::membersByKey(quint32 object) const
+{
+    const Node &n = m_nodes[object];
+    std::vector<std::pair<QString, quint32>> keyed;
+    keyed.reserve(n.size);
+    for (quint32 i = 0; i < n.size; ++i) {
+        const Member &m = m_members[n.position + i];
+        const QByteArrayView key(keyData(m), m.keySize);
+        keyed.emplace_back(m.keySurrogates ? Utf8::textWithSurrogates(key) : Utf8::wholeText(key), m.value);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (n.duplicates) {
+        // Of each run of one key, the last.
+        auto kept = keyed.begin();
+        for (auto it = keyed.begin(); it != keyed.end(); ++it) {
+            if (std::next(it) != keyed.end() && std::next(it)->first == it->first)
+                continue;
+            *kept++ = std::move(*it);
+        }
+        keyed.erase(kept, keyed.end());
+    }
+    return keyed;
 }
 
 void JsonTextDocument::skipSpace()

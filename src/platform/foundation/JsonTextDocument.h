@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Utf8.h"
@@ -114,6 +115,9 @@ public:
     [[nodiscard]] QByteArray rawText(quint32 index, int *levels = nullptr) const;
 
     [[nodiscard]] QJsonValue toJsonValue(quint32 index) const;
+    // The members of an object node as a QMap orders its keys (by UTF-16
+    // unit), a repeated key once, with its last value: key, value node.
+    [[nodiscard]] std::vector<std::pair<QString, quint32>> membersByKey(quint32 object) const;
 
     // How many pairs of keys the reading compared, by hash or by bytes, to
     // find repeated keys: the measure of that work, whatever the machine.

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileSizeSignal.h"
 #include "platform/foundation/JsonObjectText.h"
+#include "platform/foundation/JsonTextDocument.h"
 #include "platform/foundation/Utf8.h"
 
 #include <QDataStream>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcArchive, "zuvel.platform.archive")
@@ -34,11 +36,23 @@ constexpr int kMaxDepth = KeyedArchive::maxDepth;
 
 enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
 
-// The QJsonObject a JSON object text holds; invalid when it holds none.
-QVariant jsonObjectOf(const QVariant &text)
+// The QJsonObject a JSON object text holds, as Qt's parser reads it;
+// invalid when it holds none.
+QVariant jsonObjectOf(const QByteArray &text)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.value<JsonObjectText>().text);
+    const QJsonDocument document = QJsonDocument::fromJson(text);
     return document.isObject() ? QVariant(document.object()) : QVariant();
+}
+
+// A JSON object text read by the mapper's own reader, which reads it to
+// the values Qt's parser does several times faster and is walked without
+// making objects of it; null when the reader leaves it to Qt's parser.
+std::unique_ptr<JsonTextDocument> readJsonObject(const QByteArray &text)
+{
+    auto document = std::make_unique<JsonTextDocument>();
+    if (!document->parse(text) || document->node(document->root()).kind != JsonTextDocument::Object)
+        return nullptr;
+    return document;
 }
 
 // Texts are UTF-8 with a 32-bit length; a length beyond the remaining bytes
@@ -84,6 +98,56 @@ bool writeList(QDataStream &out, const QVariantList &list, int depth)
             return false;
     }
     return true;
+}
+
+// A node of a JSON text as its dictionary, list or value would be written,
+// made as QJsonObject::toVariantMap makes them from Qt's parse of the text.
+bool writeJsonNode(QDataStream &out, const JsonTextDocument &document, quint32 index, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const JsonTextDocument::Node &n = document.node(index);
+    switch (n.kind) {
+    case JsonTextDocument::Null:
+        out << quint8(Null);
+        return true;
+    case JsonTextDocument::Bool:
+        out << quint8(Bool) << bool(n.boolean);
+        return true;
+    case JsonTextDocument::Integer:
+        out << quint8(Integer) << qint64(n.integer);
+        return true;
+    case JsonTextDocument::Double:
+        out << quint8(Double) << n.number;
+        return true;
+    case JsonTextDocument::String:
+        out << quint8(Text);
+        if (n.surrogates) {
+            writeText(out, document.text(n)); // written as a QString is
+        } else {
+            out << quint32(n.size);
+            out.writeRawData(document.textData(n), int(n.size));
+        }
+        return true;
+    case JsonTextDocument::Array:
+        out << quint8(List) << quint32(n.size);
+        for (quint32 i = 0; i < n.size; ++i) {
+            if (!writeJsonNode(out, document, document.element(n, i), depth + 1))
+                return false;
+        }
+        return true;
+    case JsonTextDocument::Object: {
+        const auto members = document.membersByKey(index);
+        out << quint8(Map) << quint32(members.size());
+        for (const auto &[key, value] : members) {
+            writeText(out, key);
+            if (!writeJsonNode(out, document, value, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    }
+    return false;
 }
 
 bool writeValue(QDataStream &out, const QVariant &value, int depth)
@@ -140,7 +204,10 @@ bool writeValue(QDataStream &out, const QVariant &value, int depth)
     }
     default:
         if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
-            const QVariant object = jsonObjectOf(value);
+            const QByteArray &text = static_cast<const JsonObjectText *>(value.constData())->text;
+            if (const std::unique_ptr<JsonTextDocument> document = readJsonObject(text))
+                return writeJsonNode(out, *document, document->root(), depth);
+            const QVariant object = jsonObjectOf(text);
             if (!object.isValid())
                 return false;
             return writeValue(out, object, depth);
@@ -219,6 +286,48 @@ bool readValue(QDataStream &in, QVariant &value, int depth)
     return in.status() == QDataStream::Ok;
 }
 
+// The same node in its read-back form.
+std::optional<QVariant> readBackJsonNode(const JsonTextDocument &document, quint32 index, int depth)
+{
+    if (depth > kMaxDepth)
+        return std::nullopt;
+    const JsonTextDocument::Node &n = document.node(index);
+    switch (n.kind) {
+    case JsonTextDocument::Null:
+        return QVariant::fromValue(nullptr);
+    case JsonTextDocument::Bool:
+        return QVariant(bool(n.boolean));
+    case JsonTextDocument::Integer:
+        return QVariant(qint64(n.integer));
+    case JsonTextDocument::Double:
+        return QVariant(n.number);
+    case JsonTextDocument::String:
+        return QVariant(document.text(n));
+    case JsonTextDocument::Array: {
+        QVariantList list;
+        list.reserve(n.size);
+        for (quint32 i = 0; i < n.size; ++i) {
+            std::optional<QVariant> element = readBackJsonNode(document, document.element(n, i), depth + 1);
+            if (!element)
+                return std::nullopt;
+            list.append(*std::move(element));
+        }
+        return QVariant(list);
+    }
+    case JsonTextDocument::Object: {
+        QVariantMap map;
+        for (const auto &[key, value] : document.membersByKey(index)) {
+            std::optional<QVariant> element = readBackJsonNode(document, value, depth + 1);
+            if (!element)
+                return std::nullopt;
+            map.insert(key, *std::move(element));
+        }
+        return QVariant(map);
+    }
+    }
+    return std::nullopt;
+}
+
 std::optional<QVariant> readBack(const QVariant &value, int depth)
 {
     if (depth > kMaxDepth)
@@ -281,7 +390,10 @@ std::optional<QVariant> readBack(const QVariant &value, int depth)
     }
     default:
         if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
-            const QVariant object = jsonObjectOf(value);
+            const QByteArray &text = static_cast<const JsonObjectText *>(value.constData())->text;
+            if (const std::unique_ptr<JsonTextDocument> document = readJsonObject(text))
+                return readBackJsonNode(*document, document->root(), depth);
+            const QVariant object = jsonObjectOf(text);
             if (!object.isValid())
                 return std::nullopt;
             return readBack(object, depth);
