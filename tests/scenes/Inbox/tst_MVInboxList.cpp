@@ -29,6 +29,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/NoSuccessAnswers.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QWindow>
@@ -592,6 +593,20 @@ private slots:
         switchTo(1);
         QVERIFY(m_inbox->errorView()->isVisible());
         QCOMPARE(m_inbox->errorMessageLabel()->text(), QStringLiteral("No orders found"));
+    }
+
+    // Both lists lie on the screen titled "My Orders": a screen reader tells
+    // them apart by the segment each stands for.
+    void listsAreNamedAfterTheirSegments()
+    {
+        m_server.on("GET", kInProgress, success(data({})));
+        openInbox();
+        settle();
+        const auto nameOf = [](QWidget *list) {
+            return QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name);
+        };
+        QCOMPARE(nameOf(m_inbox->ordersInProgressTableView()), localized(QStringLiteral("In Progress")));
+        QCOMPARE(nameOf(m_inbox->ordersCompletedTableView()), localized(QStringLiteral("Completed")));
     }
 
     void pullingTheTableReloadsTheSelectedList()
