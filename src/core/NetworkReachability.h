@@ -1,4 +1,5 @@
 #pragma once
 
-// True unless the network is unreachable at this moment.
+// True unless the API's host is unreachable at this moment: an API on this
+// machine is reachable without any network.
 [[nodiscard]] bool isConnectedToInternet();

@@ -81,12 +81,23 @@ void CustomAlertView::presentAlert(UIViewController *vc, UIAlertController *aler
         alert->deleteLater();
 }
 
-void CustomAlertView::present(UIViewController *base, const QString &message, bool withOkay)
+UIAlertController *CustomAlertView::present(UIViewController *base, const QString &message, bool withOkay)
 {
     auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
     if (withOkay)
         alert->addAction({QStringLiteral("Okay"), UIAlertAction::Style::Cancel, [](const UIAlertAction &) {}});
     presentAlert(base, alert);
+    return alert;
+}
+
+void CustomAlertView::withdraw(UIAlertController *alert)
+{
+    if (!alert)
+        return;
+    if (alert->presentingViewController())
+        alert->dismiss(false);
+    else
+        alert->deleteLater();
 }
 
 void CustomAlertView::showAppAlertView(UIViewController *vc, const QString &message)
@@ -94,9 +105,9 @@ void CustomAlertView::showAppAlertView(UIViewController *vc, const QString &mess
     present(vc, message, true);
 }
 
-void CustomAlertView::showAlertView(const QString &message)
+UIAlertController *CustomAlertView::showAlertView(const QString &message)
 {
-    present(nullptr, message, true);
+    return present(nullptr, message, true);
 }
 
 void CustomAlertView::showMaintainenceMessage(const QString &message)

@@ -21,8 +21,9 @@ public:
     // On the screen vc (or what it presents).
     void showAppAlertView(UIViewController *vc, const QString &message);
     // On the key window's root screen: the first screen of its stack when it
-    // is an AppNavigationController.
-    void showAlertView(const QString &message);
+    // is an AppNavigationController. Gives the alert for withdraw(); it goes
+    // once answered, so hold it in a QPointer.
+    UIAlertController *showAlertView(const QString &message);
     // Like showAlertView, with no button: it stays until the process ends.
     void showMaintainenceMessage(const QString &message);
 
@@ -30,6 +31,9 @@ public:
     // or the root screen's when vc is null or not on a window. Takes
     // ownership; with no window to show it on at all, the alert is dropped.
     void presentAlert(UIViewController *vc, UIAlertController *alert);
+    // Takes back an alert that no longer holds: off the screen, or dropped
+    // while it waits for one. Nothing happens for one already gone.
+    void withdraw(UIAlertController *alert);
 
     // Where an alert for base goes: base, or the last screen of the chain of
     // screens presented from it.
@@ -41,7 +45,7 @@ private:
     CustomAlertView() = default;
     Q_DISABLE_COPY_MOVE(CustomAlertView)
 
-    void present(UIViewController *base, const QString &message, bool withOkay);
+    UIAlertController *present(UIViewController *base, const QString &message, bool withOkay);
     // Keeps alert on the window that will show it, hidden, until a screen is there.
     void hold(UIAlertController *alert);
     void watch(UIWindow *window);

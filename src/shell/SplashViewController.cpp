@@ -5,6 +5,7 @@
 #include "core/LocationManager.h"
 #include "core/LogPrinter.h"
 #include "core/MVDataHandler.h"
+#include "core/NetworkReachability.h"
 #include "core/PostNotificationName.h"
 #include "core/Repository.h"
 #include "core/UserCurrentCountryCode.h"
@@ -19,6 +20,7 @@
 #include "platform/animation/LottieAnimationView.h"
 #include "platform/foundation/JsonMapper.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
@@ -139,8 +141,9 @@ void SplashViewController::viewDidLoad()
     m_animationView->setLoopAnimation(true);
     m_animationView->play();
 
-    // A start-up that stopped for the user (failed registration, the store
-    // opened for an update) goes on when the user comes back to the app.
+    // A start-up that stopped for the user (a failed registration or country
+    // list, the store opened for an update) goes on when the user comes back
+    // to the app.
     UIApplication *application = UIApplication::shared();
     connect(application, &UIApplication::willEnterForeground, this, &SplashViewController::resumeAfterReturn);
     connect(application, &UIApplication::didBecomeActive, this, &SplashViewController::resumeAfterReturn);
@@ -289,11 +292,7 @@ void SplashViewController::registerDevice(int attempt)
                 return;
             }
             if (error && (!error->msg().isEmpty() || error->code() == accessTokenExpiredCodeConstant)) {
-                // Said, not swallowed: the user learns why the app does not go
-                // on, and coming back to the app tries again.
-                self->m_stop = Stop::RegistrationFailed;
-                const QString message = error->msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error->msg();
-                CustomAlertView::sharedInstance().showAlertView(message);
+                self->stopOnFailure(*error);
                 return;
             }
             if (!data)
@@ -379,15 +378,46 @@ void SplashViewController::resumeAfterReturn()
     switch (stop) {
     case Stop::None:
         return;
-    case Stop::RegistrationFailed:
-        m_stop = Stop::None;
-        navigateNextScreen();
+    case Stop::RequestFailed:
+    case Stop::NoNetwork:
+        goOnAfterFailure();
         return;
     case Stop::OptionalUpdateInStore:
         m_stop = Stop::None;
         getServiceCountryList();
         return;
     }
+}
+
+void SplashViewController::stopOnFailure(const AppError &error)
+{
+    // Said, not swallowed: the user learns why the app does not go on.
+    // Coming back to the app tries again, and so does the network's return
+    // when no answer came.
+    m_stopAlert = CustomAlertView::sharedInstance().showAlertView(
+        error.msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error.msg());
+    m_stop = error.isTransportFailure() ? Stop::NoNetwork : Stop::RequestFailed;
+    if (m_stop == Stop::NoNetwork)
+        connect(&Reachability::shared(), &Reachability::reachabilityChanged, this,
+                &SplashViewController::networkChanged, Qt::UniqueConnection);
+}
+
+void SplashViewController::networkChanged()
+{
+    if (m_stop == Stop::NoNetwork && !m_isNextScreenOpened && isConnectedToInternet())
+        goOnAfterFailure();
+}
+
+void SplashViewController::goOnAfterFailure()
+{
+    // Watching the network costs a look at it every second.
+    if (m_stop == Stop::NoNetwork)
+        disconnect(&Reachability::shared(), &Reachability::reachabilityChanged, this,
+                   &SplashViewController::networkChanged);
+    m_stop = Stop::None;
+    // The message no longer holds; a new failure says its own.
+    CustomAlertView::sharedInstance().withdraw(m_stopAlert);
+    navigateNextScreen();
 }
 
 // --- Step 4: the service countries ----------------------------------------
@@ -418,8 +448,11 @@ void SplashViewController::getServiceCountryList(int attempt)
                 return;
             }
             if (error && (!error->msg().isEmpty() || error->code() == accessTokenExpiredCodeConstant)) {
-                CustomAlertView::sharedInstance().showAlertView(
-                    error->msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error->msg());
+                if (self->m_isNextScreenOpened)
+                    CustomAlertView::sharedInstance().showAlertView(
+                        error->msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error->msg());
+                else
+                    self->stopOnFailure(*error);
                 return;
             }
             if (data)

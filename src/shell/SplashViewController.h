@@ -11,12 +11,16 @@
 
 #include <memory>
 
+class AppError;
 class SplashRouter;
+class UIAlertController;
 
 // The first screen of every launch. While the launch animation loops it runs
 // the start-up: the user's country, device registration, the update check,
 // the service countries, then — once — sign-in or the side-menu container
-// with the inbox, and the pending push or link.
+// with the inbox, and the pending push or link. A start-up stopped by a
+// failed request says why and goes on when the user comes back to the app,
+// or, when no answer came, when the network comes back.
 //
 // It observes "PostRemoteNotification" for as long as it exists, and it
 // stays alive for the whole process (also after the container replaced its
@@ -83,7 +87,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    enum class Stop { None, RegistrationFailed, OptionalUpdateInStore };
+    // RequestFailed: the server refused; NoNetwork: no answer came.
+    enum class Stop { None, RequestFailed, NoNetwork, OptionalUpdateInStore };
 
     void postRemoteNotificationHandler();
     void registerDevice(int attempt);
@@ -91,6 +96,9 @@ private:
     void proceedWithCountryList(const QJsonObject &result);
     void layoutSplash();
     void resumeAfterReturn();
+    void stopOnFailure(const AppError &error);
+    void goOnAfterFailure();
+    void networkChanged();
     void keepAliveAfterLeavingWindow();
 
     std::shared_ptr<SplashViewControllerOutput> m_output;
@@ -103,5 +111,7 @@ private:
     QPointer<AppDelegate> m_appSharedDelegate;
     // Where the start-up stopped and waits for the user to come back.
     Stop m_stop = Stop::None;
+    // What the stop said, taken back when the start-up goes on.
+    QPointer<UIAlertController> m_stopAlert;
     QString m_mandatoryMessage;
 };

@@ -56,6 +56,7 @@ inline void resetState()
     SessionExpiryHandler::setHandler({});
     setUserCurrentCountryCode(QString());
     Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+    Reachability::setSystemStatusProvider(nullptr);
 }
 
 inline ApiCallback recordInto(const std::shared_ptr<Outcome> &outcome)

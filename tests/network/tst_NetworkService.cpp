@@ -345,6 +345,20 @@ private slots:
         QCOMPARE(m_server.requestCount(), 0);
     }
 
+    // An API on this machine needs no network: an offline laptop or a
+    // container with loopback alone still reaches it.
+    void loopbackApiIsAskedWhenTheSystemIsOffline()
+    {
+        Reachability::setStatusProvider(nullptr);
+        Reachability::setSystemStatusProvider([] { return Reachability::Status::NotReachable; });
+        m_server.on("GET", "/countries/", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"count", 0}})));
+        const auto outcome = run(countries);
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY2(outcome->error->msg().isEmpty(), qPrintable(outcome->error->msg()));
+        QCOMPARE(outcome->data, (QJsonObject{{"count", 0}}));
+        QCOMPARE(m_server.requests("GET", "/countries/").size(), 1);
+    }
+
     void expiredAccess_data()
     {
         QTest::addColumn<bool>("countriesKnown");

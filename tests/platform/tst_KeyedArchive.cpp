@@ -11,8 +11,55 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the syncs of one folder found: the file each time (its inode; 0 when
+// absent), and an error they give instead, as a failing disk would.
+struct FolderSyncs
+{
+    QByteArray folder;
+    QByteArray file;
+    int error = 0;
+    QList<ino_t> fileAt;
+};
+FolderSyncs *g_folderSyncs = nullptr;
+
+// Stands in for the system's syncs in this program, to see which folders
+// are synced and when.
+int watchedSync(int fd, long call)
+{
+    struct stat synced{};
+    struct stat folder{};
+    if (g_folderSyncs && ::fstat(fd, &synced) == 0 && S_ISDIR(synced.st_mode)
+        && ::stat(g_folderSyncs->folder.constData(), &folder) == 0 && folder.st_ino == synced.st_ino
+        && folder.st_dev == synced.st_dev) {
+        struct stat file{};
+        g_folderSyncs->fileAt.append(::stat(g_folderSyncs->file.constData(), &file) == 0 ? file.st_ino : 0);
+        if (g_folderSyncs->error) {
+            errno = g_folderSyncs->error;
+            return -1;
+        }
+    }
+    return int(::syscall(call, fd));
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    return watchedSync(fd, SYS_fsync);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    return watchedSync(fd, SYS_fdatasync);
+}
 
 class tst_KeyedArchive : public QObject
 {
@@ -103,6 +150,43 @@ private slots:
                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther
                                                 | QFileDevice::ExeOther | QFileDevice::ExeOwner;
         QCOMPARE(perms & others, QFileDevice::Permissions());
+    }
+
+    // Once a write says it is done, the file is on disk under its name,
+    // through a power cut: the folder holding the renamed file is synced.
+    void aWriteIsOnDiskUnderItsNameWhenItSaysSo_data()
+    {
+        QTest::addColumn<int>("folderError");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("folder-synced") << 0 << true;
+        // The rename may not last: a failed write, tried again.
+        QTest::newRow("folder-sync-fails") << int(EIO) << false;
+        // Some file systems sync no folders; the rename is as lasting as
+        // they make it.
+        QTest::newRow("folders-not-synced-here") << int(EINVAL) << true;
+    }
+    void aWriteIsOnDiskUnderItsNameWhenItSaysSo()
+    {
+        QFETCH(int, folderError);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"StorageFile"_s);
+        QVERIFY(KeyedArchive::archiveRootObject({{u"old"_s, true}}, path));
+
+        FolderSyncs syncs{QFile::encodeName(dir.path()), QFile::encodeName(path), folderError, {}};
+        g_folderSyncs = &syncs;
+        QString reason;
+        const bool ok = KeyedArchive::archiveRootObject({{u"new"_s, true}}, path, &reason);
+        g_folderSyncs = nullptr;
+
+        QCOMPARE(ok, written);
+        QCOMPARE(reason, written ? QString() : QString::fromLocal8Bit(std::strerror(folderError)));
+        // The folder was synced once the new file had the name.
+        struct stat file{};
+        QCOMPARE(::stat(syncs.file.constData(), &file), 0);
+        QVERIFY2(syncs.fileAt.contains(file.st_ino), "the folder was not synced after the rename");
+        QCOMPARE(KeyedArchive::unarchiveObjectWithFile(path), std::optional(QVariantMap{{u"new"_s, true}}));
     }
 
     void unwritableFolderReportsFailure()

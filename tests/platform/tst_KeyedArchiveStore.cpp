@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -272,6 +273,63 @@ private slots:
         QCOMPARE(count(said, u"cannot write"_s), 1);
         QVERIFY2(said.contains(name) && said.contains(reason), qPrintable(said));
         QVERIFY2(!said.contains(u"Unknown error"_s), qPrintable(said));
+    }
+
+    // A run killed between linking a write's new file and renaming it over
+    // the store's file leaves a whole copy beside it; nothing else would
+    // ever remove it.
+    void copiesOfUnfinishedWritesGoBeforeTheFirstWrite_data()
+    {
+        QTest::addColumn<QString>("ending");  // after the store file's name
+        QTest::addColumn<bool>("removed");
+        // Qt's save file names its new file so: a dot and six letters.
+        QTest::newRow("unfinished-write") << u".FoCoQY"_s << true;
+        QTest::newRow("unfinished-write-lower-case") << u".xbqzur"_s << true;
+        QTest::newRow("five-letters") << u".FoCoQ"_s << false;
+        QTest::newRow("seven-letters") << u".FoCoQYx"_s << false;
+        QTest::newRow("not-letters") << u".Fo-o2Y"_s << false;
+        QTest::newRow("another-stores-copy") << u"-userID.FoCoQY"_s << false;
+        QTest::newRow("another-file") << u".bak"_s << false;
+    }
+    void copiesOfUnfinishedWritesGoBeforeTheFirstWrite()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, removed);
+        const QString path = freshPath();
+        QVERIFY(KeyedArchive::archiveRootObject({{u"email"_s, u"a@b.co"_s}}, path));
+        const QString copy = path + ending;
+        QVERIFY(QFile::copy(path, copy));
+
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        store.setValue(u"isVarified"_s, true);
+        QVERIFY(KeyedArchiveStore::flush());
+
+        QCOMPARE(QFile::exists(copy), !removed);
+        QCOMPARE(onDisk(path), (QVariantMap{{u"email"_s, u"a@b.co"_s}, {u"isVarified"_s, true}}));
+    }
+
+    // Under a file-size limit (ulimit -f) a write past it is a failed write,
+    // the process's very first included, never the process's end.
+    void aFirstWritePastTheFileSizeLimitFailsAndIsSaid()
+    {
+        const QString path = freshPath();
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({u"--write-and-exit"_s, path});
+        child.setChildProcessModifier([] {
+            const rlimit limit{16, 16};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        child.start();
+        QVERIFY(child.waitForFinished(10000));
+        const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(count(said, u"cannot write"_s), 1);
+        QVERIFY2(said.contains(QFileInfo(path).fileName()) && said.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(said));
+        QVERIFY2(said.contains(u"changes that could not be written are lost"_s), qPrintable(said));
+        QVERIFY(!QFile::exists(path));
     }
 
     void replaceDropsWhatWasThereAndPendingChanges()

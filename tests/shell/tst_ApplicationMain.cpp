@@ -8,6 +8,7 @@
 
 #include "platform/foundation/KeyedArchive.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -15,8 +16,11 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace ShellTest;
 
@@ -48,6 +52,13 @@ int runAppInChild(int argc, char *argv[])
         std::puts("ready");
         std::fflush(stdout);
     });
+    if (argc == 4) {
+        // As under `ulimit -f`: files may not grow past this many bytes.
+        const rlim_t bytes = rlim_t(QByteArray(argv[3]).toULongLong());
+        const rlimit limit{bytes, bytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 3;
+    }
     return ApplicationMain::run(app, nullptr, LaunchRequest{});
 }
 
@@ -137,32 +148,93 @@ private slots:
         qDeleteAll(peers);
     }
 
+    // No app runs, but the lock file that starts take turns with cannot be
+    // used: the start says which file and why, not that an app holds it.
+    void aLockFileThatCannotBeUsedIsNamedWithTheReason_data()
+    {
+        QTest::addColumn<QString>("inTheWay");  // what is at the lock file's place
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder-in-its-place") << u"folder"_qs << int(EISDIR);
+        QTest::newRow("runtime-folder-gone") << u"no-folder"_qs << int(ENOENT);
+    }
+    void aLockFileThatCannotBeUsedIsNamedWithTheReason()
+    {
+        QFETCH(QString, inTheWay);
+        QFETCH(int, error);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QString folder = inTheWay == u"no-folder" ? runtime.filePath(u"gone"_qs) : runtime.path();
+        const QString socket = folder + u"/zuvel-test"_qs;
+        const QString lock = socket + u".lock"_qs;
+        if (inTheWay == u"folder")
+            QVERIFY(QDir().mkdir(lock));
+
+        SingleInstance links(socket);
+        QString errorText;
+        QTextStream errors(&errorText);
+        QCOMPARE(ApplicationMain::handOverToRunningApp(links, LaunchRequest{}, errors, 500), std::optional<int>(1));
+        QVERIFY2(errorText.contains(lock) && errorText.contains(QString::fromLocal8Bit(std::strerror(error))),
+                 qPrintable(errorText));
+        QVERIFY2(!errorText.contains(u"holds its socket"_qs), qPrintable(errorText));
+        QVERIFY(!links.isListening());
+    }
+
     void aSignalToEndTheAppQuitsItNormally_data()
     {
-        QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);  // kill, the session's end
-        QTest::newRow("SIGINT") << int(SIGINT);    // Ctrl+C in a terminal
-        QTest::newRow("SIGHUP") << int(SIGHUP);    // the terminal closed
+        QTest::addColumn<QList<int>>("sent");
+        QTest::newRow("SIGTERM") << QList<int>{SIGTERM};  // kill
+        QTest::newRow("SIGINT") << QList<int>{SIGINT};    // Ctrl+C in a terminal
+        QTest::newRow("SIGHUP") << QList<int>{SIGHUP};    // the terminal closed
+        QTest::newRow("log-out") << QList<int>{SIGTERM, SIGHUP};  // the desktop session's end
     }
     void aSignalToEndTheAppQuitsItNormally()
     {
-        QFETCH(int, signal);
+        QFETCH(QList<int>, sent);
         QTemporaryDir documents;
         QVERIFY(documents.isValid());
         QProcess app;
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QCoreApplication::applicationFilePath(), {u"--run-app"_qs, documents.path()});
         QVERIFY(app.waitForStarted());
+        // Taken now: once the app has ended the process id reads 0, and a
+        // kill of 0 would hit this test's own process group.
+        const pid_t pid = pid_t(app.processId());
+        QVERIFY(pid > 0);
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += app.readAllStandardOutput()).contains("ready"), 20000);
 
-        QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
+        for (const int signal : std::as_const(sent))
+            QCOMPARE(::kill(pid, signal), 0);
         QVERIFY(app.state() == QProcess::NotRunning || app.waitForFinished(20000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         const QVariantMap device =
             KeyedArchive::unarchiveObjectWithFile(documents.filePath(u"StorageFile"_qs)).value_or(QVariantMap());
         QCOMPARE(device.value(u"email"_qs), QVariant(u"at quit"_qs));
+    }
+
+    // Under a file-size limit the app's saves fail as on a full disk: said
+    // once for each file, the app going on and quitting normally.
+    void savesPastTheFileSizeLimitFailAndTheAppGoesOn()
+    {
+        QTemporaryDir documents;
+        QVERIFY(documents.isValid());
+        QProcess app;
+        app.start(QCoreApplication::applicationFilePath(), {u"--run-app"_qs, documents.path(), u"16"_qs});
+        QVERIFY(app.waitForStarted());
+        const pid_t pid = pid_t(app.processId());
+        QVERIFY(pid > 0);
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += app.readAllStandardOutput()).contains("ready"), 20000);
+
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        QVERIFY(app.state() == QProcess::NotRunning || app.waitForFinished(20000));
+        const QString said = QString::fromLocal8Bit(app.readAllStandardError());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        const QString device = documents.filePath(u"StorageFile"_qs);
+        QCOMPARE(said.count(u"cannot write "_qs + device + u" ("_qs + QString::fromLocal8Bit(std::strerror(EFBIG)) + u')'), 1);
+        QVERIFY2(said.contains(u"changes that could not be written are lost"_qs), qPrintable(said));
     }
 
     void launchFromAPushThenALinkFromASecondStart()
@@ -211,7 +283,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--run-app") == 0)
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--run-app") == 0)
         return runAppInChild(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);

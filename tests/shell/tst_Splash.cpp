@@ -224,6 +224,11 @@ private slots:
         QTRY_VERIFY(alerts(window()).isEmpty());
         QVERIFY(splash()->animationView()->isAnimationPlaying());
 
+        // The server answered: a change of network is no reason to ask again.
+        emit Reachability::shared().reachabilityChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server.requestCount(), 1);
+
         // Back in the app: the start-up runs again.
         answerStartUp();
         emit UIApplication::shared()->willEnterForeground();
@@ -251,6 +256,47 @@ private slots:
         QCOMPARE(splash()->presentedViewController(), alerts(window()).first());
         QCOMPARE(m_server.requestCount(), 0);
         QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    void offlineStartGoesOnWhenTheNetworkComesBack_data()
+    {
+        QTest::addColumn<bool>("deviceIdStored");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("first-start") << false
+                                     << QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs, u"GET /countries/"_qs};
+        QTest::newRow("device-id-stored-no-countries") << true
+                                                       << QStringList{u"GET /appupdate/"_qs, u"GET /countries/"_qs};
+    }
+    void offlineStartGoesOnWhenTheNetworkComesBack()
+    {
+        QFETCH(bool, deviceIdStored);
+        QFETCH(QStringList, requests);
+        if (deviceIdStored)
+            MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        const auto online = std::make_shared<bool>(false);
+        Reachability::setStatusProvider([online] { return *online ? Reachability::Status::ReachableViaWiFi
+                                                                  : Reachability::Status::NotReachable; });
+        answerStartUp();
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+
+        // A change that still leaves no network: nothing is asked, nothing more is said.
+        emit Reachability::shared().reachabilityChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server.requestCount(), 0);
+        QCOMPARE(alerts(window()).size(), 1);
+
+        // Back: the launch goes on by itself, and the message that no longer holds goes.
+        *online = true;
+        emit Reachability::shared().reachabilityChanged();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(startUpRequests(), requests);
+        QTRY_VERIFY(alerts(window()).isEmpty());
+
+        // Later changes open nothing again.
+        emit Reachability::shared().reachabilityChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(startUpRequests(), requests);
     }
 
     // --- country --------------------------------------------------------------
@@ -529,11 +575,17 @@ private slots:
     {
         MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
         m_server.on("GET", "/appupdate/", success(noUpdate()));
-        m_server.on("GET", "/countries/", failure(500, u"Countries unavailable"_qs, 9));
+        m_server.on("GET", "/countries/", failure(500, u"Countries unavailable"_qs, 9), 1);
         launch();
         QTRY_COMPARE(alerts(window()).size(), 1);
         QCOMPARE(alerts(window()).first()->message(), u"Countries unavailable"_qs);
         QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+
+        // Back in the app: the start-up runs again.
+        m_server.on("GET", "/countries/", success(countries()));
+        emit UIApplication::shared()->willEnterForeground();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(m_server.requests("GET", "/countries/").size(), 2);
     }
 
     void failedCountriesWithStoredCopyAlertOverTheNextScreen()

@@ -1,9 +1,12 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include "platform/foundation/FileSizeSignal.h"
 #include "platform/foundation/JsonObjectText.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +14,10 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -369,11 +374,31 @@ void writeHeader(QDataStream &out)
     out << kVersion;
 }
 
+// Syncs the folder holding path, so that a rename into it outlasts a power
+// cut. A file system that syncs no folders (EINVAL) keeps renames as well
+// as it can; that is no failure.
+bool syncFolderOf(const QString &path, QString &reason)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+    if (!synced)
+        reason = qt_error_string(errno);
+    ::close(folder);
+    return synced;
+}
+
 // Writes data to a new file beside path and renames it over path, so that
-// path holds either its old bytes or all of data. reason says why not, in
-// the system's words.
+// path holds either its old bytes or all of data, then syncs the folder, so
+// that the rename is on disk too. reason says why not, in the system's words.
 bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
 {
+    // Past a file-size limit, a failed write rather than the process's end.
+    FileSizeSignal::ignore();
     // Unbuffered: QSaveFile commits a buffer it could only write in part
     // (a full disk) as if it were whole, and says "Unknown error" of a
     // short write. Written here, a short write is followed by another one,
@@ -404,7 +429,7 @@ bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
         reason = file.errorString();
         return false;
     }
-    return true;
+    return syncFolderOf(path, reason);
 }
 
 } // namespace
@@ -513,6 +538,33 @@ bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path, QSt
     else
         qCWarning(lcArchive).noquote() << "cannot write" << path << "(" + reason + ")";
     return false;
+}
+
+void KeyedArchive::removeUnfinishedWrites(const QString &path)
+{
+    // QSaveFile's temporary names: the file's own name, a dot and six
+    // random ASCII letters. It links the new file there, then renames it
+    // over the file.
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    const auto isTemporaryName = [&name](const QString &candidate) {
+        if (candidate.size() != name.size() + 7 || !candidate.startsWith(name) || candidate.at(name.size()) != u'.')
+            return false;
+        return std::all_of(candidate.cbegin() + name.size() + 1, candidate.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        });
+    };
+    QDir folder = file.dir();
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &candidate : entries) {
+        if (!isTemporaryName(candidate))
+            continue;
+        if (folder.remove(candidate))
+            qCInfo(lcArchive).noquote() << "removed" << folder.filePath(candidate) << "left by a write that did not finish";
+        else
+            qCWarning(lcArchive).noquote() << "cannot remove" << folder.filePath(candidate)
+                                           << "left by a write that did not finish";
+    }
 }
 
 std::optional<QVariantMap> KeyedArchive::unarchiveObjectWithFile(const QString &path)

@@ -207,6 +207,12 @@ private:
 
     Outcome write(KeyedArchiveStore &store, QString &reason)
     {
+        // Copies left by a run killed in the middle of a write go before
+        // this run's first; only this thread writes the files.
+        if (!m_swept.contains(store.path())) {
+            m_swept.insert(store.path());
+            KeyedArchive::removeUnfinishedWrites(store.path());
+        }
         store.ensureLoaded();
         const std::optional<KeyedArchiveStore::Snapshot> snapshot = store.takeSnapshot();
         if (!snapshot)
@@ -248,8 +254,9 @@ private:
     QHash<KeyedArchiveStore *, Clock::time_point> m_retries;
     bool m_busy = false;
     bool m_stop = false;
-    // Only the writer's thread touches this.
+    // Only the writer's thread touches these.
     QHash<QString, QHash<QString, Encoded>> m_encoded;
+    QSet<QString> m_swept;
     std::thread m_thread;
 };
 

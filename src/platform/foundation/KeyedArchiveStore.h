@@ -21,15 +21,17 @@
 // dictionary, and files are written in the order they changed. Each write
 // replaces the file atomically (QSaveFile, mode 0600), so the file always
 // holds one whole dictionary that was current at some moment, never an
-// older one after a newer one. An entry whose value did not change since
+// older one after a newer one. Before a store's first write or read ahead,
+// the copies that an earlier run, killed in the middle of a write, left
+// beside its file are removed. An entry whose value did not change since
 // the last write is not encoded again. flush() waits for what was changed
-// so far; it runs by itself when the application quits and when the process
-// exits.
+// so far, until it is on disk; it runs by itself when the application quits
+// and when the process exits.
 //
-// A write that fails (a full disk) leaves the file as it was and keeps the
-// changes in memory; the store says why once, in the system's words, and
-// tries again after a pause that grows to a minute, and whenever flush()
-// runs, which tells whether everything is on disk.
+// A write that fails (a full disk, the file-size limit) leaves the file as
+// it was and keeps the changes in memory; the store says why once, in the
+// system's words, and tries again after a pause that grows to a minute, and
+// whenever flush() runs, which tells whether everything is on disk.
 //
 // Values read back as they would from the file (KeyedArchive::readBackForm).
 // A change whose value cannot be archived (a type the archive does not hold,

@@ -43,6 +43,7 @@ class Turn
 public:
     explicit Turn(const QString &path)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+        , m_error(m_fd < 0 ? errno : 0)
     {
     }
     ~Turn()
@@ -52,7 +53,8 @@ public:
     }
     Q_DISABLE_COPY_MOVE(Turn)
 
-    // False when another start kept its turn for longer than timeoutMs.
+    // False when the file cannot be opened or locked (error() says why), or
+    // another start kept its turn for longer than timeoutMs.
     bool take(int timeoutMs)
     {
         if (m_fd < 0)
@@ -60,15 +62,24 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || clock.elapsed() >= timeoutMs)
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                m_error = errno;
+                return false;
+            }
+            if (clock.elapsed() >= timeoutMs)
                 return false;
             QThread::msleep(5);
         }
         return true;
     }
 
+    // The system's error that kept the turn from being taken; 0 when
+    // another start held it.
+    [[nodiscard]] int error() const { return m_error; }
+
 private:
     const int m_fd;
+    int m_error;
 };
 
 // Answers the peer and lets the connection go once the answer is out.
@@ -144,9 +155,16 @@ SingleInstance::Listen SingleInstance::listen()
 
     // Two starts at once look and listen one after the other. One that
     // cannot get its turn leaves the socket to the other.
-    Turn turn(socketPath() + QStringLiteral(".lock"));
-    if (!turn.take(lockTimeoutMs))
-        return Listen::HeldByRunningApp;
+    const QString lockPath = socketPath() + QStringLiteral(".lock");
+    Turn turn(lockPath);
+    if (!turn.take(lockTimeoutMs)) {
+        if (!turn.error())
+            return Listen::HeldByRunningApp;
+        // A folder in its place, another owner's file: no start can take
+        // turns, whether or not an app runs.
+        m_error = QStringLiteral("cannot use the lock file %1 (%2)").arg(lockPath, qt_error_string(turn.error()));
+        return Listen::LockUnavailable;
+    }
 
     // Listening replaces whatever socket file is in the way, so first ask:
     // only a socket nobody answers on is a crashed app's leftover. An app

@@ -31,7 +31,8 @@ public:
     enum class Listen {
         Listening,
         HeldByRunningApp,   // another app answers on the socket
-        Failed,             // the socket cannot be made (no runtime folder …)
+        LockUnavailable,    // the lock file starts take turns with cannot be used: errorString()
+        Failed,             // the socket cannot be made
     };
     Q_ENUM(Listen)
 
@@ -54,6 +55,9 @@ public:
     // starts take turns through a lock file next to the socket.
     [[nodiscard]] Listen listen();
     [[nodiscard]] bool isListening() const;
+    // Why the last listen() gave LockUnavailable: the file and the system's
+    // reason.
+    [[nodiscard]] QString errorString() const { return m_error; }
 
 signals:
     void requestReceived(const LaunchRequest &request);
@@ -64,4 +68,5 @@ private:
 
     QString m_serverName;
     QPointer<QLocalServer> m_server;
+    QString m_error;
 };

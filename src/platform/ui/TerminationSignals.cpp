@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,25 +19,40 @@ namespace {
 
 constexpr int handledSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+constexpr std::int64_t burstWindowNs =
+    std::chrono::duration_cast<std::chrono::nanoseconds>(TerminationSignals::burstWindow).count();
+
 int g_pipe[2] = {-1, -1};
-std::atomic<bool> g_caught{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "used from a signal handler");
+// When the first signal came, on the monotonic clock in nanoseconds; -1
+// before it.
+std::atomic<std::int64_t> g_firstAt{-1};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "used from a signal handler");
+
+std::int64_t monotonicNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Async-signal-safe only.
 void onSignal(int signal)
 {
-    if (g_caught.exchange(true)) {
-        // Asked twice: the quit may be what hangs. Blocked while this
+    const int savedErrno = errno;
+    const std::int64_t now = monotonicNow();
+    std::int64_t first = -1;
+    if (g_firstAt.compare_exchange_strong(first, now)) {
+        const char number = char(signal);
+        // A full pipe already holds a signal for the main thread.
+        if (::write(g_pipe[1], &number, 1) < 0) {
+        }
+    } else if (now - first >= burstWindowNs) {
+        // Asked again: the quit may be what hangs. Blocked while this
         // handler runs, the signal ends the process as it returns.
         ::signal(signal, SIG_DFL);
         ::raise(signal);
-        return;
     }
-    const int savedErrno = errno;
-    const char number = char(signal);
-    // A full pipe already holds a signal for the main thread.
-    if (::write(g_pipe[1], &number, 1) < 0) {
-    }
+    // Otherwise one of the burst that asked to quit: the quit is under way.
     errno = savedErrno;
 }
 
