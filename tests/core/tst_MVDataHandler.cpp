@@ -39,6 +39,15 @@ private slots:
         h.setAppServiceCountry(std::nullopt);
     }
 
+    // The folder goes only once the background writes into it are done: a
+    // write left behind would fail, be retried and be said while the test's
+    // logging is being torn down.
+    void cleanup()
+    {
+        DocumentDirectoryController::flush();
+        m_dir.reset();
+    }
+
     void freshInstallation()
     {
         QCOMPARE(h.userToken(), std::optional<QString>(QString()));
