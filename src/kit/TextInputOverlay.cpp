@@ -135,6 +135,7 @@ void TextInputOverlay::buildLayout()
     m_confirmButton->setMinimumHeight(44);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_confirmButton);
+    KeyboardAccess::setMainButton(this, m_confirmButton);
     layout->addLayout(buttons);
 
     connect(m_cancelButton, &QPushButton::clicked, this, &TextInputOverlay::cancelButtonPressed);

@@ -4,8 +4,7 @@
 // switch flipped, saved) and sign out. Only key events drive it, sent to the
 // window as the window system sends them; no pointer, no accessibility
 // action. After every key the control with the keyboard must be shown,
-// whole, in the window, with its focus ring (or, for a text field, its own
-// focused look).
+// whole, in the window, with its focus ring.
 
 #include "devserver/DevServerProcess.h"
 #include "scenes/ScheduleLocationSelection/LocationTestSupport.h"
@@ -101,7 +100,7 @@ private:
     static void settle() { QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, kWait); }
 
     // The control with the keyboard shows whole in the window, and so does
-    // its ring; a text field shows its own focused look instead.
+    // its ring.
     static void checkFocusShown(const QString &step)
     {
         QWidget *focus = QApplication::focusWidget();
@@ -116,13 +115,12 @@ private:
         QVERIFY2(shown.contains(frameInWindow(focus).adjusted(hair, hair, -hair, -hair)),
                  qPrintable(step + u": not in view: "_s + describe(focus)));
         FocusRing *ring = window()->focusRing();
-        if (isTextEntry(focus)) {
-            QVERIFY2(!ring->target(), qPrintable(step));
-            return;
-        }
         QWidget *ringed = focus;
         if (auto *table = qobject_cast<UITableView *>(focus); table && table->currentCell())
             ringed = table->currentCell();
+        // A frameless field is ringed with the row that draws its frame.
+        if (isTextEntry(focus) && ring->target() && ring->target()->isAncestorOf(focus))
+            ringed = ring->target();
         QVERIFY2(ring->target() == ringed, qPrintable(step + u": no ring round "_s + describe(ringed)));
         QVERIFY2(window()->rect().contains(ring->ringRect()), qPrintable(step + u": ring out of the window"_s));
     }
@@ -288,6 +286,14 @@ private slots:
                    && widget->parentWidget()->metaObject()->className() == QByteArray("TimeSlotCircleView");
         }, u"time slot"_s));
         press(Qt::Key_Space);
+        // Tab walked the days after the chosen one, out of view: the strip
+        // shows the chosen day again, beside its chosen slot.
+        auto *strip = timeSlots->findChild<QWidget *>(u"dateScrollView"_s);
+        const QList<UIButton *> dayButtons = strip->findChildren<UIButton *>(u"dateButton"_s);
+        const auto chosenDay = std::find_if(dayButtons.cbegin(), dayButtons.cend(),
+                                            [](const UIButton *day) { return day->isSelectedState(); });
+        QVERIFY(chosenDay != dayButtons.cend());
+        QVERIFY2(frameInWindow(strip).contains(frameInWindow(*chosenDay)), qPrintable(describe(*chosenDay)));
         QVERIFY(tabTo(named(u"scheduleButton"_s), u"time slot"_s));
         QVERIFY(timeSlots->findChild<QWidget *>(u"scheduleButton"_s)->isEnabled());
         press(Qt::Key_Space);

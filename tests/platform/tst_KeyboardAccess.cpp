@@ -5,12 +5,14 @@
 #include "platform/controls/UIHorizontalScrollView.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UISwitch.h"
+#include "platform/controls/UITextView.h"
 #include "platform/kits/floatinglabel/FloatingLabelTextField.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIAlertController.h"
@@ -20,10 +22,12 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UITextFieldDelegate.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -74,6 +78,40 @@ public:
     void didSelectRowAt(UITableView *, const IndexPath &path) override { tapped << path.row; }
 };
 
+// Rows showing a text each, a tap recorded.
+class TextRows : public UITableViewDataSource, public UITableViewDelegate
+{
+public:
+    int numberOfSections(UITableView *) override { return 1; }
+    int numberOfRowsInSection(UITableView *, int) override { return 3; }
+    UITableViewCell *cellForRowAt(UITableView *table, const IndexPath &path) override
+    {
+        UITableViewCell *cell = table->dequeueReusableCell(u"row"_s, path);
+        cell->textLabel()->setText(u"Row %1"_s.arg(path.row));
+        return cell;
+    }
+    void didSelectRowAt(UITableView *, const IndexPath &) override {}
+};
+
+// Return gives up the keyboard, as the screens' last fields do.
+class ResigningOnReturn : public UITextFieldDelegate
+{
+public:
+    bool textFieldShouldReturn(UITextField *field) override
+    {
+        field->resignFirstResponder();
+        return true;
+    }
+};
+
+UITextField *field(QWidget *parent, const QString &name, const QRect &frame)
+{
+    auto *made = new UITextField(parent);
+    made->setObjectName(name);
+    made->setGeometry(frame);
+    return made;
+}
+
 QRect frameInWindow(const QWidget *widget)
 {
     return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
@@ -96,6 +134,8 @@ class tst_KeyboardAccess : public QObject
 
 private:
     std::unique_ptr<UIWindow> m_window;
+    // Outlives the window, whose fields end editing as it goes.
+    ResigningOnReturn m_resigning;
 
     void showWindow(UIViewController *root)
     {
@@ -518,27 +558,340 @@ private slots:
         QCOMPARE(ring->target(), expected);
     }
 
-    // Typing shows in the field itself: its focused look follows the
-    // keyboard in and out, and the ring leaves it alone.
-    void textFieldsShowTheirOwnFocus()
+    void textFieldsShowTheRing_data()
+    {
+        QTest::addColumn<QString>("frame");     // what draws the field's frame
+        QTest::addColumn<QString>("ringed");    // what the ring goes round
+        QTest::newRow("field-with-its-own-frame") << u"field"_s << u"field"_s;
+        QTest::newRow("frameless-field-in-a-bordered-row") << u"row"_s << u"row"_s;
+        // The row holds another control: the ring says which of the two.
+        QTest::newRow("row-with-a-button-beside") << u"row+button"_s << u"field"_s;
+    }
+
+    // A field holding text wears the same border as the field being typed
+    // into; the ring tells which one has the keyboard.
+    void textFieldsShowTheRing()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, ringed);
+        auto *root = new UIViewController;
+        UITextField *filled = field(root, u"filled"_s, {10, 10, 300, 40});
+        filled->setText(u"demo@zuvel.test"_s);
+        ViewLayer::of(filled)->setBorderWidth(1.5);
+        auto *row = new QWidget(root);
+        row->setObjectName(u"row"_s);
+        row->setGeometry(10, 80, 300, 44);
+        UITextField *typed = field(frame == u"field" ? root : row, u"field"_s,
+                                   frame == u"field" ? QRect(10, 80, 300, 44) : QRect(8, 4, 200, 36));
+        (frame == u"field" ? ViewLayer::of(typed) : ViewLayer::of(row))->setBorderWidth(1.5);
+        if (frame == u"row+button")
+            button(row, u"beside"_s, {220, 4, 72, 36});
+        showWindow(root);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), filled);
+        QCOMPARE(m_window->focusRing()->target(), filled);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), typed);
+        QWidget *expected = m_window->findChild<QWidget *>(ringed);
+        QCOMPARE(m_window->focusRing()->target(), expected);
+        const int reach = FocusRing::reach;
+        QRect clip = m_window->rect();
+        for (const QWidget *holder = expected->parentWidget(); holder && holder != m_window.get(); holder = holder->parentWidget())
+            clip &= frameInWindow(holder);
+        QCOMPARE(m_window->focusRing()->ringRect(), frameInWindow(expected).adjusted(-reach, -reach, reach, reach) & clip);
+        // The filled field it left shows no ring.
+        QVERIFY(!m_window->focusRing()->geometry().intersects(frameInWindow(filled)));
+    }
+
+    void linkRingCoversNoWordBesideIt_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");   // the link's words take
+        QTest::newRow("one-line") << 340 << 1;
+        QTest::newRow("wrapped") << 0 << 2;   // as narrow as wraps the link
+    }
+
+    // A link in running text: the ring goes along the link's own edge (each
+    // line's, when it wraps) and leaves every pixel around it as it was.
+    void linkRingCoversNoWordBesideIt()
+    {
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        auto *root = new UIViewController;
+        root->setAutoFillBackground(true);
+        QPalette palette = root->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Base, Qt::white);
+        root->setPalette(palette);
+        auto *text = new UITextView(root);
+        text->setFrameShape(QFrame::NoFrame);
+        const QString before = u"By signing up you agree to our "_s;
+        text->setAttributedText({{before, {}, {}},
+                                 {u"Terms of Use"_s, {}, u"https://example.test/terms"_s},
+                                 {u" and our rules."_s, {}, {}}});
+        if (width == 0) {
+            // Wide enough for what comes before and the link's first word.
+            const QFontMetrics metrics(text->font());
+            width = metrics.horizontalAdvance(before + u"Terms "_s) + 2 * int(text->document()->documentMargin()) + 4;
+        }
+        text->setGeometry(10, 40, width, 80);
+        showWindow(root);
+        const QImage shown = m_window->grab().toImage();
+        press(Qt::Key_Tab);
+        QWidget *link = QApplication::focusWidget();
+        QVERIFY(link && text->linkAreas().contains(link));
+        QCOMPARE(m_window->focusRing()->target(), link);
+        const QRect area = frameInWindow(link);
+        QCOMPARE(m_window->focusRing()->ringRect(), area);
+        const QRegion words = (link->mask().isEmpty() ? QRegion(link->rect()) : link->mask()).translated(area.topLeft());
+        QCOMPARE(words.rectCount(), lines);
+        const QImage ringed = m_window->grab().toImage();
+        int changed = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (!words.contains(QPoint(x, y)) && shown.pixel(x, y) != ringed.pixel(x, y))
+                    ++changed;
+            }
+        }
+        QCOMPARE(changed, 0);
+        // Drawn: a dark line along the edge of each line of the link.
+        for (const QRect &line : words) {
+            QVERIFY(ringed.pixelColor(line.center().x(), line.top()).value() < 80);
+            QVERIFY(ringed.pixelColor(line.left(), line.center().y()).value() < 80);
+        }
+    }
+
+    // A link that wraps reads where its first line starts: after the link
+    // before it on that line, though its second line starts further left.
+    void wrappedLinkReadsFromItsFirstLine()
     {
         auto *root = new UIViewController;
-        auto *field = new FloatingLabelTextField(root);
-        field->setPlaceholder(u"E-mail"_s);
-        field->setGeometry(10, 10, 300, 50);
-        button(root, u"after"_s, {10, 80, 100, 30});
+        auto *text = new UITextView(root);
+        text->setFrameShape(QFrame::NoFrame);
+        const QString before = u"You agree to our "_s;
+        text->setAttributedText({{before, {}, {}},
+                                 {u"Terms"_s, {}, u"https://example.test/terms"_s},
+                                 {u" and "_s, {}, {}},
+                                 {u"Privacy Policy"_s, {}, u"https://example.test/privacy"_s}});
+        const QFontMetrics metrics(text->font());
+        const int width = metrics.horizontalAdvance(before + u"Terms and Privacy "_s)
+                          + 2 * int(text->document()->documentMargin()) + 4;
+        text->setGeometry(10, 40, width, 80);
         showWindow(root);
-        QVERIFY(!field->isShowingSelectedLook());
+        const QList<QWidget *> links = text->linkAreas();
+        QCOMPARE(links.size(), 2);
+        QVERIFY(!links.at(1)->mask().isEmpty());
+        QVERIFY(links.at(1)->x() < links.at(0)->x());
         press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), field);
-        QVERIFY(field->isShowingSelectedLook());
-        QVERIFY(!m_window->focusRing()->target());
+        QCOMPARE(QApplication::focusWidget(), links.at(0));
         press(Qt::Key_Tab);
-        QCOMPARE(focusName(), u"after"_s);
-        QVERIFY(!field->isShowingSelectedLook());
-        QVERIFY(m_window->focusRing()->target());
+        QCOMPARE(QApplication::focusWidget(), links.at(1));
+    }
+
+    void returnInTheLastFieldGoesToTheMainButton_data()
+    {
+        QTest::addColumn<QString>("main");       // the main button: named, disabled or none
+        QTest::addColumn<QString>("resigned");   // where the keyboard is after Return
+        QTest::addColumn<QString>("next");       // after Tab
+        QTest::addColumn<QString>("previous");   // after Return again and Shift-Tab
+        QTest::newRow("named") << u"named"_s << u"save"_s << u"other"_s << u"second"_s;
+        // No control takes it: the window holds it, and Tab goes on from
+        // the field, not from the top.
+        QTest::newRow("named-but-disabled") << u"disabled"_s << u"window"_s << u"other"_s << u"first"_s;
+        QTest::newRow("none-named") << u"none"_s << u"window"_s << u"save"_s << u"first"_s;
+    }
+
+    void returnInTheLastFieldGoesToTheMainButton()
+    {
+        QFETCH(QString, main);
+        QFETCH(QString, resigned);
+        QFETCH(QString, next);
+        QFETCH(QString, previous);
+        auto *root = new UIViewController;
+        root->setObjectName(u"screen"_s);
+        button(root, u"top"_s, {10, 10, 100, 30});
+        UITextField *first = field(root, u"first"_s, {10, 60, 300, 40});
+        UITextField *second = field(root, u"second"_s, {10, 120, 300, 40});
+        first->setDelegate(&m_resigning);
+        second->setDelegate(&m_resigning);
+        UIButton *save = button(root, u"save"_s, {10, 180, 300, 44});
+        button(root, u"other"_s, {10, 240, 300, 44});
+        if (main != u"none")
+            KeyboardAccess::setMainButton(root, save);
+        save->setEnabled(main != u"disabled");
+        int presses = 0;
+        QObject::connect(save, &QAbstractButton::clicked, [&presses] { ++presses; });
+        showWindow(root);
+        second->setFocus(Qt::TabFocusReason);
+        QVERIFY(second->isFirstResponder());
+
+        const auto where = [this] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus == m_window.get() ? u"window"_s : focusName();
+        };
+        press(Qt::Key_Return);
+        QVERIFY(!second->isFirstResponder());
+        QCOMPARE(where(), resigned);
+        QCOMPARE(presses, 0);
+        press(Qt::Key_Tab);
+        QCOMPARE(where(), next);
+        // And back: the keyboard is never nowhere, and Shift-Tab goes back
+        // from the field too.
+        second->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget());
         press(Qt::Key_Backtab);
-        QVERIFY(field->isShowingSelectedLook());
+        QCOMPARE(where(), previous);
+        QCOMPARE(presses, 0);
+    }
+
+    // Filled from code only (a picker's answer): no stop for Tab, no focus
+    // from a click; the control that fills it is the stop.
+    void fieldsFilledFromCodeAreNoStop()
+    {
+        auto *root = new UIViewController;
+        UITextField *code = field(root, u"code"_s, {10, 10, 64, 40});
+        code->setReadOnly(true);
+        button(root, u"picker"_s, {80, 10, 40, 40});
+        field(root, u"phone"_s, {130, 10, 200, 40});
+        showWindow(root);
+        QCOMPARE(tabThrough(3), (QStringList{u"picker"_s, u"phone"_s, u"picker"_s}));
+        QTest::mouseClick(code, Qt::LeftButton);
+        QCOMPARE(focusName(), u"picker"_s);
+        // Made editable again, it is a field like any other.
+        code->setReadOnly(false);
+        QCOMPARE(tabThrough(3), (QStringList{u"phone"_s, u"code"_s, u"picker"_s}));
+    }
+
+    // A list headed by its search field: the field, then the rows.
+    void listComesAfterItsHeader()
+    {
+        auto *root = new UIViewController;
+        auto *layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        TextRows rows;
+        auto *table = new UITableView(root);
+        table->setObjectName(u"table"_s);
+        table->registerClass<UITableViewCell>(u"row"_s);
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        UITextField *search = field(nullptr, u"search"_s, {0, 0, 375, 44});
+        search->setFixedHeight(44);
+        table->setTableHeaderView(search);
+        layout->addWidget(table);
+        showWindow(root);
+        QCOMPARE(tabThrough(2), (QStringList{u"search"_s, u"table"_s}));
+        QCOMPARE(tabThrough(1, Qt::Key_Backtab), QStringList{u"search"_s});
+    }
+
+    // Tab walks a row of choices past the chosen one: leaving the row
+    // brings the chosen one back into view.
+    void rowOfChoicesShowsTheChosenWhenLeft_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("first-chosen-left-forwards") << 0 << Qt::Key_Tab;
+        QTest::newRow("middle-chosen-left-forwards") << 4 << Qt::Key_Tab;
+        QTest::newRow("last-chosen-left-backwards") << 9 << Qt::Key_Backtab;
+    }
+
+    void rowOfChoicesShowsTheChosenWhenLeft()
+    {
+        QFETCH(int, chosen);
+        QFETCH(Qt::Key, key);
+        auto *root = new UIViewController;
+        button(root, u"above"_s, {10, 10, 100, 30});
+        auto *row = new UIHorizontalScrollView(root);
+        row->setGeometry(0, 60, 375, 80);
+        QList<UIButton *> days;
+        for (int i = 0; i < 10; ++i) {
+            // A cell holding its button, as the date strip's are.
+            auto *cell = new QWidget;
+            cell->setGeometry(10 + i * 110, 10, 100, 60);
+            UIButton *day = button(cell, u"day%1"_s.arg(i), {0, 0, 100, 60});
+            Accessibility::setChoice(day);
+            day->setSelectedState(i == chosen);
+            row->addSubview(cell);
+            days << day;
+        }
+        row->setContentSize(QSizeF(10 + 10 * 110, 80));
+        button(root, u"below"_s, {10, 200, 100, 30});
+        showWindow(root);
+        const bool forwards = key == Qt::Key_Tab;
+        (forwards ? m_window->findChild<QWidget *>(u"above"_s) : m_window->findChild<QWidget *>(u"below"_s))
+            ->setFocus(Qt::TabFocusReason);
+        // Through the whole row, which scrolls along to its far end.
+        for (int i = 0; i < 10; ++i)
+            press(key);
+        QCOMPARE(focusName(), forwards ? u"day9"_s : u"day0"_s);
+        QVERIFY(!frameInWindow(row).contains(frameInWindow(days.at(forwards ? 0 : 9))));
+        press(key);
+        QCOMPARE(focusName(), forwards ? u"below"_s : u"above"_s);
+        QVERIFY2(frameInWindow(row).contains(frameInWindow(days.at(chosen))),
+                 qPrintable(u"the chosen one is at %1"_s.arg(frameInWindow(days.at(chosen)).x())));
+    }
+
+    void focusReturnsThroughLayersThatWentFirst_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("confirmable");   // the overlay's main button takes the keyboard
+        QTest::addColumn<QString>("expected");
+        // A reason overlay confirmed: the activity layer comes, the overlay
+        // goes, then the activity layer, then a failure's alert is answered.
+        QTest::newRow("activity-then-alert") << u"activity"_s << true << u"cancel"_s;
+        QTest::newRow("activity-then-alert-window-held") << u"activity"_s << false << u"cancel"_s;
+        // The alert comes while the overlay still shows, which goes at once.
+        QTest::newRow("alert-under-the-going-overlay") << u"alert"_s << true << u"cancel"_s;
+        QTest::newRow("alert-under-the-going-overlay-window-held") << u"alert"_s << false << u"cancel"_s;
+        // The control is gone meanwhile: the keyboard is not left nowhere.
+        QTest::newRow("control-gone") << u"gone"_s << true << u"top"_s;
+    }
+
+    void focusReturnsThroughLayersThatWentFirst()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, confirmable);
+        QFETCH(QString, expected);
+        auto *root = new UIViewController;
+        button(root, u"top"_s, {10, 10, 100, 30});
+        QPointer<UIButton> cancel = button(root, u"cancel"_s, {10, 300, 100, 30});
+        showWindow(root);
+        press(Qt::Key_Tab);
+        cancel->setFocus(Qt::TabFocusReason);
+
+        auto *overlay = new QWidget;
+        overlay->setGeometry(m_window->rect());
+        UITextField *reason = field(overlay, u"reason"_s, {10, 400, 300, 40});
+        UIButton *confirm = button(overlay, u"confirm"_s, {10, 460, 300, 44});
+        KeyboardAccess::setMainButton(overlay, confirm);
+        confirm->setEnabled(confirmable);
+        m_window->addSubview(overlay);
+        reason->becomeFirstResponder();
+        QCOMPARE(focusName(), u"reason"_s);
+        reason->resignFirstResponder();
+
+        auto *alert = new UIAlertController(QString(), u"Failed"_s);
+        alert->addAction({u"Okay"_s, UIAlertAction::Style::Cancel, {}});
+        if (road == u"alert") {
+            root->present(alert, false);
+            overlay->setParent(nullptr);
+        } else {
+            auto *activity = new QWidget;
+            activity->setGeometry(m_window->rect());
+            m_window->addSubview(activity);
+            activity->setFocus();
+            overlay->setParent(nullptr);
+            if (road == u"gone")
+                delete cancel;
+            activity->setParent(nullptr);
+            delete activity;
+            root->present(alert, false);
+        }
+        delete overlay;
+        QVERIFY2(alert->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+        press(Qt::Key_Escape);
+        QVERIFY(UIAlertController::presentedAlerts(m_window.get()).isEmpty());
+        QCOMPARE(focusName(), expected);
     }
 
     // A control partly out of its scroll view's reach (here: wider than the

@@ -1,11 +1,12 @@
 #include "platform/controls/UITextView.h"
 
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/KeyboardAccess.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QKeyEvent>
-#include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -15,8 +16,9 @@
 namespace {
 
 // The place of one link over its words: Tab stops here, Return taps the
-// link, and while it has the focus a ring shows which link that is. Mouse
-// taps go through to the text, which handles them itself.
+// link, and while it has the focus the window's ring goes along its edge,
+// clear of the words beside it. Mouse taps go through to the text, which
+// handles them itself.
 class LinkArea : public QWidget
 {
 public:
@@ -27,6 +29,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::TabFocus);
+        KeyboardAccess::setInline(this);
     }
 
 protected:
@@ -39,27 +42,6 @@ protected:
         QWidget::keyPressEvent(event);
     }
 
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QWidget::focusInEvent(event);
-        update();
-    }
-
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        QWidget::focusOutEvent(event);
-        update();
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
-    }
 
 private:
     const std::function<void()> m_tap;
@@ -223,7 +205,7 @@ void UITextView::placeLinkAreas()
         QWidget *area = m_linkAreas.at(index++);
         if (!area)
             continue;
-        QRectF covered;
+        QList<QRect> wordLines;
         for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < from + length;
              block = block.next()) {
             const QRectF blockRect = layout->blockBoundingRect(block);
@@ -238,11 +220,26 @@ void UITextView::placeLinkAreas()
                     continue;
                 const qreal left = line.cursorToX(first - block.position());
                 const qreal right = line.cursorToX(last - block.position());
-                covered |= QRectF(std::min(left, right), line.y(), std::abs(right - left), line.height())
-                               .translated(blockRect.topLeft());
+                wordLines << QRectF(std::min(left, right), line.y(), std::abs(right - left), line.height())
+                             .translated(blockRect.topLeft())
+                             .toAlignedRect()
+                             .adjusted(-2, 0, 2, 0);
             }
         }
-        area->setGeometry(covered.toAlignedRect().adjusted(-2, 0, 2, 0).translated(-scrolled));
+        QRect covered;
+        for (const QRect &line : std::as_const(wordLines))
+            covered |= line;
+        area->setGeometry(covered.translated(-scrolled));
+        // Wrapped onto more lines: the area is its words' lines, not the
+        // words between them.
+        if (wordLines.size() > 1) {
+            QRegion words;
+            for (const QRect &line : std::as_const(wordLines))
+                words += line.translated(-covered.topLeft());
+            area->setMask(words);
+        } else {
+            area->clearMask();
+        }
     }
 }
 

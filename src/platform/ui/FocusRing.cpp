@@ -21,7 +21,7 @@ namespace {
 const QColor ringColor(0x11, 0x1A, 0x2E);
 const QColor edgeColor(Qt::white);
 
-// A field the user types into: its caret and border show the focus.
+// A field the user types into.
 bool isTextEntry(const QWidget *widget)
 {
     if (const auto *line = qobject_cast<const QLineEdit *>(widget))
@@ -31,6 +31,24 @@ bool isTextEntry(const QWidget *widget)
     if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
         return !plain->isReadOnly();
     return false;
+}
+
+// What draws field's frame: the field, or a row around it that carries the
+// border and holds no other control (a frameless field in a bordered row).
+QWidget *frameOf(QWidget *field)
+{
+    const ViewLayer *own = ViewLayer::existing(field);
+    QWidget *row = field->parentWidget();
+    const ViewLayer *layer = row && !row->isWindow() ? ViewLayer::existing(row) : nullptr;
+    if ((own && own->borderWidth() > 0) || !layer || layer->borderWidth() <= 0)
+        return field;
+    const QList<QWidget *> inside = row->findChildren<QWidget *>();
+    for (const QWidget *widget : inside) {
+        if (widget != field && !field->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && widget->isVisibleTo(row))
+            return field;
+    }
+    return row;
 }
 
 QPainterPath roundedRect(const QRectF &rect, qreal radius)
@@ -64,6 +82,10 @@ QWidget *FocusRing::ringedWidget(QWidget *focus) const
         if (QWidget *row = table->currentCell())
             return row;
     }
+    // A field's own focused look is the one it also wears when it merely
+    // holds text: the ring tells the field being typed into.
+    if (isTextEntry(focus))
+        return frameOf(focus);
     return focus;
 }
 
@@ -82,7 +104,7 @@ void FocusRing::refresh()
     // A control; not a holder that keeps the keyboard while the window is
     // busy (the activity indicator).
     const bool wanted = focus && m_window->isKeyboardInUse() && focus->focusPolicy() != Qt::NoFocus
-                        && !isTextEntry(focus) && KeyboardAccess::canTakeFocus(focus);
+                        && KeyboardAccess::canTakeFocus(focus);
     QWidget *target = wanted ? ringedWidget(focus) : nullptr;
     follow(target ? target : focus);
     m_target = target;
@@ -100,21 +122,40 @@ void FocusRing::refresh()
         hide();
         return;
     }
-    QRect outer = bounds.adjusted(-reach, -reach, reach, reach);
-    m_inside = !clip.contains(outer);
-    if (m_inside)
-        outer &= clip;
+    const bool isInline = KeyboardAccess::isInline(target);
+    const int outside = isInline ? 0 : reach;
+    m_thickness = isInline ? inlineThickness : thickness;
+    QRect outer = bounds.adjusted(-outside, -outside, outside, outside);
+    // Cut short: drawn within the control's visible edge.
+    const bool inside = isInline || !clip.contains(outer);
+    outer &= clip;
     const ViewLayer *layer = ViewLayer::existing(target);
     const qreal cornerRadius = layer ? layer->cornerRadius() : 0.0;
-    m_radius = cornerRadius > 0 ? cornerRadius + (m_inside ? 0 : reach) : 3.0;
-    m_radius = std::min<qreal>(m_radius, std::min(outer.width(), outer.height()) / 2.0);
+    m_radius = cornerRadius > 0 ? cornerRadius + (inside ? 0 : reach) : (isInline ? 2.0 : 3.0);
 
     setGeometry(outer);
-    // Only the band is the ring's: what it surrounds paints as ever.
-    const QPainterPath inner = roundedRect(QRectF(rect()).adjusted(thickness + 1, thickness + 1, -thickness - 1,
-                                                                   -thickness - 1),
-                                           std::max<qreal>(0.0, m_radius - thickness - 1));
-    setMask(QRegion(rect()) - QRegion(inner.toFillPolygon().toPolygon()));
+    // One ring round the control; round each line of a link that wraps
+    // (its mask), so that it crosses none of the words between them.
+    m_rings.clear();
+    const QRegion shape = isInline && !target->mask().isEmpty() ? target->mask() : QRegion(target->rect());
+    const QPoint offset = bounds.topLeft() - outer.topLeft();
+    for (const QRect &part : shape) {
+        const QRect ring = part.translated(offset).adjusted(-outside, -outside, outside, outside) & rect();
+        if (!ring.isEmpty())
+            m_rings.append(ring);
+    }
+    m_radius = std::min<qreal>(m_radius, std::min(outer.width(), outer.height()) / 2.0);
+    for (const QRect &ring : std::as_const(m_rings))
+        m_radius = std::min<qreal>(m_radius, std::min(ring.width(), ring.height()) / 2.0);
+    // Only the bands are the ring's: what they surround paints as ever.
+    const int band = isInline ? m_thickness : m_thickness + 1;
+    QRegion bands;
+    for (const QRect &ring : std::as_const(m_rings)) {
+        const QPainterPath inner = roundedRect(QRectF(ring).adjusted(band, band, -band, -band),
+                                               std::max<qreal>(0.0, m_radius - band));
+        bands += QRegion(ring) - QRegion(inner.toFillPolygon().toPolygon());
+    }
+    setMask(bands);
     if (m_window->children().constLast() != this)
         raise();
     show();
@@ -159,11 +200,14 @@ void FocusRing::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    const qreal line = thickness / 2.0;
-    painter.setPen(QPen(ringColor, line));
+    const qreal line = m_thickness / 2.0;
     const qreal dark = line / 2;
-    painter.drawPath(roundedRect(QRectF(rect()).adjusted(dark, dark, -dark, -dark), m_radius));
-    painter.setPen(QPen(edgeColor, line));
     const qreal light = line + line / 2;
-    painter.drawPath(roundedRect(QRectF(rect()).adjusted(light, light, -light, -light), std::max<qreal>(0.0, m_radius - line)));
+    for (const QRect &ring : std::as_const(m_rings)) {
+        painter.setPen(QPen(ringColor, line));
+        painter.drawPath(roundedRect(QRectF(ring).adjusted(dark, dark, -dark, -dark), m_radius));
+        painter.setPen(QPen(edgeColor, line));
+        painter.drawPath(roundedRect(QRectF(ring).adjusted(light, light, -light, -light),
+                                     std::max<qreal>(0.0, m_radius - line)));
+    }
 }

@@ -12,8 +12,10 @@ class UIWindow;
 // in a dark line with a white line inside it, so that one of the two shows
 // on light, dark and themed (blue or orange) backgrounds alike, and round a table's current row when the table has the
 // keyboard. It stays within what of the control is in view (a scroll view
-// or the window cuts it short), and follows the control as it moves. Text
-// fields show their own focused look (caret and border) and get no ring.
+// or the window cuts it short), and follows the control as it moves. A text
+// field gets it too, round the row that draws its frame where it sits
+// frameless in one: its own focused border is also the look of a field
+// that holds text.
 class FocusRing : public QWidget
 {
     Q_OBJECT
@@ -22,6 +24,12 @@ public:
     static constexpr int gap = 2;
     static constexpr int thickness = 4;
     static constexpr int reach = gap + thickness;
+
+    // The ring of a control set in running text (KeyboardAccess::setInline):
+    // thin, along the control's own edge, so it covers none of the words
+    // around it; round each rectangle of the control's mask, where it has
+    // one (a link that wraps onto a second line).
+    static constexpr int inlineThickness = 2;
 
     explicit FocusRing(UIWindow *window);
 
@@ -49,5 +57,6 @@ private:
     QPointer<QWidget> m_target;
     QList<QPointer<QWidget>> m_followed;
     qreal m_radius = 0;
-    bool m_inside = false;  // cut short: drawn within the control's visible edge
+    int m_thickness = thickness;
+    QList<QRect> m_rings;  // in the ring's own coordinates
 };

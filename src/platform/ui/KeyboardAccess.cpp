@@ -1,8 +1,10 @@
 #include "platform/ui/KeyboardAccess.h"
 
 #include "platform/controls/UIHorizontalScrollView.h"
+#include "platform/table/UITableView.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -34,6 +38,24 @@ EscapeAction *escapeActionOf(const QWidget *widget)
     // EscapeAction has no meta-object of its own: find it by name and type.
     return dynamic_cast<EscapeAction *>(
         widget->findChild<QObject *>(QStringLiteral("keyboardEscapeAction"), Qt::FindDirectChildrenOnly));
+}
+
+// The main button of a screen or overlay; a child of it.
+class MainButton : public QObject
+{
+public:
+    MainButton(QWidget *holder, QWidget *button)
+        : QObject(holder), button(button)
+    {
+        setObjectName(QStringLiteral("keyboardMainButton"));
+    }
+    const QPointer<QWidget> button;
+};
+
+MainButton *mainButtonOf(const QWidget *widget)
+{
+    return dynamic_cast<MainButton *>(
+        widget->findChild<QObject *>(QStringLiteral("keyboardMainButton"), Qt::FindDirectChildrenOnly));
 }
 
 UIWindow *windowOf(QObject *object)
@@ -61,6 +83,55 @@ void scrollAreaToShow(QAbstractScrollArea *area, const QRect &rect)
         area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + dx);
     if (dy != 0)
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + dy);
+}
+
+// Whether item is, or holds, the chosen button of a set of choices.
+bool holdsChoice(QWidget *item)
+{
+    const auto chosen = [](const UIButton *button) {
+        return Accessibility::isChoice(button) && button->isSelectedState();
+    };
+    if (auto *button = qobject_cast<UIButton *>(item); button && chosen(button))
+        return true;
+    const QList<UIButton *> buttons = item->findChildren<UIButton *>();
+    return std::any_of(buttons.cbegin(), buttons.cend(), chosen);
+}
+
+// The keyboard went from old to now: a sideways row it left shows its
+// chosen item again, which Tab may have scrolled out of view.
+void showChoicesOfRowsLeft(QWidget *old, QWidget *now)
+{
+    for (QWidget *parent = old ? old->parentWidget() : nullptr; parent && !parent->isWindow();
+         parent = parent->parentWidget()) {
+        auto *row = qobject_cast<UIHorizontalScrollView *>(parent);
+        if (!row || (now && row->isAncestorOf(now)))
+            continue;
+        const QList<QWidget *> items = row->subviews();
+        const auto chosen = std::find_if(items.cbegin(), items.cend(), holdsChoice);
+        if (chosen != items.cend())
+            row->scrollRectToVisible(QRectF((*chosen)->geometry()), false);
+    }
+}
+
+const char kInline[] = "keyboardInline";
+
+// Where widget stands in the reading order, in top's coordinates: its frame;
+// for a table the part below its table header, where its rows start; for an
+// inline control that wraps, its first line.
+QRect placeOf(const QWidget *widget, const QWidget *top)
+{
+    const QRegion shape = KeyboardAccess::isInline(widget) ? widget->mask() : QRegion();
+    QRect rect = shape.isEmpty() ? widget->rect() : *shape.begin();
+    rect.translate(widget->mapTo(top, QPoint(0, 0)));
+    if (const auto *table = qobject_cast<const UITableView *>(widget)) {
+        const QWidget *header = table->tableHeaderView();
+        if (header && header->isVisibleTo(table)) {
+            const int rowsTop = header->mapTo(top, QPoint(0, header->height())).y();
+            if (rowsTop > rect.top() && rowsTop <= rect.bottom())
+                rect.setTop(rowsTop);
+        }
+    }
+    return rect;
 }
 
 // Watches every widget of the application's windows for what the keyboard
@@ -140,7 +211,9 @@ private:
 void KeyboardAccess::install()
 {
     static const bool installed = [] {
-        qApp->installEventFilter(new KeyboardFilter(qApp));
+        auto *filter = new KeyboardFilter(qApp);
+        qApp->installEventFilter(filter);
+        QObject::connect(qApp, &QApplication::focusChanged, filter, &showChoicesOfRowsLeft);
         return true;
     }();
     Q_UNUSED(installed)
@@ -172,7 +245,7 @@ QList<QWidget *> KeyboardAccess::focusChain(QWidget *scope, QWidget *also)
                                                 && !widget->focusProxy());
         if (!reached || (widget->isWindow() && widget != top) || !canTakeFocus(widget))
             continue;
-        places.append({widget, QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())});
+        places.append({widget, placeOf(widget, top)});
     }
     std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
         return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
@@ -253,4 +326,50 @@ bool KeyboardAccess::performEscape(QWidget *widget)
             return true;
     }
     return false;
+}
+
+void KeyboardAccess::setMainButton(QWidget *holder, QWidget *button)
+{
+    if (!holder)
+        return;
+    delete mainButtonOf(holder);
+    if (button)
+        new MainButton(holder, button);
+}
+
+QWidget *KeyboardAccess::mainButton(const QWidget *widget)
+{
+    for (const QWidget *current = widget; current; current = current->parentWidget()) {
+        if (const MainButton *main = mainButtonOf(current))
+            return main->button;
+        if (current->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+void KeyboardAccess::resignFocus(QWidget *widget)
+{
+    if (!widget || !widget->hasFocus())
+        return;
+    QWidget *button = mainButton(widget);
+    if (button && button != widget && button->focusPolicy() != Qt::NoFocus && canTakeFocus(button)) {
+        button->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (auto *window = qobject_cast<UIWindow *>(widget->window()))
+        window->holdFocusAfter(widget);
+    else
+        widget->clearFocus();
+}
+
+void KeyboardAccess::setInline(QWidget *control)
+{
+    if (control)
+        control->setProperty(kInline, true);
+}
+
+bool KeyboardAccess::isInline(const QWidget *control)
+{
+    return control && control->property(kInline).toBool();
 }

@@ -17,6 +17,10 @@ class QWidget;
 //   whose accessibilityPerformEscape() answers does (an alert, an open side
 //   menu, a stack that can go back or close);
 // - Return presses the focused button, as Space does;
+// - a control that gives up the keyboard (a field's Return or Done) hands
+//   it to its screen's main button, so the window never has it nowhere;
+// - a sideways row of choices the keyboard leaves scrolls back to the
+//   chosen one;
 // - while the keyboard is in use (a key pressed since the last click or
 //   touch in the window), the focused control shows a ring (FocusRing).
 // The window installs it; it does its work once.
@@ -29,8 +33,10 @@ void install();
 // open menu (Accessibility::elementsHidden), sorted by their place in the
 // window: top to bottom in lines, and along each line in the reading
 // direction. Widgets side by side (their heights overlap by at least half
-// the taller's) form a line. also, when it can take the keyboard, is placed
-// in the chain though Tab does not reach it.
+// the taller's) form a line; a table's place is where its rows start, below
+// its table header, an inline control's where its first line starts. also,
+// when it can take the keyboard, is placed in the chain though Tab does not
+// reach it.
 [[nodiscard]] QList<QWidget *> focusChain(QWidget *scope, QWidget *also = nullptr);
 
 // Gives the keyboard to the first control of scope's focusChain; false
@@ -52,5 +58,23 @@ void setEscapeAction(QWidget *widget, std::function<void()> action);
 // Backs out from widget outwards, as Escape does; false when nothing
 // answered.
 bool performEscape(QWidget *widget);
+
+// Marks control as set in running text (a link over its words, maybe on
+// two lines, as its mask says): it reads where its first line starts, and
+// its ring goes thin along its words (FocusRing).
+void setInline(QWidget *control);
+[[nodiscard]] bool isInline(const QWidget *control);
+
+// Names button as the main button of holder (a screen or an overlay): the
+// one the keyboard goes to when a control in holder gives it up. It lives
+// as long as both do.
+void setMainButton(QWidget *holder, QWidget *button);
+// The main button named by widget or the nearest holder around it, or
+// nullptr.
+[[nodiscard]] QWidget *mainButton(const QWidget *widget);
+
+// widget gives up the keyboard: the main button around it takes it when it
+// can; else the window holds it, and Tab goes on from widget's place.
+void resignFocus(QWidget *widget);
 
 } // namespace KeyboardAccess

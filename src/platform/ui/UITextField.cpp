@@ -1,6 +1,7 @@
 #include "platform/ui/UITextField.h"
 
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UITextFieldDelegate.h"
 
 #include <QAccessible>
@@ -116,8 +117,9 @@ bool UITextField::becomeFirstResponder()
 
 bool UITextField::resignFirstResponder()
 {
+    // The keyboard goes on to the screen's main button rather than nowhere.
     if (hasFocus())
-        clearFocus();
+        KeyboardAccess::resignFocus(this);
     endEditing();
     return true;
 }
@@ -140,8 +142,12 @@ bool UITextField::event(QEvent *event)
 void UITextField::changeEvent(QEvent *event)
 {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::ReadOnlyChange)
+    if (event->type() == QEvent::ReadOnlyChange) {
+        // Filled from code only (a picker, the map): nothing to type, so no
+        // stop for Tab or a click; the control that fills it is the stop.
+        setFocusPolicy(isReadOnly() ? Qt::NoFocus : Qt::StrongFocus);
         Accessibility::kindChanged(this);
+    }
 }
 
 void UITextField::focusInEvent(QFocusEvent *event)

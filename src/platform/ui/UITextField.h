@@ -9,7 +9,8 @@ class UITextFieldDelegate;
 // A one-line text field with the hooks screens use: a delegate (begin/end
 // editing, should-change incl. paste, Return), an editing-changed signal for
 // user edits, a coloured placeholder, left and right views with their modes,
-// secure entry and first-responder calls.
+// secure entry and first-responder calls. Resigning hands the keyboard on
+// (KeyboardAccess::resignFocus); a read-only field takes no keyboard.
 class UITextField : public QLineEdit
 {
     Q_OBJECT

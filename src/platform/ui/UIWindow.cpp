@@ -216,9 +216,8 @@ void UIWindow::addSubview(QWidget *view)
         return;
     view->setProperty(kFillsWindow, view->geometry() == rect());
     if (view->property(kFillsWindow).toBool()) {
-        QWidget *focused = QApplication::focusWidget();
-        if (focused && focused->window() == this && !view->isAncestorOf(focused))
-            m_focusBeforeLayer.insert(view, focused);
+        if (QWidget *before = placeToComeBackTo(view))
+            m_focusBeforeLayer.insert(view, before);
     }
     m_subviews.removeAll(view);
     m_subviews.append(view);
@@ -270,17 +269,19 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
         return;
     // Before it shows: the screen may take the keyboard as it does (a field
     // made first responder while it was built).
-    QWidget *before = focusWidget();
+    QWidget *before = placeToComeBackTo(vc);
     m_presented.removeAll(vc);
     m_presented.append(vc);
     vc->setParent(this);
     vc->setGeometry(rect());
     vc->show();
     restack();
+    // Also under a view that is about to go (an alert from an overlay's
+    // confirm): the keyboard comes back here when both have gone.
+    if (before)
+        m_focusBeforeLayer.insert(vc, before);
     if (topLayer() != vc)
         return;
-    if (before && before != vc && !vc->isAncestorOf(before))
-        m_focusBeforeLayer.insert(vc, before);
     // The screen below lets go of the keyboard, as it would of a tap: typing
     // goes to the presented screen, not to a field it covers.
     QWidget *focused = focusWidget();
@@ -294,7 +295,7 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
 void UIWindow::removePresentedViewController(UIViewController *vc)
 {
     // The keyboard goes back to where it was, unless it has moved on since.
-    const QPointer<QWidget> previous = m_focusBeforeLayer.take(vc);
+    const QPointer<QWidget> previous = takeFocusBeforeLayer(vc);
     QWidget *focused = focusWidget();
     const bool focusWasInside = !focused || (vc && (focused == vc || vc->isAncestorOf(focused)));
     m_presented.removeAll(vc);
@@ -306,6 +307,40 @@ void UIWindow::removePresentedViewController(UIViewController *vc)
     keepFocusInWindow();
 }
 
+QWidget *UIWindow::placeToComeBackTo(const QWidget *layer) const
+{
+    QWidget *focused = focusWidget();
+    if (focused && focused != this && focused != layer && !layer->isAncestorOf(focused))
+        return focused;
+    // The window holds the keyboard (a field gave it up): back to where the
+    // layer below would give it back.
+    const QWidget *below = topLayer();
+    if (focused == this && below && below != layer)
+        return m_focusBeforeLayer.value(below);
+    return nullptr;
+}
+
+QPointer<QWidget> UIWindow::takeFocusBeforeLayer(const QObject *layer)
+{
+    const QPointer<QWidget> previous = m_focusBeforeLayer.take(layer);
+    for (auto it = m_focusBeforeLayer.begin(); it != m_focusBeforeLayer.end(); ++it) {
+        // Walked up from the widget: the layer itself may be on its way out.
+        for (const QWidget *holder = it.value(); holder; holder = holder->parentWidget()) {
+            if (holder == layer) {
+                it.value() = previous;
+                break;
+            }
+        }
+    }
+    return previous;
+}
+
+void UIWindow::holdFocusAfter(QWidget *control)
+{
+    m_resumeAfter = control;
+    setFocus(Qt::OtherFocusReason);
+}
+
 void UIWindow::keepFocusInWindow()
 {
     if (m_destroying || !m_visible)
@@ -313,7 +348,10 @@ void UIWindow::keepFocusInWindow()
     QWidget *focused = QApplication::focusWidget();
     if (focused && focused->window() != this && focused->window()->isVisible())
         return;  // another window has it
-    if (focused && focused->window() == this && KeyboardAccess::canTakeFocus(focused))
+    // The window itself may hold it, but not while a layer is up: the
+    // keyboard belongs in the alert or overlay.
+    if (focused && focused->window() == this && KeyboardAccess::canTakeFocus(focused)
+        && !(focused == this && topLayer()))
         return;
     placeFocus(keyboardLayer());
 }
@@ -403,6 +441,12 @@ bool UIWindow::focusNextPrevChild(bool next)
         return true;
     }
     QWidget *current = focusWidget();
+    if (current == this && m_resumeAfter && layer->isAncestorOf(m_resumeAfter)
+        && KeyboardAccess::canTakeFocus(m_resumeAfter)) {
+        // A control gave the keyboard up to the window: on from its place.
+        current = m_resumeAfter;
+    }
+    m_resumeAfter = nullptr;
     if (current && !current->isVisibleTo(this)) {
         // Hidden with a full-window view it lies in: the keyboard goes back
         // to where it was before that view came.
@@ -428,7 +472,7 @@ bool UIWindow::focusNextPrevChild(bool next)
         const qsizetype size = chain.size();
         target = chain.at((index + (next ? 1 : size - 1)) % size);
     }
-    if (target != current)
+    if (target != focusWidget())
         target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
@@ -506,7 +550,7 @@ bool UIWindow::event(QEvent *event)
                 m_subviews.removeAt(i);
             }
         }
-        const QPointer<QWidget> previous = m_focusBeforeLayer.take(removed);
+        const QPointer<QWidget> previous = takeFocusBeforeLayer(removed);
         if (wasSubview && !m_destroying) {
             // The keyboard goes back to where it was before the view came.
             if (previous && KeyboardAccess::canTakeFocus(previous) && keyboardLayer()

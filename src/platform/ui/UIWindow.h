@@ -80,6 +80,11 @@ public:
     // layer's screens (an alert's preferred button); false when none.
     bool performDefaultAction();
 
+    // control gives up the keyboard with no main button to take it: the
+    // window holds it, and the next Tab or Shift-Tab goes on from control's
+    // place in the reading order.
+    void holdFocusAfter(QWidget *control);
+
     // Whether a key was pressed in the window since the last click or touch;
     // the focus ring shows only then. False for a new window.
     [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardInUse; }
@@ -111,6 +116,14 @@ private:
     // the keyboard; else the window itself holds it, so that no field starts
     // editing on its own and the first Tab starts at the top.
     void placeFocus(QWidget *layer);
+    // A layer has gone: the widget that had the keyboard before it came, now
+    // also the place to go back to for the layers that came while the
+    // keyboard was in it (an alert after an overlay that went first).
+    QPointer<QWidget> takeFocusBeforeLayer(const QObject *layer);
+    // What gets the keyboard back when layer, coming now, goes: the widget
+    // that has it, or while the window holds it, what the layer below would
+    // give it back to.
+    [[nodiscard]] QWidget *placeToComeBackTo(const QWidget *layer) const;
     // How long a first showing waits for the system to expose the window.
     static constexpr int firstFrameWaitMs = 500;
     // What the keyboard may reach: the top full-window overlay, else the top
@@ -123,6 +136,8 @@ private:
     // Per presented screen and full-window view, the widget that had the
     // keyboard before it came; it gets the keyboard back when it goes.
     QHash<const QObject *, QPointer<QWidget>> m_focusBeforeLayer;
+    // Where Tab goes on from while the window holds the keyboard.
+    QPointer<QWidget> m_resumeAfter;
     bool m_destroying = false;
     bool m_visible = false;
     QPointer<QWidget> m_launchScreen;

@@ -9,6 +9,7 @@
 #include "kit/TextFieldHelpers.h"
 #include "kit/UserInputType.h"
 #include "kit/ViewController.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
@@ -112,6 +113,8 @@ void ChangePasswordViewController::loadLayout()
     m_saveButton->setFixedHeight(rowHeight);
     m_saveButton->setCursor(Qt::PointingHandCursor);
     form->addWidget(m_saveButton);
+    // Return in the last field closes the keyboard here, not nowhere.
+    KeyboardAccess::setMainButton(this, m_saveButton);
     form->addStretch(1);
 
     m_oldPasswordTextField->setDelegate(this);

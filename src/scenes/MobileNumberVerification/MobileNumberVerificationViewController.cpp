@@ -11,6 +11,7 @@
 #include "kit/ViewController.h"
 #include "platform/controls/UIToolbar.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
@@ -88,6 +89,8 @@ void MobileNumberVerificationViewController::loadLayout()
     m_verifyButton->setObjectName(QStringLiteral("verifyButton"));
     m_verifyButton->setFixedHeight(44);
     layout->addWidget(m_verifyButton);
+    // Return or Done in the code field closes the keyboard here, not nowhere.
+    KeyboardAccess::setMainButton(this, m_verifyButton);
 
     m_resendOTPButton = new MVButton(this);
     m_resendOTPButton->setObjectName(QStringLiteral("resendOTPButton"));

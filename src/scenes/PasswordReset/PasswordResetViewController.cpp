@@ -13,6 +13,7 @@
 #include "kit/ViewController.h"
 #include "platform/controls/UIToolbar.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
@@ -110,6 +111,8 @@ void PasswordResetViewController::loadLayout()
     m_verifyButton->setObjectName(QStringLiteral("verifyButton"));
     m_verifyButton->setFixedHeight(44);
     layout->addWidget(m_verifyButton);
+    // Return in the last field closes the keyboard here, not nowhere.
+    KeyboardAccess::setMainButton(this, m_verifyButton);
 
     m_resendOTPButton = new MVButton(this);
     m_resendOTPButton->setObjectName(QStringLiteral("resendOTPButton"));

@@ -156,6 +156,12 @@ void ProfileViewController::viewDidLoad()
 void ProfileViewController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    // Chosen again from the menu, or back from changing the password: Save
+    // is offered for a change still to be saved, not for one already saved.
+    if (!m_settingsUnsaved) {
+        m_saveButton->disabled();
+        m_saveButton->setEnabled(false);
+    }
     if (m_profileRequestPending) {
         m_profileRequestPending = false;
         getUserProfile();
@@ -267,12 +273,14 @@ void ProfileViewController::showSettings(bool sound, bool notifications)
 
 void ProfileViewController::presentSaveProfileResponse(bool isError, const QString &message)
 {
-    Q_UNUSED(isError)
+    if (!isError)
+        m_settingsUnsaved = false;
     CustomAlertView::sharedInstance().showAppAlertView(this, message);
 }
 
 void ProfileViewController::didSelectAppSetting(UISwitch *settingSwitch)
 {
+    m_settingsUnsaved = true;
     m_saveButton->setSelected();
     m_saveButton->setEnabled(true);
     const AppSettingsType type = ViewTags::tag(settingSwitch) == AppSettingsType(AppSettingsType::SOUND).tag()

@@ -90,4 +90,6 @@ private:
     // Made with the screen; the e-mail field owns it once it is its right view.
     QPointer<VerificationBadge> m_verifyEmailButton;
     bool m_profileRequestPending = false;
+    // A flip not saved yet: shown again, the screen offers Save only then.
+    bool m_settingsUnsaved = false;
 };

@@ -112,7 +112,6 @@ void ScheduleLocationSelectionViewController::buildView()
     m_locationSearchBar->setObjectName(QStringLiteral("locationSearchBar"));
     // It shows the address; typing happens in the place search.
     m_locationSearchBar->setReadOnly(true);
-    m_locationSearchBar->setFocusPolicy(Qt::NoFocus);
 
     m_makerImage = new QLabel(m_locationMapView);
     m_makerImage->setObjectName(QStringLiteral("makerImage"));

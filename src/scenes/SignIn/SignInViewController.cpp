@@ -14,6 +14,7 @@
 #include "kit/ViewController.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UISwitch.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
@@ -168,6 +169,8 @@ void SignInViewController::loadLayout()
     m_signInButton->setMinimumHeight(44);
     m_signInButton->setFixedHeight(44);
     form->addWidget(m_signInButton);
+    // Return in the password field signs in from here.
+    KeyboardAccess::setMainButton(this, m_signInButton);
 
     auto *signUpRow = new QHBoxLayout;
     m_haveAccountLabel = makeLabel(QStringLiteral("haveAccountLabel"),

@@ -14,6 +14,7 @@
 #include "network/RemoteStaticPage.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UIToolbar.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -184,6 +185,8 @@ void SignUpViewController::loadLayout()
     m_signUpButton->setObjectName(QStringLiteral("signUpButton"));
     m_signUpButton->setFixedHeight(44);
     form->addWidget(m_signUpButton);
+    // Return in the last field closes the keyboard here, not nowhere.
+    KeyboardAccess::setMainButton(this, m_signUpButton);
 
     m_policyTermsText = new UITextView(m_signupMainView);
     m_policyTermsText->setObjectName(QStringLiteral("policyTermsText"));

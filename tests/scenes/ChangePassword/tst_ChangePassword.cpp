@@ -18,6 +18,7 @@
 #include "scenes/ChangePassword/ChangePasswordViewController.h"
 #include "support/NoSuccessAnswers.h"
 
+#include <QApplication>
 #include <QLabel>
 
 using namespace SceneTest;
@@ -321,6 +322,8 @@ private slots:
         QTest::keyClicks(newField, validNew);
         QTest::keyClick(newField, Qt::Key_Return);
         QTRY_VERIFY(!newField->hasFocus());
+        // The keyboard goes on to Save, never nowhere.
+        QCOMPARE(QApplication::focusWidget(), m_screen->saveButton());
         QTest::qWait(50);
         QVERIFY(alerts().isEmpty());
         QCOMPARE(m_server.requestCount(), 0);

@@ -6,13 +6,16 @@
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
 #include "scenes/CountrySelection/CountrySelectionViewController.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
+#include <QToolButton>
 
 using namespace SceneTest;
 
@@ -114,6 +117,21 @@ private slots:
         close->trigger();
         QTRY_VERIFY(!m_presenter->presentedViewController());
         QVERIFY(m_opener->chosen.isEmpty());
+    }
+
+    // Read from the top: Close, the search field heading the list, the list.
+    void tabReachesTheSearchBeforeTheList()
+    {
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QWidget *close = m_navigation->navigationBar()->leftButtons().constFirst();
+        close->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> stops;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+        }
+        QCOMPARE(stops, (QList<QWidget *>{m_picker->searchBar(), m_picker->tableView(), close}));
     }
 
     // A screen reader names the search field by what it asks for, and its

@@ -21,6 +21,7 @@
 #include "platform/table/UIRefreshControl.h"
 #include "platform/table/UITableView.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIWindow.h"
 #include "scenes/Inbox/InProgressTableViewCell.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
@@ -30,6 +31,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/NoSuccessAnswers.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QWindow>
@@ -608,6 +610,20 @@ private slots:
         QCOMPARE(m_inbox->errorMessageLabel()->text(), QStringLiteral("No orders found"));
     }
 
+    // Both lists lie on the screen titled "My Orders": a screen reader tells
+    // them apart by the segment each stands for.
+    void listsAreNamedAfterTheirSegments()
+    {
+        m_server.on("GET", kInProgress, success(data({})));
+        openInbox();
+        settle();
+        const auto nameOf = [](QWidget *list) {
+            return QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name);
+        };
+        QCOMPARE(nameOf(m_inbox->ordersInProgressTableView()), localized(QStringLiteral("In Progress")));
+        QCOMPARE(nameOf(m_inbox->ordersCompletedTableView()), localized(QStringLiteral("Completed")));
+    }
+
     void pullingTheTableReloadsTheSelectedList()
     {
         m_server.on("GET", kInProgress, success(data({order("A", false)})));
@@ -867,6 +883,49 @@ private slots:
         QTest::mouseClick(card(table, {1, 0})->leftButton(), Qt::LeftButton);
         QCOMPARE(cancelOverlay()->userInputField()->text(), kept ? QStringLiteral("Not at home") : QString());
         QTest::mouseClick(cancelOverlay()->cancelButton(), Qt::LeftButton);
+    }
+
+    // With the keyboard alone: a cancel that fails, or a reason left blank,
+    // ends in an alert; answered, it gives the keyboard back to the card's
+    // Cancel, where it was when the reason was asked for.
+    void keyboardComesBackToTheCardAfterAFailedCancel_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server-refuses") << failure("Already dispatched") << QStringLiteral("Not at home");
+        QTest::newRow("no-connection") << ScriptedAnswer::drop() << QStringLiteral("Not at home");
+        QTest::newRow("blank-reason") << failure("never sent") << QString();
+    }
+    void keyboardComesBackToTheCardAfterAFailedCancel()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, reason);
+        m_server.on("GET", kInProgress, success(data({order("TN-9", true, "2030-01-01"), order("TN-8", false)})));
+        if (!reason.isEmpty())
+            m_server.on("POST", "/cancel/TN-9/", answer);
+        openInbox();
+        settle();
+        UIWindow *window = m_app->window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QPointer<UIButton> cancel = card(m_inbox->ordersInProgressTableView(), {1, 0})->leftButton();
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        QVERIFY(cancelOverlay());
+        QTRY_COMPARE(QApplication::focusWidget(), cancelOverlay()->userInputField());
+        for (const QChar c : reason)
+            QTest::keyClick(window->windowHandle(), c.toLatin1());
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        if (!reason.isEmpty())
+            QTRY_COMPARE(requests("POST", "/cancel/TN-9/"), 1);
+        settle();
+        QTRY_VERIFY(lastAlert());
+        QTRY_VERIFY(!cancelOverlay());
+        QVERIFY(lastAlert()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!lastAlert());
+        QVERIFY(cancel);
+        QCOMPARE(QApplication::focusWidget(), cancel.data());
+        QCOMPARE(requests("GET", kInProgress), 1);
     }
 
     void blankReasonIsNeverSent_data()

@@ -18,6 +18,7 @@
 #include "support/NoSuccessAnswers.h"
 #include "support/StdoutCapture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -418,12 +419,15 @@ private slots:
         bar->buttonFor(items.first())->click();
         QVERIFY(!field->isFirstResponder());
         QTRY_VERIFY(bar->isHidden());
+        // The keyboard goes on to Verify, never nowhere.
+        QCOMPARE(QApplication::focusWidget(), button(screen, u"verifyButton"));
         // Done leaves the look as it was.
         QCOMPARE(ViewLayer::of(field)->borderWidth(), 1.5);
 
         field->becomeFirstResponder();
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(!field->isFirstResponder());
+        QCOMPARE(QApplication::focusWidget(), button(screen, u"verifyButton"));
         QCOMPARE(ViewLayer::of(field)->borderWidth(), 1.0);
         QCOMPARE(ViewLayer::of(field)->borderColor(), AppColors::lightGray());
     }

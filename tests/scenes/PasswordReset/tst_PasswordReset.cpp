@@ -21,6 +21,7 @@
 #include "scenes/SignIn/SignInViewController.h"
 #include "support/NoSuccessAnswers.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -387,6 +388,8 @@ private slots:
         // Return on the empty password field closes it with the grey border.
         QTest::keyClick(password, Qt::Key_Return);
         QVERIFY(!password->isFirstResponder());
+        // The keyboard goes on to Change password, never nowhere.
+        QCOMPARE(QApplication::focusWidget(), screen->findChild<QWidget *>(QStringLiteral("verifyButton")));
         QCOMPARE(ViewLayer::of(password)->borderWidth(), 1.0);
         QCOMPARE(ViewLayer::of(password)->borderColor(), AppColors::lightGray());
 

@@ -14,6 +14,7 @@
 #include "network/NetworkRequestConstants.h"
 #include "platform/controls/UISwitch.h"
 #include "platform/kits/floatinglabel/FloatingLabelTextField.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/ViewTags.h"
 #include "scenes/ChangePassword/ChangePasswordViewController.h"
@@ -464,6 +465,71 @@ private slots:
         QTRY_VERIFY(qobject_cast<ChangePasswordViewController *>(m_navigation->topViewController()));
         QCOMPARE(m_navigation->viewControllers().size(), 2);
         QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    void saveWhenShownAgain_data()
+    {
+        QTest::addColumn<bool>("flip");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<ScriptedAnswer>("answer");   // to the save
+        QTest::addColumn<bool>("enabled");
+        const ScriptedAnswer saved = success(QJsonObject{{QStringLiteral("message"), QStringLiteral("Saved.")}});
+        QTest::newRow("nothing-changed") << false << false << saved << false;
+        QTest::newRow("flipped-not-saved") << true << false << saved << true;
+        QTest::newRow("flipped-and-saved") << true << true << saved << false;
+        QTest::newRow("saved-without-data") << true << true << successWithoutData() << false;
+        QTest::newRow("save-refused") << true << true
+                                      << failure(400, QStringLiteral("Settings refused"), QStringLiteral("4000")) << true;
+    }
+
+    // Chosen again from the side menu, the screen offers Save for a change
+    // still to be saved, never for nothing or for one saved already.
+    void saveWhenShownAgain()
+    {
+        QFETCH(bool, flip);
+        QFETCH(bool, save);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, enabled);
+        m_server.on("GET", profilePath, success(profileData(QStringLiteral("Maryam"), true, true)), 1);
+        m_profile = ViewController::profileViewController();
+        m_navigation = new AppNavigationController(m_profile);
+        auto *orders = new UIViewController;
+        auto *container = new SideMenuController(orders, new UIViewController);
+        window()->setRootViewController(container);
+        container->changeMainViewController(m_navigation, true);
+        QVERIFY(m_server.waitForRequests(1));
+        QTRY_COMPARE(m_profile->firstNameTextField()->text(), QStringLiteral("Maryam"));
+        settle();
+        QVERIFY(!m_profile->saveButton()->isEnabled());
+        if (flip) {
+            QTest::mouseClick(soundSwitch(), Qt::LeftButton);
+            QVERIFY(m_profile->saveButton()->isEnabled());
+        }
+        if (save) {
+            m_server.on("POST", profilePath, answer);
+            QTest::mouseClick(m_profile->saveButton(), Qt::LeftButton);
+            settle();
+            QTRY_COMPARE(alerts().size(), 1);
+            alerts().last()->triggerAction(QStringLiteral("Okay"));
+            QTRY_VERIFY(alerts().isEmpty());
+            // On this showing Save stays as the receiver left it.
+            QVERIFY(m_profile->saveButton()->isEnabled());
+        }
+
+        container->changeMainViewController(orders, true);
+        QTRY_COMPARE(m_profile->appearance(), UIViewController::Appearance::Disappeared);
+        container->changeMainViewController(m_navigation, true);
+        QTRY_COMPARE(m_profile->appearance(), UIViewController::Appearance::Appeared);
+        QCOMPARE(m_profile->saveButton()->isEnabled(), enabled);
+        QCOMPARE(soundSwitch()->isOn(), !flip);
+        if (enabled) {
+            // And it still sends what is shown.
+            m_server.on("POST", profilePath, success(QJsonObject{}));
+            QTest::mouseClick(m_profile->saveButton(), Qt::LeftButton);
+            settle();
+            QCOMPARE(m_server.requests("POST", profilePath).last().jsonBody(), settingsBody(false, true));
+            alerts().last()->triggerAction(QStringLiteral("Okay"));
+        }
     }
 
     // As the side menu keeps it: made with its stack behind the orders, it

@@ -463,6 +463,40 @@ private slots:
         QTRY_VERIFY(!m_signUp->presentedViewController());
     }
 
+    // The phone row has one stop for the dial code, its button, which opens
+    // the picker; Return in the last field hands the keyboard to Sign up,
+    // which sends nothing by itself.
+    void keysWalkThePhoneRowAndLeaveTheLastFieldForSignUp()
+    {
+        fill(Form{});
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        input(u"emailIdTextView")->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> stops;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+        }
+        QCOMPARE(stops, (QList<QWidget *>{button(u"countryCodeButton"), field(u"phoneNumberTextField"),
+                                          input(u"passwordTextView")}));
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), button(u"signUpButton"));
+        QCOMPARE(m_server.requestCount(), 0);
+
+        // Back again: one stop for the dial code too.
+        input(u"passwordTextView")->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), field(u"phoneNumberTextField"));
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), button(u"countryCodeButton"));
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Space);
+        auto *navigation = qobject_cast<AppNavigationController *>(m_signUp->presentedViewController());
+        QVERIFY(navigation);
+        QVERIFY(qobject_cast<CountrySelectionViewController *>(navigation->topViewController()));
+        navigation->topViewController()->navigationItem()->leftBarButtonItem()->trigger();
+        QTRY_VERIFY(!m_signUp->presentedViewController());
+    }
+
     // The picker's button says what it picks and what is picked, not its arrow.
     void countryCodeButtonIsNamedByTheCode()
     {
