@@ -3,7 +3,7 @@
 // the road the inbox takes: the answer's text, envelope included, read once
 // by the mapper's own reader and mapped from it. Beside it, the anchor:
 // QJsonDocument::fromJson of the same text alone; and mapping the parsed
-// object, as the stored copy of a list is read.
+// object (a QJsonObject).
 // Goal: answer text to Orders at most 1.0 times the bare parse.
 //
 //   build/benchmarks/bench_core_orders [COUNT] [--only qt|text|object] [--runs N]
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         std::printf("    bare parse (QJsonDocument::fromJson):       %8.2f ms (anchor)\n", anchor);
         std::printf("    answer text to Orders (the inbox's road):   %8.2f ms, %.2f x the parse (goal <= 1.00)\n",
                     Statistics::median(text), Statistics::median(text) / anchor);
-        std::printf("    parsed data object to Orders (stored copy): %8.2f ms, %.2f x the parse\n",
+        std::printf("    parsed data object to Orders:               %8.2f ms, %.2f x the parse\n",
                     Statistics::median(object), Statistics::median(object) / anchor);
         std::printf("    per order from the text: %.2f us\n", Statistics::median(text) * 1000 / count);
         perOrder[count] = Statistics::median(text) / count;

@@ -17,6 +17,7 @@
 // (offscreen unless QT_QPA_PLATFORM says otherwise; under xvfb-run the frames
 // include the flush to the X server.)
 
+#include "core/DocumentDirectoryController.h"
 #include "core/MyOrdersListInProgress.h"
 #include "core/MyOrdersViewType.h"
 #include "core/Repository.h"
@@ -45,6 +46,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -197,6 +199,53 @@ int main(int argc, char **argv)
         out << "  cost per order at 10,000 / at 1,000: " << QString::number(perOrder[10000] / perOrder[1000], 'f', 2)
             << " (goal <= 1.10)\n";
     }
+    // A kept list read as the completed list opens on it, the answer still
+    // to come: in the session that kept it (its answer's text) and after a
+    // start (the file read ahead by the store's thread, as the app starts).
+    out << "kept completed list shown as it opens, interface thread (median; CPU time; before its answer):\n";
+    inbox->didSelectSegment(2);
+    const auto keptOnce = [&]() -> double {
+        answered = false;
+        const double start = threadCpuMs();
+        interactor->getMyOrdersList(MyOrdersViewType::Completed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const double cpu = threadCpuMs() - start;
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        return cpu;
+    };
+    for (const int count : std::as_const(sizes)) {
+        const QByteArray text = RealisticOrders::answerText(count);
+        server.setBody(text);
+        const int runs = count >= 10000 ? 9 : 21;
+        QList<double> session, restart;
+        for (int run = 0; run < runs; ++run) {
+            // Kept as the answer left it.
+            Repository::user().saveObject(JsonData::fromText(text)->object("data")->toStorable(),
+                                          Repository::UserSpecific::completedOrders);
+            session << keptOnce();
+            // The same file in a new folder is a new store: read as at a start.
+            KeyedArchiveStore::flush();
+            const QString file = DocumentsFolder::path() + QStringLiteral("/StorageFile-userID");
+            auto folder = std::make_unique<QTemporaryDir>();
+            QFile::copy(file, folder->filePath(QStringLiteral("StorageFile-userID")));
+            DocumentsFolder::setOverridePath(folder->path());
+            DocumentDirectoryController::preload();
+            KeyedArchiveStore::flush();
+            restart << keptOnce();
+            KeyedArchiveStore::flush();
+            DocumentsFolder::setOverridePath(documents.path());
+        }
+        const int rows = inbox->ordersCompletedTableView()->numberOfRowsInSection(0);
+        out << "  " << count << " orders (" << rows << " rows): in its session " << ms(median(session))
+            << ", after a start " << ms(median(restart));
+        if (count == 1000)
+            out << " (goal <= 16 ms)";
+        out << "\n";
+    }
+    inbox->didSelectSegment(1);
+
     if (args.contains(QStringLiteral("--no-scroll"))) {
         out.flush();
         ActivityIndicator::shared().reset();

@@ -38,6 +38,12 @@ QVariant DocumentDirectoryController::loadObjectForKey(const QString &key, bool 
     return store ? store->value(key) : QVariant();
 }
 
+std::optional<JsonObjectText> DocumentDirectoryController::loadJsonObjectText(const QString &key, bool userRelated)
+{
+    KeyedArchiveStore *store = storageFile(userRelated);
+    return store ? store->jsonObjectText(key) : std::nullopt;
+}
+
 void DocumentDirectoryController::removeObjectForKey(const QString &key, bool userRelated)
 {
     if (KeyedArchiveStore *store = storageFile(userRelated))

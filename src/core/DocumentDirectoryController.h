@@ -7,6 +7,7 @@
 #include <optional>
 
 class KeyedArchiveStore;
+struct JsonObjectText;
 
 // The store files in the Documents folder: "StorageFile" (device) and
 // "StorageFile-userID" (user), each a keyed archive of one dictionary.
@@ -21,6 +22,9 @@ class DocumentDirectoryController
 public:
     static void saveObject(const QVariant &value, const QString &key, bool userRelated = true);
     [[nodiscard]] static QVariant loadObjectForKey(const QString &key, bool userRelated = true);
+    // The JSON text of the dictionary under key, while the store keeps it
+    // as text (KeyedArchiveStore::jsonObjectText).
+    [[nodiscard]] static std::optional<JsonObjectText> loadJsonObjectText(const QString &key, bool userRelated = true);
     static void removeObjectForKey(const QString &key, bool userRelated = true);
     // Replaces the dictionary with the one entry {"": ""} and waits until
     // the file holds it: nothing written before can land after it, and

@@ -12,6 +12,11 @@ QVariant DocumentDirectoryManager::loadObjectForKey(const QString &key)
     return DocumentDirectoryController::loadObjectForKey(key, m_isUserRelated);
 }
 
+std::optional<JsonObjectText> DocumentDirectoryManager::loadJsonObjectTextForKey(const QString &key)
+{
+    return DocumentDirectoryController::loadJsonObjectText(key, m_isUserRelated);
+}
+
 void DocumentDirectoryManager::removeObjectForKey(const QString &key)
 {
     DocumentDirectoryController::removeObjectForKey(key, m_isUserRelated);

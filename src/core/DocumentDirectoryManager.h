@@ -13,6 +13,7 @@ public:
     void setIsUserRelated(bool userRelated) override { m_isUserRelated = userRelated; }
     void saveObject(const QVariant &value, const QString &forKey) override;
     [[nodiscard]] QVariant loadObjectForKey(const QString &key) override;
+    [[nodiscard]] std::optional<JsonObjectText> loadJsonObjectTextForKey(const QString &key) override;
     void removeObjectForKey(const QString &key) override;
     // Acts only on the user store.
     void clearUserData() override;

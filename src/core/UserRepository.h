@@ -2,6 +2,7 @@
 
 #include "core/Repository.h"
 #include "core/StorageRepositoryBase.h"
+#include "platform/foundation/JsonMapper.h"
 
 #include <QJsonObject>
 
@@ -39,6 +40,18 @@ public:
         default:
             return std::nullopt;
         }
+    }
+    // The same to map models from: a dictionary kept as text is read by the
+    // mapper's own reader, as an answer is, and nothing else is made of it.
+    [[nodiscard]] std::optional<JsonData> jsonDataForKey(Repository::UserSpecific key)
+    {
+        if (const std::optional<JsonObjectText> text = storageManager().loadJsonObjectTextForKey(key.rawValue())) {
+            if (std::optional<JsonData> data = JsonData::fromText(text->text))
+                return data;
+        }
+        if (const std::optional<QJsonObject> object = dictionaryForKey(key))
+            return JsonData(*object);
+        return std::nullopt;
     }
     void removeObjectForKey(Repository::UserSpecific key) { storageManager().removeObjectForKey(key.rawValue()); }
     void clearUserData() { storageManager().clearUserData(); }

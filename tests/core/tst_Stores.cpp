@@ -2,11 +2,15 @@
 
 #include "core/DocumentDirectoryController.h"
 #include "core/DocumentDirectoryManager.h"
+#include "core/MyOrdersListCompleted.h"
 #include "core/Repository.h"
 #include "core/UserDefaultsManager.h"
+#include "core/UserRepository.h"
 #include "platform/foundation/DocumentsFolder.h"
+#include "platform/foundation/JsonObjectText.h"
 #include "platform/foundation/KeyedArchive.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -105,6 +109,50 @@ private slots:
                                             {u"refreshInprogressOrder"_s, false},
                                         }));
         QCOMPARE(Repository::user().objectForKey(User::refreshInprogressOrder).typeId(), QMetaType::Bool);
+    }
+
+    // A list answer the inbox keeps is read from its text as the answer was,
+    // in its session and after a start (its file read by a new store), and
+    // reads as the same models; as a value it is still the answer's object.
+    void keptAnswerReadsFromItsText_data()
+    {
+        QTest::addColumn<bool>("afterAStart");
+        QTest::newRow("in-its-session") << false;
+        QTest::newRow("after-a-start") << true;
+    }
+
+    void keptAnswerReadsFromItsText()
+    {
+        QFETCH(bool, afterAStart);
+        const QByteArray answer = "{\"status\":\"success\",\"data\":{\"orders\":["
+                                  "{\"tracking_number\":\"ZV\\\"1\\\"\",\"so_number\":\"\\u0661\\ud83d\\ude00\","
+                                  "\"delivery_isscheduled\":true},{\"tracking_number\":\"ZV2\",\"is_schedulable\":false}],"
+                                  "\"count\":-0.0,\"ratio\":0.25}}";
+        const std::optional<JsonData> data = JsonData::fromText(answer)->object("data");
+        QVERIFY(data);
+        Repository::user().saveObject(data->toStorable(), User::completedOrders);
+        if (afterAStart) {
+            DocumentDirectoryController::flush();
+            const QString next = m_dir->filePath(u"next-start"_s);
+            QVERIFY(QDir().mkpath(next));
+            QVERIFY(QFile::copy(userFile(), next + u"/StorageFile-userID"_s));
+            DocumentsFolder::setOverridePath(next);
+        }
+
+        const std::optional<JsonData> kept = Repository::user().jsonDataForKey(User::completedOrders);
+        QVERIFY(kept);
+        QCOMPARE(kept->toStorable().metaType(), QMetaType::fromType<JsonObjectText>()); // read from its text
+        const auto orders = [](const JsonData &list) {
+            QList<QJsonObject> objects;
+            for (const Orders &order : list.map<MyOrdersListCompleted::Response>().orders.value_or(QList<Orders>()))
+                objects << JsonMapper::toJsonObject(order);
+            return objects;
+        };
+        QCOMPARE(orders(*kept), orders(*data));
+        QCOMPARE(orders(*kept).size(), 2);
+        QCOMPARE(QJsonObject::fromVariantMap(Repository::user().objectForKey(User::completedOrders).toMap()),
+                 data->toObject());
+        QVERIFY(!Repository::user().jsonDataForKey(User::profile));
     }
 
     void anAnswerTooDeepToKeepCostsNoOtherEntry()

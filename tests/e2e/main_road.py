@@ -7,7 +7,11 @@ reschedule from it, follow the order's tracking and cancel it from the
 summary with a reason; cancel another order with a reason from the inbox,
 follow an order's tracking, open the side menu and close it again, open a
 page from it, sign out. On every screen each control must have a name, and
-what a modal layer covers must not show.
+what a modal layer covers, or what lies out of the window, must not show.
+A screen reader hears the row the arrow keys reach in the side menu, an
+alert as an alert with its message as it opens, which segment of the inbox
+and which day and slot are chosen, what the map is, the tracking progress
+as one line and each list by its name.
 
     main_road.py --app ZUVEL --devserver DEVSERVER --port PORT --artifacts DIR
 
@@ -69,6 +73,7 @@ def wait_for(what, condition, timeout=20.0):
     """The first true value condition() gives within timeout seconds."""
     deadline = time.monotonic() + timeout
     while True:
+        pump_events()
         try:
             value = condition()
         except GLib.Error:
@@ -78,6 +83,13 @@ def wait_for(what, condition, timeout=20.0):
         if time.monotonic() > deadline:
             raise RoadError("timed out waiting for " + what)
         time.sleep(POLL)
+
+
+def pump_events():
+    """Hands the events that came from the app to their listeners."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
 
 
 # ---------------------------------------------------------------- the tree
@@ -114,6 +126,27 @@ def shown_nodes(root):
         if node is not root:
             yield node
         stack.extend(reversed(kids))
+
+
+def extents_of(node):
+    extents = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    return extents.x, extents.y, extents.width, extents.height
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def descendants(root):
+    """Every object under root, showing or not, depth first."""
+    stack = list(reversed(children(root)))
+    while stack:
+        node = stack.pop()
+        yield node
+        try:
+            stack.extend(reversed(children(node)))
+        except GLib.Error:
+            continue
 
 
 def name_of(node):
@@ -169,6 +202,10 @@ class Road:
         self.accessible_app = None
         self.step = "start"
         self.checked = []
+        # What gained the focus, as a screen reader hears it: (role, name).
+        self.focused = []
+        self.listener = Atspi.EventListener.new(self.heard)
+        self.listener.register("object:state-changed:focused")
 
     # -- processes
 
@@ -211,6 +248,19 @@ class Road:
         frame = wait_for("the app's window", lambda: next(
             (node for node in children(self.accessible_app) if showing(node)), None), 20)
         wait_for("the app's window to be active", lambda: states(frame).contains(Atspi.StateType.ACTIVE), 10)
+
+    def heard(self, event):
+        if event.detail1 != 1:
+            return
+        try:
+            self.focused.append((event.source.get_role_name(), name_of(event.source)))
+        except GLib.Error:
+            pass
+
+    def wait_heard(self, role, name, timeout=10.0):
+        """A screen reader hears role name gain the focus."""
+        wait_for("%s %r to be heard as focused" % (role, name), lambda: (role, name) in self.focused, timeout)
+        log("heard %s %r focused" % (role, name))
 
     @staticmethod
     def read(handle):
@@ -267,6 +317,31 @@ class Road:
         if node is not None:
             raise RoadError("%s %r shows %s" % (role, name_of(node), where))
 
+    def check_in_window(self, screen):
+        """What shows to a screen reader lies at least in part in the window:
+        nothing scrolled or slid out of it says it is showing."""
+        frame = next(node for node in children(self.accessible_app) if showing(node))
+        window = extents_of(frame)
+        outside = ["%s %r at %s" % (node.get_role_name(), name_of(node), self.where(node))
+                   for node in shown_nodes(frame)
+                   if node.get_component_iface() is not None and not overlaps(extents_of(node), window)]
+        if outside:
+            raise RoadError("showing out of the window on %s: %s" % (screen, ", ".join(outside)))
+
+    def check_alert(self, message):
+        """An alert opens as an alert, read with its message, the keyboard
+        on one of its buttons."""
+        alert = wait_for("the alert %r" % message, lambda: next(
+            (node for node in shown_nodes(self.accessible_app)
+             if node.get_role_name() == "alert" and message in (name_of(node), node.get_description())), None))
+        if alert.get_description() != message:
+            raise RoadError("the alert %r is described as %r" % (name_of(alert), alert.get_description()))
+        button = wait_for("a focused button in the alert %r" % message, lambda: next(
+            (node for node in shown_nodes(alert)
+             if node.get_role_name() == "push button" and states(node).contains(Atspi.StateType.FOCUSED)), None))
+        self.wait_heard("push button", name_of(button))
+        return alert
+
     @staticmethod
     def where(node):
         extents = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
@@ -296,6 +371,9 @@ class Road:
                  lambda: node.get_text_iface().get_caret_offset() == len(text) if secret
                  else text_of(node) == text, 10)
 
+    def press_key(self, keysym):
+        Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+
     # -- the road, step by step
 
     def run(self):
@@ -317,6 +395,9 @@ class Road:
         self.wait("label", contains="ZV10000001", timeout=30)
         log("inbox shows ZV10000001")
         self.check_named("the inbox")
+        self.wait("list", "In Progress")
+        self.check_segment("In Progress")
+        self.check_in_window("the inbox")
 
         self.step = "schedule an order"
         self.schedule_order("ZV10000002")
@@ -326,6 +407,7 @@ class Road:
         self.press_named("push button", "Tracking History")
         self.wait("label", "Order Timeline")
         self.wait("list item", contains="Delivery Scheduled")
+        self.wait("list", "Order Timeline")
         log("the timeline shows the delivery scheduled")
         self.check_named("the tracking timeline")
         # Back from the timeline goes to the inbox.
@@ -350,11 +432,20 @@ class Road:
         for item in ("My Orders", "Profile", "Support", "About", "Sign Out"):
             self.wait("list item", item)
         self.check_named("the side menu")
+        # The keyboard is on the menu's list: the arrows' row is heard, chosen.
+        self.wait("list", "Menu")
+        self.wait_heard("list item", "Zuvel")
+        self.press_key(0xff54)  # Down
+        self.wait_heard("list item", "My Orders")
+        row = self.find("list item", "My Orders")
+        if not (states(row).contains(Atspi.StateType.FOCUSED) and states(row).contains(Atspi.StateType.SELECTED)):
+            raise RoadError("the menu row the keyboard is on is not focused and selected")
         self.check_out_of_reach("under the open side menu", "list item", contains="ZV10000003")
         # Closed by the dimmed inbox, which a screen reader reaches as a button.
         self.press_named("push button", "Close menu")
         self.wait("list item", contains="ZV10000003")
         self.wait_gone("list item", "Sign Out")
+        self.check_in_window("the inbox with the menu closed")
         self.press_named("push button", "Menu")
 
         self.step = "a page"
@@ -370,6 +461,7 @@ class Road:
         self.press_named("push button", "Menu")
         self.press_named("list item", "Sign Out")
         self.wait("label", "Are you sure you want to sign out?")
+        self.check_alert("Are you sure you want to sign out?")
         self.check_named("the sign-out alert")
         self.press_named("push button", "Ok")
         self.wait("push button", "Sign In", timeout=20)
@@ -388,8 +480,13 @@ class Road:
         return wait_for("the card of %s %s" % (tracking_number, status or ""), card)
 
     def button_in(self, card, name):
-        for node in shown_nodes(card):
+        """The card's button; one out of the window is moved to first, as a
+        screen reader does, which brings it into view."""
+        for node in descendants(card):
             if node.get_role_name() == "push button" and name_of(node) == name:
+                if not showing(node):
+                    node.get_component_iface().grab_focus()
+                    wait_for("%r to come into view" % name, lambda: showing(node), 10)
                 return node
         raise RoadError("no %r button on the card %r" % (name, name_of(card)))
 
@@ -399,9 +496,12 @@ class Road:
         self.press(self.button_in(card, "Cancel"))
         self.give_reason(tracking_number, reason, covered="Menu")
         # It shows among the completed orders, as cancelled.
-        self.press_named("push button", "Completed")
+        self.press_named("radio button", "Completed")
+        self.check_segment("Completed")
+        self.wait("list", "Completed")
         log("completed orders show %r" % name_of(self.card_of(tracking_number, "CANCELLED")))
-        self.press_named("push button", "In Progress")
+        self.press_named("radio button", "In Progress")
+        self.check_segment("In Progress")
 
     def track_order(self, tracking_number, last_step):
         card = self.card_of(tracking_number)
@@ -410,6 +510,8 @@ class Road:
         self.wait("label", "Order Timeline")
         self.wait("list item", contains=last_step)
         log("the timeline of %s shows %r" % (tracking_number, last_step))
+        progress = self.wait("label", contains="Order progress: ")
+        log("its progress reads %r" % name_of(progress))
         self.check_named("the tracking timeline")
         self.press_named("push button", "Back")
         self.card_of(tracking_number)
@@ -423,6 +525,12 @@ class Road:
         return [(name_of(node), states(node).contains(Atspi.StateType.CHECKED))
                 for node in shown_nodes(self.accessible_app)
                 if node.get_role_name() == "radio button" and looks_like(name_of(node))]
+
+    def check_segment(self, shown):
+        """The inbox's segments say which list shows: that one alone is checked."""
+        wait_for(shown + " to be the segment checked", lambda: self.radio_buttons(
+            lambda name: name in ("In Progress", "Completed")) == [
+                ("In Progress", shown == "In Progress"), ("Completed", shown == "Completed")], 10)
 
     @staticmethod
     def is_day(name):
@@ -456,6 +564,7 @@ class Road:
             raise RoadError("the strip reads %s" % days)
         log("the strip reads %s" % ", ".join(name + (" (checked)" if checked else "") for name, checked in days))
         self.check_named("the time slots")
+        self.check_in_window("the time slots")
         return [name for name, _ in days]
 
     def schedule_order(self, tracking_number):
@@ -471,6 +580,9 @@ class Road:
             raise RoadError("the address line offers itself for editing")
         log("the point's address is read: %r" % name_of(address))
         self.check_named("the delivery location")
+        map_view = self.wait("canvas", "Map")
+        if "Arrow keys" not in map_view.get_description():
+            raise RoadError("the map says %r of itself" % map_view.get_description())
         if "GET /tiles/" not in self.read(self.server_log):
             raise RoadError("the map asked the test's server for no tile")
 
@@ -478,6 +590,7 @@ class Road:
         self.wait("push button", "Close")
         self.type_into(self.wait("text", "Search for a place or address"), "opera")
         place = self.wait("list item", contains="Royal Opera House Muscat", timeout=30)
+        self.wait("list", "Places found")
         self.check_named("the place search")
         log("press %r" % name_of(place))
         self.press(place)
@@ -491,6 +604,7 @@ class Road:
         self.choose(self.is_slot, "13:00-16:00")
         self.press_named("push button", "Schedule")
         self.wait("label", "Slot full", timeout=30)
+        self.check_alert("Slot full")
         self.check_named("the refusal")
         self.press_named("push button", "Okay")
         self.wait_gone("label", "Slot full")
@@ -508,6 +622,7 @@ class Road:
         if missing or not any(row.startswith("Delivery Date, %02d " % int(day.split()[1])) for row in rows):
             raise RoadError("the summary of %s reads %s (missing %s, day %s)" % (tracking_number, rows, missing, day))
         log("the summary reads %s" % rows)
+        self.wait("list", "Delivery Information")
         self.check_named("the summary")
 
     def reschedule_from_summary(self):

@@ -1,9 +1,11 @@
 // What a screen reader finds in the platform's widgets, read through Qt's
 // accessibility interfaces as the AT-SPI bridge reads them: names of
-// controls without a visible text, table rows that can be pressed, what
-// lies under a modal layer or an open side menu left out of reach, choices
-// that say which one is taken, read-only fields read as text, links in a
-// text, and labels that show nothing left out.
+// controls without a visible text, table rows that can be pressed, the row
+// the keyboard is on heard as the focused item, lists and alerts named,
+// what lies under a modal layer or an open side menu left out of reach,
+// what is scrolled out of view not showing, choices that say which one is
+// taken, read-only fields read as text, links in a text, and labels that
+// show nothing left out.
 
 #include "platform/controls/UIHorizontalScrollView.h"
 #include "platform/controls/UITextView.h"
@@ -14,8 +16,10 @@
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
@@ -86,6 +90,13 @@ class Rows : public UITableViewDataSource, public UITableViewDelegate
 {
 public:
     QStringList titles{QStringLiteral("My Orders"), QStringLiteral("Profile"), QStringLiteral("Sign Out")};
+    static QStringList many()
+    {
+        QStringList titles;
+        for (int i = 1; i <= 12; ++i)
+            titles << QStringLiteral("Order %1").arg(i);
+        return titles;
+    }
     QList<IndexPath> selected;
 
     int numberOfSections(UITableView *) override { return 1; }
@@ -439,6 +450,203 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), after);
         QCOMPARE(taps.urls.size(), 3);
+    }
+
+    // Up and Down move the current row: to a screen reader it is the
+    // focused item of the list, named by what it shows, and (in a list that
+    // takes taps) the selected one, so what Return will open is said.
+    void currentRowIsTheFocusedItem_data()
+    {
+        QTest::addColumn<bool>("taps");
+        QTest::newRow("a-list-to-choose-from") << true;
+        QTest::newRow("a-list-that-only-shows") << false;
+    }
+
+    void currentRowIsTheFocusedItem()
+    {
+        QFETCH(bool, taps);
+        Rows rows;
+        rows.titles = Rows::many();
+        UITableView table;
+        table.registerClass<TwoLabelCell>(QStringLiteral("row"));
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.setAllowsSelection(taps);
+        table.resize(320, 150);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowActive(&table));
+
+        table.setFocus(Qt::TabFocusReason);
+        UITableViewCell *first = table.cellForRowAt({0, 0});
+        QVERIFY(accessible(first)->state().focused);
+        QCOMPARE(bool(accessible(first)->state().selected), taps);
+        QCOMPARE(accessible(&table)->focusChild(), accessible(first));
+
+        QTest::keyClick(&table, Qt::Key_Down);
+        UITableViewCell *second = table.cellForRowAt({0, 1});
+        QVERIFY(!accessible(first)->state().focused);
+        QVERIFY(!accessible(first)->state().selected);
+        QVERIFY(accessible(second)->state().focused);
+        QCOMPARE(bool(accessible(second)->state().selected), taps);
+        QCOMPARE(accessible(&table)->focusChild(), accessible(second));
+        QCOMPARE(nameOf(second), u"Order 2, row 2"_qs);
+
+        // Past the rows in view: the row scrolled to is the focused one.
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(&table, Qt::Key_Down);
+        UITableViewCell *tenth = table.cellForRowAt({0, 9});
+        QVERIFY(tenth);
+        QVERIFY(accessible(tenth)->state().focused);
+        QCOMPARE(accessible(&table)->focusChild(), accessible(tenth));
+
+        // With the keyboard elsewhere no row is focused; the current one stays chosen.
+        table.clearFocus();
+        QVERIFY(!accessible(tenth)->state().focused);
+        QCOMPARE(bool(accessible(tenth)->state().selected), taps);
+    }
+
+    // A list is named after its screen's title, as it shows in the bar,
+    // unless the screen names it.
+    void listsAreNamedAfterTheirScreen()
+    {
+        auto *screen = new UIViewController;
+        auto *table = new UITableView(screen);
+        UINavigationController stack(screen);
+        QCOMPARE(nameOf(table), QString());
+        auto *title = new QLabel(u"Select Country"_qs);
+        screen->navigationItem()->setTitleView(title);
+        QCOMPARE(nameOf(table), u"Select Country"_qs);
+        screen->setTitle(u"Countries"_qs);
+        QCOMPARE(nameOf(table), u"Countries"_qs);
+        table->setAccessibleName(u"Menu"_qs);
+        QCOMPARE(nameOf(table), u"Menu"_qs);
+    }
+
+    // An alert is an alert a screen reader reads as it opens: named by its
+    // title (its message when it has none), described by its message, with
+    // the keyboard on one of its buttons.
+    void alertsAreReadAsTheyOpen_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("buttons");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("titled") << u"Slot full"_qs << u"Choose another slot."_qs << true << u"Slot full"_qs;
+        QTest::newRow("empty-title") << u""_qs << u"Could not connect to the server."_qs << true
+                                     << u"Could not connect to the server."_qs;
+        QTest::newRow("no-title") << QString() << u"Are you sure you want to sign out?"_qs << true
+                                  << u"Are you sure you want to sign out?"_qs;
+        QTest::newRow("no-buttons") << u""_qs << u"Down for maintenance."_qs << false << u"Down for maintenance."_qs;
+    }
+
+    void alertsAreReadAsTheyOpen()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(bool, buttons);
+        QFETCH(QString, name);
+        UIWindow window;
+        auto *root = new ButtonScreen(QStringLiteral("Schedule"));
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *alert = new UIAlertController(title, message);
+        if (buttons) {
+            alert->addAction({u"Cancel"_qs, UIAlertAction::Style::Cancel, {}});
+            alert->addAction({u"Okay"_qs, UIAlertAction::Style::Default, {}});
+        }
+        root->present(alert, false);
+        QTRY_VERIFY(alert->isVisible());
+
+        QAccessibleInterface *read = accessible(alert);
+        QCOMPARE(read->role(), QAccessible::AlertMessage);
+        QCOMPARE(read->text(QAccessible::Name), name);
+        QCOMPARE(read->text(QAccessible::Description), message);
+        QVERIFY(read->state().modal);
+        QVERIFY(reachable(accessible(&window)).contains(alert));
+
+        if (!buttons)
+            return;
+        // The keyboard is on its preferred button: entering the alert, a
+        // screen reader reads it before the button.
+        QTRY_COMPARE(QApplication::focusWidget(), alert->preferredFocusWidget());
+        QAccessibleInterface *holder = accessible(QApplication::focusWidget())->parent();
+        while (holder && holder->role() != QAccessible::AlertMessage)
+            holder = holder->parent();
+        QCOMPARE(holder, read);
+    }
+
+    // What is scrolled or slid wholly out of its holders does not show to a
+    // screen reader, whatever kind of element it is; what shows in part does.
+    void outOfViewIsNotShowing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("contentX");   // the scrolled content in a 200-wide view of a 300-wide window
+        QTest::addColumn<int>("itemX");      // an 80-wide item in the content
+        QTest::addColumn<bool>("offscreen");
+        const QStringList kinds{u"button"_qs, u"choice"_qs, u"push-button"_qs, u"label"_qs,
+                                u"holder"_qs, u"row"_qs,    u"read-only-field"_qs};
+        struct Place
+        {
+            const char *tag;
+            int contentX;
+            int itemX;
+            bool offscreen;
+        };
+        const Place places[] = {{"in-view", 0, 10, false},
+                                {"in-part", 0, 150, false},
+                                {"beyond-the-view-within-the-window", 0, 210, true},
+                                {"scrolled-past", -400, 100, true},
+                                {"scrolled-to", -400, 450, false}};
+        for (const QString &kind : kinds) {
+            for (const Place &place : places) {
+                QTest::addRow("%s-%s", qPrintable(kind), place.tag)
+                    << kind << place.contentX << place.itemX << place.offscreen;
+            }
+        }
+    }
+
+    void outOfViewIsNotShowing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, contentX);
+        QFETCH(int, itemX);
+        QFETCH(bool, offscreen);
+        QWidget window;
+        window.resize(300, 100);
+        auto *view = new QWidget(&window);
+        view->setGeometry(0, 0, 200, 100);
+        auto *content = new QWidget(view);
+        content->setGeometry(contentX, 0, 1000, 100);
+        QWidget *item = nullptr;
+        if (kind == u"button" || kind == u"choice") {
+            auto *button = new UIButton(content);
+            button->setTitle(u"Mon 12"_qs);
+            if (kind == u"choice")
+                Accessibility::setChoice(button);
+            item = button;
+        } else if (kind == u"push-button") {
+            item = new QPushButton(u"Track"_qs, content);
+        } else if (kind == u"label") {
+            item = new QLabel(u"ZV10000001"_qs, content);
+        } else if (kind == u"holder") {
+            item = new QWidget(content);
+            new QPushButton(u"Cancel"_qs, item);
+        } else if (kind == u"row") {
+            item = new UITableViewCell(content);
+        } else {
+            auto *field = new UITextField(content);
+            field->setText(u"Al Matar Street"_qs);
+            field->setReadOnly(true);
+            item = field;
+        }
+        item->setGeometry(itemX, 10, 80, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QAccessible::State state = accessible(item)->state();
+        QVERIFY(!state.invisible);
+        QCOMPARE(bool(state.offscreen), offscreen);
     }
 
     void layersUnderTheTopOneAreOutOfReach()

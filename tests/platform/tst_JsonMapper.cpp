@@ -1,19 +1,17 @@
 #include "platform/foundation/JsonMapper.h"
 #include "platform/foundation/JsonObjectText.h"
 
+#include "JsonRoads.h"
 #include "JsonTextRows.h"
 
 #include <QTest>
 
+#include <bit>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Item
-{
-    QString name = u"unnamed"_s;
-    void mapping(JsonMap &map) { map.bind("name", name); }
-};
 
 struct Sample
 {
@@ -44,36 +42,6 @@ struct Sample
         map.bind("items", items);
         map.bind("numbers", numbers);
         map.bind("dictionary", dictionary);
-    }
-};
-
-// Binds every kind, for comparing the two ways of reading text.
-struct Probe
-{
-    QString text;
-    bool flag = false;
-    qint64 big = -1;
-    double ratio = -1;
-    std::optional<QString> maybeText;
-    std::optional<QList<Item>> items;
-    QList<double> numbers;
-    QJsonObject dictionary;
-    QString escapedKey;
-    QString dynamicKey;
-
-    void mapping(JsonMap &map)
-    {
-        static const QString nonAsciiKey = QStringLiteral("t\u00e9xt");
-        map.bind(nonAsciiKey, dynamicKey);
-        map.bind("text", text);
-        map.bind("flag", flag);
-        map.bind("big", big);
-        map.bind("ratio", ratio);
-        map.bind("maybeText", maybeText);
-        map.bind("items", items);
-        map.bind("numbers", numbers);
-        map.bind("dictionary", dictionary);
-        map.bind("key_x", escapedKey);
     }
 };
 
@@ -159,6 +127,58 @@ private slots:
         QVERIFY(s->items->isEmpty());
     }
 
+    // Large objects, keys in no order: repeated keys are found and the last
+    // one counts, however alike the keys look, in about as many key
+    // comparisons as sorting them takes (as Qt's parser does), not one for
+    // every pair.
+    void manyMembersReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("firstKey");
+        QTest::addColumn<QByteArray>("lastKey");
+        constexpr int count = 20000;
+        const auto object = [](const std::function<QByteArray(int)> &key, const QByteArray &tail) {
+            QByteArray json = "{";
+            for (int i = 0; i < count; ++i)
+                json += '"' + key(i) + "\":" + QByteArray::number(i) + ',';
+            json += tail + "}";
+            return json;
+        };
+        // A walk through the numbers in no sorted order.
+        const auto shuffled = [](int i) -> QByteArray { return QByteArray::number(qint64(i) * 7919 % count).rightJustified(6, '0'); };
+        const auto alike = [&](int i) -> QByteArray { return QByteArray(24, 'p') + shuffled(i) + QByteArray(24, 's'); };
+        QTest::newRow("short-keys") << object(shuffled, "\"x\":0") << shuffled(0) << shuffled(count - 1);
+        QTest::newRow("keys-alike-but-in-the-middle") << object(alike, "\"x\":0") << alike(0) << alike(count - 1);
+        QTest::newRow("keys-alike-one-repeated-at-the-end")
+            << object(alike, '"' + alike(0) + "\":-1") << alike(0) << alike(count - 1);
+        QTest::newRow("one-key-throughout") << object([](int) { return QByteArray("key"); }, "\"key\":-1")
+                                            << QByteArray("key") << QByteArray("key");
+    }
+
+    void manyMembersReadAsQtReadsThem()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, firstKey);
+        QFETCH(QByteArray, lastKey);
+        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json);
+        QVERIFY(parsed);
+        const quint64 members = parsed->node(parsed->root()).size;
+        const quint64 sortingBound = 4 * members * quint64(std::bit_width(members));
+        QVERIFY2(parsed->keyComparisons() <= sortingBound,
+                 qPrintable(u"%1 key comparisons for %2 members"_s.arg(parsed->keyComparisons()).arg(members)));
+
+        const QJsonObject expected = QJsonDocument::fromJson(json).object();
+        QVERIFY(!expected.isEmpty());
+        const std::optional<JsonData> read = JsonData::fromText(json);
+        QVERIFY(read);
+        QCOMPARE(read->toStorable().metaType(), QMetaType::fromType<JsonObjectText>()); // read by the own reader
+        for (const QByteArray &key : {firstKey, lastKey}) {
+            const QString name = QString::fromLatin1(key);
+            QCOMPARE(read->value(name), expected.value(name));
+        }
+        QCOMPARE(jsonBits(read->toObject()), jsonBits(expected));
+    }
+
     void textThatIsNotAnObjectGivesNothing_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -192,25 +212,29 @@ private slots:
         const QJsonDocument document = QJsonDocument::fromJson(json, &error);
         const bool qtAccepts = error.error == QJsonParseError::NoError;
 
-        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json);
-        // Not strict JSON, or out of range, yet Qt accepts it: the own reader
-        // leaves these to Qt's parser. Everything else it reads itself.
-        static const QStringList leftToQt = {u"lone-high-surrogate"_s, u"lone-low-surrogate"_s, u"huge-double"_s,
-                                             u"tiny-double"_s, u"bom"_s, u"control-char"_s, u"raw-newline"_s,
-                                             u"bad-escape"_s, u"bare-dot"_s, u"dot-first"_s};
+        bool leftToQt = false;
+        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json, &leftToQt);
+        // Strings that start with a byte order mark the reader leaves to Qt's
+        // parser; it reads every other text Qt reads, and refuses only what
+        // Qt refuses.
+        static const QStringList leftToQtRows = {u"byte-order-mark-starting-text"_s, u"byte-order-mark-starting-key"_s};
         if (qtAccepts && !parsed)
-            QVERIFY2(leftToQt.contains(QString::fromLatin1(QTest::currentDataTag())), "left a strict text to Qt");
+            QVERIFY2(leftToQtRows.contains(QString::fromLatin1(QTest::currentDataTag())), "left a text to Qt");
+        if (!parsed && !leftToQt)
+            QVERIFY2(!qtAccepts, "refused a text Qt's parser reads");
         if (parsed) {
             QVERIFY2(qtAccepts, "accepted a text QJsonDocument rejects");
             const QJsonValue root = JsonMap::toJsonValue(JsonMap::rootOf(*parsed));
-            QCOMPARE(root, document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+            QCOMPARE(jsonBits(root), jsonBits(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())));
+            const QJsonDocument written = root.isObject() ? QJsonDocument(root.toObject()) : QJsonDocument(root.toArray());
+            QCOMPARE(written.toJson(QJsonDocument::Compact), document.toJson(QJsonDocument::Compact));
         }
 
         const std::optional<Probe> viaText = JsonMapper::fromJsonText<Probe>(json);
         QCOMPARE(viaText.has_value(), qtAccepts && document.isObject());
         if (viaText) {
             const Probe viaObject = JsonMapper::fromJsonObject<Probe>(document.object());
-            QCOMPARE(JsonMapper::toJsonObject(*viaText), JsonMapper::toJsonObject(viaObject));
+            QCOMPARE(probeBits(*viaText), probeBits(viaObject));
         }
     }
 
@@ -237,7 +261,7 @@ private slots:
         QVERIFY(!expected.isEmpty());
         const std::optional<JsonData> answer = JsonData::fromText(json);
         QVERIFY(answer);
-        QCOMPARE(answer->toObject(), expected);
+        QCOMPARE(jsonBits(answer->toObject()), jsonBits(expected));
         QCOMPARE(answer->value("status"), QJsonValue(u"success"_s));
         QVERIFY(answer->value("absent").isUndefined());
         QVERIFY(!answer->object("status"));
@@ -247,16 +271,16 @@ private slots:
         const std::optional<JsonData> data = answer->object("data");
         QVERIFY(data);
         const QJsonObject expectedData = expected.value(u"data"_s).toObject();
-        QCOMPARE(data->toObject(), expectedData);
+        QCOMPARE(jsonBits(data->toObject()), jsonBits(expectedData));
         const Probe viaData = data->map<Probe>();
-        QCOMPARE(JsonMapper::toJsonObject(viaData), JsonMapper::toJsonObject(JsonMapper::fromJsonObject<Probe>(expectedData)));
+        QCOMPARE(probeBits(viaData), probeBits(JsonMapper::fromJsonObject<Probe>(expectedData)));
         QVERIFY(!viaData.maybeText); // null keeps the absent default
 
         const QVariant stored = data->toStorable();
         if (stored.metaType() == QMetaType::fromType<JsonObjectText>())
-            QCOMPARE(QJsonDocument::fromJson(stored.value<JsonObjectText>().text).object(), expectedData);
+            QCOMPARE(jsonBits(QJsonDocument::fromJson(stored.value<JsonObjectText>().text).object()), jsonBits(expectedData));
         else
-            QCOMPARE(stored.toJsonObject(), expectedData);
+            QCOMPARE(jsonBits(stored.toJsonObject()), jsonBits(expectedData));
     }
 
     void writesBackWithTheSameBindings()

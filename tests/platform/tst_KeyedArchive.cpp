@@ -69,6 +69,7 @@ class tst_KeyedArchive : public QObject
     {
         return QVariantMap{
             {u"text"_s, u"héllo \u0661"_s},
+            {u"\uFEFFmarked"_s, u"\uFEFF\uFEFFtexts starting with a byte order mark"_s},
             {u"empty"_s, QString()},
             {u"true"_s, true},
             {u"false"_s, false},

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <sys/resource.h>
 #include <thread>
 
@@ -167,6 +168,62 @@ private slots:
         KeyedArchiveStore::flush();
         QCOMPARE(onDisk(textPath), onDisk(objectPath));
         QVERIFY(onDisk(textPath).contains(u"answer"_s));
+    }
+
+    // A dictionary of the file is kept as its JSON text where that text
+    // reads back as the very same dictionary (types and bits), so that it is
+    // read as an answer is; else it stays a dictionary. Either way the store
+    // gives the same value and writes the same bytes.
+    void aDictionaryOfTheFileIsKeptAsItsJsonText_data()
+    {
+        QTest::addColumn<QVariantMap>("dictionary");
+        QTest::addColumn<bool>("asText");
+        const QVariantMap order{
+            {u"tracking_number"_s, u"ZV \"1\" \\ \u0661\n\t\u0001 \U0001F600"_s},
+            {u"\uFEFFmark"_s, u"\uFEFF\uFEFFtext"_s},
+            {u"count"_s, qint64(-9223372036854775807LL - 1)},
+            {u"big"_s, qint64(9223372036854775807LL)},
+            {u"ratios"_s, QVariantList{0.1, -1.5e-7, 1e300, 5e-324, 1e19, -9.3e18}},
+            {u"flags"_s, QVariantList{true, false, QVariant::fromValue(nullptr)}},
+            {u"empty"_s, QVariantMap{}},
+            {u"none"_s, QVariantList{}},
+            {u""_s, u""_s},
+        };
+        QTest::newRow("answer") << QVariantMap{{u"orders"_s, QVariantList{order, order}}, {u"e"_s, QVariantMap{}}} << true;
+        QTest::newRow("integral-double") << QVariantMap{{u"d"_s, 5.0}} << false;
+        QTest::newRow("negative-zero") << QVariantMap{{u"d"_s, -0.0}} << false;
+        QTest::newRow("integral-double-deep-inside")
+            << QVariantMap{{u"a"_s, QVariantList{QVariantMap{{u"d"_s, 1e18}}}}} << false;
+        QTest::newRow("not-finite") << QVariantMap{{u"d"_s, std::numeric_limits<double>::infinity()}} << false;
+    }
+
+    void aDictionaryOfTheFileIsKeptAsItsJsonText()
+    {
+        QFETCH(QVariantMap, dictionary);
+        QFETCH(bool, asText);
+        const auto bytes = [](const QVariant &value) { return KeyedArchive::archivedEntry(u"entry"_s, value); };
+        const QString path = freshPath();
+        QVERIFY(KeyedArchive::archiveRootObject({{u"entry"_s, dictionary}}, path));
+        const QByteArray file = bytes(dictionary);
+        QCOMPARE(bytes(onDisk(path).value(u"entry"_s)), file);
+
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        const std::optional<JsonObjectText> text = store.jsonObjectText(u"entry"_s);
+        QCOMPARE(text.has_value(), asText);
+        if (text) {
+            QJsonParseError error{};
+            QJsonDocument::fromJson(text->text, &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            QCOMPARE(bytes(*KeyedArchive::readBackForm(QVariant::fromValue(*text))), file);
+            const std::optional<JsonData> read = JsonData::fromText(text->text);
+            QVERIFY(read);
+            QCOMPARE(read->toObject(), QJsonObject::fromVariantMap(dictionary));
+        }
+        store.setValue(u"flag"_s, true);
+        KeyedArchiveStore::flush();
+        QCOMPARE(bytes(onDisk(path).value(u"entry"_s)), file);
+        QCOMPARE(bytes(store.value(u"entry"_s)), file);
+        QVERIFY(!store.jsonObjectText(u"entry"_s)); // read as a value now
     }
 
     void aValueTooDeepIsRefusedAloneAsItIsSet_data()

@@ -6,6 +6,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TileImages.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -172,6 +173,20 @@ private slots:
         view.setCamera(CameraPosition{QGeoCoordinate(1.0, 2.0), std::nan("")});
         QCOMPARE(view.camera(), before);
         QVERIFY(m_delegate.events.isEmpty());
+    }
+
+    // The map is a stop of its own on the way round: a screen reader says
+    // what it is and how the keys move it.
+    void aScreenReaderHearsWhatTheMapIsAndHowItMoves()
+    {
+        serveTiles();
+        MapView &view = makeView();
+        QAccessibleInterface *map = QAccessible::queryAccessibleInterface(&view);
+        QCOMPARE(map->role(), QAccessible::Canvas);
+        QCOMPARE(map->text(QAccessible::Name), u"Map"_qs);
+        const QString description = map->text(QAccessible::Description);
+        QVERIFY2(description.contains(u"Arrow keys"_qs) && description.contains(u"zoom"_qs), qPrintable(description));
+        QVERIFY(map->state().focusable);
     }
 
     void zoomRangeCanBeNarrowed()

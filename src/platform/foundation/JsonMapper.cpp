@@ -1,6 +1,7 @@
 #include "platform/foundation/JsonMapper.h"
 
 #include "platform/foundation/JsonObjectText.h"
+#include "platform/foundation/Utf8.h"
 
 #include <algorithm>
 #include <limits>
@@ -104,10 +105,13 @@ QJsonValue JsonMap::encode(const QStringList &v)
 
 
 
-std::shared_ptr<const JsonTextDocument> JsonMap::parseText(const QByteArray &text)
+std::shared_ptr<const JsonTextDocument> JsonMap::parseText(const QByteArray &text, bool *leftToQt)
 {
     auto document = std::make_shared<JsonTextDocument>();
-    if (!document->parse(text))
+    const bool read = document->parse(text);
+    if (leftToQt)
+        *leftToQt = document->leftToQt();
+    if (!read)
         return nullptr;
     return document;
 }
@@ -261,7 +265,8 @@ const JsonMap::Entry *JsonMap::find(JsonKey key) const
 qint64 JsonMap::memberNode(JsonKey key) const
 {
     if (const QString *text = key.text()) {
-        const QByteArray utf8 = text->toUtf8();
+        // As the reader holds keys: a surrogate on its own kept.
+        const QByteArray utf8 = Utf8::bytesWithSurrogates(*text);
         return m_document->member(m_node, utf8.constData(), quint32(utf8.size()), m_cursor);
     }
     const QLatin1String latin1 = key.latin1();
@@ -289,12 +294,16 @@ QJsonValue JsonMap::lookup(JsonKey key) const
 
 std::optional<JsonData> JsonData::fromText(const QByteArray &text)
 {
-    if (std::shared_ptr<const JsonTextDocument> document = JsonMap::parseText(text)) {
+    bool leftToQt = false;
+    if (std::shared_ptr<const JsonTextDocument> document = JsonMap::parseText(text, &leftToQt)) {
         const quint32 root = document->root();
         if (document->node(root).kind != JsonTextDocument::Object)
             return std::nullopt;
         return JsonData(std::move(document), root);
     }
+    // Refused: not JSON as Qt's parser reads it either, so it is not asked.
+    if (!leftToQt)
+        return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -240,9 +240,11 @@ public:
     // The member under key (reading); an undefined value when absent.
     [[nodiscard]] JsonSource member(JsonKey key) const;
 
-    // Parsed text for fromJsonText(); null when this parser does not accept
-    // the text (Qt's parser then decides).
-    [[nodiscard]] static std::shared_ptr<const JsonTextDocument> parseText(const QByteArray &text);
+    // Parsed text for fromJsonText(); null when this parser does not read
+    // the text. leftToQt, if given, tells whether Qt's parser is to decide
+    // then (JsonTextDocument::leftToQt); otherwise Qt's parser refuses it too.
+    [[nodiscard]] static std::shared_ptr<const JsonTextDocument> parseText(const QByteArray &text,
+                                                                         bool *leftToQt = nullptr);
     [[nodiscard]] static JsonSource rootOf(const JsonTextDocument &document);
     [[nodiscard]] static bool isObject(const JsonSource &source);
     [[nodiscard]] static bool isArray(const JsonSource &source);
@@ -368,7 +370,8 @@ public:
     explicit JsonData(QJsonObject object) : m_object(std::move(object)) {}
 
     // The text's root object; nullopt when the text is not a JSON object.
-    // The own reader reads the text; what it leaves, Qt's parser decides.
+    // The own reader reads the text; what it leaves to Qt's parser, that
+    // parser decides.
     [[nodiscard]] static std::optional<JsonData> fromText(const QByteArray &text);
 
     // The member under key; undefined when absent.

@@ -1,11 +1,15 @@
 #include "platform/foundation/JsonTextDocument.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtAlgorithms>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -117,12 +121,23 @@ bool JsonTextDocument::parse(const QByteArray &text)
     m_text = text;
     m_begin = m_p = m_text.constData();
     m_end = m_p + m_text.size();
+    m_leftToQt = false;
     if (m_text.size() >= std::numeric_limits<qint32>::max())
-        return false; // positions are 32-bit
-    m_nodes.reserve(size_t(m_text.size() / 24) + 1);
-    m_members.reserve(size_t(m_text.size() / 32) + 1);
+        return leaveToQt(); // positions are 32-bit
+    // Room for the densest texts likely (a value in 8 bytes, a member in
+    // 12): growing copies what was read, and pages are only taken as they
+    // are filled.
+    const size_t room = size_t(m_text.size());
+    m_nodes.reserve(room / 8 + 1);
+    m_members.reserve(room / 12 + 1);
+    m_pending.reserve(room / 12 + 1);
+    m_elements.reserve(room / 8 + 1);
+    m_pendingElements.reserve(room / 8 + 1);
+    // Like QJsonDocument: a byte order mark may come first, and the root
+    // is an object or an array.
+    if (m_end - m_p >= 3 && std::memcmp(m_p, "\xef\xbb\xbf", 3) == 0)
+        m_p += 3;
     skipSpace();
-    // Like QJsonDocument: the root is an object or an array.
     if (m_p >= m_end || (*m_p != '{' && *m_p != '['))
         return false;
     if (!parseValue(m_root, 0))
@@ -130,6 +145,7 @@ bool JsonTextDocument::parse(const QByteArray &text)
     skipSpace();
     m_pending = {};
     m_pendingElements = {};
+    m_byHash = {};
     return m_p == m_end;
 }
 
@@ -166,15 +182,47 @@ QJsonValue JsonTextDocument::toJsonValue(quint32 index) const
         return array;
     }
     case Object: {
-        QJsonObject object;
-        for (quint32 i = 0; i < n.size; ++i) {
-            const Member &m = m_members[n.position + i];
-            object.insert(QString::fromUtf8(keyData(m), m.keySize), toJsonValue(m.value));
+        // The members go in sorted by key, each at the end: in the order
+        // written, every insert moves the members after it, quadratic in a
+        // large object's size. Of a repeated key the last one counts.
+        if (n.qtOrder) {
+            // Qt's parser sorts such keys in an order of its own, which no
+            // insert gives: the object is made by it, from its text.
+            const auto span = std::lower_bound(m_qtOrderSpans.begin(), m_qtOrderSpans.end(), index,
+                                               [](const Span &s, quint32 node) { return s.node < node; });
+            return QJsonDocument::fromJson(m_text.sliced(span->begin, span->end - span->begin)).object();
         }
+        QJsonObject object;
+        for (const auto &[key, value] : membersByKey(index))
+            object.insert(key, toJsonValue(value));
         return object;
     }
     }
     return {};
+}
+
+std::vector<std::pair<QString, quint32>> JsonTextDocument::membersByKey(quint32 object) const
+{
+    const Node &n = m_nodes[object];
+    std::vector<std::pair<QString, quint32>> keyed;
+    keyed.reserve(n.size);
+    for (quint32 i = 0; i < n.size; ++i) {
+        const Member &m = m_members[n.position + i];
+        const QByteArrayView key(keyData(m), m.keySize);
+        keyed.emplace_back(m.keySurrogates ? Utf8::textWithSurrogates(key) : Utf8::wholeText(key), m.value);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (n.duplicates) {
+        // Of each run of one key, the last.
+        auto kept = keyed.begin();
+        for (auto it = keyed.begin(); it != keyed.end(); ++it) {
+            if (std::next(it) != keyed.end() && std::next(it)->first == it->first)
+                continue;
+            *kept++ = std::move(*it);
+        }
+        keyed.erase(kept, keyed.end());
+    }
+    return keyed;
 }
 
 void JsonTextDocument::skipSpace()
@@ -191,7 +239,7 @@ quint32 JsonTextDocument::newNode(Kind kind)
 
 bool JsonTextDocument::parseValue(quint32 &index, int depth)
 {
-    if (m_p >= m_end || depth > kMaxDepth)
+    if (m_p >= m_end)
         return false;
     switch (*m_p) {
     case '{':
@@ -199,18 +247,16 @@ bool JsonTextDocument::parseValue(quint32 &index, int depth)
     case '[':
         return parseArray(index, depth);
     case '"': {
-        quint32 position = 0;
-        quint32 size = 0;
-        bool ascii = true;
-        bool decoded = false;
-        if (!scanString(position, size, ascii, decoded))
+        Scanned string;
+        if (!scanString(string))
             return false;
         index = newNode(String);
         Node &n = m_nodes[index];
-        n.position = position;
-        n.size = size;
-        n.ascii = ascii;
-        n.decoded = decoded;
+        n.position = string.position;
+        n.size = string.size;
+        n.ascii = string.ascii;
+        n.decoded = string.decoded;
+        n.surrogates = string.surrogates;
         return true;
     }
     case 't':
@@ -234,55 +280,82 @@ bool JsonTextDocument::parseValue(quint32 &index, int depth)
     }
 }
 
+// Scanned as Qt's parser scans a number, which takes forms JSON does not
+// ("1.", ".5", "-.5"): those, and numbers beyond what std::from_chars gives,
+// are converted by Qt's own conversion as its parser converts them; JSON's
+// own forms here, with the same results, several times faster.
 bool JsonTextDocument::parseNumber(quint32 &index)
 {
+    const auto digits = [this] {
+        const char *from = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p > from;
+    };
     const char *start = m_p;
     if (m_p < m_end && *m_p == '-')
         ++m_p;
-    if (m_p >= m_end)
-        return false;
-    if (*m_p == '0') {
+    bool strict = false; // JSON's own form
+    if (m_p < m_end && *m_p == '0') {
         ++m_p;
-    } else if (*m_p >= '1' && *m_p <= '9') {
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
+        strict = true;
     } else {
-        return false;
+        strict = digits();
     }
-    bool integral = true;
+    bool integral = true; // no fraction, no exponent
     if (m_p < m_end && *m_p == '.') {
         integral = false;
         ++m_p;
-        const char *digits = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        if (m_p == digits)
-            return false;
+        strict = digits() && strict;
     }
     if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
         integral = false;
         ++m_p;
         if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
             ++m_p;
-        const char *digits = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        if (m_p == digits)
-            return false;
+        strict = digits() && strict;
     }
-    if (integral) {
-        qint64 value = 0;
-        const auto [end, error] = std::from_chars(start, m_p, value);
-        if (error == std::errc() && end == m_p) {
-            index = newNode(Integer);
-            m_nodes[index].integer = value;
-            return true;
-        }
-    }
+    if (m_p >= m_end)
+        return false; // the root is a container: the text cannot end here
     double value = 0;
-    const auto [end, error] = std::from_chars(start, m_p, value);
-    if (error != std::errc() || end != m_p)
-        return false; // out of range and the like: Qt's parser decides
+    bool converted = false;
+    if (strict) {
+        if (integral) {
+            qint64 integer = 0;
+            const auto [end, error] = std::from_chars(start, m_p, integer);
+            if (error == std::errc() && end == m_p) {
+                index = newNode(Integer);
+                m_nodes[index].integer = integer;
+                return true;
+            }
+        }
+        const auto [end, error] = std::from_chars(start, m_p, value);
+        converted = error == std::errc() && end == m_p;
+    }
+    if (!converted) {
+        const QByteArrayView number(start, m_p - start);
+        if (integral) {
+            bool ok = false;
+            const qint64 integer = number.toLongLong(&ok);
+            if (ok) {
+                index = newNode(Integer);
+                m_nodes[index].integer = integer;
+                return true;
+            }
+        }
+        value = number.toDouble(&converted);
+        if (!converted)
+            return false; // not a number, or out of range: Qt refuses it too
+    }
+    // Qt's parser keeps an integral value that fits 64 bits as an integer
+    // however it is written (-0.0 as 0, 1e17, -9223372036854775809), and
+    // an integer serializes otherwise than a double.
+    constexpr double twoTo63 = 9223372036854775808.0;
+    if (value >= -twoTo63 && value < twoTo63 && value == std::trunc(value)) {
+        index = newNode(Integer);
+        m_nodes[index].integer = qint64(value);
+        return true;
+    }
     index = newNode(Double);
     m_nodes[index].number = value;
     return true;
@@ -290,20 +363,22 @@ bool JsonTextDocument::parseNumber(quint32 &index)
 
 // A string from its opening quote: where its bytes are (in the text, or in
 // the decoded buffer when it has escapes) and how many.
-bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii, bool &decoded)
+bool JsonTextDocument::scanString(Scanned &string)
 {
     const char *start = ++m_p; // opening quote
     const char *p = start;
-    ascii = true;
-    decoded = false;
     for (;;) {
         p = nextSpecial(p, m_end);
         if (p >= m_end)
             return false;
         const auto c = static_cast<unsigned char>(*p);
         if (c == '"') {
-            position = quint32(start - m_begin);
-            size = quint32(p - start);
+            // Qt's parser keeps such a text's bytes, byte order mark and
+            // all, and gives it without the mark: no QString holds that.
+            if (!string.ascii && p - start >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0)
+                return leaveToQt();
+            string.position = quint32(start - m_begin);
+            string.size = quint32(p - start);
             m_p = p + 1;
             return true;
         }
@@ -311,30 +386,32 @@ bool JsonTextDocument::scanString(quint32 &position, quint32 &size, bool &ascii,
             const int length = utf8SequenceLength(p, m_end);
             if (length == 0)
                 return false;
-            ascii = false;
+            string.ascii = false;
             p += length;
             continue;
         }
-        if (c != '\\')
-            return false; // a control character
+        if (c != '\\') {
+            ++p; // a control character, which Qt's parser takes as it is
+            continue;
+        }
         // Escapes: the string is decoded into the buffer.
         const qsizetype first = m_decoded.size();
         m_decoded.append(start, p - start);
         m_p = p;
-        if (!decodeEscapes(ascii))
+        if (!decodeEscapes(string))
             return false;
         if (m_decoded.size() >= std::numeric_limits<qint32>::max())
-            return false;
-        position = quint32(first);
-        size = quint32(m_decoded.size() - first);
-        decoded = true;
+            return leaveToQt();
+        string.position = quint32(first);
+        string.size = quint32(m_decoded.size() - first);
+        string.decoded = true;
         return true;
     }
 }
 
 // From a backslash inside a string to past its closing quote, appending the
 // decoded bytes.
-bool JsonTextDocument::decodeEscapes(bool &ascii)
+bool JsonTextDocument::decodeEscapes(Scanned &string)
 {
     const auto readHex4 = [this](char16_t &unit) {
         if (m_end - m_p < 4)
@@ -365,14 +442,20 @@ bool JsonTextDocument::decodeEscapes(bool &ascii)
             const int length = utf8SequenceLength(m_p, m_end);
             if (length == 0)
                 return false;
-            ascii = false;
+            string.ascii = false;
             m_decoded.append(m_p, length);
             m_p += length;
             continue;
         }
-        if (c != '\\' || ++m_p >= m_end)
+        if (c != '\\') {
+            m_decoded.append(char(c)); // a control character, as it is
+            ++m_p;
+            continue;
+        }
+        if (++m_p >= m_end)
             return false;
-        switch (*m_p++) {
+        const auto escaped = static_cast<unsigned char>(*m_p++);
+        switch (escaped) {
         case '"': m_decoded.append('"'); break;
         case '\\': m_decoded.append('\\'); break;
         case '/': m_decoded.append('/'); break;
@@ -382,40 +465,57 @@ bool JsonTextDocument::decodeEscapes(bool &ascii)
         case 'r': m_decoded.append('\r'); break;
         case 't': m_decoded.append('\t'); break;
         case 'u': {
-            char16_t high = 0;
-            if (!readHex4(high))
+            char16_t unit = 0;
+            if (!readHex4(unit))
                 return false;
-            char32_t codePoint = high;
-            if (QChar::isHighSurrogate(high)) {
-                char16_t low = 0;
-                if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
-                    return false; // lone surrogate: leave it to Qt's parser
+            char32_t codePoint = unit;
+            // Each escape is one UTF-16 unit in Qt's parser: two that make
+            // a pair are one character; a surrogate without its other half
+            // stays as it is, held here as three bytes, as UTF-8 would hold
+            // its code point.
+            if (QChar::isHighSurrogate(unit) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                const char *after = m_p;
                 m_p += 2;
-                if (!readHex4(low) || !QChar::isLowSurrogate(low))
-                    return false;
-                codePoint = QChar::surrogateToUcs4(high, low);
-            } else if (QChar::isLowSurrogate(high)) {
-                return false;
+                char16_t low = 0;
+                if (readHex4(low) && QChar::isLowSurrogate(low))
+                    codePoint = QChar::surrogateToUcs4(unit, low);
+                else
+                    m_p = after;
             }
+            if (QChar::isSurrogate(codePoint))
+                string.surrogates = true;
             if (codePoint >= 0x80)
-                ascii = false;
+                string.ascii = false;
             appendUtf8(m_decoded, codePoint);
             break;
         }
         default:
-            return false;
+            // Qt's parser takes any other escaped character as itself, a
+            // byte from 0x80 on as the character of that number.
+            if (escaped >= 0x80)
+                string.ascii = false;
+            appendUtf8(m_decoded, escaped);
+            break;
         }
     }
 }
 
 quint64 JsonTextDocument::keyHash(const Member &m) const
 {
+    // Every byte counts: keys that differ only in their middle are common.
     const char *data = keyData(m);
     const quint32 size = m.keySize;
     quint64 h = (size + 1) * 0x9E3779B97F4A7C15ULL;
     if (size >= 8) {
-        h ^= load64(data) * 0xC2B2AE3D27D4EB4FULL;
-        h = (h << 31 | h >> 33) ^ load64(data + size - 8) * 0x165667B19E3779F9ULL;
+        const auto mix = [&h](quint64 word) {
+            h = (h ^ word * 0xC2B2AE3D27D4EB4FULL);
+            h = (h << 31 | h >> 33) * 0x165667B19E3779F9ULL;
+        };
+        quint32 i = 0;
+        for (; i + 8 <= size; i += 8)
+            mix(load64(data + i));
+        if (i < size)
+            mix(load64(data + size - 8));
     } else {
         for (quint32 i = 0; i < size; ++i)
             h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ULL;
@@ -423,21 +523,52 @@ quint64 JsonTextDocument::keyHash(const Member &m) const
     return h ^ (h >> 29);
 }
 
-bool JsonTextDocument::hasDuplicateKeys(const Pending *first, const Pending *last, const JsonTextDocument &document)
+bool JsonTextDocument::hasDuplicateKeys(const Member *first, const Member *last)
 {
-    // A 64-bit sketch of the hashes seen: only a hash that may have been
-    // seen is compared with the keys before it.
-    quint64 seen = 0;
-    for (const Pending *p = first; p != last; ++p) {
-        const quint64 bit = quint64(1) << (p->hash >> 58);
-        if (seen & bit) {
-            for (const Pending *q = first; q != p; ++q) {
-                if (q->hash == p->hash
-                    && document.sameKey(q->member, document.keyData(p->member), p->member.keySize))
-                    return true;
+    const qsizetype count = last - first;
+    if (count <= 32) {
+        // Few keys, as most objects have: a 64-bit sketch of the hashes
+        // seen; only a hash that may have been seen is compared with the
+        // keys before it, at most count * count / 2 comparisons.
+        quint64 hashes[32];
+        quint64 seen = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            hashes[i] = keyHash(first[i]);
+            const quint64 bit = quint64(1) << (hashes[i] >> 58);
+            if (seen & bit) {
+                for (qsizetype j = 0; j < i; ++j) {
+                    ++m_keyComparisons;
+                    if (hashes[j] == hashes[i] && sameKey(first[j], keyData(first[i]), first[i].keySize))
+                        return true;
+                }
             }
+            seen |= bit;
         }
-        seen |= bit;
+        return false;
+    }
+    // Many: sorted by hash, and by bytes where hashes meet, repeated keys
+    // end up side by side, in count * log(count) comparisons whatever the
+    // keys are, as Qt's parser sorts them. Compared pair by pair, they
+    // would fill any sketch.
+    m_byHash.clear();
+    m_byHash.reserve(size_t(count));
+    for (const Member *m = first; m != last; ++m)
+        m_byHash.emplace_back(keyHash(*m), quint32(m - first));
+    std::sort(m_byHash.begin(), m_byHash.end(), [this, first](const auto &a, const auto &b) {
+        ++m_keyComparisons;
+        if (a.first != b.first)
+            return a.first < b.first;
+        const Member &x = first[a.second];
+        const Member &y = first[b.second];
+        if (x.keySize != y.keySize)
+            return x.keySize < y.keySize;
+        return std::memcmp(keyData(x), keyData(y), x.keySize) < 0;
+    });
+    for (size_t i = 1; i < m_byHash.size(); ++i) {
+        ++m_keyComparisons;
+        const Member &x = first[m_byHash[i - 1].second];
+        if (m_byHash[i - 1].first == m_byHash[i].first && sameKey(first[m_byHash[i].second], keyData(x), x.keySize))
+            return true;
     }
     return false;
 }
@@ -490,44 +621,62 @@ void JsonTextDocument::closeContainer(quint32 index, const char *open, int depth
 
 bool JsonTextDocument::parseObject(quint32 &index, int depth)
 {
+    if (depth >= kMaxDepth)
+        return false;
     const char *open = m_p++;
     const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pending.size();
+    bool privateUse = false;    // a key with a character from U+E000 to U+FFFF, or a surrogate on its own
+    bool supplementary = false; // a key with one from U+10000 on
     const bool read = readMembers('}', [&] {
         if (m_p >= m_end || *m_p != '"')
             return false;
-        quint32 position = 0;
-        quint32 size = 0;
-        bool ascii = true;
-        bool decoded = false;
-        if (!scanString(position, size, ascii, decoded))
+        Scanned key;
+        if (!scanString(key))
             return false;
-        Pending pending;
-        pending.member.key = position;
-        pending.member.keySize = size;
-        pending.member.keyDecoded = decoded ? 1 : 0;
+        if (key.size >= 1u << 30)
+            return leaveToQt(); // beyond a member's size
+        privateUse |= key.surrogates;
+        if (!key.ascii) {
+            const char *bytes = (key.decoded ? m_decoded.constData() : m_text.constData()) + key.position;
+            for (quint32 b = 0; b < key.size; ++b) {
+                const auto c = static_cast<unsigned char>(bytes[b]);
+                privateUse |= c == 0xEE || c == 0xEF;
+                supplementary |= c >= 0xF0;
+            }
+        }
+        Member member;
+        member.key = key.position;
+        member.keySize = key.size;
+        member.keyDecoded = key.decoded ? 1 : 0;
+        member.keySurrogates = key.surrogates ? 1 : 0;
         skipSpace();
         if (m_p >= m_end || *m_p != ':')
             return false;
         ++m_p;
         skipSpace();
-        if (!parseValue(pending.member.value, depth + 1))
+        if (!parseValue(member.value, depth + 1))
             return false;
-        pending.hash = keyHash(pending.member);
-        m_pending.push_back(pending);
+        m_pending.push_back(member);
         return true;
     });
     if (!read)
         return false;
-    const Pending *first = m_pending.data() + base;
-    const Pending *last = m_pending.data() + m_pending.size();
+    const Member *first = m_pending.data() + base;
+    const Member *last = m_pending.data() + m_pending.size();
     index = newNode(Object);
     Node &n = m_nodes[index];
     n.position = m_members.size();
     n.size = quint32(last - first);
-    n.duplicates = n.size > 1 && hasDuplicateKeys(first, last, *this);
-    for (const Pending *p = first; p != last; ++p)
-        m_members.push_back(p->member);
+    n.duplicates = n.size > 1 && hasDuplicateKeys(first, last);
+    // Qt's parser orders keys by code point when they are written as they
+    // are, by UTF-16 unit when they have escapes; an insert, always by
+    // UTF-16 unit. The orders differ only between characters from U+10000
+    // on and those from U+E000 to U+FFFF or surrogates on their own.
+    n.qtOrder = privateUse && supplementary;
+    if (n.qtOrder)
+        m_qtOrderSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin), 0});
+    m_members.insert(m_members.end(), first, last);
     m_pending.resize(base);
     closeContainer(index, open, depth, outerDeepest);
     return true;
@@ -535,6 +684,8 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
 
 bool JsonTextDocument::parseArray(quint32 &index, int depth)
 {
+    if (depth >= kMaxDepth)
+        return false;
     const char *open = m_p++;
     const int outerDeepest = std::exchange(m_deepest, depth);
     const size_t base = m_pendingElements.size();

@@ -6,28 +6,35 @@
 #include <QString>
 
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "platform/foundation/Utf8.h"
 
 // A JSON text parsed for reading models, in one pass: one flat table of
 // 16-byte nodes, object keys and text values as views into the text (only
 // texts with escapes are decoded, into a buffer of their own), turned into
-// QString when a binding reads them. It accepts only strict JSON and never
-// more than QJsonDocument does; what it does not accept (nesting deeper than
-// 512, a lone surrogate escape, a number out of range...) is for Qt's parser
-// to decide.
+// QString when a binding reads them. It reads what QJsonDocument reads, to
+// the same values, and refuses what it refuses, but for texts of 2 GiB and
+// more, and strings without escapes that start with a byte order mark, which
+// it leaves to Qt's parser.
 class JsonTextDocument
 {
 public:
+    // As Qt's parser has it, every integral number that fits 64 bits is an
+    // Integer, however it is written; other numbers are Doubles.
     enum Kind : quint8 { Null, Bool, Integer, Double, String, Array, Object };
 
     struct Node
     {
         Kind kind = Null;
-        bool boolean = false;
-        bool ascii = false;     // String: every byte is ASCII
-        bool decoded = false;   // String: its bytes are in the decoded buffer
-        bool duplicates = false; // Object: a key appears twice or more
-        quint32 size = 0;       // String: bytes; Array, Object: members
+        bool boolean : 1 = false;
+        bool ascii : 1 = false;      // String: every byte is ASCII
+        bool decoded : 1 = false;    // String: its bytes are in the decoded buffer
+        bool duplicates : 1 = false; // Object: a key appears twice or more
+        bool qtOrder : 1 = false;    // Object: only Qt's parser orders its keys as it does
+        bool surrogates : 1 = false; // String: decoded, with a surrogate on its own
+        quint32 size = 0;            // String: bytes; Array, Object: members
         union {
             qint64 integer;
             double number;
@@ -35,16 +42,22 @@ public:
         };
     };
 
+    static_assert(sizeof(Node) == 16);
+
     struct Member
     {
         quint32 key = 0;      // first byte of the key
-        quint32 keySize : 31 = 0;
+        quint32 keySize : 30 = 0;
         quint32 keyDecoded : 1 = 0;
+        quint32 keySurrogates : 1 = 0; // decoded, with a surrogate on its own
         quint32 value = 0;    // node
     };
 
-    // False when the text is not strict JSON with an object or array root.
+    // False when the text is not JSON with an object or array root as Qt's
+    // parser reads it; then leftToQt() tells whether the text is one this
+    // reader leaves to Qt's parser, which may take it.
     bool parse(const QByteArray &text);
+    [[nodiscard]] bool leftToQt() const { return m_leftToQt; }
 
     [[nodiscard]] quint32 root() const { return m_root; }
     [[nodiscard]] const Node &node(quint32 index) const { return m_nodes[index]; }
@@ -88,8 +101,12 @@ public:
     // "" gives an empty text that is not null, as QJsonValue::toString().
     [[nodiscard]] QString text(const Node &string) const
     {
-        return string.ascii ? QString::fromLatin1(textData(string), string.size)
-                            : QString::fromUtf8(textData(string), string.size);
+        // Text without escapes never starts with a byte order mark (see
+        // scanString); decoded text may, and keeps it, as Qt's parser does.
+        if (string.ascii)
+            return QString::fromLatin1(textData(string), string.size);
+        const QByteArrayView bytes(textData(string), string.size);
+        return string.surrogates ? Utf8::textWithSurrogates(bytes) : Utf8::wholeText(bytes);
     }
     // The text of an object or array of the root or of the root's members,
     // from its first to its last character: that value alone as JSON text.
@@ -98,15 +115,17 @@ public:
     [[nodiscard]] QByteArray rawText(quint32 index, int *levels = nullptr) const;
 
     [[nodiscard]] QJsonValue toJsonValue(quint32 index) const;
+    // The members of an object node as a QMap orders its keys (by UTF-16
+    // unit), a repeated key once, with its last value: key, value node.
+    [[nodiscard]] std::vector<std::pair<QString, quint32>> membersByKey(quint32 object) const;
+
+    // How many pairs of keys the reading compared, by hash or by bytes, to
+    // find repeated keys: the measure of that work, whatever the machine.
+    [[nodiscard]] quint64 keyComparisons() const { return m_keyComparisons; }
 
 private:
-    static constexpr int kMaxDepth = 512;
-
-    struct Pending
-    {
-        Member member;
-        quint64 hash; // objects: to tell repeated keys apart cheaply
-    };
+    // Containers nested deeper are refused, as Qt's parser refuses them.
+    static constexpr int kMaxDepth = 1024;
 
     [[nodiscard]] const char *keyData(const Member &m) const
     {
@@ -117,6 +136,11 @@ private:
         return m.keySize == keySize && std::memcmp(keyData(m), key, keySize) == 0;
     }
 
+    bool leaveToQt()
+    {
+        m_leftToQt = true;
+        return false;
+    }
     void skipSpace();
     // Steps over word (true, false, null) where the text has it.
     bool skipWord(const char *word, qsizetype size)
@@ -129,8 +153,18 @@ private:
     quint32 newNode(Kind kind);
     bool parseValue(quint32 &index, int depth);
     bool parseNumber(quint32 &index);
-    bool scanString(quint32 &position, quint32 &size, bool &ascii, bool &decoded);
-    bool decodeEscapes(bool &ascii);
+    // A string as scanned: where its bytes are (in the text, or in the
+    // decoded buffer when it has escapes) and how many.
+    struct Scanned
+    {
+        quint32 position = 0;
+        quint32 size = 0;
+        bool ascii = true;
+        bool decoded = false;
+        bool surrogates = false;
+    };
+    bool scanString(Scanned &string);
+    bool decodeEscapes(Scanned &string);
     bool nextOrClose(char close, bool &closed);
     // The members of an object or array up to close, each read by readOne,
     // from just after the opening bracket.
@@ -139,7 +173,7 @@ private:
     bool parseObject(quint32 &index, int depth);
     bool parseArray(quint32 &index, int depth);
     void closeContainer(quint32 index, const char *open, int depth, int outerDeepest);
-    static bool hasDuplicateKeys(const Pending *first, const Pending *last, const JsonTextDocument &document);
+    bool hasDuplicateKeys(const Member *first, const Member *last);
     quint64 keyHash(const Member &m) const;
 
     QByteArray m_text;
@@ -151,8 +185,9 @@ private:
     std::vector<Node> m_nodes;
     std::vector<Member> m_members;    // of all objects, each object's in a row
     std::vector<quint32> m_elements;  // of all arrays, each array's in a row
-    std::vector<Pending> m_pending;   // members of the objects being read
+    std::vector<Member> m_pending;    // members of the objects being read
     std::vector<quint32> m_pendingElements;
+    std::vector<std::pair<quint64, quint32>> m_byHash; // a large object's keys: hash, member
     struct Span
     {
         quint32 node;
@@ -160,6 +195,9 @@ private:
         quint32 end;
         int levels;
     };
+    quint64 m_keyComparisons = 0;
+    bool m_leftToQt = false;
     int m_deepest = 0; // of the containers read so far in the one being read
     std::vector<Span> m_shallowSpans; // containers at depth 0 and 1
+    std::vector<Span> m_qtOrderSpans; // objects marked qtOrder, in node order
 };

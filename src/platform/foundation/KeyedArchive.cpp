@@ -2,6 +2,8 @@
 
 #include "platform/foundation/FileSizeSignal.h"
 #include "platform/foundation/JsonObjectText.h"
+#include "platform/foundation/JsonTextDocument.h"
+#include "platform/foundation/Utf8.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -11,14 +13,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcArchive, "zuvel.platform.archive")
@@ -31,11 +36,23 @@ constexpr int kMaxDepth = KeyedArchive::maxDepth;
 
 enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
 
-// The QJsonObject a JSON object text holds; invalid when it holds none.
-QVariant jsonObjectOf(const QVariant &text)
+// The QJsonObject a JSON object text holds, as Qt's parser reads it;
+// invalid when it holds none.
+QVariant jsonObjectOf(const QByteArray &text)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.value<JsonObjectText>().text);
+    const QJsonDocument document = QJsonDocument::fromJson(text);
     return document.isObject() ? QVariant(document.object()) : QVariant();
+}
+
+// A JSON object text read by the mapper's own reader, which reads it to
+// the values Qt's parser does several times faster and is walked without
+// making objects of it; null when the reader leaves it to Qt's parser.
+std::unique_ptr<JsonTextDocument> readJsonObject(const QByteArray &text)
+{
+    auto document = std::make_unique<JsonTextDocument>();
+    if (!document->parse(text) || document->node(document->root()).kind != JsonTextDocument::Object)
+        return nullptr;
+    return document;
 }
 
 // Texts are UTF-8 with a 32-bit length; a length beyond the remaining bytes
@@ -56,7 +73,7 @@ bool readText(QDataStream &in, QString &text)
     QByteArray utf8(qsizetype(size), Qt::Uninitialized);
     if (in.readRawData(utf8.data(), int(size)) != int(size))
         return false;
-    text = QString::fromUtf8(utf8);
+    text = Utf8::wholeText(utf8);
     return true;
 }
 
@@ -81,6 +98,56 @@ bool writeList(QDataStream &out, const QVariantList &list, int depth)
             return false;
     }
     return true;
+}
+
+// A node of a JSON text as its dictionary, list or value would be written,
+// made as QJsonObject::toVariantMap makes them from Qt's parse of the text.
+bool writeJsonNode(QDataStream &out, const JsonTextDocument &document, quint32 index, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const JsonTextDocument::Node &n = document.node(index);
+    switch (n.kind) {
+    case JsonTextDocument::Null:
+        out << quint8(Null);
+        return true;
+    case JsonTextDocument::Bool:
+        out << quint8(Bool) << bool(n.boolean);
+        return true;
+    case JsonTextDocument::Integer:
+        out << quint8(Integer) << qint64(n.integer);
+        return true;
+    case JsonTextDocument::Double:
+        out << quint8(Double) << n.number;
+        return true;
+    case JsonTextDocument::String:
+        out << quint8(Text);
+        if (n.surrogates) {
+            writeText(out, document.text(n)); // written as a QString is
+        } else {
+            out << quint32(n.size);
+            out.writeRawData(document.textData(n), int(n.size));
+        }
+        return true;
+    case JsonTextDocument::Array:
+        out << quint8(List) << quint32(n.size);
+        for (quint32 i = 0; i < n.size; ++i) {
+            if (!writeJsonNode(out, document, document.element(n, i), depth + 1))
+                return false;
+        }
+        return true;
+    case JsonTextDocument::Object: {
+        const auto members = document.membersByKey(index);
+        out << quint8(Map) << quint32(members.size());
+        for (const auto &[key, value] : members) {
+            writeText(out, key);
+            if (!writeJsonNode(out, document, value, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    }
+    return false;
 }
 
 bool writeValue(QDataStream &out, const QVariant &value, int depth)
@@ -137,7 +204,10 @@ bool writeValue(QDataStream &out, const QVariant &value, int depth)
     }
     default:
         if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
-            const QVariant object = jsonObjectOf(value);
+            const QByteArray &text = static_cast<const JsonObjectText *>(value.constData())->text;
+            if (const std::unique_ptr<JsonTextDocument> document = readJsonObject(text))
+                return writeJsonNode(out, *document, document->root(), depth);
+            const QVariant object = jsonObjectOf(text);
             if (!object.isValid())
                 return false;
             return writeValue(out, object, depth);
@@ -216,6 +286,48 @@ bool readValue(QDataStream &in, QVariant &value, int depth)
     return in.status() == QDataStream::Ok;
 }
 
+// The same node in its read-back form.
+std::optional<QVariant> readBackJsonNode(const JsonTextDocument &document, quint32 index, int depth)
+{
+    if (depth > kMaxDepth)
+        return std::nullopt;
+    const JsonTextDocument::Node &n = document.node(index);
+    switch (n.kind) {
+    case JsonTextDocument::Null:
+        return QVariant::fromValue(nullptr);
+    case JsonTextDocument::Bool:
+        return QVariant(bool(n.boolean));
+    case JsonTextDocument::Integer:
+        return QVariant(qint64(n.integer));
+    case JsonTextDocument::Double:
+        return QVariant(n.number);
+    case JsonTextDocument::String:
+        return QVariant(document.text(n));
+    case JsonTextDocument::Array: {
+        QVariantList list;
+        list.reserve(n.size);
+        for (quint32 i = 0; i < n.size; ++i) {
+            std::optional<QVariant> element = readBackJsonNode(document, document.element(n, i), depth + 1);
+            if (!element)
+                return std::nullopt;
+            list.append(*std::move(element));
+        }
+        return QVariant(list);
+    }
+    case JsonTextDocument::Object: {
+        QVariantMap map;
+        for (const auto &[key, value] : document.membersByKey(index)) {
+            std::optional<QVariant> element = readBackJsonNode(document, value, depth + 1);
+            if (!element)
+                return std::nullopt;
+            map.insert(key, *std::move(element));
+        }
+        return QVariant(map);
+    }
+    }
+    return std::nullopt;
+}
+
 std::optional<QVariant> readBack(const QVariant &value, int depth)
 {
     if (depth > kMaxDepth)
@@ -278,12 +390,99 @@ std::optional<QVariant> readBack(const QVariant &value, int depth)
     }
     default:
         if (value.metaType() == QMetaType::fromType<JsonObjectText>()) {
-            const QVariant object = jsonObjectOf(value);
+            const QByteArray &text = static_cast<const JsonObjectText *>(value.constData())->text;
+            if (const std::unique_ptr<JsonTextDocument> document = readJsonObject(text))
+                return readBackJsonNode(*document, document->root(), depth);
+            const QVariant object = jsonObjectOf(text);
             if (!object.isValid())
                 return std::nullopt;
             return readBack(object, depth);
         }
         return std::nullopt;
+    }
+}
+
+void writeJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    qsizetype from = 0;
+    // A mark that starts a text without escapes is dropped as it is read.
+    if (utf8.startsWith("\xef\xbb\xbf")) {
+        out += "\\ufeff";
+        from = 3;
+    }
+    for (qsizetype i = from; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[c >> 4];
+            out += "0123456789abcdef"[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
+// value (in its read-back form) as JSON text that reads back as value;
+// false when there is none.
+bool writeJson(QByteArray &out, const QVariant &value, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Nullptr:
+        out += "null";
+        return true;
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return true;
+    case QMetaType::LongLong:
+        out += QByteArray::number(value.toLongLong());
+        return true;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        constexpr double twoTo63 = 9223372036854775808.0;
+        if (!std::isfinite(d) || (d >= -twoTo63 && d < twoTo63 && d == std::trunc(d)))
+            return false;
+        out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QString:
+        writeJsonString(out, value.toString());
+        return true;
+    case QMetaType::QVariantList: {
+        out += '[';
+        const QVariantList list = value.toList();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i)
+                out += ',';
+            if (!writeJson(out, list.at(i), depth + 1))
+                return false;
+        }
+        out += ']';
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        out += '{';
+        const QVariantMap map = value.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (it != map.constBegin())
+                out += ',';
+            writeJsonString(out, it.key());
+            out += ':';
+            if (!writeJson(out, it.value(), depth + 1))
+                return false;
+        }
+        out += '}';
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -464,6 +663,15 @@ std::optional<QVariant> KeyedArchive::readBackForm(const QVariant &value)
 {
     // As the value of a dictionary entry, one level below the root.
     return readBack(value, 1);
+}
+
+std::optional<QByteArray> KeyedArchive::jsonObjectText(const QVariantMap &dictionary)
+{
+    QByteArray text;
+    // As the value of a dictionary entry, one level below the root.
+    if (!writeJson(text, QVariant(dictionary), 1))
+        return std::nullopt;
+    return text;
 }
 
 QByteArray KeyedArchive::archivedData(const QVariantMap &root)

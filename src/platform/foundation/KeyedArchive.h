@@ -58,4 +58,9 @@ public:
     // double, JSON and string lists as dictionaries and lists), or nullopt
     // when it cannot be archived.
     [[nodiscard]] static std::optional<QVariant> readBackForm(const QVariant &value);
+    // The JSON text of a dictionary read back from an archive, whose read-back
+    // form is that dictionary again; nullopt when it has none: a double with
+    // an integral value (the text would read back as an integer), or one that
+    // is not finite.
+    [[nodiscard]] static std::optional<QByteArray> jsonObjectText(const QVariantMap &dictionary);
 };

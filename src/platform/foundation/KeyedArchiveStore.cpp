@@ -326,9 +326,18 @@ void KeyedArchiveStore::ensureLoaded()
         return;
     m_loaded = true;
     if (file) {
+        // A dictionary is kept as its JSON text where it has one, as an
+        // answer's object is: read by whoever needs it, as an answer is.
         Entries entries;
-        for (auto it = file->constBegin(); it != file->constEnd(); ++it)
-            entries.insert(it.key(), Entry{it.value(), nextVersion(), false});
+        for (auto it = file->constBegin(); it != file->constEnd(); ++it) {
+            std::optional<QByteArray> text;
+            if (it.value().typeId() == QMetaType::QVariantMap)
+                text = KeyedArchive::jsonObjectText(it.value().toMap());
+            if (text)
+                entries.insert(it.key(), Entry{QVariant::fromValue(JsonObjectText{*std::move(text)}), nextVersion(), true});
+            else
+                entries.insert(it.key(), Entry{it.value(), nextVersion(), false});
+        }
         m_entries = std::move(entries);
     }
     applyEarlyChanges();
@@ -384,6 +393,18 @@ QVariant KeyedArchiveStore::value(const QString &key)
         it->json = false;
     }
     return it->value;
+}
+
+std::optional<JsonObjectText> KeyedArchiveStore::jsonObjectText(const QString &key)
+{
+    ensureLoaded();
+    std::lock_guard lock(m_mutex);
+    if (!m_entries)
+        return std::nullopt;
+    const auto it = m_entries->constFind(key);
+    if (it == m_entries->constEnd() || !it->json || it->value.metaType() != QMetaType::fromType<JsonObjectText>())
+        return std::nullopt;
+    return it->value.value<JsonObjectText>();
 }
 
 void KeyedArchiveStore::setValue(const QString &key, const QVariant &value)

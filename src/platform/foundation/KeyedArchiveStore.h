@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/foundation/JsonObjectText.h"
+
 // The dictionary of one archive file (KeyedArchive), kept in memory for the
 // life of the process and written back to the file in the background.
 //
@@ -40,7 +42,9 @@
 // JSON objects and arrays, and the text of a JSON object (JsonObjectText),
 // are kept as given and converted on first read, so keeping a large answer
 // costs the caller little more than a look at its depth (none for a text
-// whose reader said how deep it goes).
+// whose reader said how deep it goes). A dictionary read from the file is
+// kept as its JSON text when it has one that reads back as itself, so a
+// kept answer reads the same way before and after a start.
 class KeyedArchiveStore
 {
 public:
@@ -54,6 +58,10 @@ public:
     [[nodiscard]] bool hasDictionary();
     // The value under key; invalid when absent.
     [[nodiscard]] QVariant value(const QString &key);
+    // The JSON text of the object under key, while the store keeps it as
+    // text (as it was given, or a dictionary of the file that has one) and
+    // nothing has read it as a value; nullopt otherwise. Nothing is parsed.
+    [[nodiscard]] std::optional<JsonObjectText> jsonObjectText(const QString &key);
     // Sets key to value; a store without a dictionary starts one holding
     // this entry alone. An invalid value is refused.
     void setValue(const QString &key, const QVariant &value);

@@ -4,6 +4,7 @@
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/ScrollIndicator.h"
 
@@ -13,6 +14,7 @@
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
@@ -406,6 +408,7 @@ void UITableView::layoutRows()
         if (control && KeyboardAccess::canTakeFocus(control))
             control->setFocus(Qt::OtherFocusReason);
     }
+    tellCurrentRow();
 }
 
 void UITableView::reloadNow()
@@ -717,6 +720,24 @@ void UITableView::setCurrentRow(const std::optional<IndexPath> &indexPath)
         return;
     m_current = row;
     emit currentRowChanged();
+    tellCurrentRow();
+}
+
+void UITableView::tellCurrentRow()
+{
+    UITableViewCell *cell = currentCell();
+    if (m_current == m_toldRow && cell == m_toldCell)
+        return;
+    const QPointer<UITableViewCell> previous = m_toldCell;
+    m_toldRow = m_current;
+    m_toldCell = cell;
+    if (previous && previous != cell)
+        Accessibility::selectedChanged(previous);
+    if (cell) {
+        Accessibility::selectedChanged(cell);
+        if (hasFocus() && !m_takingFocus)
+            Accessibility::focusMovedTo(cell);
+    }
 }
 
 UITableViewCell *UITableView::currentCell() const
@@ -1001,6 +1022,16 @@ void UITableView::wheelEvent(QWheelEvent *event)
 void UITableView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    // A screen reader hears of the list taking the focus after this; the
+    // row it is on comes next.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                Accessibility::focusMovedTo(currentCell());
+        },
+        Qt::QueuedConnection);
+    const QScopedValueRollback<bool> takingFocus(m_takingFocus, true);
     layoutRows();
     // The keyboard starts on the first row in view, unless its row still is.
     const int viewHeight = viewport()->height();

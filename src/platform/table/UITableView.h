@@ -49,7 +49,9 @@ class UITableViewDelegate;
 // Space taps it. The focus ring goes round it (FocusRing). Tab reaches the
 // controls of the rows in view and of the rows next to the focused one,
 // which are kept laid out for it. A reload keeps the keyboard on its row: on
-// the control of the same name in the row's new cell, else on the list.
+// the control of the same name in the row's new cell, else on the list. A
+// screen reader hears the current row as the focused, selected item of the
+// list (Accessibility).
 class UITableView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -203,6 +205,8 @@ private:
     // The row before (step -1) or after (step 1) from, across sections.
     [[nodiscard]] std::optional<IndexPath> rowBeside(const IndexPath &from, int step) const;
     [[nodiscard]] std::optional<IndexPath> edgeRow(bool last) const;
+    // Tells a screen reader about a current row that moved or has a new cell.
+    void tellCurrentRow();
 
     struct Registration
     {
@@ -230,6 +234,10 @@ private:
     bool m_allowsSelection = true;
     std::optional<IndexPath> m_selected;
     std::optional<IndexPath> m_current;
+    // The current row as a screen reader was last told of it.
+    std::optional<IndexPath> m_toldRow;
+    QPointer<UITableViewCell> m_toldCell;
+    bool m_takingFocus = false;  // its row is told once the list's own focus is
     QMetaObject::Connection m_focusConnection;
     // A control of a row that had the keyboard when the rows were reloaded:
     // the list holds it meanwhile, and the row's new cell gets it back.

@@ -4,7 +4,9 @@
 #include "platform/controls/UITextView.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMovie>
 #include <QPicture>
+#include <QPushButton>
 #include <QStringList>
 #include <QTextDocumentFragment>
 
@@ -25,6 +28,15 @@ namespace {
 
 const char kElementsHidden[] = "accessibilityElementsHidden";
 const char kChoice[] = "accessibilityChoice";
+const char kSingleElement[] = "accessibilitySingleElement";
+const char kRole[] = "accessibilityRole";
+
+// Scrolled or slid out of view: a screen reader is told it does not show.
+void markOutOfView(QAccessible::State &state, const QWidget *widget)
+{
+    if (!state.invisible && Accessibility::isOutOfView(widget))
+        state.offscreen = true;
+}
 
 // The press a screen reader may give a plain widget; a child of the widget.
 class PressAction : public QObject
@@ -46,12 +58,18 @@ PressAction *pressActionOf(const QWidget *widget)
         widget->findChild<QObject *>(QStringLiteral("accessibilityPressAction"), Qt::FindDirectChildrenOnly));
 }
 
-QString plainText(const QLabel *label)
+// What a label says, rich text read as text, its lines as they are.
+QString labelText(const QLabel *label)
 {
     const QString text = label->text();
     const bool rich = label->textFormat() == Qt::RichText
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-    return (rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text).simplified();
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+QString plainText(const QLabel *label)
+{
+    return labelText(label).simplified();
 }
 
 bool holdsNoWidget(const QWidget *widget)
@@ -90,6 +108,8 @@ bool readsLeftToRight(const QWidget *widget)
 QList<QWidget *> reachableChildren(const QWidget *widget)
 {
     QList<QWidget *> result;
+    if (widget->property(kSingleElement).toBool())
+        return result;
     for (QObject *object : widget->children()) {
         auto *child = qobject_cast<QWidget *>(object);
         if (!child || child->isWindow() || qobject_cast<QMenu *>(child)
@@ -138,13 +158,19 @@ public:
             state.invisible = true;
             state.offscreen = true;
         }
+        markOutOfView(state, widget());
         return state;
     }
 
     QAccessible::Role role() const override
     {
-        const PressAction *press = pressActionOf(widget());
-        return press ? press->role : QAccessibleWidget::role();
+        if (const PressAction *press = pressActionOf(widget()))
+            return press->role;
+        if (widget()->property(kSingleElement).toBool())
+            return QAccessible::StaticText;
+        if (const QVariant role = widget()->property(kRole); role.isValid())
+            return QAccessible::Role(role.toInt());
+        return QAccessibleWidget::role();
     }
 
     // The name the widget was given (a window: its title), else what it shows.
@@ -186,12 +212,18 @@ public:
     {
     }
 
+    // The current row is where the keyboard is while its list has it, and
+    // the row a press on the list would take: the selected one.
     QAccessible::State state() const override
     {
         QAccessible::State state = ContainerAccessible::state();
         const auto *cell = static_cast<const UITableViewCell *>(widget());
+        const UITableView *owner = table();
+        const bool current = owner && owner->currentCell() == cell;
         state.selectable = row().has_value();
-        state.selected = cell->isSelected();
+        state.selected = state.selectable && (cell->isSelected() || current);
+        state.focusable = owner && owner->focusPolicy() != Qt::NoFocus && owner->indexPathForCell(cell).has_value();
+        state.focused = current && owner->hasFocus();
         return state;
     }
 
@@ -244,21 +276,43 @@ private:
     }
 };
 
-// One of a set of buttons of which one is chosen: a radio button, checked
-// while chosen, whose press is a tap.
-class ChoiceAccessible : public QAccessibleWidget
+// A push button: a button whose press is a click; one of a set of choices
+// (Accessibility::setChoice) is a radio button, checked while chosen.
+class ButtonAccessible : public QAccessibleWidget
 {
 public:
-    explicit ChoiceAccessible(UIButton *button)
-        : QAccessibleWidget(button, QAccessible::RadioButton)
+    explicit ButtonAccessible(QPushButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
     {
+    }
+
+    QAccessible::Role role() const override
+    {
+        if (Accessibility::isChoice(widget()))
+            return QAccessible::RadioButton;
+        if (button()->isCheckable())
+            return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        return QAccessible::Button;
     }
 
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name) {
             const QString name = widget()->accessibleName();
-            return name.isEmpty() ? button()->text() : name;
+            if (!name.isEmpty())
+                return name;
+            // Our buttons draw their title as it is; Qt's take "&" as the mark of
+            // a shortcut letter, and "&&" as an "&".
+            if (qobject_cast<const UIButton *>(widget()))
+                return button()->text();
+            const QString title = button()->text();
+            QString shown;
+            for (qsizetype i = 0; i < title.size(); ++i) {
+                if (title.at(i) == u'&' && ++i == title.size())
+                    break;
+                shown += title.at(i);
+            }
+            return shown;
         }
         return QAccessibleWidget::text(kind);
     }
@@ -266,9 +320,16 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.checkable = true;
-        state.checked = button()->isSelectedState();
+        if (Accessibility::isChoice(widget())) {
+            state.checkable = true;
+            state.checked = static_cast<const UIButton *>(widget())->isSelectedState();
+        } else if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+        }
         state.pressed = button()->isDown();
+        state.defaultButton = button()->isDefault();
+        markOutOfView(state, widget());
         return state;
     }
 
@@ -276,29 +337,69 @@ public:
     {
         QStringList names = QAccessibleWidget::actionNames();
         if (widget()->isEnabled())
-            names.prepend(pressAction());
+            names.prepend(toggles() ? toggleAction() : pressAction());
         return names;
     }
 
     void doAction(const QString &actionName) override
     {
-        if (actionName != pressAction()) {
-            QAccessibleWidget::doAction(actionName);
+        if (!widget()->isEnabled())
             return;
-        }
-        if (widget()->isEnabled())
+        if (actionName == pressAction() && !toggles())
             button()->click();
+        else if (actionName == toggleAction() && toggles())
+            button()->toggle();
+        else
+            QAccessibleWidget::doAction(actionName);
     }
 
     QStringList keyBindingsForAction(const QString &actionName) const override
     {
-        if (actionName == pressAction())
+        if (actionName == pressAction() || actionName == toggleAction())
             return {};
         return QAccessibleWidget::keyBindingsForAction(actionName);
     }
 
 private:
-    UIButton *button() const { return static_cast<UIButton *>(widget()); }
+    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
+    // A choice is taken by a press; a check box is flipped.
+    bool toggles() const { return button()->isCheckable() && !Accessibility::isChoice(widget()); }
+};
+
+// A label: text, or an image when it shows one.
+class LabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit LabelAccessible(QLabel *label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        if (!label()->pixmap().isNull() || !label()->picture().isNull())
+            return QAccessible::Graphic;
+        if (label()->movie())
+            return QAccessible::Animation;
+        return QAccessible::StaticText;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return labelText(label());
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        markOutOfView(state, widget());
+        return state;
+    }
+
+private:
+    const QLabel *label() const { return static_cast<const QLabel *>(widget()); }
 };
 
 // A text field that takes no typing: text that is read, as it shows.
@@ -338,6 +439,7 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.readOnly = true;
         state.editable = false;
+        markOutOfView(state, widget());
         return state;
     }
 
@@ -398,13 +500,88 @@ protected:
     QString shownName() const override { return static_cast<UITextView *>(widget())->text(); }
 };
 
+// A table: a list, named after its screen's title unless it has a name.
+// The row the keyboard is on is its focused child.
+class ListAccessible : public ContainerAccessible
+{
+public:
+    explicit ListAccessible(UITableView *table)
+        : ContainerAccessible(table, QAccessible::List)
+    {
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        const auto *table = static_cast<const UITableView *>(widget());
+        if (UITableViewCell *cell = table->hasFocus() ? table->currentCell() : nullptr)
+            return QAccessible::queryAccessibleInterface(cell);
+        return ContainerAccessible::focusChild();
+    }
+
+protected:
+    QString shownName() const override
+    {
+        for (QWidget *parent = widget()->parentWidget(); parent; parent = parent->parentWidget()) {
+            auto *screen = qobject_cast<UIViewController *>(parent);
+            if (!screen)
+                continue;
+            if (const QString title = screen->title(); !title.isEmpty())
+                return title;
+            // A screen in a stack shows its title as a label in the bar.
+            if (screen->navigationController()) {
+                if (const auto *label = qobject_cast<const QLabel *>(screen->navigationItem()->titleView()))
+                    return plainText(label);
+            }
+            return {};
+        }
+        return {};
+    }
+};
+
+// An alert: named by its title (its message when it has none), described
+// by its message; nothing under it can be reached meanwhile.
+class AlertAccessible : public ContainerAccessible
+{
+public:
+    explicit AlertAccessible(UIAlertController *alert)
+        : ContainerAccessible(alert, QAccessible::AlertMessage)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString given = QAccessibleWidget::text(kind);
+        if (!given.isEmpty())
+            return given;
+        const auto *alert = static_cast<const UIAlertController *>(widget());
+        if (kind == QAccessible::Name)
+            return alert->alertTitle().isEmpty() ? alert->message() : alert->alertTitle();
+        if (kind == QAccessible::Description)
+            return alert->message();
+        return {};
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ContainerAccessible::state();
+        state.modal = true;
+        return state;
+    }
+};
+
 QAccessibleInterface *platformFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
-    if (className == QLatin1String("UIButton") && Accessibility::isChoice(widget))
-        return new ChoiceAccessible(static_cast<UIButton *>(widget));
+    if (className == QLatin1String("UIButton"))
+        return new ButtonAccessible(static_cast<UIButton *>(widget));
+    if (className == QLatin1String("QPushButton") && !static_cast<QPushButton *>(widget)->menu())
+        return new ButtonAccessible(static_cast<QPushButton *>(widget));
+    if (className == QLatin1String("QLabel"))
+        return new LabelAccessible(static_cast<QLabel *>(widget));
+    if (className == QLatin1String("UIAlertController"))
+        return new AlertAccessible(static_cast<UIAlertController *>(widget));
     if (className == QLatin1String("UITextField") && static_cast<UITextField *>(widget)->isReadOnly())
         return new ReadOnlyFieldAccessible(static_cast<UITextField *>(widget));
     if (className == QLatin1String("UITextView"))
@@ -412,7 +589,7 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
     if (className == QLatin1String("UITableViewCell"))
         return new TableCellAccessible(static_cast<UITableViewCell *>(widget));
     if (className == QLatin1String("UITableView"))
-        return new ContainerAccessible(widget, QAccessible::List);
+        return new ListAccessible(static_cast<UITableView *>(widget));
     if (className == QLatin1String("UIWindow"))
         return new ContainerAccessible(widget, QAccessible::Window);
     // Plain holders of other widgets, and our own widgets Qt does not know.
@@ -461,6 +638,7 @@ void Accessibility::setChoice(UIButton *button)
 {
     if (!button || isChoice(button))
         return;
+    install();
     button->setProperty(kChoice, true);
     kindChanged(button);
 }
@@ -478,6 +656,62 @@ void Accessibility::choiceChanged(UIButton *button)
     changed.checked = true;
     QAccessibleStateChangeEvent event(button, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::setSingleElement(QWidget *widget, const QString &name)
+{
+    if (!widget)
+        return;
+    install();
+    const bool was = widget->property(kSingleElement).toBool();
+    widget->setProperty(kSingleElement, true);
+    widget->setAccessibleName(name);
+    if (!was && QAccessible::isActive()) {
+        QAccessibleEvent reorder(widget, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+}
+
+void Accessibility::setRole(QWidget *widget, QAccessible::Role role)
+{
+    if (!widget)
+        return;
+    install();
+    widget->setProperty(kRole, int(role));
+}
+
+void Accessibility::focusMovedTo(QWidget *element)
+{
+    if (!element || !QAccessible::isActive())
+        return;
+    QAccessibleEvent focus(element, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void Accessibility::selectedChanged(QWidget *element)
+{
+    if (!element || !QAccessible::isActive())
+        return;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(element);
+    if (!accessible)
+        return;
+    QAccessibleEvent changed(element, accessible->state().selected ? QAccessible::SelectionAdd
+                                                                   : QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&changed);
+}
+
+bool Accessibility::isOutOfView(const QWidget *widget)
+{
+    if (!widget || widget->isWindow())
+        return false;
+    // Every holder cuts what its children show, up to the window.
+    QRect shown = widget->rect();
+    for (const QWidget *w = widget; !w->isWindow(); w = w->parentWidget()) {
+        shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+        if (shown.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 void Accessibility::kindChanged(QWidget *widget)

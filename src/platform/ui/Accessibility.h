@@ -11,8 +11,14 @@ class UIButton;
 // How the platform's own widgets meet a screen reader (Qt's accessibility,
 // AT-SPI on Linux), as the phone platform's accessibility does:
 // - a table row is a list item a screen reader can press (the same as a tap
-//   on the row), named after the texts it shows unless it has a name;
-// - a table is a list;
+//   on the row), named after the texts it shows unless it has a name; the
+//   current row of a list that has the keyboard is the focused item, and
+//   it is selected (with a row the list selected by a tap);
+// - a table is a list, named after its screen's title unless it has a name;
+// - an alert is an alert named by its title (else its message), described
+//   by its message;
+// - a widget scrolled or slid wholly out of its window or scroll view is
+//   reported offscreen (not showing);
 // - a widget whose elements are hidden (elementsHidden below) is reported
 //   invisible and left out of its parent's children, with all it holds,
 //   though it may still be drawn: what lies under a modal layer, or under an
@@ -21,6 +27,8 @@ class UIButton;
 //   it) becomes a named button with that press (setPressAction below);
 // - a button that is one of a set of choices is a radio button, checked
 //   while it is the chosen one (setChoice below);
+// - a widget whose parts say one thing together (a strip of icons) is one
+//   element named by what they say (setSingleElement below);
 // - a text field that takes no typing is read-only text, read as what it
 //   shows;
 // - a label that shows nothing (no text, no image) is left out;
@@ -54,6 +62,24 @@ void setChoice(UIButton *button);
 // Tells a screen reader that a choice was taken or given up; the button
 // calls it when its selected state changes.
 void choiceChanged(UIButton *button);
+
+// Makes widget, with all it holds, one element to a screen reader: text
+// named name (a strip of icons that together tell the progress).
+void setSingleElement(QWidget *widget, const QString &name);
+
+// Makes a plain widget that shows something of its own (a map) an element
+// of that role.
+void setRole(QWidget *widget, QAccessible::Role role);
+
+// Tells a screen reader that the keyboard is on element now, though its
+// holder has the focus (the current row of a list), and that element's
+// selected state may have changed with it.
+void focusMovedTo(QWidget *element);
+void selectedChanged(QWidget *element);
+
+// True when nothing of widget lies within its window: its holders (a scroll
+// view, the window) cut all of it away.
+[[nodiscard]] bool isOutOfView(const QWidget *widget);
 
 // A widget that reads as another kind of element now (a text field made
 // read-only) is made anew for a screen reader.

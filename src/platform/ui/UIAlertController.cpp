@@ -1,8 +1,10 @@
 #include "platform/ui/UIAlertController.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -101,6 +103,14 @@ void UIAlertController::viewDidLoad()
     row->addStretch(1);
     outer->addLayout(row);
     outer->addStretch(1);
+}
+
+void UIAlertController::viewDidAppear(bool animated)
+{
+    UIViewController::viewDidAppear(animated);
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        Accessibility::focusMovedTo(this);
 }
 
 bool UIAlertController::triggerAction(const QString &title)

@@ -66,6 +66,9 @@ public:
 
 protected:
     void viewDidLoad() override;
+    // Without a button to take the keyboard, a screen reader is told of
+    // the alert itself, so that it reads it.
+    void viewDidAppear(bool animated) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -78,6 +78,7 @@ void GooglePlaceSearchViewController::buildView()
 
     m_resultTableView = new UITableView(this);
     m_resultTableView->setObjectName(QStringLiteral("resultTableView"));
+    m_resultTableView->setAccessibleName(localized(QStringLiteral("Search_Results")));  // the screen has no title
     m_resultTableView->registerClass<GooglePlaceSearchResultCell>(
         QString::fromLatin1(GooglePlaceSearchResultCell::reuseIdentifier));
     m_resultTableView->setBackgroundColor(Qt::white);

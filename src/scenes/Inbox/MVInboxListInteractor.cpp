@@ -40,13 +40,14 @@ void MVInboxListInteractor::viewDidLoad(UITableView *tableView)
 void MVInboxListInteractor::getMyOrdersList(MyOrdersViewType orderViewType)
 {
     // Only the completed list is shown from its stored copy.
-    const std::optional<QJsonObject> storedCopy = orderViewType == MyOrdersViewType::Completed
-        ? Repository::user().dictionaryForKey(orderViewType.storageKey())
+    const std::optional<JsonData> storedCopy = orderViewType == MyOrdersViewType::Completed
+        ? Repository::user().jsonDataForKey(orderViewType.storageKey())
         : std::nullopt;
     bool locked = false;
     if (storedCopy) {
-        // The last completed list is shown at once; the answer replaces it.
-        parseAndPresentResult(JsonData(*storedCopy), orderViewType);
+        // The last completed list is shown at once, read from its text as
+        // its answer was; the answer replaces it.
+        parseAndPresentResult(*storedCopy, orderViewType);
     } else {
         ActivityIndicator::shared().lockView();
         locked = true;

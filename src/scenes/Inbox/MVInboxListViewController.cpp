@@ -99,6 +99,9 @@ void MVInboxListViewController::buildView()
     m_ordersCompletedTableView->setObjectName(QStringLiteral("ordersCompletedTableView"));
     for (UITableView *table : {m_ordersInProgressTableView, m_ordersCompletedTableView})
         table->setSeparatorStyle(UITableView::SeparatorStyle::None);
+    // Both lists share the screen's title: each is named after its segment.
+    m_ordersInProgressTableView->setAccessibleName(localized(QStringLiteral("In Progress")));
+    m_ordersCompletedTableView->setAccessibleName(localized(QStringLiteral("Completed")));
 
     m_errorView = new QWidget(lists);
     m_errorView->setObjectName(QStringLiteral("errorView"));

@@ -4,6 +4,7 @@
 #include "kit/ViewBorders.h"
 #include "scenes/Inbox/EdgeLineFitter.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/ViewLayer.h"
 
@@ -50,6 +51,10 @@ void SegmentMenuView::initializeSubviews()
     };
     m_inProgressButton = makeButton("inProgressButton", QStringLiteral("In Progress"));
     m_deliveredButton = makeButton("deliveredButton", QStringLiteral("Completed"));
+    // The segment shown is told by more than its colour and underline.
+    Accessibility::setChoice(m_inProgressButton);
+    Accessibility::setChoice(m_deliveredButton);
+    m_inProgressButton->setSelectedState(true);
     buttons->addWidget(m_inProgressButton, 1);
     buttons->addWidget(m_deliveredButton, 1);
     connect(m_inProgressButton, &QPushButton::clicked, this, &SegmentMenuView::inprogressOrderButtonPressed);

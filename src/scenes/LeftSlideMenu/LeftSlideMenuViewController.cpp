@@ -113,6 +113,7 @@ void LeftSlideMenuViewController::viewDidLoad()
     m_menuTableView = new UITableView(this);
     m_menuTableView->setObjectName(QStringLiteral("menuTableView"));
     m_menuTableView->setSeparatorStyle(UITableView::SeparatorStyle::None);
+    m_menuTableView->setAccessibleName(localized(QStringLiteral("Menu_Title")));  // the menu has no title bar
     layout->addWidget(m_menuTableView);
 
     fillBackground(this, AppColors::appThemeColor());

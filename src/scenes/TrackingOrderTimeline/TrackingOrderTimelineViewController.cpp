@@ -13,6 +13,7 @@
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/table/UITableView.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
@@ -34,6 +35,30 @@ constexpr int kArrowWidth = 25;
 constexpr int kArrowHeight = 7;
 constexpr int kArrowAdvance = 29;
 constexpr int kStripHeight = 100;
+
+QString stageName(OrderActivityModelImage state)
+{
+    switch (state) {
+    case OrderActivityModelImage::picked: return localized(QStringLiteral("Stage_Picked"));
+    case OrderActivityModelImage::warehouse: return localized(QStringLiteral("Stage_Warehouse"));
+    case OrderActivityModelImage::dispatched: return localized(QStringLiteral("Stage_Dispatched"));
+    case OrderActivityModelImage::delivered: return localized(QStringLiteral("Stage_Delivered"));
+    case OrderActivityModelImage::cancelled: return localized(QStringLiteral("Stage_Cancelled"));
+    }
+    return {};
+}
+
+// What the strip's icons and arrows say together, in words: the stages in
+// order, those the order has not reached marked so.
+QString progressText(const QList<OrderActivityModel> &stages)
+{
+    QStringList said;
+    for (const OrderActivityModel &stage : stages) {
+        const QString name = stageName(stage.state);
+        said << (stage.isSelected ? name : localized(QStringLiteral("Progress_Stage_Pending")).arg(name));
+    }
+    return localized(QStringLiteral("Progress_Title")) + QStringLiteral(": ") + said.join(QStringLiteral("; "));
+}
 
 void fillBackground(QWidget *view, const QColor &color)
 {
@@ -177,6 +202,9 @@ void TrackingOrderTimelineViewController::constructOrderActivityWidget(const QLi
     }
     m_stripStageCount = count;
     layoutStrip();
+    // A screen reader hears the strip as one line, not as images and arrows.
+    if (count > 0)
+        Accessibility::setSingleElement(m_orderActivityView, progressText(dataModelArray));
 
     ViewLayer *layer = ViewLayer::of(m_orderActivityView);
     layer->setShadowColor(Qt::black);

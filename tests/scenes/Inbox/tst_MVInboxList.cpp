@@ -15,6 +15,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DocumentsFolder.h"
+#include "platform/foundation/JsonMapper.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/table/UIRefreshControl.h"
@@ -30,6 +31,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/NoSuccessAnswers.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QWindow>
@@ -306,10 +308,23 @@ private slots:
         QCOMPARE(shown->dateLabel()->text(), card);
     }
 
+    // The kept copy as a dictionary, or as its answer left it: the text of
+    // its object, read as the answer was.
+    void completedCopyShownAtOnceThenReplaced_data()
+    {
+        QTest::addColumn<bool>("keptAsText");
+        QTest::newRow("kept-as-dictionary") << false;
+        QTest::newRow("kept-as-answer-text") << true;
+    }
+
     void completedCopyShownAtOnceThenReplaced()
     {
-        Repository::user().saveObject(QVariant(data({order("OLD", true, "2030-01-01")}).toVariantMap()),
-                                      Repository::UserSpecific::completedOrders);
+        QFETCH(bool, keptAsText);
+        const QJsonObject kept = data({order("OLD", true, "2030-01-01")});
+        Repository::user().saveObject(
+            keptAsText ? JsonData::fromText(QJsonDocument(kept).toJson(QJsonDocument::Compact))->toStorable()
+                       : QVariant(kept.toVariantMap()),
+            Repository::UserSpecific::completedOrders);
         m_server.on("GET", kInProgress, success(data({order("P", false)})));
         const QJsonObject fresh = data({order("NEW1", true), order("NEW2", true)});
         m_server.on("GET", kCompleted, success(fresh, 300));
@@ -593,6 +608,20 @@ private slots:
         switchTo(1);
         QVERIFY(m_inbox->errorView()->isVisible());
         QCOMPARE(m_inbox->errorMessageLabel()->text(), QStringLiteral("No orders found"));
+    }
+
+    // Both lists lie on the screen titled "My Orders": a screen reader tells
+    // them apart by the segment each stands for.
+    void listsAreNamedAfterTheirSegments()
+    {
+        m_server.on("GET", kInProgress, success(data({})));
+        openInbox();
+        settle();
+        const auto nameOf = [](QWidget *list) {
+            return QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name);
+        };
+        QCOMPARE(nameOf(m_inbox->ordersInProgressTableView()), localized(QStringLiteral("In Progress")));
+        QCOMPARE(nameOf(m_inbox->ordersCompletedTableView()), localized(QStringLiteral("Completed")));
     }
 
     void pullingTheTableReloadsTheSelectedList()

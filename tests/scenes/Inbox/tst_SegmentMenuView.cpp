@@ -4,6 +4,7 @@
 #include "platform/ui/ViewLayer.h"
 #include "scenes/Inbox/SegmentMenuView.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <memory>
 
@@ -92,6 +93,30 @@ private slots:
         QTest::mouseClick(menu->deliveredButton(), Qt::LeftButton);
         QCOMPARE(underlines(menu->deliveredButton()), 1);
         QCOMPARE(underlines(menu->inProgressButton()), 0);
+    }
+
+    // A screen reader hears which list is shown, as it hears which day is
+    // chosen: the segments are a set of choices, one checked at a time.
+    void segmentsSayWhichListIsShown()
+    {
+        auto menu = makeMenu();
+        QAccessibleInterface *inProgress = QAccessible::queryAccessibleInterface(menu->inProgressButton());
+        QAccessibleInterface *completed = QAccessible::queryAccessibleInterface(menu->deliveredButton());
+        for (QAccessibleInterface *segment : {inProgress, completed})
+            QCOMPARE(segment->role(), QAccessible::RadioButton);
+        QCOMPARE(inProgress->text(QAccessible::Name), localized(QStringLiteral("In Progress")));
+        QCOMPARE(completed->text(QAccessible::Name), localized(QStringLiteral("Completed")));
+        QVERIFY(inProgress->state().checked);
+        QVERIFY(!completed->state().checked);
+
+        completed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(underlines(menu->deliveredButton()), 1);
+        QVERIFY(!inProgress->state().checked);
+        QVERIFY(completed->state().checked);
+
+        QTest::mouseClick(menu->inProgressButton(), Qt::LeftButton);
+        QVERIFY(inProgress->state().checked);
+        QVERIFY(!completed->state().checked);
     }
 
     void theUnderlineFollowsAResize()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -298,6 +299,32 @@ private slots:
         QCOMPARE(m_container->mainViewController(), m_menu->aboutViewController());
         QTRY_VERIFY(!m_container->isLeftOpen());
         QCOMPARE(m_menu->lastSelectedMenu(), LeftMenu::main);
+    }
+
+    // The menu is the only way to the profile, the pages and signing out:
+    // opened from the keyboard, a screen reader finds its list named and
+    // each row the arrows reach focused and chosen.
+    void rowsAreHeardFromTheKeyboard()
+    {
+        m_window->resize(375, 667);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_orders->setFocus(Qt::TabFocusReason);
+        m_container->openLeft();
+        UITableView *menuTable = table();
+        QTRY_COMPARE(QApplication::focusWidget(), menuTable);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menuTable);
+        QCOMPARE(list->text(QAccessible::Name), localized(u"Menu_Title"_s));
+
+        const QStringList keys{u"My_Orders"_s, u"Profile_Title"_s, u"Support_Title"_s, u"About_Title"_s,
+                               u"Signout_Title"_s};
+        for (int row = 1; row <= 5; ++row) {
+            QTest::keyClick(menuTable, Qt::Key_Down);
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(menuTable->cellForRowAt({0, row}));
+            QCOMPARE(list->focusChild(), item);
+            QCOMPARE(item->text(QAccessible::Name), localized(keys.at(row - 1)));
+            QVERIFY(item->state().focused);
+            QVERIFY(item->state().selected);
+        }
     }
 
     void headerRowDoesNothing()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QToolButton>
 
@@ -168,34 +169,42 @@ private slots:
         QTest::addColumn<QList<int>>("stageLefts");
         QTest::addColumn<QList<int>>("arrowLefts");
         QTest::addColumn<QStringList>("images");    // stages then arrows
+        QTest::addColumn<QString>("said");          // to a screen reader, the strip as one line
 
         QTest::newRow("375-dsp") << 375 << u"DSP"_s << QString() << QList<int>{28, 115, 202, 289}
                                  << QList<int>{86, 173, 260}
                                  << QStringList{u"ic_sel_tracking_picked"_s, u"ic_sel_tracking_warehouse"_s,
                                                 u"ic_sel_tracking_dispatched"_s, u"ic_unsel_tracking_delivered"_s,
-                                                u"ic_orange_arrow"_s, u"ic_orange_arrow"_s, u"ic_normal_arrow"_s};
+                                                u"ic_orange_arrow"_s, u"ic_orange_arrow"_s, u"ic_normal_arrow"_s}
+                                 << u"Order progress: Picked up; In the warehouse; Dispatched; Delivered, not yet"_s;
         QTest::newRow("414-pkd") << 414 << u"PKD"_s << QString() << QList<int>{35, 122, 209, 296}
                                  << QList<int>{93, 180, 267}
                                  << QStringList{u"ic_sel_tracking_picked"_s, u"ic_unsel_tracking_warehouse"_s,
                                                 u"ic_unsel_tracking_dispatched"_s, u"ic_unsel_tracking_delivered"_s,
-                                                u"ic_normal_arrow"_s, u"ic_normal_arrow"_s, u"ic_normal_arrow"_s};
+                                                u"ic_normal_arrow"_s, u"ic_normal_arrow"_s, u"ic_normal_arrow"_s}
+                                 << u"Order progress: Picked up; In the warehouse, not yet; Dispatched, not yet; "
+                                    u"Delivered, not yet"_s;
         // Any other width: centred ((320 - 311) / 2 = 4).
         QTest::newRow("320-centred") << 320 << u"REC"_s << QString() << QList<int>{4, 91, 178, 265}
                                      << QList<int>{62, 149, 236}
                                      << QStringList{u"ic_sel_tracking_picked"_s, u"ic_sel_tracking_warehouse"_s,
                                                     u"ic_unsel_tracking_dispatched"_s,
                                                     u"ic_unsel_tracking_delivered"_s, u"ic_orange_arrow"_s,
-                                                    u"ic_normal_arrow"_s, u"ic_normal_arrow"_s};
+                                                    u"ic_normal_arrow"_s, u"ic_normal_arrow"_s}
+                                     << u"Order progress: Picked up; In the warehouse; Dispatched, not yet; "
+                                        u"Delivered, not yet"_s;
         // Two stages (50 + 87 = 137 wide) at 600: (600 - 137) / 2 = 231.
         QTest::newRow("600-cancelled-two") << 600 << u"PKD"_s << u"MSG"_s << QList<int>{231, 318}
                                            << QList<int>{289}
                                            << QStringList{u"ic_sel_tracking_picked"_s, u"ic_cancel_tracking"_s,
-                                                          u"ic_orange_arrow"_s};
+                                                          u"ic_orange_arrow"_s}
+                                           << u"Order progress: Picked up; Cancelled"_s;
         QTest::newRow("375-cancelled-three") << 375 << u"REC"_s << u"LST"_s << QList<int>{28, 115, 202}
                                              << QList<int>{86, 173}
                                              << QStringList{u"ic_sel_tracking_picked"_s,
                                                             u"ic_sel_tracking_warehouse"_s, u"ic_cancel_tracking"_s,
-                                                            u"ic_orange_arrow"_s, u"ic_orange_arrow"_s};
+                                                            u"ic_orange_arrow"_s, u"ic_orange_arrow"_s}
+                                             << u"Order progress: Picked up; In the warehouse; Cancelled"_s;
     }
 
     void strip()
@@ -206,6 +215,7 @@ private slots:
         QFETCH(QList<int>, stageLefts);
         QFETCH(QList<int>, arrowLefts);
         QFETCH(QStringList, images);
+        QFETCH(QString, said);
 
         QJsonObject data{{u"trans_status"_s, QJsonObject{{u"latest"_s, entry(trans, u"Now"_s, {})}}}};
         if (!live.isEmpty())
@@ -233,6 +243,12 @@ private slots:
         }
         QCOMPARE(shown, images);
         QVERIFY(!strip->findChild<QLabel *>(u"orderActivityArrow%1"_s.arg(arrowLefts.size())));
+
+        // Not seven unnamed images: one line that reads the progress.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(strip);
+        QCOMPARE(read->role(), QAccessible::StaticText);
+        QCOMPARE(read->text(QAccessible::Name), said);
+        QCOMPARE(read->childCount(), 0);
     }
 
     void stripFollowsResize()

@@ -4,6 +4,7 @@
 #include "platform/kits/map/MapTileLoader.h"
 #include "platform/kits/map/MapViewDelegate.h"
 #include "platform/kits/map/WebMercator.h"
+#include "platform/ui/Accessibility.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -140,6 +141,10 @@ MapView::MapView(const MapTileSource &source, MapTileCache *cache, QWidget *pare
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::OpenHandCursor);
+    // A stop of its own on the way round: say what it is and how it moves.
+    Accessibility::setRole(this, QAccessible::Canvas);
+    setAccessibleName(QStringLiteral("Map"));
+    setAccessibleDescription(QStringLiteral("Arrow keys move the map; plus and minus zoom in and out."));
     if (!source.isValid())
         qCWarning(lcMapView) << "the map's tile address is not usable; the map shows no tiles";
 
