@@ -453,7 +453,10 @@ class Road:
         self.wait(None, contains="brings your parcels to your door", timeout=20)
         # As a screen reader walks a page: its heading, then its paragraphs.
         self.wait("heading", "About Zuvel")
-        self.wait("paragraph", contains="brings your parcels to your door")
+        # The engine names a paragraph by nothing: its words are its text.
+        words = self.wait("label", contains="brings your parcels to your door")
+        if words.get_parent().get_role_name() != "paragraph":
+            raise RoadError("the About page's text is not read as a paragraph")
         log("the About page shows, with its heading and paragraphs")
         self.check_named("the About page")
 
