@@ -136,22 +136,16 @@ private slots:
     void engineArguments_data()
     {
         QTest::addColumn<bool>("root");
-        QTest::addColumn<bool>("listening");
         QTest::addColumn<QStringList>("arguments");
         const QStringList always{u"--disable-gpu"_s, u"--enable-features=OverlayScrollbar"_s};
-        QTest::newRow("user") << false << false << always;
-        QTest::newRow("root") << true << false << (always + QStringList{u"--no-sandbox"_s});
-        QTest::newRow("user-with-screen-reader")
-            << false << true << (always + QStringList{u"--force-renderer-accessibility"_s});
-        QTest::newRow("root-with-screen-reader")
-            << true << true << (always + QStringList{u"--no-sandbox"_s, u"--force-renderer-accessibility"_s});
+        QTest::newRow("user") << false << always;
+        QTest::newRow("root") << true << (always + QStringList{u"--no-sandbox"_s});
     }
     void engineArguments()
     {
         QFETCH(bool, root);
-        QFETCH(bool, listening);
         QFETCH(QStringList, arguments);
-        QCOMPARE(WebEngineLoader::engineArguments(root, listening), arguments);
+        QCOMPARE(WebEngineLoader::engineArguments(root), arguments);
     }
 
     void pageIsShownAsWritten()

@@ -1,6 +1,5 @@
 #include "platform/webview/WebEngineLoader.h"
 
-#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -71,15 +70,13 @@ LoaderState &state()
 
 } // namespace
 
-QStringList WebEngineLoader::engineArguments(bool runningAsRoot, bool assistiveTechnologyListens)
+QStringList WebEngineLoader::engineArguments(bool runningAsRoot)
 {
     // Drawn in software; scroll bars as the platform's scroll indicator:
     // over the content, shown while it scrolls.
     QStringList arguments{QStringLiteral("--disable-gpu"), QStringLiteral("--enable-features=OverlayScrollbar")};
     if (runningAsRoot)
         arguments << QStringLiteral("--no-sandbox");
-    if (assistiveTechnologyListens)
-        arguments << QStringLiteral("--force-renderer-accessibility");
     return arguments;
 }
 
@@ -159,7 +156,7 @@ WebEngineBackend *WebEngineLoader::engine(QString *error)
             const bool root = geteuid() == 0;
             if (root)
                 qCWarning(lcWebView) << "running as root: the web engine's renderer runs without its sandbox";
-            if (backend->start(engineArguments(root, QAccessible::isActive()), &reason))
+            if (backend->start(engineArguments(root), &reason))
                 loader.engine = backend;
         }
         if (!loader.engine) {

@@ -37,10 +37,8 @@ public:
 
     // The engine's arguments: pages drawn in software, with overlay scroll
     // bars; the renderer's sandbox off when the process runs as root (the
-    // engine refuses to start sandboxed as root), never otherwise; the
-    // pages' accessible trees made when an assistive technology listens,
-    // only then.
-    [[nodiscard]] static QStringList engineArguments(bool runningAsRoot, bool assistiveTechnologyListens);
+    // engine refuses to start sandboxed as root), never otherwise.
+    [[nodiscard]] static QStringList engineArguments(bool runningAsRoot);
 
     // The plugin's file for this program.
     [[nodiscard]] static QString pluginPath();

@@ -95,6 +95,10 @@ bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineArguments.join(u' ').toLocal8Bit());
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    // The pages' accessible trees are made while an assistive technology
+    // listens, one that comes after a page was shown included, and dropped
+    // when it goes; on Linux the engine leaves them off unless told.
+    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 
     // Off the record: cookies and storage live in memory, for this process.
     m_profile = new QWebEngineProfile(this);
