@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -103,6 +104,23 @@ private:
         return nullptr;
     }
 
+    // The first heading on the page's accessible tree, as a screen reader
+    // would walk it; nullptr while there is none.
+    static QAccessibleInterface *accessibleHeading(UIWebView *view)
+    {
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(view)};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *node = pending.takeFirst();
+            if (!node)
+                continue;
+            if (node->role() == QAccessible::Heading)
+                return node;
+            for (int i = 0; i < node->childCount(); ++i)
+                pending.append(node->child(i));
+        }
+        return nullptr;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_server.listen()); }
 
@@ -174,6 +192,27 @@ private slots:
         const RecordedRequest &sent = m_server.requests().first();
         QCOMPARE(sent.header("Cache-Control"), std::optional<QByteArray>("no-cache"));
         QCOMPARE(sent.header("Pragma"), std::optional<QByteArray>("no-cache"));
+    }
+
+    // A screen reader started after the page was shown still hears it:
+    // the page's accessible tree is built when accessibility comes on, and
+    // not before.
+    void aScreenReaderComingLaterHearsThePage()
+    {
+        m_server.on("GET", "/page.html", html("<title>Later</title><h1>Heard later</h1><p>Words</p>"));
+        auto view = shownView();
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(shows(view.get(), u"Words"_s));
+        QVERIFY(!QAccessible::isActive());
+        QTest::qWait(300);
+        QVERIFY(!accessibleHeading(view.get()));
+
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleHeading(view.get()), 10000);
+        QCOMPARE(accessibleHeading(view.get())->text(QAccessible::Name), u"Heard later"_s);
     }
 
     void failuresAreReported_data()
