@@ -197,16 +197,15 @@ void UIWebView::startEngine()
     if (!m_engineDue)
         return;
     m_engineDue = false;
+    if (!m_pageWidget)
+        WebEngineLoader::whenLoaded(this, [this] { makePage(); });
+}
+
+void UIWebView::makePage()
+{
+    // Asked for more than once while the libraries loaded: one page.
     if (m_pageWidget)
         return;
-    if (!m_librariesLoaded) {
-        WebEngineLoader::whenLoaded(this, [this] {
-            m_librariesLoaded = true;
-            m_engineDue = true;
-            startEngine();
-        });
-        return;
-    }
     QString error;
     m_page = WebEngineLoader::createPage(this, this, &error);
     if (!m_page) {

@@ -110,6 +110,7 @@ private:
     void startLoad(Load load);
     void startEngineSoon();
     void startEngine();
+    void makePage();
     void hand(const Load &load);
     void showWithoutEngine(const Load &load);
     void reportStarted();
@@ -132,7 +133,6 @@ private:
     std::optional<Load> m_pending;
     QString m_engineError;
     bool m_engineDue = false;
-    bool m_librariesLoaded = false;
     QUrl m_currentUrl;
     QTimer m_timeout;
     int m_progress = 0;
