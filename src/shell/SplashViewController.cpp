@@ -52,6 +52,12 @@ QString emptyIfAbsent(const std::optional<QString> &text)
     return text.value_or(QString());
 }
 
+// What a failed start-up request says to the user.
+QString failureMessage(const AppError &error)
+{
+    return error.msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error.msg();
+}
+
 } // namespace
 
 SplashViewController::SplashViewController(QWidget *parent)
@@ -394,8 +400,7 @@ void SplashViewController::stopOnFailure(const AppError &error)
     // Said, not swallowed: the user learns why the app does not go on.
     // Coming back to the app tries again, and so does the network's return
     // when no answer came.
-    m_stopAlert = CustomAlertView::sharedInstance().showAlertView(
-        error.msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error.msg());
+    m_stopAlert = CustomAlertView::sharedInstance().showAlertView(failureMessage(error));
     m_stop = error.isTransportFailure() ? Stop::NoNetwork : Stop::RequestFailed;
     if (m_stop == Stop::NoNetwork)
         connect(&Reachability::shared(), &Reachability::reachabilityChanged, this,
@@ -449,8 +454,7 @@ void SplashViewController::getServiceCountryList(int attempt)
             }
             if (error && (!error->msg().isEmpty() || error->code() == accessTokenExpiredCodeConstant)) {
                 if (self->m_isNextScreenOpened)
-                    CustomAlertView::sharedInstance().showAlertView(
-                        error->msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error->msg());
+                    CustomAlertView::sharedInstance().showAlertView(failureMessage(*error));
                 else
                     self->stopOnFailure(*error);
                 return;
