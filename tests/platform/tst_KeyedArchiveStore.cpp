@@ -2,6 +2,7 @@
 #include "platform/foundation/JsonObjectText.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/KeyedArchiveStore.h"
+#include "platform/ui/TerminationSignals.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 
@@ -11,17 +12,86 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+int g_signalDuringExit = 0;
+
+// A child run of this program that ends outside any quit, as when the
+// display goes and Qt's X11 connection calls exit(1): "exit" does so from
+// its event loop, "exit-on-another-thread" from a thread of its own while
+// the event loop runs, "return" returns from main without the application
+// object's teardown. A signal to quit, if given, comes while the exit
+// handlers run. Before that, a change to the store at path is held in
+// memory after failed writes (past the file-size limit, retried later than
+// the test lasts), and the limit is lifted again.
+int endHoldingAChange(int argc, char *argv[])
+{
+    auto *app = new QCoreApplication(argc, argv);
+    const QByteArray ending = argv[2];
+    g_signalDuringExit = QByteArray(argv[3]).toInt();
+    KeyedArchiveStore &store = KeyedArchiveStore::at(QString::fromLocal8Bit(argv[4]));
+    // As the app: a signal to quit is caught, not its end.
+    TerminationSignals::catchSignals();
+
+    store.setValue(u"kept"_s, u"before"_s);
+    if (!KeyedArchiveStore::flush())
+        return 3;
+    {
+        FileSizeLimit full(rlim_t(QFileInfo(store.path()).size() + 10));
+        if (!full.isSet())
+            return 3;
+        store.setValue(u"held"_s, QString(1000, u'x'));
+        // Each failure doubles the pause before the next retry: a minute.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (KeyedArchiveStore::flush())
+                return 3;
+        }
+    }
+    if (g_signalDuringExit) {
+        // Registered after the writer's own, so run before it.
+        std::atexit([] { ::kill(::getpid(), g_signalDuringExit); });
+    }
+
+    if (ending == "return")
+        return 0;
+    QTimer::singleShot(0, [ending] {
+        if (ending == "exit-on-another-thread")
+            std::thread([] { std::exit(1); }).detach();
+        else
+            std::exit(1);
+    });
+    return app->exec();
+}
+
+// A child run whose store's file is a pipe nobody writes to: reading it
+// before the first write holds the writer, as a disk that does not answer
+// would. It changes the store and exits.
+int exitWithTheDiskNotAnswering(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    KeyedArchiveStore::at(QString::fromLocal8Bit(argv[2])).setValue(u"held"_s, u"in memory"_s);
+    std::exit(1);
+}
+
+} // namespace
 
 // Stores live for the whole process, one per path: each case uses files of
 // its own in a fresh folder.
@@ -422,6 +492,62 @@ private slots:
             QCOMPARE(file.value(u"t%1"_s.arg(t)), QVariant(qint64(99)));
     }
 
+    // However the process ends short of SIGKILL, a change held after failed
+    // writes gets one last try, which succeeds once the disk has room.
+    void aHeldChangeGetsALastTryHoweverTheProcessEnds_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("signalDuringExit");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exit-from-the-event-loop") << u"exit"_s << 0 << 1;
+        QTest::newRow("exit-on-another-thread") << u"exit-on-another-thread"_s << 0 << 1;
+        QTest::newRow("return-without-the-application-teardown") << u"return"_s << 0 << 0;
+        QTest::newRow("exit-then-SIGTERM") << u"exit"_s << int(SIGTERM) << 1;
+        QTest::newRow("exit-then-SIGINT") << u"exit"_s << int(SIGINT) << 1;
+        QTest::newRow("exit-then-SIGHUP") << u"exit"_s << int(SIGHUP) << 1;
+    }
+    void aHeldChangeGetsALastTryHoweverTheProcessEnds()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, signalDuringExit);
+        QFETCH(int, exitCode);
+        const QString path = freshPath();
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({u"--end-holding-a-change"_s, ending, QString::number(signalDuringExit), path});
+        child.setChildProcessModifier([] {
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(signal, SIG_DFL);
+        });
+        child.start();
+        QVERIFY(child.waitForFinished(30000));
+        const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() != 3, qPrintable(said));
+        QCOMPARE(child.exitCode(), exitCode);
+        QVERIFY2(said.contains(u"cannot write"_s), qPrintable(said));
+        QCOMPARE(onDisk(path), (QVariantMap{{u"kept"_s, u"before"_s}, {u"held"_s, QString(1000, u'x')}}));
+        QVERIFY2(!said.contains(u"lost"_s), qPrintable(said));
+    }
+
+    // A disk that does not answer holds the exit up for a few seconds at
+    // most, and the change is said to be lost.
+    void aDiskThatDoesNotAnswerDoesNotHoldTheExit()
+    {
+        const QString path = freshPath();
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QProcess child;
+        QElapsedTimer clock;
+        clock.start();
+        child.start(QCoreApplication::applicationFilePath(), {u"--exit-with-the-disk-not-answering"_s, path});
+        QVERIFY(child.waitForFinished(30000));
+        qInfo("the exit took %lld ms", clock.elapsed());
+        const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(said.contains(u"changes not written within the exit's few seconds are lost"_s), qPrintable(said));
+    }
+
     void pendingChangesAreWrittenWhenTheProcessEnds()
     {
         // A child run of this program changes a store and returns from main()
@@ -439,6 +565,10 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    if (argc == 5 && qstrcmp(argv[1], "--end-holding-a-change") == 0)
+        return endHoldingAChange(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--exit-with-the-disk-not-answering") == 0)
+        return exitWithTheDiskNotAnswering(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--write-and-exit") == 0) {
         QCoreApplication app(argc, argv);
         KeyedArchiveStore::at(QString::fromLocal8Bit(argv[2])).setValue(u"written"_s, u"at exit"_s);

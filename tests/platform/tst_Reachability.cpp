@@ -1,10 +1,19 @@
 #include "platform/foundation/Reachability.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +23,39 @@ Reachability::Status systemSays(bool online)
 {
     return online ? Reachability::Status::ReachableViaWiFi : Reachability::Status::NotReachable;
 }
+
+// Ends the test, failed, when what it guards has not returned in time: a
+// deadlock would otherwise hold the test until CTest kills it.
+class Watchdog
+{
+public:
+    Watchdog(const char *what, std::chrono::seconds limit)
+        : m_thread([this, what, limit] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, limit, [this] { return m_finished; }))
+                qFatal("%s did not end within %lld s: deadlocked", what, static_cast<long long>(limit.count()));
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+    Q_DISABLE_COPY_MOVE(Watchdog)
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+constexpr std::chrono::seconds deadlockLimit{30};
 
 } // namespace
 
@@ -75,6 +117,85 @@ private slots:
         QVERIFY(changed.wait(5000));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(Reachability::currentStatus(remote), Reachability::Status::ReachableViaWiFi);
+    }
+
+    // Watchers come and go on any thread, through any kind of disconnection,
+    // without a deadlock: Qt tells of them with its connection lock held,
+    // for a receiver that goes the lock its address picks from a small pool,
+    // so among many receivers some share the shared instance's lock. The
+    // network stays down: the polling starts with the first watcher and
+    // stops with the last.
+    void watchersComeAndGoWithoutHanging_data()
+    {
+        QTest::addColumn<QString>("way");  // how the watchers go
+        QTest::addColumn<bool>("onAnotherThread");
+        for (const bool other : {false, true}) {
+            const char *thread = other ? "-on-another-thread" : "";
+            QTest::addRow("receivers-destroyed%s", thread) << u"destroyed"_s << other;
+            QTest::addRow("connection-handles%s", thread) << u"handle"_s << other;
+            QTest::addRow("every-signal-of-a-receiver%s", thread) << u"every-signal"_s << other;
+        }
+    }
+    void watchersComeAndGoWithoutHanging()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, onAnotherThread);
+        Reachability::setSystemStatusProvider([] { return systemSays(false); });
+        Reachability &reachability = Reachability::shared();
+        QTimer *poll = reachability.findChild<QTimer *>(u"poll"_s);
+        QVERIFY(poll);
+        QTRY_VERIFY(!poll->isActive());
+
+        // Made, connected and removed on the thread of the row; the main
+        // thread waits meanwhile.
+        QThread worker;
+        QObject context;
+        if (onAnotherThread) {
+            worker.start();
+            context.moveToThread(&worker);
+        }
+        auto stopWorker = qScopeGuard([&] {
+            worker.quit();
+            worker.wait();
+        });
+        const auto run = [&](const char *what, const std::function<void()> &step) {
+            Watchdog watchdog(what, deadlockLimit);
+            if (onAnotherThread)
+                QMetaObject::invokeMethod(&context, step, Qt::BlockingQueuedConnection);
+            else
+                step();
+        };
+
+        constexpr int count = 2000;
+        std::vector<QObject *> receivers;
+        std::vector<QMetaObject::Connection> connections;
+        int notDisconnected = 0;
+        const auto remove = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                if (way == u"handle" && !QObject::disconnect(connections[i]))
+                    ++notDisconnected;
+                else if (way == u"every-signal" && !QObject::disconnect(&reachability, nullptr, receivers[i], nullptr))
+                    ++notDisconnected;
+                delete std::exchange(receivers[i], nullptr);
+            }
+        };
+
+        run("connecting", [&] {
+            for (int i = 0; i < count; ++i) {
+                receivers.push_back(new QObject);
+                connections.push_back(
+                    QObject::connect(&reachability, &Reachability::reachabilityChanged, receivers.back(), [] {}));
+            }
+        });
+        QTRY_VERIFY(poll->isActive());
+
+        run("all watchers but one going", [&] { remove(0, count - 1); });
+        QCoreApplication::sendPostedEvents(&reachability);
+        QVERIFY(poll->isActive());
+
+        run("the last watcher going", [&] { remove(count - 1, count); });
+        QTRY_VERIFY(!poll->isActive());
+        QCOMPARE(notDisconnected, 0);
     }
 
     void interfacesThatLeadOffThisMachine_data()

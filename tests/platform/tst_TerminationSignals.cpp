@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,15 @@ void say(const char *line)
     std::fflush(stdout);
 }
 
+// In a child before it runs its program: the signals that end the app take
+// their default action, as a desktop starts it, whatever this test was
+// started ignoring (a script's background job ignores SIGINT).
+void restoreDefaultSignals()
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, SIG_DFL);
+}
+
 // Until the process pid has ended.
 void waitForExitOf(pid_t pid)
 {
@@ -54,7 +64,8 @@ void waitForExitOf(pid_t pid)
 // its event loop runs, and processes events by itself first, as the window's
 // first frame does; "closed-terminal" is a shell's job whose quit lasts
 // until the shell has ended, so that every hang-up the shell's end brings
-// comes while it quits.
+// comes while it quits; "commands" keeps one more change when told "save"
+// on its input, and says "saved" once it is on disk.
 int runChild(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -78,6 +89,21 @@ int runChild(int argc, char *argv[])
             ::raise(number.toInt());
         QCoreApplication::processEvents();
         say("launched");
+    }
+    if (mode == "commands") {
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(input, &QSocketNotifier::activated, &app, [&store, input] {
+            char line[64];
+            const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
+            if (n <= 0) {
+                input->setEnabled(false);
+                return;
+            }
+            if (QByteArray(line, int(n)).contains("save")) {
+                store.setValue(u"kept"_s, u"while running"_s);
+                say(KeyedArchiveStore::flush() ? "saved" : "not saved");
+            }
+        });
     }
     TerminationSignals::quitOnSignal(app);
     QTimer::singleShot(0, [] { std::printf("ready %d\n", int(::getpid())); std::fflush(stdout); });
@@ -111,6 +137,7 @@ class tst_TerminationSignals : public QObject
     {
         child.storePath = freshStorePath();
         child.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.process.setChildProcessModifier(restoreDefaultSignals);
         child.process.start(QCoreApplication::applicationFilePath(),
                             {u"--child"_s, mode, child.storePath, signalsAtLaunch});
         QVERIFY(child.process.waitForStarted());
@@ -244,6 +271,7 @@ private slots:
         int terminal = -1;
         const pid_t shell = ::forkpty(&terminal, nullptr, nullptr, nullptr);
         if (shell == 0) {
+            restoreDefaultSignals();
             ::execve(argv[0], argv, envp.data());
             ::_exit(127);
         }
@@ -292,6 +320,58 @@ private slots:
         QVERIFY2(WIFEXITED(appEnded.status), qPrintable(u"ended by signal %1"_s.arg(WTERMSIG(appEnded.status))));
         QCOMPARE(WEXITSTATUS(appEnded.status), 0);
         verifySaved(storePath);
+    }
+
+    // Started ignoring a signal (nohup ignores SIGHUP, a script's background
+    // job SIGINT), the app keeps ignoring it: it goes on and saves, and
+    // another signal still quits it.
+    void aSignalIgnoredAtTheStartStaysIgnored_data()
+    {
+        // The program the app is started through; a script's job reads the
+        // script's input only when told.
+        QTest::addColumn<QStringList>("starter");
+        QTest::addColumn<int>("ignored");
+        QTest::newRow("nohup") << QStringList{u"nohup"_s} << int(SIGHUP);
+        QTest::newRow("background-job-of-a-script") << QStringList{u"/bin/sh"_s, u"-c"_s, u"exec 3<&0; \"$0\" \"$@\" <&3 & wait $!"_s}
+                                                    << int(SIGINT);
+    }
+    void aSignalIgnoredAtTheStartStaysIgnored()
+    {
+        QFETCH(QStringList, starter);
+        QFETCH(int, ignored);
+        Child child;
+        child.storePath = freshStorePath();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_LOGGING_RULES"_s, u"zuvel.platform.application.info=true"_s);
+        child.process.setProcessEnvironment(environment);
+        child.process.setChildProcessModifier(restoreDefaultSignals);
+        const QString program = starter.takeFirst();
+        child.process.start(program, starter + QStringList{QCoreApplication::applicationFilePath(), u"--child"_s,
+                                                           u"commands"_s, child.storePath, u"-"_s});
+        QVERIFY(child.process.waitForStarted());
+        const QRegularExpression ready(u"ready (\\d+)\n"_s);
+        QRegularExpressionMatch match;
+        QTRY_VERIFY_WITH_TIMEOUT((match = ready.match(QString::fromLocal8Bit(
+                                      child.out += child.process.readAllStandardOutput()))).hasMatch(),
+                                 10000);
+        child.pid = pid_t(match.captured(1).toInt());
+        QVERIFY(child.pid > 0);
+
+        QCOMPARE(::kill(child.pid, ignored), 0);
+        // Still running, and saving.
+        child.process.write("save\n");
+        waitFor(child, "saved\n");
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(::kill(child.pid, SIGTERM), 0);
+        waitForEnd(child);
+        QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.process.exitCode(), 0);
+        QCOMPARE(KeyedArchive::unarchiveObjectWithFile(child.storePath),
+                 std::optional(QVariantMap{{u"kept"_s, u"while running"_s}, {u"saved"_s, u"at quit"_s}}));
+        const QString said = QString::fromLocal8Bit(child.process.readAllStandardError());
+        QVERIFY2(said.contains(u"quitting on SIGTERM"_s), qPrintable(said));
     }
 
     // A person asks again once the first ask seems to do nothing: the quit

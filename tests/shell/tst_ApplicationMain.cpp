@@ -194,6 +194,12 @@ private slots:
         QVERIFY(documents.isValid());
         QProcess app;
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // As a desktop starts it, whatever this test was started ignoring: a
+        // signal ignored at the start stays ignored.
+        app.setChildProcessModifier([] {
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(signal, SIG_DFL);
+        });
         app.start(QCoreApplication::applicationFilePath(), {u"--run-app"_qs, documents.path()});
         QVERIFY(app.waitForStarted());
         // Taken now: once the app has ended the process id reads 0, and a

@@ -14,10 +14,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcArchiveStore, "zuvel.platform.archive")
+// The archive's own, which its writing uses.
+Q_DECLARE_LOGGING_CATEGORY(lcArchive)
 
 namespace {
 
@@ -36,13 +39,19 @@ quint64 nextVersion()
 // with each failure, up to a minute, and at once by flush(). Changes made in
 // the meantime wait for that retry. Each store says why its writes fail
 // once, and again only when the reason changes.
+//
+// However the process ends short of SIGKILL (a quit, a return from main,
+// exit() on any thread, as Qt's X11 connection does when the display goes),
+// an exit handler gives what is not on disk one last try, for a few seconds
+// at most. The writer is never destroyed: a write the disk holds up may
+// outlast that handler.
 class KeyedArchiveWriter
 {
 public:
     static KeyedArchiveWriter &shared()
     {
-        static KeyedArchiveWriter writer;
-        return writer;
+        static auto *writer = new KeyedArchiveWriter;
+        return *writer;
     }
 
     // Queues store unless it is already waiting, for its turn or its retry.
@@ -57,6 +66,9 @@ public:
     bool flush()
     {
         std::unique_lock lock(m_mutex);
+        // Past the exit's last try nothing is written any more.
+        if (m_stop)
+            return m_queue.empty() && !m_busy && m_retries.isEmpty() && m_failures.isEmpty();
         for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
             queue(it.key());
         m_retries.clear();
@@ -83,33 +95,74 @@ private:
         QString reported;
     };
 
+    // How long the exit waits for the last writes: a disk that does not
+    // answer must not keep the process from ending.
+    static constexpr std::chrono::seconds lastTryLimit{3};
+
     KeyedArchiveWriter()
     {
         m_thread = std::thread([this] { run(); });
-        // Nothing changed before the application quits or goes away is lost;
-        // the destructor covers a process without one.
+        // Nothing changed before the application quits or goes away is lost.
         if (QCoreApplication *app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, &flushAtEnd);
         qAddPostRoutine(&flushAtEnd);
+        // Exit handlers and static objects go in the reverse order of their
+        // making: the categories the writing logs to are made first, so
+        // that they are still there for the exit's last writes.
+        lcArchiveStore();
+        lcArchive();
+        std::atexit(&flushAtExit);
     }
 
-    ~KeyedArchiveWriter()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-            m_wake.notify_one();
-        }
-        m_thread.join();
-    }
-
+    // Never destroyed.
+    ~KeyedArchiveWriter() = delete;
     Q_DISABLE_COPY_MOVE(KeyedArchiveWriter)
+
+    static void sayLost(const char *why)
+    {
+        static std::atomic_flag said = ATOMIC_FLAG_INIT;
+        if (!said.test_and_set())
+            qCWarning(lcArchiveStore) << why;
+    }
 
     static void flushAtEnd()
     {
-        static std::atomic_flag said = ATOMIC_FLAG_INIT;
-        if (!KeyedArchiveStore::flush() && !said.test_and_set())
-            qCWarning(lcArchiveStore) << "changes that could not be written are lost";
+        if (!KeyedArchiveStore::flush())
+            sayLost("changes that could not be written are lost");
+    }
+
+    // On the thread that calls exit(), while the other threads still run.
+    static void flushAtExit()
+    {
+        switch (shared().finish(lastTryLimit)) {
+        case Finish::Written:
+            break;
+        case Finish::Failed:
+            sayLost("changes that could not be written are lost");
+            break;
+        case Finish::TimedOut:
+            sayLost("changes not written within the exit's few seconds are lost");
+            break;
+        }
+    }
+
+    enum class Finish { Written, Failed, TimedOut };
+
+    // Tries every store not on disk once more, as flush() does, waiting up
+    // to limit; then writes nothing more, as static objects go away.
+    Finish finish(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        if (std::this_thread::get_id() == m_thread.get_id())
+            return m_failures.isEmpty() ? Finish::Written : Finish::Failed;
+        for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
+            queue(it.key());
+        m_retries.clear();
+        const bool idle = m_idle.wait_for(lock, limit, [this] { return m_queue.empty() && !m_busy; });
+        m_stop = true;
+        if (!idle)
+            return Finish::TimedOut;
+        return m_failures.isEmpty() ? Finish::Written : Finish::Failed;
     }
 
     // Under the lock.
@@ -122,11 +175,17 @@ private:
         m_wake.notify_one();
     }
 
-    // Under the lock: the next store to write, once one is due; nullptr
-    // when stopping with nothing queued.
+    // Under the lock: the next store to write, once one is due.
     KeyedArchiveStore *next(std::unique_lock<std::mutex> &lock)
     {
         for (;;) {
+            // After the exit's last try nothing more is written. The thread
+            // waits for the process's end rather than ending: its clean-up
+            // at thread exit would meet static objects going away.
+            if (m_stop) {
+                m_wake.wait(lock);
+                continue;
+            }
             const Clock::time_point now = Clock::now();
             Clock::time_point soonest = Clock::time_point::max();
             for (auto it = m_retries.begin(); it != m_retries.end();) {
@@ -144,10 +203,6 @@ private:
                 m_queued.remove(store);
                 return store;
             }
-            // Stopping still writes what is queued, but waits for no retry:
-            // the last flush has tried those.
-            if (m_stop)
-                return nullptr;
             if (soonest == Clock::time_point::max())
                 m_wake.wait(lock);
             else
@@ -162,8 +217,6 @@ private:
             {
                 std::unique_lock lock(m_mutex);
                 store = next(lock);
-                if (!store)
-                    return;
                 m_busy = true;
             }
             QString reason;

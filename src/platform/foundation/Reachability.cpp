@@ -1,12 +1,15 @@
 #include "platform/foundation/Reachability.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QNetworkInformation>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcReachability, "zuvel.platform.reachability")
 
@@ -66,11 +69,18 @@ Reachability::Status systemStatus()
 
 constexpr int pollIntervalMs = 1000;
 
+QEvent::Type watchersChangedEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 } // namespace
 
 Reachability::Reachability()
     : m_poll(new QTimer(this))
 {
+    m_poll->setObjectName(QStringLiteral("poll"));
     m_poll->setInterval(pollIntervalMs);
     connect(m_poll, &QTimer::timeout, this, &Reachability::check);
     if (QNetworkInformation *info = systemInformation()) {
@@ -81,22 +91,64 @@ Reachability::Reachability()
 
 void Reachability::connectNotify(const QMetaMethod &signal)
 {
-    if (signal == QMetaMethod::fromSignal(&Reachability::reachabilityChanged))
-        watch();
+    if (signal == QMetaMethod::fromSignal(&Reachability::reachabilityChanged)) {
+        m_watchers.fetch_add(1);
+        postWatchersChanged();
+    }
 }
 
 void Reachability::disconnectNotify(const QMetaMethod &signal)
 {
-    if (signal == QMetaMethod::fromSignal(&Reachability::reachabilityChanged)
-        && !isSignalConnected(QMetaMethod::fromSignal(&Reachability::reachabilityChanged)))
+    if (signal == QMetaMethod::fromSignal(&Reachability::reachabilityChanged)) {
+        m_watchers.fetch_sub(1);
+        postWatchersChanged();
+    } else if (!signal.isValid()) {
+        // Every signal to one receiver at once: how many of them were ours
+        // is for the main thread to find.
+        postWatchersChanged();
+    }
+}
+
+void Reachability::postWatchersChanged()
+{
+    // One look at a time is enough: it sees every change made before it.
+    if (!m_updatePosted.exchange(true))
+        QCoreApplication::postEvent(this, new QEvent(watchersChangedEvent()));
+}
+
+void Reachability::customEvent(QEvent *event)
+{
+    if (event->type() == watchersChangedEvent())
+        updateWatching();
+    else
+        QObject::customEvent(event);
+}
+
+void Reachability::updateWatching()
+{
+    // Cleared first, so that a change from now on posts another look.
+    m_updatePosted.store(false);
+    // The count falls as a receiver goes, before Qt drops its connection; a
+    // disconnection of every signal at once is only seen in the connections.
+    const bool watched = m_watchers.load() > 0
+        && isSignalConnected(QMetaMethod::fromSignal(&Reachability::reachabilityChanged));
+    const bool wasWatched = std::exchange(m_watched, watched);
+    if (!watched)
         m_poll->stop();
+    else if (!wasWatched)
+        // The first watcher: what the network did while nobody watched is
+        // no news.
+        watch();
+    else
+        // Watchers that stay hear of a change not seen yet, as the network
+        // may have gone unannounced while it was reachable.
+        check();
 }
 
 void Reachability::watch()
 {
     m_last = currentStatus();
-    const bool watched = isSignalConnected(QMetaMethod::fromSignal(&Reachability::reachabilityChanged));
-    if (!watched || m_last != Status::NotReachable) {
+    if (!m_watched || m_last != Status::NotReachable) {
         m_poll->stop();
     } else if (!m_poll->isActive()) {
         qCDebug(lcReachability) << "no network; looking again every" << pollIntervalMs << "ms";

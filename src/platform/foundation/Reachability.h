@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QTimer;
@@ -21,7 +22,9 @@ class QTimer;
 // watches an unreachable network, the status is read again every second.
 //
 // The shared instance announces the changes of the system's status; it
-// lives on the main thread and is made on first use there.
+// lives on the main thread and is made on first use there. Watchers may
+// connect and go on any thread: the main thread hears of it by a posted
+// event and starts or stops looking.
 class Reachability : public QObject
 {
     Q_OBJECT
@@ -59,8 +62,11 @@ signals:
     void reachabilityChanged();
 
 protected:
+    // Called with Qt's connection lock held, on any thread: they only count
+    // and post, never call back into a QObject.
     void connectNotify(const QMetaMethod &signal) override;
     void disconnectNotify(const QMetaMethod &signal) override;
+    void customEvent(QEvent *event) override;
 
 private:
     Reachability();
@@ -68,9 +74,19 @@ private:
 
     // Reads the status again; announces a change.
     void check();
-    // The status as now, without announcing it; polls while unreachable.
+    // The status as now, without announcing it; polls while watched and
+    // unreachable.
     void watch();
+    // From the notifications: the main thread looks at the watchers again.
+    void postWatchersChanged();
+    // On the main thread: starts or stops watching as someone watches.
+    void updateWatching();
 
     Status m_last = Status::ReachableViaWiFi;
     QTimer *m_poll = nullptr;
+    // Connections to reachabilityChanged, as the notifications counted them.
+    std::atomic<int> m_watchers{0};
+    std::atomic<bool> m_updatePosted{false};
+    // Main thread only: whether watchers were there at the last look.
+    bool m_watched = false;
 };

@@ -82,8 +82,17 @@ bool TerminationSignals::catchSignals()
     // Calls interrupted on other threads carry on.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int signal : handledSignals)
+    for (const int signal : handledSignals) {
+        // One ignored from the start stays ignored, as whoever started the
+        // app asked (nohup, a script's background job).
+        struct sigaction current{};
+        if (sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO)
+            && current.sa_handler == SIG_IGN) {
+            qCInfo(lcTermination) << signalName(signal) << "was ignored at the start and stays ignored";
+            continue;
+        }
         sigaction(signal, &action, nullptr);
+    }
     return true;
 }
 

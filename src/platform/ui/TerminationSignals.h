@@ -27,8 +27,9 @@ public:
     static constexpr std::chrono::milliseconds burstWindow{200};
 
     // Catches the signals from now on; one that arrives before
-    // quitOnSignal() is kept for it. false when they keep their default
-    // action (no pipe could be made).
+    // quitOnSignal() is kept for it. A signal the process was started
+    // ignoring (nohup ignores SIGHUP) stays ignored. false when they keep
+    // their default action (no pipe could be made).
     static bool catchSignals();
     // From now on a caught signal quits app's event loop. Call it right
     // before exec(): a quit asked for before the event loop runs would be
