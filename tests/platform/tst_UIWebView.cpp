@@ -12,6 +12,7 @@
 
 #include "platform/webview/UIWebView.h"
 #include "platform/webview/WebEngineLoader.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WebPageText.h"
 
@@ -428,6 +429,42 @@ private slots:
                                     u"Open link in new window"_s, u"Open link in new tab"_s, u"Save link"_s}) {
             QVERIFY2(!offered.contains(away), qPrintable(offered.join(u", ")));
         }
+    }
+
+    // A page that asks for one dialog after another as fast as they are
+    // answered: one line for the first, one with the count of the rest
+    // when the page goes.
+    void aPagesDialogsAreLoggedOnceThenCounted_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("alert") << u"alert('Again')"_s;
+        QTest::newRow("confirm") << u"confirm('Again?')"_s;
+        QTest::newRow("prompt") << u"prompt('Again?', 'x')"_s;
+        QTest::newRow("all-three") << u"window[['alert', 'confirm', 'prompt'][i % 3]]('Again')"_s;
+    }
+    void aPagesDialogsAreLoggedOnceThenCounted()
+    {
+        QFETCH(QString, dialog);
+        m_server.on("GET", "/dialogs.html",
+                    html("<title>asking</title><p>Asks</p><script>for (let i = 0; i < 300; ++i) { " + dialog.toUtf8()
+                         + "; }\ndocument.title = 'asked';</script>"));
+        LogCapture log;
+        const auto dialogLines = [&log] {
+            QStringList lines;
+            for (const QString &line : log.text().split(u'\n')) {
+                if (line.startsWith(u"zuvel.platform.webview.engine: "_s) && line.contains(u"not shown"_s))
+                    lines << line;
+            }
+            return lines;
+        };
+        auto view = shownView();
+        view->loadRequest(request("/dialogs.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"asked"_s, 60000);
+        QCOMPARE(dialogLines().size(), 1);
+        view.reset();
+        const QStringList lines = dialogLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().contains(u" 299 further dialogs"_s), qPrintable(lines.last()));
     }
 
     // Quitting with a page that would load for a minute: the process ends
