@@ -3,10 +3,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -62,6 +64,46 @@ int quitChild(int argc, char **argv)
     view->loadRequest({QUrl(QString::fromLocal8Bit(argv[1])), URLRequest::CachePolicy::UseProtocolCachePolicy, 60});
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+constexpr char kShowChildVariable[] = "ZUVEL_TEST_WEBVIEW_SHOW_CHILD";
+
+// Where the engine would take its helper program and files from.
+constexpr const char *kEngineFileVariables[] = {"QTWEBENGINEPROCESS_PATH", "QTWEBENGINE_RESOURCES_PATH",
+                                                "QTWEBENGINE_LOCALES_PATH", "QTWEBENGINE_DICTIONARIES_PATH"};
+
+// The program the engine-file tests start: a view, with the engine's
+// plugin at the path it is given, loads the address it is given and says
+// on its output what became of it ("shown" and the page's text, or
+// "failed" and why, then "shown" and the text of the app's own page that
+// follows), then where the engine was told its files are, and quits.
+int showChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    WebEngineLoader::setPluginPathForTesting(QString::fromLocal8Bit(argv[2]));
+    UIWebView view;
+    view.resize(375, 667);
+    view.show();
+    const auto say = [](const QString &line) {
+        std::printf("%s\n", line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    };
+    QObject::connect(&view, &UIWebView::didFinishLoad, &app, [&] {
+        view.pageText(&app, [&](const QString &text) {
+            say(u"shown "_s + text);
+            for (const char *variable : kEngineFileVariables)
+                say(u"engine file "_s + QLatin1String(variable) + u'=' + qEnvironmentVariable(variable));
+            app.quit();
+        });
+    });
+    QObject::connect(&view, &UIWebView::didFailLoad, &app, [&](const QString &description) {
+        say(u"failed "_s + description);
+        view.loadHTMLString(u"<p>The app's error page</p>"_s);
+    });
+    view.loadRequest({QUrl(QString::fromLocal8Bit(argv[1])), URLRequest::CachePolicy::UseProtocolCachePolicy, 60});
     return app.exec();
 }
 
@@ -467,6 +509,114 @@ private slots:
         QVERIFY2(lines.last().contains(u" 299 further dialogs"_s), qPrintable(lines.last()));
     }
 
+    // The engine's helper program and files are the installed ones,
+    // whatever the environment says: a wrapper named as the helper program
+    // never runs, and paths that hold nothing change nothing.
+    void theEngineRunsFromItsInstall_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::newRow("helper-program") << QByteArray("QTWEBENGINEPROCESS_PATH");
+        QTest::newRow("resources") << QByteArray("QTWEBENGINE_RESOURCES_PATH");
+        QTest::newRow("locales") << QByteArray("QTWEBENGINE_LOCALES_PATH");
+        QTest::newRow("dictionaries") << QByteArray("QTWEBENGINE_DICTIONARIES_PATH");
+    }
+    void theEngineRunsFromItsInstall()
+    {
+        QFETCH(QByteArray, variable);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // Records that it ran, then runs the real helper without its sandbox.
+        const QString wrapper = folder.filePath(u"QtWebEngineProcess"_s);
+        const QString ran = folder.filePath(u"ran"_s);
+        {
+            QFile script(wrapper);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\ntouch '" + QFile::encodeName(ran) + "'\nexec '"
+                         + QFile::encodeName(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath))
+                         + "/QtWebEngineProcess' \"$@\" --no-sandbox\n");
+            script.close();
+            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
+        }
+        const QString named = variable == "QTWEBENGINEPROCESS_PATH" ? wrapper : folder.filePath(u"nothing"_s);
+        m_server.on("GET", "/installed.html", html("<title>Installed</title><p>Shown from the install</p>"));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kShowChildVariable), u"1"_s);
+        environment.insert(QString::fromLatin1(variable), named);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {request("/installed.html").url.toString(), WebEngineLoader::pluginPath()});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(said.contains(u"shown Shown from the install\n"_s), qPrintable(said + errors));
+        QVERIFY2(!QFile::exists(ran), "the helper program named by the environment ran");
+        // Nothing of the folder named was looked at, as the engine would say.
+        QVERIFY2(!said.contains(folder.path()), qPrintable(said));
+        QVERIFY2(!errors.contains(folder.path()), qPrintable(errors));
+        QVERIFY2(said.contains(u"engine file QTWEBENGINEPROCESS_PATH="_s
+                               + QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)),
+                 qPrintable(said));
+    }
+
+    // Without its helper program installed, the engine is not started: the
+    // app says so in one line and shows its own page instead.
+    void withoutItsHelperProgramTheAppShowsItsOwnPage()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // A copy of this program under a Qt installed elsewhere, as a
+        // qt.conf beside it says, but for a helper program, which is nowhere.
+        const QString program = folder.filePath(u"tst_platform_UIWebView"_s);
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        {
+            const std::pair<const char *, QLibraryInfo::LibraryPath> kept[] = {
+                {"Prefix", QLibraryInfo::PrefixPath},         {"Libraries", QLibraryInfo::LibrariesPath},
+                {"Plugins", QLibraryInfo::PluginsPath},       {"QmlImports", QLibraryInfo::QmlImportsPath},
+                {"ArchData", QLibraryInfo::ArchDataPath},     {"Data", QLibraryInfo::DataPath},
+                {"Translations", QLibraryInfo::TranslationsPath},
+            };
+            QFile conf(folder.filePath(u"qt.conf"_s));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("[Paths]\n");
+            for (const auto &[key, path] : kept)
+                conf.write(QByteArray(key) + '=' + QFile::encodeName(QLibraryInfo::path(path)) + '\n');
+            const QByteArray nowhere = QFile::encodeName(folder.filePath(u"nowhere"_s));
+            conf.write("LibraryExecutables=" + nowhere + "\nBinaries=" + nowhere + '\n');
+        }
+        m_server.on("GET", "/installed.html", html("<title>Installed</title><p>Shown from the install</p>"));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kShowChildVariable), u"1"_s);
+        environment.insert(u"QT_MESSAGE_PATTERN"_s, u"%{category}: %{message}"_s);
+        child.setProcessEnvironment(environment);
+        child.start(program, {request("/installed.html").url.toString(), WebEngineLoader::pluginPath()});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(said.startsWith(u"failed The page cannot be shown: its web engine could not be started.\n"
+                                 "shown The app's error page\n"_s),
+                 qPrintable(said + errors));
+        QStringList why;
+        for (const QString &line : errors.split(u'\n')) {
+            if (line.contains(u"engine"_s) && !line.contains(u"load failed"_s))
+                why << line;
+        }
+        QCOMPARE(why.size(), 1);
+        QVERIFY2(why.first().startsWith(u"zuvel.platform.webview: the web engine could not be started"_s),
+                 qPrintable(errors));
+        QVERIFY2(why.first().contains(u"QtWebEngineProcess"_s), qPrintable(errors));
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
     // Quitting with a page that would load for a minute: the process ends
     // at once, and cleanly (the page before the engine's profile).
     void quittingDoesNotWaitForAPage()
@@ -496,6 +646,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(kQuitChildVariable))
         return quitChild(argc, argv);
+    if (qEnvironmentVariableIsSet(kShowChildVariable))
+        return showChild(argc, argv);
     QApplication app(argc, argv);
     tst_UIWebView test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -13,7 +13,10 @@ class QWebEngineProfile;
 // first shown. Pages run in renderer processes of their own, drawn in
 // software (no GPU context enters the app), in one off-the-record profile
 // without an HTTP cache: nothing a page leaves (cookies, storage) outlives
-// the process. The pages go before the profile when the application quits.
+// the process. The engine's helper program and files are those installed
+// with Qt (or with the app, beside its executable), never those the
+// environment names. The pages go before the profile when the application
+// quits.
 class WebEnginePlugin : public QObject, public WebEngineBackend
 {
     Q_OBJECT
