@@ -107,6 +107,60 @@ int showChild(int argc, char **argv)
     return app.exec();
 }
 
+// A page that keeps something of every kind a page can keep: local and
+// session storage, a cookie, an IndexedDB database, a cache and a service
+// worker; "written" in its title when all is kept.
+const QByteArray kKeepingPage = R"(<title>writing</title><p>Keeping</p><script>
+function failed() { document.title = 'failed'; }
+localStorage.setItem('kept', 'yes');
+sessionStorage.setItem('kept', 'yes');
+document.cookie = 'kept=yes; path=/';
+const opening = indexedDB.open('kept', 1);
+opening.onupgradeneeded = () => opening.result.createObjectStore('things');
+opening.onerror = failed;
+opening.onsuccess = () => {
+  const db = opening.result;
+  const writing = db.transaction('things', 'readwrite');
+  writing.objectStore('things').put('yes', 'kept');
+  writing.onerror = failed;
+  writing.oncomplete = () => {
+    db.close();
+    caches.open('kept')
+      .then(cache => cache.put('/kept/thing', new Response('yes')))
+      .then(() => navigator.serviceWorker.register('worker.js'))
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => { document.title = 'written'; }, failed);
+  };
+};
+</script>)";
+
+// A page that names in its title what of the above it finds, in that
+// order ("found: none" when nothing).
+const QByteArray kFindingPage = R"(<title>reading</title><p>Finding</p><script>
+const found = [];
+function done() { document.title = 'found: ' + (found.length ? found.join(' ') : 'none'); }
+function findWorker() {
+  navigator.serviceWorker.getRegistrations().then(all => { if (all.length) found.push('worker'); done(); }, done);
+}
+function findCache() {
+  caches.has('kept').then(has => { if (has) found.push('cache'); findWorker(); }, findWorker);
+}
+if (localStorage.getItem('kept') === 'yes') found.push('local');
+if (sessionStorage.getItem('kept') === 'yes') found.push('session');
+if (document.cookie.split('; ').includes('kept=yes')) found.push('cookie');
+const opening = indexedDB.open('kept');
+// A database that has to be made is one that was not there: it is not made.
+opening.onupgradeneeded = () => opening.transaction.abort();
+opening.onerror = findCache;
+opening.onsuccess = () => {
+  const db = opening.result;
+  if (!db.objectStoreNames.contains('things')) { db.close(); findCache(); return; }
+  const reading = db.transaction('things').objectStore('things').get('kept');
+  reading.onsuccess = () => { if (reading.result === 'yes') found.push('indexeddb'); db.close(); findCache(); };
+  reading.onerror = () => { db.close(); findCache(); };
+};
+</script>)";
+
 } // namespace
 
 // The web view on its engine: what it loads, what it reports, what a page
@@ -471,6 +525,62 @@ private slots:
                                     u"Open link in new window"_s, u"Open link in new tab"_s, u"Save link"_s}) {
             QVERIFY2(!offered.contains(away), qPrintable(offered.join(u", ")));
         }
+    }
+
+    // All that pages keep goes at once, for every page: the same page,
+    // another one, one that comes later. Before, a second page of the same
+    // origin finds all of it (session storage is its page's own).
+    void discardingWebDataLeavesPagesNothing()
+    {
+        m_server.on("GET", "/kept/keep.html", html(kKeepingPage));
+        m_server.on("GET", "/kept/find.html", html(kFindingPage));
+        m_server.on("GET", "/kept/worker.js",
+                    ScriptedAnswer::raw(200, "self.addEventListener('install', () => self.skipWaiting());",
+                                        "text/javascript"));
+        m_server.on("GET", "/kept/slow.html", ScriptedAnswer::silence());
+        auto keeping = shownView();
+        auto other = shownView();
+        const auto finds = [this](UIWebView *view) {
+            QSignalSpy finished(view, &UIWebView::didFinishLoad);
+            view->loadRequest(request("/kept/find.html"));
+            if (!finished.wait(20000))
+                return u"(not loaded)"_s;
+            if (!QTest::qWaitFor([view] { return view->title().startsWith(u"found: "_s); }, 20000))
+                return QString(u"(not found: "_s + view->title() + u')');
+            return view->title().mid(7);
+        };
+        const auto cookiesSent = [this] {
+            const QList<RecordedRequest> sent = m_server.requests("GET", "/kept/find.html");
+            return sent.isEmpty() ? QByteArray("(none sent)") : sent.last().header("Cookie").value_or(QByteArray());
+        };
+
+        keeping->loadRequest(request("/kept/keep.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(keeping->title(), u"written"_s, 30000);
+        QCOMPARE(finds(keeping.get()), u"local session cookie indexeddb cache worker"_s);
+        QCOMPARE(cookiesSent(), QByteArray("kept=yes"));
+        QCOMPARE(finds(other.get()), u"local cookie indexeddb cache worker"_s);
+
+        // A load under way when its page goes fails.
+        auto loading = shownView();
+        QSignalSpy started(loading.get(), &UIWebView::didStartLoad);
+        QSignalSpy failed(loading.get(), &UIWebView::didFailLoad);
+        loading->loadRequest(request("/kept/slow.html", 60.0));
+        QVERIFY(started.wait(20000));
+        QTRY_COMPARE(m_server.requests("GET", "/kept/slow.html").size(), 1);
+
+        LogCapture log;
+        UIWebView::discardAllWebData();
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(failed.first().first().toString(), u"This content cannot be shown."_s);
+        QVERIFY(!loading->isLoading());
+
+        QCOMPARE(finds(keeping.get()), u"none"_s);
+        QCOMPARE(cookiesSent(), QByteArray());
+        QCOMPARE(finds(other.get()), u"none"_s);
+        auto later = shownView();
+        QCOMPARE(finds(later.get()), u"none"_s);
+        // The pages went before their profile.
+        QVERIFY2(!log.text().contains(u"still not deleted"_s), qPrintable(log.text()));
     }
 
     // A page that asks for one dialog after another as fast as they are

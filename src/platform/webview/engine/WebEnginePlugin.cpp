@@ -181,19 +181,7 @@ bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
     // when it goes; on Linux the engine leaves them off unless told.
     qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 
-    // Off the record: cookies and storage live in memory, for this process.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_profile->setSpellCheckEnabled(false);
-    applySettings(m_profile->settings());
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
-        download->cancel();
-        for (const QPointer<EngineView> &view : std::as_const(m_views)) {
-            if (view && view->enginePage() == download->page())
-                view->enginePage()->refuseDownload();
-        }
-    });
+    m_profile = makeProfile();
 
     // The pages go before their profile, and both before the engine's own
     // end (a routine Qt runs as the application goes, added when the
@@ -202,6 +190,25 @@ bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &WebEnginePlugin::shutDown);
     qAddPostRoutine(&WebEnginePlugin::shutDownAtExit);
     return true;
+}
+
+QWebEngineProfile *WebEnginePlugin::makeProfile()
+{
+    // Off the record: cookies and storage live in memory, for as long as
+    // the profile.
+    auto *profile = new QWebEngineProfile(this);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    applySettings(profile->settings());
+    connect(profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
+        download->cancel();
+        for (const QPointer<EngineView> &view : std::as_const(m_views)) {
+            if (view && view->enginePage() == download->page())
+                view->enginePage()->refuseDownload();
+        }
+    });
+    return profile;
 }
 
 WebPageBackend *WebEnginePlugin::createPage(QWidget *parent, WebPageEvents *events)
@@ -221,6 +228,25 @@ void WebEnginePlugin::clearWebData()
     // The profile keeps no HTTP cache to clear (and clearing one holds the
     // pages' next requests back for as long as it takes).
     m_profile->cookieStore()->deleteAllCookies();
+}
+
+void WebEnginePlugin::discardAllWebData()
+{
+    if (!m_profile)
+        return;
+    // All that pages keep lives in their profile, in memory: a new profile
+    // takes the old one's place, and the old one goes, after its pages (the
+    // engine requires a profile to outlive its pages). Views kept on
+    // screens show an empty page of the new profile from now on.
+    QWebEngineProfile *old = m_profile;
+    m_profile = makeProfile();
+    m_views.removeAll(nullptr);
+    const QList<QPointer<EngineView>> views = m_views;
+    for (const QPointer<EngineView> &view : views) {
+        if (view)
+            view->replacePage(m_profile);
+    }
+    delete old;
 }
 
 void WebEnginePlugin::shutDown()
