@@ -21,6 +21,7 @@
 #include "platform/push/RemoteNotificationCenter.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/webview/UIWebView.h"
 #include "scenes/SignIn/SignInHandOver.h"
 #include "shell/SplashViewController.h"
 
@@ -71,6 +72,9 @@ void AppDelegate::installSessionEndHandler()
             UIApplicationDelegate *delegate = UIApplication::shared()->delegate();
             if (UIWindow *window = delegate ? delegate->window() : nullptr)
                 window->dismissAllAboveRoot();
+            // Nothing a page kept for the signed-out account (cookies,
+            // storage, caches) reaches the next one's pages.
+            UIWebView::discardAllWebData();
         });
     Q_UNUSED(connection)
 }

@@ -77,7 +77,8 @@ public:
     static void installSessionExpiryHandler();
     // When a session ends (any sign-out): the blocking indicator, overlays,
     // alerts and presented screens the signed-out account left on the
-    // window go. Connected once, however often it is called.
+    // window go, and so does all that web pages kept. Connected once,
+    // however often it is called.
     static void installSessionEndHandler();
 
 signals:

@@ -3,15 +3,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
 #include "platform/webview/UIWebView.h"
 #include "platform/webview/WebEngineLoader.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WebPageText.h"
 
@@ -63,6 +66,100 @@ int quitChild(int argc, char **argv)
     QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     return app.exec();
 }
+
+constexpr char kShowChildVariable[] = "ZUVEL_TEST_WEBVIEW_SHOW_CHILD";
+
+// Where the engine would take its helper program and files from.
+constexpr const char *kEngineFileVariables[] = {"QTWEBENGINEPROCESS_PATH", "QTWEBENGINE_RESOURCES_PATH",
+                                                "QTWEBENGINE_LOCALES_PATH", "QTWEBENGINE_DICTIONARIES_PATH"};
+
+// The program the engine-file tests start: a view, with the engine's
+// plugin at the path it is given, loads the address it is given and says
+// on its output what became of it ("shown" and the page's text, or
+// "failed" and why, then "shown" and the text of the app's own page that
+// follows), then where the engine was told its files are, and quits.
+int showChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    WebEngineLoader::setPluginPathForTesting(QString::fromLocal8Bit(argv[2]));
+    UIWebView view;
+    view.resize(375, 667);
+    view.show();
+    const auto say = [](const QString &line) {
+        std::printf("%s\n", line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    };
+    QObject::connect(&view, &UIWebView::didFinishLoad, &app, [&] {
+        view.pageText(&app, [&](const QString &text) {
+            say(u"shown "_s + text);
+            for (const char *variable : kEngineFileVariables)
+                say(u"engine file "_s + QLatin1String(variable) + u'=' + qEnvironmentVariable(variable));
+            app.quit();
+        });
+    });
+    QObject::connect(&view, &UIWebView::didFailLoad, &app, [&](const QString &description) {
+        say(u"failed "_s + description);
+        view.loadHTMLString(u"<p>The app's error page</p>"_s);
+    });
+    view.loadRequest({QUrl(QString::fromLocal8Bit(argv[1])), URLRequest::CachePolicy::UseProtocolCachePolicy, 60});
+    return app.exec();
+}
+
+// A page that keeps something of every kind a page can keep: local and
+// session storage, a cookie, an IndexedDB database, a cache and a service
+// worker; "written" in its title when all is kept.
+const QByteArray kKeepingPage = R"(<title>writing</title><p>Keeping</p><script>
+function failed() { document.title = 'failed'; }
+localStorage.setItem('kept', 'yes');
+sessionStorage.setItem('kept', 'yes');
+document.cookie = 'kept=yes; path=/';
+const opening = indexedDB.open('kept', 1);
+opening.onupgradeneeded = () => opening.result.createObjectStore('things');
+opening.onerror = failed;
+opening.onsuccess = () => {
+  const db = opening.result;
+  const writing = db.transaction('things', 'readwrite');
+  writing.objectStore('things').put('yes', 'kept');
+  writing.onerror = failed;
+  writing.oncomplete = () => {
+    db.close();
+    caches.open('kept')
+      .then(cache => cache.put('/kept/thing', new Response('yes')))
+      .then(() => navigator.serviceWorker.register('worker.js'))
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => { document.title = 'written'; }, failed);
+  };
+};
+</script>)";
+
+// A page that names in its title what of the above it finds, in that
+// order ("found: none" when nothing).
+const QByteArray kFindingPage = R"(<title>reading</title><p>Finding</p><script>
+const found = [];
+function done() { document.title = 'found: ' + (found.length ? found.join(' ') : 'none'); }
+function findWorker() {
+  navigator.serviceWorker.getRegistrations().then(all => { if (all.length) found.push('worker'); done(); }, done);
+}
+function findCache() {
+  caches.has('kept').then(has => { if (has) found.push('cache'); findWorker(); }, findWorker);
+}
+if (localStorage.getItem('kept') === 'yes') found.push('local');
+if (sessionStorage.getItem('kept') === 'yes') found.push('session');
+if (document.cookie.split('; ').includes('kept=yes')) found.push('cookie');
+const opening = indexedDB.open('kept');
+// A database that has to be made is one that was not there: it is not made.
+opening.onupgradeneeded = () => opening.transaction.abort();
+opening.onerror = findCache;
+opening.onsuccess = () => {
+  const db = opening.result;
+  if (!db.objectStoreNames.contains('things')) { db.close(); findCache(); return; }
+  const reading = db.transaction('things').objectStore('things').get('kept');
+  reading.onsuccess = () => { if (reading.result === 'yes') found.push('indexeddb'); db.close(); findCache(); };
+  reading.onerror = () => { db.close(); findCache(); };
+};
+</script>)";
 
 } // namespace
 
@@ -430,6 +527,206 @@ private slots:
         }
     }
 
+    // All that pages keep goes at once, for every page: the same page,
+    // another one, one that comes later. Before, a second page of the same
+    // origin finds all of it (session storage is its page's own).
+    void discardingWebDataLeavesPagesNothing()
+    {
+        m_server.on("GET", "/kept/keep.html", html(kKeepingPage));
+        m_server.on("GET", "/kept/find.html", html(kFindingPage));
+        m_server.on("GET", "/kept/worker.js",
+                    ScriptedAnswer::raw(200, "self.addEventListener('install', () => self.skipWaiting());",
+                                        "text/javascript"));
+        m_server.on("GET", "/kept/slow.html", ScriptedAnswer::silence());
+        auto keeping = shownView();
+        auto other = shownView();
+        const auto finds = [this](UIWebView *view) {
+            QSignalSpy finished(view, &UIWebView::didFinishLoad);
+            view->loadRequest(request("/kept/find.html"));
+            if (!finished.wait(20000))
+                return u"(not loaded)"_s;
+            if (!QTest::qWaitFor([view] { return view->title().startsWith(u"found: "_s); }, 20000))
+                return QString(u"(not found: "_s + view->title() + u')');
+            return view->title().mid(7);
+        };
+        const auto cookiesSent = [this] {
+            const QList<RecordedRequest> sent = m_server.requests("GET", "/kept/find.html");
+            return sent.isEmpty() ? QByteArray("(none sent)") : sent.last().header("Cookie").value_or(QByteArray());
+        };
+
+        keeping->loadRequest(request("/kept/keep.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(keeping->title(), u"written"_s, 30000);
+        QCOMPARE(finds(keeping.get()), u"local session cookie indexeddb cache worker"_s);
+        QCOMPARE(cookiesSent(), QByteArray("kept=yes"));
+        QCOMPARE(finds(other.get()), u"local cookie indexeddb cache worker"_s);
+
+        // A load under way when its page goes fails.
+        auto loading = shownView();
+        QSignalSpy started(loading.get(), &UIWebView::didStartLoad);
+        QSignalSpy failed(loading.get(), &UIWebView::didFailLoad);
+        loading->loadRequest(request("/kept/slow.html", 60.0));
+        QVERIFY(started.wait(20000));
+        QTRY_COMPARE(m_server.requests("GET", "/kept/slow.html").size(), 1);
+
+        LogCapture log;
+        UIWebView::discardAllWebData();
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(failed.first().first().toString(), u"This content cannot be shown."_s);
+        QVERIFY(!loading->isLoading());
+
+        QCOMPARE(finds(keeping.get()), u"none"_s);
+        QCOMPARE(cookiesSent(), QByteArray());
+        QCOMPARE(finds(other.get()), u"none"_s);
+        auto later = shownView();
+        QCOMPARE(finds(later.get()), u"none"_s);
+        // The pages went before their profile.
+        QVERIFY2(!log.text().contains(u"still not deleted"_s), qPrintable(log.text()));
+    }
+
+    // A page that asks for one dialog after another as fast as they are
+    // answered: one line for the first, one with the count of the rest
+    // when the page goes.
+    void aPagesDialogsAreLoggedOnceThenCounted_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("alert") << u"alert('Again')"_s;
+        QTest::newRow("confirm") << u"confirm('Again?')"_s;
+        QTest::newRow("prompt") << u"prompt('Again?', 'x')"_s;
+        QTest::newRow("all-three") << u"window[['alert', 'confirm', 'prompt'][i % 3]]('Again')"_s;
+    }
+    void aPagesDialogsAreLoggedOnceThenCounted()
+    {
+        QFETCH(QString, dialog);
+        m_server.on("GET", "/dialogs.html",
+                    html("<title>asking</title><p>Asks</p><script>for (let i = 0; i < 300; ++i) { " + dialog.toUtf8()
+                         + "; }\ndocument.title = 'asked';</script>"));
+        LogCapture log;
+        const auto dialogLines = [&log] {
+            QStringList lines;
+            for (const QString &line : log.text().split(u'\n')) {
+                if (line.startsWith(u"zuvel.platform.webview.engine: "_s) && line.contains(u"not shown"_s))
+                    lines << line;
+            }
+            return lines;
+        };
+        auto view = shownView();
+        view->loadRequest(request("/dialogs.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"asked"_s, 60000);
+        QCOMPARE(dialogLines().size(), 1);
+        view.reset();
+        const QStringList lines = dialogLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().contains(u" 299 further dialogs"_s), qPrintable(lines.last()));
+    }
+
+    // The engine's helper program and files are the installed ones,
+    // whatever the environment says: a wrapper named as the helper program
+    // never runs, and paths that hold nothing change nothing.
+    void theEngineRunsFromItsInstall_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::newRow("helper-program") << QByteArray("QTWEBENGINEPROCESS_PATH");
+        QTest::newRow("resources") << QByteArray("QTWEBENGINE_RESOURCES_PATH");
+        QTest::newRow("locales") << QByteArray("QTWEBENGINE_LOCALES_PATH");
+        QTest::newRow("dictionaries") << QByteArray("QTWEBENGINE_DICTIONARIES_PATH");
+    }
+    void theEngineRunsFromItsInstall()
+    {
+        QFETCH(QByteArray, variable);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // Records that it ran, then runs the real helper without its sandbox.
+        const QString wrapper = folder.filePath(u"QtWebEngineProcess"_s);
+        const QString ran = folder.filePath(u"ran"_s);
+        {
+            QFile script(wrapper);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\ntouch '" + QFile::encodeName(ran) + "'\nexec '"
+                         + QFile::encodeName(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath))
+                         + "/QtWebEngineProcess' \"$@\" --no-sandbox\n");
+            script.close();
+            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
+        }
+        const QString named = variable == "QTWEBENGINEPROCESS_PATH" ? wrapper : folder.filePath(u"nothing"_s);
+        m_server.on("GET", "/installed.html", html("<title>Installed</title><p>Shown from the install</p>"));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kShowChildVariable), u"1"_s);
+        environment.insert(QString::fromLatin1(variable), named);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {request("/installed.html").url.toString(), WebEngineLoader::pluginPath()});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(said.contains(u"shown Shown from the install\n"_s), qPrintable(said + errors));
+        QVERIFY2(!QFile::exists(ran), "the helper program named by the environment ran");
+        // Nothing of the folder named was looked at, as the engine would say.
+        QVERIFY2(!said.contains(folder.path()), qPrintable(said));
+        QVERIFY2(!errors.contains(folder.path()), qPrintable(errors));
+        QVERIFY2(said.contains(u"engine file QTWEBENGINEPROCESS_PATH="_s
+                               + QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)),
+                 qPrintable(said));
+    }
+
+    // Without its helper program installed, the engine is not started: the
+    // app says so in one line and shows its own page instead.
+    void withoutItsHelperProgramTheAppShowsItsOwnPage()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // A copy of this program under a Qt installed elsewhere, as a
+        // qt.conf beside it says, but for a helper program, which is nowhere.
+        const QString program = folder.filePath(u"tst_platform_UIWebView"_s);
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        {
+            const std::pair<const char *, QLibraryInfo::LibraryPath> kept[] = {
+                {"Prefix", QLibraryInfo::PrefixPath},         {"Libraries", QLibraryInfo::LibrariesPath},
+                {"Plugins", QLibraryInfo::PluginsPath},       {"QmlImports", QLibraryInfo::QmlImportsPath},
+                {"ArchData", QLibraryInfo::ArchDataPath},     {"Data", QLibraryInfo::DataPath},
+                {"Translations", QLibraryInfo::TranslationsPath},
+            };
+            QFile conf(folder.filePath(u"qt.conf"_s));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("[Paths]\n");
+            for (const auto &[key, path] : kept)
+                conf.write(QByteArray(key) + '=' + QFile::encodeName(QLibraryInfo::path(path)) + '\n');
+            const QByteArray nowhere = QFile::encodeName(folder.filePath(u"nowhere"_s));
+            conf.write("LibraryExecutables=" + nowhere + "\nBinaries=" + nowhere + '\n');
+        }
+        m_server.on("GET", "/installed.html", html("<title>Installed</title><p>Shown from the install</p>"));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kShowChildVariable), u"1"_s);
+        environment.insert(u"QT_MESSAGE_PATTERN"_s, u"%{category}: %{message}"_s);
+        child.setProcessEnvironment(environment);
+        child.start(program, {request("/installed.html").url.toString(), WebEngineLoader::pluginPath()});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(said.startsWith(u"failed The page cannot be shown: its web engine could not be started.\n"
+                                 "shown The app's error page\n"_s),
+                 qPrintable(said + errors));
+        QStringList why;
+        for (const QString &line : errors.split(u'\n')) {
+            if (line.contains(u"engine"_s) && !line.contains(u"load failed"_s))
+                why << line;
+        }
+        QCOMPARE(why.size(), 1);
+        QVERIFY2(why.first().startsWith(u"zuvel.platform.webview: the web engine could not be started"_s),
+                 qPrintable(errors));
+        QVERIFY2(why.first().contains(u"QtWebEngineProcess"_s), qPrintable(errors));
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
     // Quitting with a page that would load for a minute: the process ends
     // at once, and cleanly (the page before the engine's profile).
     void quittingDoesNotWaitForAPage()
@@ -459,6 +756,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(kQuitChildVariable))
         return quitChild(argc, argv);
+    if (qEnvironmentVariableIsSet(kShowChildVariable))
+        return showChild(argc, argv);
     QApplication app(argc, argv);
     tst_UIWebView test;
     QTEST_SET_MAIN_SOURCE_PATH

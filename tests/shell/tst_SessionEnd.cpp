@@ -13,6 +13,7 @@
 #include "platform/http/HttpSession.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/UIButton.h"
+#include "platform/webview/UIWebView.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/Inbox/SegmentMenuView.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
@@ -47,6 +48,66 @@ QStringList trackingNumbers(const QList<Orders> &orders)
     for (const Orders &order : orders)
         numbers << order.tracking_number;
     return numbers;
+}
+
+ScriptedAnswer page(const QByteArray &body)
+{
+    return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
+}
+
+// The support page keeps something in local storage, in an IndexedDB
+// database, in a cache and in a service worker; "kept" in its title once
+// all is kept.
+const QByteArray kKeepingPage = R"(<title>keeping</title><p>Support</p><script>
+function failed() { document.title = 'failed'; }
+localStorage.setItem('kept', 'yes');
+const opening = indexedDB.open('kept', 1);
+opening.onupgradeneeded = () => opening.result.createObjectStore('things');
+opening.onerror = failed;
+opening.onsuccess = () => {
+  const db = opening.result;
+  const writing = db.transaction('things', 'readwrite');
+  writing.objectStore('things').put('yes', 'kept');
+  writing.onerror = failed;
+  writing.oncomplete = () => {
+    db.close();
+    caches.open('kept')
+      .then(cache => cache.put('/static/thing', new Response('yes')))
+      .then(() => navigator.serviceWorker.register('worker.js'))
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => { document.title = 'kept'; }, failed);
+  };
+};
+</script>)";
+
+// The about page names in its title what of it it finds, in that order.
+const QByteArray kFindingPage = R"(<title>finding</title><p>About</p><script>
+const found = [];
+function done() { document.title = 'found: ' + (found.length ? found.join(' ') : 'none'); }
+function findWorker() {
+  navigator.serviceWorker.getRegistrations().then(all => { if (all.length) found.push('worker'); done(); }, done);
+}
+function findCache() {
+  caches.has('kept').then(has => { if (has) found.push('cache'); findWorker(); }, findWorker);
+}
+if (localStorage.getItem('kept') === 'yes') found.push('local');
+const opening = indexedDB.open('kept');
+opening.onupgradeneeded = () => opening.transaction.abort();
+opening.onerror = findCache;
+opening.onsuccess = () => {
+  const db = opening.result;
+  if (!db.objectStoreNames.contains('things')) { db.close(); findCache(); return; }
+  const reading = db.transaction('things').objectStore('things').get('kept');
+  reading.onsuccess = () => { if (reading.result === 'yes') found.push('indexeddb'); db.close(); findCache(); };
+  reading.onerror = () => { db.close(); findCache(); };
+};
+</script>)";
+
+// The title of the page a side-menu item's screen shows.
+QString pageTitle(UIViewController *itemScreen)
+{
+    const auto *view = itemScreen ? itemScreen->findChild<UIWebView *>() : nullptr;
+    return view ? view->title() : QString();
 }
 
 bool noRequestPending()
@@ -272,6 +333,38 @@ private slots:
             messages << alert->message();
         QCOMPARE(messages, road == Road::ExpiredAccess ? QStringList{u"Session expired"_qs} : QStringList());
         QCOMPARE(window()->presentedViewControllers().size(), messages.size());
+    }
+
+    // What the signed-out account's pages kept (storage, databases, caches,
+    // service workers) is not there for the next account's pages; until
+    // then a second page of the same origin finds it.
+    void signOutDropsWhatPagesKept_data() { addRoads(); }
+    void signOutDropsWhatPagesKept()
+    {
+        QFETCH(Road, road);
+        launchSignedIn();
+        m_server.on("GET", "/static/en_support.html", page(kKeepingPage));
+        m_server.on("GET", "/static/about.html", page(kFindingPage));
+        m_server.on("GET", "/static/worker.js",
+                    ScriptedAnswer::raw(200, "self.addEventListener('install', () => self.skipWaiting());",
+                                        "text/javascript"));
+        menu()->changeViewController(LeftMenu::support);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(menu()->supportViewController()), u"kept"_qs, 30000);
+        menu()->changeViewController(LeftMenu::about);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(menu()->aboutViewController()), u"found: local indexeddb cache worker"_qs,
+                                  30000);
+
+        signOut(road);
+        verifySignInShown(road);
+        QTRY_VERIFY(noRequestPending());
+
+        signInAs(u"ACCESS-2"_qs);
+        QVERIFY(SideMenuContainer::install(window()->width()));
+        QTRY_VERIFY(inbox());
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        menu()->changeViewController(LeftMenu::about);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(menu()->aboutViewController()), u"found: none"_qs, 30000);
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 
     void oneExpiryOneReaction_data()

@@ -88,6 +88,12 @@ void UIWebView::clearWebData()
         engine->clearWebData();
 }
 
+void UIWebView::discardAllWebData()
+{
+    if (WebEngineBackend *engine = WebEngineLoader::startedEngine())
+        engine->discardAllWebData();
+}
+
 void UIWebView::loadRequest(const URLRequest &request)
 {
     m_currentUrl = request.url;

@@ -88,6 +88,12 @@ public:
     // Deletes the cookies and cached answers of every page, where the
     // engine has been started; starts nothing.
     static void clearWebData();
+    // Drops all that every page has kept, where the engine has been
+    // started: cookies, local and session storage, IndexedDB, caches,
+    // service workers. Pages from then on start from nothing; a view that
+    // showed one shows an empty page until its next load (a load under way
+    // fails). Starts nothing.
+    static void discardAllWebData();
 
 Q_SIGNALS:
     void didStartLoad();

@@ -154,10 +154,11 @@ WebEngineBackend *WebEngineLoader::engine(QString *error)
             reason = plugin.errorString();
         } else {
             const bool root = geteuid() == 0;
-            if (root)
-                qCWarning(lcWebView) << "running as root: the web engine's renderer runs without its sandbox";
-            if (backend->start(engineArguments(root), &reason))
+            if (backend->start(engineArguments(root), &reason)) {
                 loader.engine = backend;
+                if (root)
+                    qCWarning(lcWebView) << "running as root: the web engine's renderer runs without its sandbox";
+            }
         }
         if (!loader.engine) {
             loader.error = reason;

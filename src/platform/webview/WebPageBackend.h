@@ -71,7 +71,12 @@ public:
     [[nodiscard]] virtual WebPageBackend *createPage(QWidget *parent, WebPageEvents *events) = 0;
     // Deletes every cookie and cached answer of the engine's pages.
     virtual void clearWebData() = 0;
+    // Drops all that the pages have kept (cookies, local and session
+    // storage, IndexedDB, caches, service workers): their store is
+    // replaced by a new, empty one. Every page made so far is replaced by
+    // an empty page in its widget; a load it had under way fails.
+    virtual void discardAllWebData() = 0;
 };
 
-#define ZuvelWebEngineBackend_iid "org.zuvel.WebEngineBackend/1"
+#define ZuvelWebEngineBackend_iid "org.zuvel.WebEngineBackend/2"
 Q_DECLARE_INTERFACE(WebEngineBackend, ZuvelWebEngineBackend_iid)

@@ -133,20 +133,36 @@ QStringList EnginePage::chooseFiles(FileSelectionMode mode, const QStringList &o
     return {};
 }
 
+EnginePage::~EnginePage()
+{
+    if (m_dialogsNotShown > 1)
+        qCDebug(lcEnginePage) << "a page's" << m_dialogsNotShown - 1 << "further dialogs were not shown either";
+}
+
 // A page's dialogs would run an event loop of their own over the app's
-// window; they are noted and answered as dismissed.
+// window; they are answered as dismissed. A page may ask for one after
+// another as fast as they are answered (hundreds a second): the first is
+// noted at once, so that it is seen as it happens, and the rest only
+// counted, for one line when the page goes; a page's lines stay two
+// however long it goes on, and none of what it asked is lost.
+void EnginePage::noteDialogNotShown(const char *kind)
+{
+    if (m_dialogsNotShown++ == 0)
+        qCDebug(lcEnginePage) << "a page's" << kind << "was not shown; its further dialogs are counted";
+}
+
 void EnginePage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {
     Q_UNUSED(securityOrigin);
     Q_UNUSED(msg);
-    qCDebug(lcEnginePage) << "a page's alert was not shown";
+    noteDialogNotShown("alert");
 }
 
 bool EnginePage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 {
     Q_UNUSED(securityOrigin);
     Q_UNUSED(msg);
-    qCDebug(lcEnginePage) << "a page's confirmation was not shown";
+    noteDialogNotShown("confirmation");
     return false;
 }
 
@@ -157,7 +173,7 @@ bool EnginePage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg
     Q_UNUSED(msg);
     Q_UNUSED(defaultValue);
     Q_UNUSED(result);
-    qCDebug(lcEnginePage) << "a page's prompt was not shown";
+    noteDialogNotShown("prompt");
     return false;
 }
 

@@ -8,13 +8,16 @@ class QWebEngineProfile;
 
 // A page of the app's own: it reports to its WebPageEvents, asks them
 // before every navigation, and never opens a window, a dialog or a file
-// chooser, nor grants a permission.
+// chooser, nor grants a permission. Of the dialogs a page asks for, the
+// first is logged and the rest counted, in one line when the page goes.
 class EnginePage : public QWebEnginePage
 {
     Q_OBJECT
 
 public:
     EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObject *parent);
+    ~EnginePage() override;
+    Q_DISABLE_COPY_MOVE(EnginePage)
 
     // From now on the page reports nothing.
     void forgetEvents() { m_events = nullptr; }
@@ -34,5 +37,8 @@ protected:
                                   const QString &sourceID) override;
 
 private:
+    void noteDialogNotShown(const char *kind);
+
     WebPageEvents *m_events;
+    quint64 m_dialogsNotShown = 0;
 };

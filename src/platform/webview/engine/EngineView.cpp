@@ -6,9 +6,26 @@
 
 EngineView::EngineView(QWebEngineProfile *profile, WebPageEvents *events, QWidget *parent)
     : QWebEngineView(parent)
+    , m_events(events)
     , m_page(new EnginePage(profile, events, this))
 {
     setPage(m_page);
+}
+
+void EngineView::replacePage(QWebEngineProfile *profile)
+{
+    EnginePage *old = m_page;
+    const bool wasLoading = old && old->isLoading();
+    // The new page first: a view without one would make a default page
+    // of its own as soon as it is shown or hidden.
+    m_page = new EnginePage(profile, m_events, this);
+    setPage(m_page);
+    if (old) {
+        old->forgetEvents();
+        delete old;
+    }
+    if (wasLoading && m_events)
+        m_events->pageLoadFailed(WebPageEvents::Failure::Other, 0);
 }
 
 EngineView::~EngineView()

@@ -19,6 +19,10 @@ public:
     Q_DISABLE_COPY_MOVE(EngineView)
 
     [[nodiscard]] EnginePage *enginePage() const { return m_page; }
+    // Shows a new, empty page of profile instead of the page shown, which
+    // goes at once (so its profile may go after it); a load it had under
+    // way fails.
+    void replacePage(QWebEngineProfile *profile);
 
     QWidget *widget() override { return this; }
     void load(const QUrl &url, const Headers &headers) override;
@@ -32,5 +36,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    WebPageEvents *m_events;
     QPointer<EnginePage> m_page;
 };

@@ -1,6 +1,9 @@
 #include "platform/webview/engine/WebEnginePlugin.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QWebEngineCookieStore>
@@ -34,6 +37,82 @@ void withoutEngineContextReport(QLoggingCategory *category)
         category->setEnabled(QtDebugMsg, false);
         category->setEnabled(QtInfoMsg, false);
     }
+}
+
+// The first of candidates for which holds is true; "" when none is.
+QString firstOf(const QStringList &candidates, bool (*holds)(const QString &))
+{
+    for (const QString &candidate : candidates) {
+        if (holds(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+bool isProgram(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.isExecutable();
+}
+
+bool holdsResources(const QString &folder)
+{
+    return QFileInfo(folder + QStringLiteral("/qtwebengine_resources.pak")).isFile();
+}
+
+bool isFolder(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+// The engine's helper program, resources, locales and dictionaries, from
+// where Qt is installed (as Qt's library information gives it) or from
+// beside the app's executable, looked for in the engine's own order, and
+// never from where the environment says: the engine would take a
+// variable's path as it stands, helper program included (a wrapper around
+// it, say, that turns the sandbox off). The engine is told the paths
+// found, so that it uses what was checked here; without its helper
+// program or resources it would end the process, so it is not started.
+bool useInstalledEngineFiles(QString *error)
+{
+    const QString appFolder = QCoreApplication::applicationDirPath();
+    const QString data = QLibraryInfo::path(QLibraryInfo::DataPath);
+    const QString helperName = QStringLiteral("/QtWebEngineProcess");
+    const QString helper = firstOf({QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + helperName,
+                                    QLibraryInfo::path(QLibraryInfo::BinariesPath) + helperName,
+                                    appFolder + helperName},
+                                   &isProgram);
+    const QString resources = firstOf({data + QStringLiteral("/resources"), data, appFolder}, &holdsResources);
+    const QString locales = firstOf({QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                                         + QStringLiteral("/qtwebengine_locales"),
+                                     appFolder + QStringLiteral("/qtwebengine_locales")},
+                                    &isFolder);
+    const QString dictionaries = firstOf({appFolder + QStringLiteral("/qtwebengine_dictionaries"),
+                                          data + QStringLiteral("/qtwebengine_dictionaries")},
+                                         &isFolder);
+    const std::pair<const char *, QString> paths[] = {
+        {"QTWEBENGINEPROCESS_PATH", helper},
+        {"QTWEBENGINE_RESOURCES_PATH", resources},
+        {"QTWEBENGINE_LOCALES_PATH", locales},
+        {"QTWEBENGINE_DICTIONARIES_PATH", dictionaries},
+    };
+    for (const auto &[variable, path] : paths) {
+        if (path.isEmpty())
+            qunsetenv(variable);
+        else
+            qputenv(variable, QFile::encodeName(path));
+    }
+    if (helper.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("its helper program, QtWebEngineProcess, is not installed");
+        return false;
+    }
+    if (resources.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("its resources, qtwebengine_resources.pak, are not installed");
+        return false;
+    }
+    return true;
 }
 
 void applySettings(QWebEngineSettings *settings)
@@ -82,6 +161,8 @@ bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
             *error = QStringLiteral("the engine has shut down");
         return false;
     }
+    if (!useInstalledEngineFiles(error))
+        return false;
     previousCategoryFilter() = QLoggingCategory::installFilter(&withoutEngineContextReport);
     // Pages are drawn by the renderer in software and shown as images: no
     // GPU driver is loaded into the app for them, wherever it runs (on X,
@@ -100,19 +181,7 @@ bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
     // when it goes; on Linux the engine leaves them off unless told.
     qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 
-    // Off the record: cookies and storage live in memory, for this process.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_profile->setSpellCheckEnabled(false);
-    applySettings(m_profile->settings());
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
-        download->cancel();
-        for (const QPointer<EngineView> &view : std::as_const(m_views)) {
-            if (view && view->enginePage() == download->page())
-                view->enginePage()->refuseDownload();
-        }
-    });
+    m_profile = makeProfile();
 
     // The pages go before their profile, and both before the engine's own
     // end (a routine Qt runs as the application goes, added when the
@@ -121,6 +190,25 @@ bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &WebEnginePlugin::shutDown);
     qAddPostRoutine(&WebEnginePlugin::shutDownAtExit);
     return true;
+}
+
+QWebEngineProfile *WebEnginePlugin::makeProfile()
+{
+    // Off the record: cookies and storage live in memory, for as long as
+    // the profile.
+    auto *profile = new QWebEngineProfile(this);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    applySettings(profile->settings());
+    connect(profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
+        download->cancel();
+        for (const QPointer<EngineView> &view : std::as_const(m_views)) {
+            if (view && view->enginePage() == download->page())
+                view->enginePage()->refuseDownload();
+        }
+    });
+    return profile;
 }
 
 WebPageBackend *WebEnginePlugin::createPage(QWidget *parent, WebPageEvents *events)
@@ -140,6 +228,25 @@ void WebEnginePlugin::clearWebData()
     // The profile keeps no HTTP cache to clear (and clearing one holds the
     // pages' next requests back for as long as it takes).
     m_profile->cookieStore()->deleteAllCookies();
+}
+
+void WebEnginePlugin::discardAllWebData()
+{
+    if (!m_profile)
+        return;
+    // All that pages keep lives in their profile, in memory: a new profile
+    // takes the old one's place, and the old one goes, after its pages (the
+    // engine requires a profile to outlive its pages). Views kept on
+    // screens show an empty page of the new profile from now on.
+    QWebEngineProfile *old = m_profile;
+    m_profile = makeProfile();
+    m_views.removeAll(nullptr);
+    const QList<QPointer<EngineView>> views = m_views;
+    for (const QPointer<EngineView> &view : views) {
+        if (view)
+            view->replacePage(m_profile);
+    }
+    delete old;
 }
 
 void WebEnginePlugin::shutDown()

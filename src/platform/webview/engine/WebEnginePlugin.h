@@ -11,9 +11,13 @@ class QWebEngineProfile;
 
 // The web view's engine: Qt WebEngine, loaded by the app when a page is
 // first shown. Pages run in renderer processes of their own, drawn in
-// software (no GPU context enters the app), in one off-the-record profile
+// software (no GPU context enters the app), in an off-the-record profile
 // without an HTTP cache: nothing a page leaves (cookies, storage) outlives
-// the process. The pages go before the profile when the application quits.
+// the process, nor the profile, which discardAllWebData() replaces. The
+// engine's helper program and files are those installed with Qt (or with
+// the app, beside its executable), never those the environment names. The
+// pages go before their profile, when it is replaced and when the
+// application quits.
 class WebEnginePlugin : public QObject, public WebEngineBackend
 {
     Q_OBJECT
@@ -28,8 +32,10 @@ public:
     bool start(const QStringList &engineArguments, QString *error) override;
     WebPageBackend *createPage(QWidget *parent, WebPageEvents *events) override;
     void clearWebData() override;
+    void discardAllWebData() override;
 
 private:
+    [[nodiscard]] QWebEngineProfile *makeProfile();
     void shutDown();
     static void shutDownAtExit();
 
