@@ -58,6 +58,41 @@ QString failureMessage(const AppError &error)
     return error.msg().isEmpty() ? NetworkRequestConstants().WrongMSG() : error.msg();
 }
 
+using StartUpStep = void (SplashViewController::*)(int attempt);
+using StartUpFailure = void (SplashViewController::*)(const AppError &error);
+using StartUpAnswer = void (SplashViewController::*)(const QJsonObject &data);
+
+// The completion of a start-up request that (splash->*step)(attempt) sent.
+// An expired access token sends it again after a moment, up to
+// maxExpiredAccessTries in all; a failure the server explains, or a token
+// still expired, goes to failed; an answer's data to answered. Once the
+// splash has gone, nothing.
+ApiCallback startUpCompletion(SplashViewController *splash, StartUpStep step, int attempt, StartUpFailure failed,
+                              StartUpAnswer answered)
+{
+    QPointer<SplashViewController> self(splash);
+    return [self, step, attempt, failed, answered](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
+        // The splash shows no indicator for its requests, so it hides none:
+        // the one on screen belongs to a request still running.
+        if (!self)
+            return;
+        if (error && error->code() == accessTokenExpiredCodeConstant
+            && attempt < SplashViewController::maxExpiredAccessTries) {
+            QTimer::singleShot(SplashViewController::expiredAccessRetryDelayMs, self, [self, step, attempt] {
+                if (self)
+                    (self->*step)(attempt + 1);
+            });
+            return;
+        }
+        if (error && (!error->msg().isEmpty() || error->code() == accessTokenExpiredCodeConstant)) {
+            (self->*failed)(*error);
+            return;
+        }
+        if (data)
+            (self->*answered)(*data);
+    };
+}
+
 } // namespace
 
 SplashViewController::SplashViewController(QWidget *parent)
@@ -285,30 +320,17 @@ void SplashViewController::registerDevice(int attempt)
         return;
     }
 
-    QPointer<SplashViewController> self(this);
-    const ServiceRequestModel request = SupportApiRequestBuilder::registerDevice(
-        [self, attempt](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
-            if (!self)
-                return;
-            if (error && error->code() == accessTokenExpiredCodeConstant && attempt < maxExpiredAccessTries) {
-                QTimer::singleShot(expiredAccessRetryDelayMs, self, [self, attempt] {
-                    if (self)
-                        self->registerDevice(attempt + 1);
-                });
-                return;
-            }
-            if (error && (!error->msg().isEmpty() || error->code() == accessTokenExpiredCodeConstant)) {
-                self->stopOnFailure(*error);
-                return;
-            }
-            if (!data)
-                return;
-            const auto response = JsonMapper::fromJsonObject<DeviceInfo::Response>(*data);
-            MVDataHandler::shared().setDeviceId(response.device_id);
-            if (self->m_output)
-                self->m_output->getAppUpdateStatus();
-        });
-    NetworkService().execute(request);
+    NetworkService().execute(SupportApiRequestBuilder::registerDevice(
+        startUpCompletion(this, &SplashViewController::registerDevice, attempt, &SplashViewController::stopOnFailure,
+                          &SplashViewController::deviceRegistered)));
+}
+
+void SplashViewController::deviceRegistered(const QJsonObject &result)
+{
+    const auto response = JsonMapper::fromJsonObject<DeviceInfo::Response>(result);
+    MVDataHandler::shared().setDeviceId(response.device_id);
+    if (m_output)
+        m_output->getAppUpdateStatus();
 }
 
 // --- Step 3: the update outcomes ------------------------------------------
@@ -438,31 +460,18 @@ void SplashViewController::getServiceCountryList(int attempt)
     if (stored.metaType().id() == QMetaType::QVariantMap)
         proceedWithCountryList(QJsonObject::fromVariantMap(stored.toMap()));
 
-    QPointer<SplashViewController> self(this);
-    const ServiceRequestModel request = SupportApiRequestBuilder::getServiceCountryList(
-        [self, attempt](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
-            // The splash shows no indicator for this request, so it hides
-            // none: the one on screen belongs to a request still running.
-            if (!self)
-                return;
-            if (error && error->code() == accessTokenExpiredCodeConstant && attempt < maxExpiredAccessTries) {
-                QTimer::singleShot(expiredAccessRetryDelayMs, self, [self, attempt] {
-                    if (self)
-                        self->getServiceCountryList(attempt + 1);
-                });
-                return;
-            }
-            if (error && (!error->msg().isEmpty() || error->code() == accessTokenExpiredCodeConstant)) {
-                if (self->m_isNextScreenOpened)
-                    CustomAlertView::sharedInstance().showAlertView(failureMessage(*error));
-                else
-                    self->stopOnFailure(*error);
-                return;
-            }
-            if (data)
-                self->proceedWithCountryList(*data);
-        });
-    NetworkService().execute(request);
+    NetworkService().execute(SupportApiRequestBuilder::getServiceCountryList(
+        startUpCompletion(this, &SplashViewController::getServiceCountryList, attempt,
+                          &SplashViewController::serviceCountryListFailed, &SplashViewController::proceedWithCountryList)));
+}
+
+void SplashViewController::serviceCountryListFailed(const AppError &error)
+{
+    // A next screen opened on the stored copy stays; the failure is only said.
+    if (m_isNextScreenOpened)
+        CustomAlertView::sharedInstance().showAlertView(failureMessage(error));
+    else
+        stopOnFailure(error);
 }
 
 void SplashViewController::proceedWithCountryList(const QJsonObject &result)

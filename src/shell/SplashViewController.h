@@ -92,7 +92,9 @@ private:
 
     void postRemoteNotificationHandler();
     void registerDevice(int attempt);
+    void deviceRegistered(const QJsonObject &result);
     void getServiceCountryList(int attempt);
+    void serviceCountryListFailed(const AppError &error);
     void proceedWithCountryList(const QJsonObject &result);
     void layoutSplash();
     void resumeAfterReturn();

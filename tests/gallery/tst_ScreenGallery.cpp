@@ -1,5 +1,6 @@
 // Every built screen, through its real widgets and a loopback server's
-// answers, at the phone widths the app supports. Each is saved as a PNG in
+// answers, at the phone widths the app supports, from the narrowest the
+// window can be made. Each is saved as a PNG in
 // the build tree (screenshots/<screen>-<width>.png) and fails when a visible
 // label's or button's text does not fit or meets a sibling's.
 
@@ -25,6 +26,7 @@
 #include "scenes/Profile/ProfileViewController.h"
 #include "kit/GooglePlaceSearchDelegate.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UIWindow.h"
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchHandOver.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionHandOver.h"
 #include "scenes/ScheduleInformation/ScheduleInformationHandOver.h"
@@ -468,7 +470,7 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<Show>("show");
 
-        const QList<std::pair<int, int>> sizes = {{320, 568}, {375, 667}, {414, 736}};
+        const QList<std::pair<int, int>> sizes = {{UIWindow::narrowestWidth, 568}, {375, 667}, {414, 736}};
         for (const auto &[name, show] : screens()) {
             for (const auto &[width, height] : sizes)
                 QTest::addRow("%s-%d", qPrintable(name), width) << name << width << height << show;
@@ -510,7 +512,7 @@ private slots:
         QPointer<UIViewController> shown = show(this);
         QVERIFY(shown);
         QTRY_COMPARE(shown->appearance(), UIViewController::Appearance::Appeared);
-        for (const QSize size : {QSize(320, 568), QSize(414, 736)}) {
+        for (const QSize size : {QSize(UIWindow::narrowestWidth, 568), QSize(414, 736)}) {
             window()->resize(size);
             QCOMPARE(window()->size(), size);
             inspect(shown, u"%1-resized-%2.png"_s.arg(screen).arg(size.width()));

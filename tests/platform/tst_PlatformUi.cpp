@@ -76,6 +76,31 @@ private slots:
         QVERIFY(m_window->isKeyWindow());
     }
 
+    // The window is never narrower than the screens are laid out for: not
+    // by the app, nor by a person dragging its edge (the window manager
+    // keeps to the minimum the window states).
+    void windowIsNoNarrowerThanTheScreensAreLaidOutFor_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrower-240-is-refused") << 240 << 320;
+        QTest::newRow("narrower-319-is-refused") << 319 << 320;
+        QTest::newRow("narrowest-320") << 320 << 320;
+        QTest::newRow("wider-414") << 414 << 414;
+    }
+    void windowIsNoNarrowerThanTheScreensAreLaidOutFor()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, width);
+        auto *root = new Screen(u"root"_qs, &m_log);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        m_window->resize(asked, 667);
+        QCOMPARE(m_window->size(), QSize(width, 667));
+        QCOMPARE(root->width(), width);
+        QCOMPARE(m_window->windowHandle()->minimumSize().width(), UIWindow::narrowestWidth);
+    }
+
     void viewLoadsOnceLazily()
     {
         Screen screen(u"a"_qs, &m_log);

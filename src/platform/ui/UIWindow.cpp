@@ -30,7 +30,7 @@ UIWindow::UIWindow(QWidget *parent)
     KeyboardAccess::install();
     setObjectName(QStringLiteral("window"));
     resize(375, 667);
-    setMinimumSize(240, 320);
+    setMinimumSize(narrowestWidth, 320);
     const QString name = Bundle::main().infoDictionary().value(QStringLiteral("CFBundleDisplayName")).toString();
     if (!name.isEmpty())
         setWindowTitle(name);

@@ -13,14 +13,18 @@ class FocusRing;
 
 // The application window: one root screen, the screens presented over it,
 // and full-window overlays above everything (activity indicator, input
-// overlays). Phone-sized by default (375 × 667) and resizable; the root and
-// the presented screens always fill it.
+// overlays). Phone-sized by default (375 × 667) and resizable, no narrower
+// than narrowestWidth; the root and the presented screens always fill it.
 class UIWindow : public QWidget
 {
     Q_OBJECT
 public:
     enum class RootTransition { None, CrossDissolve };
     static constexpr int crossDissolveMs = 500;
+    // The narrowest the window can be made, and so the narrowest width every
+    // screen is laid out and checked at (the screen gallery): narrower,
+    // texts would be cut and fields run past the edge.
+    static constexpr int narrowestWidth = 320;
 
     explicit UIWindow(QWidget *parent = nullptr);
     ~UIWindow() override;
