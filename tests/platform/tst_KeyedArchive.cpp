@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,12 +32,26 @@ struct FolderSyncs
 };
 FolderSyncs *g_folderSyncs = nullptr;
 
+// The files synced: their names when synced, and their modes.
+struct SyncedFile
+{
+    QByteArray path;
+    mode_t mode = 0;
+};
+QList<SyncedFile> *g_syncedFiles = nullptr;
+
 // Stands in for the system's syncs in this program, to see which folders
-// are synced and when.
+// and files are synced and when.
 int watchedSync(int fd, long call)
 {
     struct stat synced{};
     struct stat folder{};
+    if (g_syncedFiles && ::fstat(fd, &synced) == 0 && S_ISREG(synced.st_mode)) {
+        QByteArray path(4096, Qt::Uninitialized);
+        const ssize_t size = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path.data(),
+                                        size_t(path.size()));
+        g_syncedFiles->append(SyncedFile{path.left(std::max<ssize_t>(size, 0)), synced.st_mode});
+    }
     if (g_folderSyncs && ::fstat(fd, &synced) == 0 && S_ISDIR(synced.st_mode)
         && ::stat(g_folderSyncs->folder.constData(), &folder) == 0 && folder.st_ino == synced.st_ino
         && folder.st_dev == synced.st_dev) {
@@ -187,6 +203,43 @@ private slots:
         struct stat file{};
         QCOMPARE(::stat(syncs.file.constData(), &file), 0);
         QVERIFY2(syncs.fileAt.contains(file.st_ino), "the folder was not synced after the rename");
+        QCOMPARE(KeyedArchive::unarchiveObjectWithFile(path), std::optional(QVariantMap{{u"new"_s, true}}));
+    }
+
+    // A write's new file, beside the file, has a name that only these writes
+    // give, and is the owner's alone from the start. What a write killed
+    // before its rename leaves under such a name goes with the sweep of
+    // unfinished writes; a person's own files beside it stay.
+    void aWritesNewFileIsNamedAsOnlyTheSweepRemoves()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"StorageFile"_s);
+        QVERIFY(KeyedArchive::archiveRootObject({{u"old"_s, true}}, path));
+
+        QList<SyncedFile> synced;
+        g_syncedFiles = &synced;
+        const mode_t mask = ::umask(0);
+        const bool written = KeyedArchive::archiveRootObject({{u"new"_s, true}}, path);
+        ::umask(mask);
+        g_syncedFiles = nullptr;
+        QVERIFY(written);
+        QCOMPARE(synced.size(), 1);
+        const QFileInfo newFile(QFile::decodeName(synced.first().path));
+        QCOMPARE(newFile.path(), QDir(dir.path()).canonicalPath());
+        QVERIFY2(QRegularExpression(u"^StorageFile\\.zuvel-write-[A-Za-z0-9]{6}$"_s).match(newFile.fileName()).hasMatch(),
+                 qPrintable(newFile.fileName()));
+        QCOMPARE(synced.first().mode & 07777, mode_t(0600));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"StorageFile"_s});
+
+        const QStringList own{u"StorageFile.backup"_s, u"StorageFile.before"_s, u"StorageFile.AbCdEf"_s};
+        for (const QString &name : own)
+            QVERIFY(QFile::copy(path, dir.filePath(name)));
+        QVERIFY(QFile::copy(path, dir.filePath(newFile.fileName())));
+        KeyedArchive::removeUnfinishedWrites(path);
+        QStringList left = own + QStringList{u"StorageFile"_s};
+        left.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
         QCOMPARE(KeyedArchive::unarchiveObjectWithFile(path), std::optional(QVariantMap{{u"new"_s, true}}));
     }
 

@@ -332,23 +332,29 @@ private slots:
         QVERIFY2(!said.contains(u"Unknown error"_s), qPrintable(said));
     }
 
-    // A run killed between linking a write's new file and renaming it over
-    // the store's file leaves a whole copy beside it; nothing else would
-    // ever remove it.
-    void copiesOfUnfinishedWritesGoBeforeTheFirstWrite_data()
+    // A run killed between writing a write's new file and renaming it over
+    // the store's file leaves it beside that file; nothing else would ever
+    // remove it. A person's own files there stay, whatever they are called.
+    void onlyWhatUnfinishedWritesLeftGoesBeforeTheFirstWrite_data()
     {
         QTest::addColumn<QString>("ending");  // after the store file's name
         QTest::addColumn<bool>("removed");
-        // Qt's save file names its new file so: a dot and six letters.
-        QTest::newRow("unfinished-write") << u".FoCoQY"_s << true;
-        QTest::newRow("unfinished-write-lower-case") << u".xbqzur"_s << true;
-        QTest::newRow("five-letters") << u".FoCoQ"_s << false;
-        QTest::newRow("seven-letters") << u".FoCoQYx"_s << false;
-        QTest::newRow("not-letters") << u".Fo-o2Y"_s << false;
-        QTest::newRow("another-stores-copy") << u"-userID.FoCoQY"_s << false;
+        // The store's writes name their new files so: a mark of their own
+        // and six letters or digits.
+        QTest::newRow("unfinished-write") << u".zuvel-write-Fo3oQY"_s << true;
+        QTest::newRow("unfinished-write-lower-case") << u".zuvel-write-xbqzur"_s << true;
+        QTest::newRow("unfinished-write-digits") << u".zuvel-write-123456"_s << true;
+        QTest::newRow("own-backup") << u".backup"_s << false;
+        QTest::newRow("own-before") << u".before"_s << false;
+        // As Qt's save file named its new files: a dot and six letters.
+        QTest::newRow("six-letters") << u".AbCdEf"_s << false;
+        QTest::newRow("five-characters") << u".zuvel-write-Fo3oQ"_s << false;
+        QTest::newRow("seven-characters") << u".zuvel-write-Fo3oQYx"_s << false;
+        QTest::newRow("not-letters-or-digits") << u".zuvel-write-Fo-o2Y"_s << false;
+        QTest::newRow("another-stores-write") << u"-userID.zuvel-write-Fo3oQY"_s << false;
         QTest::newRow("another-file") << u".bak"_s << false;
     }
-    void copiesOfUnfinishedWritesGoBeforeTheFirstWrite()
+    void onlyWhatUnfinishedWritesLeftGoesBeforeTheFirstWrite()
     {
         QFETCH(QString, ending);
         QFETCH(bool, removed);
@@ -357,12 +363,19 @@ private slots:
         const QString copy = path + ending;
         QVERIFY(QFile::copy(path, copy));
 
+        LogCapture log;
         KeyedArchiveStore &store = KeyedArchiveStore::at(path);
         store.setValue(u"isVarified"_s, true);
         QVERIFY(KeyedArchiveStore::flush());
 
         QCOMPARE(QFile::exists(copy), !removed);
+        QCOMPARE(log.text().contains(u"left by a write that did not finish"_s), removed);
         QCOMPARE(onDisk(path), (QVariantMap{{u"email"_s, u"a@b.co"_s}, {u"isVarified"_s, true}}));
+        // This run's write left nothing beside the file.
+        QStringList beside =
+            QDir(m_dir.path()).entryList({QFileInfo(path).fileName() + u".zuvel-write-*"_s}, QDir::Files | QDir::Hidden);
+        beside.removeAll(QFileInfo(copy).fileName());
+        QCOMPARE(beside, QStringList());
     }
 
     // Under a file-size limit (ulimit -f) a write past it is a failed write,

@@ -15,15 +15,16 @@
 #include <QJsonValue>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcArchive, "zuvel.platform.archive")
@@ -35,6 +36,12 @@ constexpr quint8 kVersion = 1;
 constexpr int kMaxDepth = KeyedArchive::maxDepth;
 
 enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
+
+// A write's new file is named after the file it replaces, then this mark,
+// then six random letters or digits, until it is renamed over that file.
+// Nothing else is named so: what a killed write left is known by its name.
+constexpr char kWriteMark[] = ".zuvel-write-";
+constexpr int kWriteMarkRandom = 6;
 
 // The QJsonObject a JSON object text holds, as Qt's parser reads it;
 // invalid when it holds none.
@@ -591,6 +598,16 @@ bool syncFolderOf(const QString &path, QString &reason)
     return synced;
 }
 
+// The file that a write to path replaces: path, or the file it links to,
+// so that a link stays a link.
+QString replacedFile(const QString &path)
+{
+    QFileInfo file(path);
+    for (int links = 0; links < 40 && file.isSymLink(); ++links)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? path : file.filePath();
+}
+
 // Writes data to a new file beside path and renames it over path, so that
 // path holds either its old bytes or all of data, then syncs the folder, so
 // that the rename is on disk too. reason says why not, in the system's words.
@@ -598,37 +615,39 @@ bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
 {
     // Past a file-size limit, a failed write rather than the process's end.
     FileSizeSignal::ignore();
-    // Unbuffered: QSaveFile commits a buffer it could only write in part
-    // (a full disk) as if it were whole, and says "Unknown error" of a
-    // short write. Written here, a short write is followed by another one,
-    // which fails with the system's reason.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (qint64 done = 0; done < data.size();) {
-        const qint64 written = file.write(data.constData() + done, data.size() - done);
-        if (written <= 0) {
-            reason = file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-        done += written;
-    }
-    // Some file systems only find the disk full here; QSaveFile's own sync
-    // does not look at the result.
-    if (::fsync(file.handle()) != 0) {
+    const QString target = replacedFile(path);
+    // Made anew (never an existing file) and for the owner alone.
+    QByteArray temporary = QFile::encodeName(target) + kWriteMark + QByteArray(kWriteMarkRandom, 'X');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
         reason = qt_error_string(errno);
-        file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        reason = file.errorString();
+    int error = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
+    // A short write (a full disk) is followed by another one, which fails
+    // with the system's reason.
+    for (qint64 done = 0; !error && done < data.size();) {
+        const ssize_t written = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (written > 0)
+            done += written;
+        else if (written == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    // Some file systems only find the disk full here.
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error && errno != EINTR)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.constData());
+        reason = qt_error_string(error);
         return false;
     }
-    return syncFolderOf(path, reason);
+    return syncFolderOf(target, reason);
 }
 
 } // namespace
@@ -750,22 +769,22 @@ bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path, QSt
 
 void KeyedArchive::removeUnfinishedWrites(const QString &path)
 {
-    // QSaveFile's temporary names: the file's own name, a dot and six
-    // random ASCII letters. It links the new file there, then renames it
-    // over the file.
-    const QFileInfo file(path);
-    const QString name = file.fileName();
-    const auto isTemporaryName = [&name](const QString &candidate) {
-        if (candidate.size() != name.size() + 7 || !candidate.startsWith(name) || candidate.at(name.size()) != u'.')
+    // Only the names replaceFile() gives its new files: a person's own copy
+    // beside the file (StorageFile.backup) is none of ours, whatever it is
+    // called.
+    const QFileInfo file(replacedFile(path));
+    const QString prefix = file.fileName() + QLatin1String(kWriteMark);
+    const auto isUnfinishedWrite = [&prefix](const QString &candidate) {
+        if (candidate.size() != prefix.size() + kWriteMarkRandom || !candidate.startsWith(prefix))
             return false;
-        return std::all_of(candidate.cbegin() + name.size() + 1, candidate.cend(), [](QChar c) {
-            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        return std::all_of(candidate.cbegin() + prefix.size(), candidate.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
         });
     };
     QDir folder = file.dir();
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden);
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &candidate : entries) {
-        if (!isTemporaryName(candidate))
+        if (!isUnfinishedWrite(candidate))
             continue;
         if (folder.remove(candidate))
             qCInfo(lcArchive).noquote() << "removed" << folder.filePath(candidate) << "left by a write that did not finish";

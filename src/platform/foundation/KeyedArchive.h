@@ -34,16 +34,18 @@ public:
     [[nodiscard]] static QByteArray archivedEntry(const QString &key, const QVariant &value);
     [[nodiscard]] static QByteArray archivedData(const QList<QByteArray> &entries);
 
-    // Atomic replacement (QSaveFile), file mode 0600; true once the file and
-    // its name are on disk (its folder synced). false when not written; then
+    // Atomic replacement (a new file beside it, renamed over it), file mode
+    // 0600; true once the file and its name are on disk (its folder synced). false when not written; then
     // error, if given, says why, and nothing is logged. A write past the
     // process's file-size limit is a failed write, as on a full disk.
     static bool archiveRootObject(const QVariantMap &root, const QString &path, QString *error = nullptr);
     // The same for bytes already archived.
     static bool writeArchive(const QByteArray &data, const QString &path, QString *error = nullptr);
-    // Removes the copies that writes to path left when the process ended
-    // half-way through one (killed between writing the new file and renaming
-    // it). Only while no write to path is under way.
+    // Removes the new files that writes to path left when the process ended
+    // half-way through one (killed before renaming it over path): the files
+    // beside path named as only these writes name them (path's name,
+    // ".zuvel-write-" and six letters or digits), and nothing else. Only
+    // while no write to path is under way.
     static void removeUnfinishedWrites(const QString &path);
     // nullopt when the file is missing or does not decode.
     [[nodiscard]] static std::optional<QVariantMap> unarchiveObjectWithFile(const QString &path);

@@ -21,8 +21,8 @@
 // Every change schedules a write. One background thread writes; changes
 // that pile up while it is busy go out together as one write of the latest
 // dictionary, and files are written in the order they changed. Each write
-// replaces the file atomically (QSaveFile, mode 0600), so the file always
-// holds one whole dictionary that was current at some moment, never an
+// replaces the file atomically (renamed over it, mode 0600), so the file
+// always holds one whole dictionary that was current at some moment, never an
 // older one after a newer one. Before a store's first write or read ahead,
 // the copies that an earlier run, killed in the middle of a write, left
 // beside its file are removed. An entry whose value did not change since
