@@ -145,12 +145,43 @@ private slots:
                           + QByteArray("\xff\xff\xff\xf0", 4);
         QTest::newRow("huge-key-length") << huge;
         QTest::newRow("root-not-dictionary") << QByteArray("ZKAR\x01\x04\x00\x00\x00\x00", 10);
+        QTest::newRow("unknown-tag") << QByteArray("ZKAR\x01\x06\x00\x00\x00\x01\x00\x00\x00\x01k\x07", 16);
+        // One level deeper than the archive takes: the entry's value is level 1.
+        QByteArray deep = QByteArray("ZKAR\x01\x06\x00\x00\x00\x01\x00\x00\x00\x01k", 15);
+        for (int level = 1; level <= KeyedArchive::maxDepth; ++level)
+            deep += QByteArray("\x05\x00\x00\x00\x01", 5);
+        QTest::newRow("too-deep") << deep + '\0';
+        QTest::newRow("cut-short-deep-inside") << deep;
     }
 
     void damagedDataDoesNotDecode()
     {
         QFETCH(QByteArray, data);
         QVERIFY(!KeyedArchive::unarchive(data));
+        QVERIFY(!KeyedArchive::archivedEntries(data));
+    }
+
+    // Taken apart without decoding, an archive's entries are the bytes
+    // archivedEntry() gives, and decode to the dictionary's values.
+    void entriesAreTakenApartAsTheyAreArchived()
+    {
+        const QVariantMap in = sample();
+        const std::optional<QList<KeyedArchive::ArchivedEntry>> entries =
+            KeyedArchive::archivedEntries(KeyedArchive::archivedData(in));
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), in.size());
+        QList<QByteArray> parts;
+        for (const KeyedArchive::ArchivedEntry &entry : *entries) {
+            QVERIFY2(in.contains(entry.key), qPrintable(entry.key));
+            QCOMPARE(entry.bytes, KeyedArchive::archivedEntry(entry.key, in.value(entry.key)));
+            const QVariant value = KeyedArchive::unarchiveEntry(entry.bytes);
+            QCOMPARE(value, in.value(entry.key));
+            QCOMPARE(value.typeId(), KeyedArchive::readBackForm(in.value(entry.key))->typeId());
+            parts.append(entry.bytes);
+        }
+        QCOMPARE(KeyedArchive::archivedData(parts), KeyedArchive::archivedData(in));
+        QVERIFY(!KeyedArchive::unarchiveEntry(entries->first().bytes.chopped(1)).isValid());
+        QVERIFY(!KeyedArchive::unarchiveEntry(entries->first().bytes + '\0').isValid());
     }
 
     void fileIsReplacedWholeWithOwnerOnlyMode()

@@ -12,16 +12,62 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the stores say of their reads of one file. A read of it stays at the
+// file until the test lets it go.
+struct LoadWatch
+{
+    QString path;
+    std::mutex mutex;
+    std::condition_variable changed;
+    QStringList steps;
+    bool letGo = false;
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    bool waitForSteps(qsizetype count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return steps.size() >= count; });
+    }
+};
+std::atomic<LoadWatch *> g_loadWatch{nullptr};
+
+void watchLoad(KeyedArchiveStore::LoadStep step, const QString &path)
+{
+    LoadWatch *watch = g_loadWatch.load();
+    if (!watch || path != watch->path)
+        return;
+    std::unique_lock lock(watch->mutex);
+    const bool reading = step == KeyedArchiveStore::LoadStep::Reading;
+    watch->steps.append(reading ? u"reading"_s : u"waiting"_s);
+    watch->changed.notify_all();
+    if (reading)
+        watch->changed.wait_for(lock, std::chrono::seconds(30), [watch] { return watch->letGo; });
+}
+
+} // namespace
 
 // Stores live for the whole process, one per path: each case uses files of
 // its own in a fresh folder.
@@ -109,6 +155,75 @@ private slots:
         QVERIFY(!store.value(u"gone"_s).isValid());
         KeyedArchiveStore::flush();
         QCOMPARE(onDisk(path), expected);
+    }
+
+    // The file is read once. A read that comes while the read ahead is at the
+    // file waits for that read, rather than reading and decoding the file a
+    // second time, and sees the file's values with the changes made before
+    // on top; the kept list in it reads as its JSON text.
+    void aReadDuringTheReadAheadWaitsForItsRead()
+    {
+        const QString path = freshPath();
+        const QByteArray list = "{\"orders\":[{\"n\":3,\"t\":\"\\u0661 \\\"q\\\"\",\"d\":1.5},{\"n\":4,\"t\":\"\",\"d\":null}]}";
+        const QJsonObject listObject = QJsonDocument::fromJson(list).object();
+        QVERIFY(KeyedArchive::archiveRootObject({{u"email"_s, u"a@b.co"_s},
+                                                 {u"isVarified"_s, true},
+                                                 {u"refreshInprogressOrder"_s, true},
+                                                 {u"completedOrders"_s, listObject.toVariantMap()}},
+                                                path));
+
+        LoadWatch watch;
+        watch.path = path;
+        g_loadWatch = &watch;
+        KeyedArchiveStore::setLoadObserverForTesting(&watchLoad);
+        const auto unwatch = qScopeGuard([&watch] {
+            watch.release();
+            KeyedArchiveStore::setLoadObserverForTesting(nullptr);
+            KeyedArchiveStore::flush();
+            g_loadWatch = nullptr;
+        });
+
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        store.setValue(u"refreshInprogressOrder"_s, false);
+        store.preload();
+        QVERIFY(watch.waitForSteps(1));
+
+        QVariant email;
+        QVariant verified;
+        QVariant refresh;
+        std::optional<JsonObjectText> text;
+        std::jthread reader([&] {
+            email = store.value(u"email"_s);
+            verified = store.value(u"isVarified"_s);
+            refresh = store.value(u"refreshInprogressOrder"_s);
+            text = store.jsonObjectText(u"completedOrders"_s);
+        });
+        const auto letGo = qScopeGuard([&watch] { watch.release(); });
+        QVERIFY(watch.waitForSteps(2));
+        {
+            std::lock_guard lock(watch.mutex);
+            QCOMPARE(watch.steps, (QStringList{u"reading"_s, u"waiting"_s}));
+        }
+        watch.release();
+        reader.join();
+
+        QCOMPARE(email, QVariant(u"a@b.co"_s));
+        QCOMPARE(verified, QVariant(true));
+        QCOMPARE(refresh, QVariant(false));
+        QVERIFY(text);
+        const std::optional<JsonData> read = JsonData::fromText(text->text);
+        QVERIFY(read);
+        QCOMPARE(read->toObject(), listObject);
+
+        QVERIFY(KeyedArchiveStore::flush());
+        {
+            std::lock_guard lock(watch.mutex);
+            QCOMPARE(watch.steps, (QStringList{u"reading"_s, u"waiting"_s}));
+        }
+        QCOMPARE(onDisk(path), (QVariantMap{{u"email"_s, u"a@b.co"_s},
+                                            {u"isVarified"_s, true},
+                                            {u"refreshInprogressOrder"_s, false},
+                                            {u"completedOrders"_s, listObject.toVariantMap()}}));
     }
 
     void removingFromAMissingFileMakesNone()

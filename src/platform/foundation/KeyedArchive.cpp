@@ -15,6 +15,7 @@
 #include <QJsonValue>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -291,6 +292,69 @@ bool readValue(QDataStream &in, QVariant &value, int depth)
         return false;
     }
     return in.status() == QDataStream::Ok;
+}
+
+// Archived bytes looked at as readValue() reads them, without making
+// values: each step moves p past what it looked at, false where readValue()
+// would fail.
+bool skipBytes(const char *&p, const char *end, qint64 size)
+{
+    if (end - p < size)
+        return false;
+    p += size;
+    return true;
+}
+
+bool skipSize(const char *&p, const char *end, quint32 &size)
+{
+    if (end - p < 4)
+        return false;
+    size = qFromBigEndian<quint32>(p);
+    p += 4;
+    return true;
+}
+
+bool skipText(const char *&p, const char *end)
+{
+    quint32 size = 0;
+    return skipSize(p, end, size) && skipBytes(p, end, size);
+}
+
+bool skipValue(const char *&p, const char *end, int depth)
+{
+    if (depth > kMaxDepth || p == end)
+        return false;
+    const auto tag = quint8(*p++);
+    quint32 count = 0;
+    switch (tag) {
+    case Null:
+        return true;
+    case Bool:
+        return skipBytes(p, end, 1);
+    case Integer:
+    case Double:
+        return skipBytes(p, end, 8);
+    case Text:
+        return skipText(p, end);
+    case List:
+        if (!skipSize(p, end, count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!skipValue(p, end, depth + 1))
+                return false;
+        }
+        return true;
+    case Map:
+        if (!skipSize(p, end, count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!skipText(p, end) || !skipValue(p, end, depth + 1))
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The same node in its read-back form.
@@ -746,6 +810,55 @@ QByteArray KeyedArchive::archivedData(const QList<QByteArray> &entries)
     for (const QByteArray &entry : entries)
         out.writeRawData(entry.constData(), int(entry.size()));
     return data;
+}
+
+std::optional<QList<KeyedArchive::ArchivedEntry>> KeyedArchive::archivedEntries(const QByteArray &data)
+{
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    if (data.size() < qsizetype(sizeof kMagic) + 2 || memcmp(p, kMagic, sizeof kMagic) != 0
+        || quint8(p[sizeof kMagic]) != kVersion || quint8(p[sizeof kMagic + 1]) != Map)
+        return std::nullopt;
+    p += sizeof kMagic + 2;
+    quint32 count = 0;
+    if (!skipSize(p, end, count))
+        return std::nullopt;
+    QList<ArchivedEntry> entries;
+    // An entry takes at least five bytes: a count beyond them fails below.
+    entries.reserve(std::min<qsizetype>(count, (end - p) / 5));
+    for (quint32 i = 0; i < count; ++i) {
+        const char *const start = p;
+        quint32 keySize = 0;
+        if (!skipSize(p, end, keySize) || !skipBytes(p, end, keySize))
+            return std::nullopt;
+        QString key = Utf8::wholeText(QByteArrayView(start + 4, keySize));
+        // The root dictionary is level 0, its entries' values level 1.
+        if (!skipValue(p, end, 1))
+            return std::nullopt;
+        entries.append(ArchivedEntry{std::move(key), QByteArray::fromRawData(start, p - start), data});
+    }
+    if (p != end)
+        return std::nullopt;
+    return entries;
+}
+
+std::optional<QList<KeyedArchive::ArchivedEntry>> KeyedArchive::archivedEntriesWithFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return archivedEntries(file.readAll());
+}
+
+QVariant KeyedArchive::unarchiveEntry(const QByteArray &entry)
+{
+    QDataStream in(entry);
+    in.setVersion(QDataStream::Qt_6_4);
+    QString key;
+    QVariant value;
+    if (!readText(in, key) || !readValue(in, value, 1) || !in.atEnd())
+        return {};
+    return value;
 }
 
 bool KeyedArchive::archiveRootObject(const QVariantMap &root, const QString &path, QString *error)
