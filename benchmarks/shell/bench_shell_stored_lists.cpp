@@ -71,14 +71,15 @@ public:
     void stopUpdatingLocation() override {}
 };
 
-const QJsonObject countries{{QStringLiteral("count"), 1},
-                            {QStringLiteral("results"),
-                             QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("OM")},
-                                                    {QStringLiteral("is_serviceable"), true}}}}};
+const QJsonObject countries{
+    {QStringLiteral("count"), 1},
+    {QStringLiteral("results"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("OM")},
+                                                       {QStringLiteral("is_serviceable"), true}}}}};
 
 QByteArray envelope(const QJsonObject &data)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")}, {QStringLiteral("data"), data}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("status"), QStringLiteral("success")}, {QStringLiteral("data"), data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -142,9 +143,11 @@ int launch(QApplication &app, const QString &folder)
     DeviceLocale::setCountryCodeOverride(std::optional<QString>(QStringLiteral("OM")));
     LocationManager::setProviderFactory([] { return new DeniedLocation; });
     Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
-    server.on("POST", "/device/", ScriptedAnswer::json(200, envelope({{QStringLiteral("device_id"), QStringLiteral("DEV-1")}})));
+    server.on("POST", "/device/",
+              ScriptedAnswer::json(200, envelope({{QStringLiteral("device_id"), QStringLiteral("DEV-1")}})));
     server.on("GET", "/appupdate/",
-              ScriptedAnswer::json(200, envelope({{QStringLiteral("update"), QJsonObject{{QStringLiteral("update_flag"), 1}}}})));
+              ScriptedAnswer::json(
+                  200, envelope({{QStringLiteral("update"), QJsonObject{{QStringLiteral("update_flag"), 1}}}})));
     server.on("GET", "/countries/", ScriptedAnswer::json(200, envelope(countries)));
 
     QElapsedTimer clock;
@@ -205,8 +208,8 @@ QList<double> child(const QString &mode, const QString &stores)
 QString figure(const QList<double> &values)
 {
     return QString::number(Statistics::median(values), 'f', 1) + QStringLiteral(" ms (")
-        + QString::number(Statistics::percentile(values, 0.0), 'f', 1) + QStringLiteral("–")
-        + QString::number(Statistics::percentile(values, 1.0), 'f', 1) + QStringLiteral(")");
+           + QString::number(Statistics::percentile(values, 0.0), 'f', 1) + QStringLiteral("–")
+           + QString::number(Statistics::percentile(values, 1.0), 'f', 1) + QStringLiteral(")");
 }
 
 } // namespace

@@ -258,8 +258,8 @@ private slots:
         QCOMPARE(synced.size(), 1);
         const QFileInfo newFile(QFile::decodeName(synced.first().path));
         QCOMPARE(newFile.path(), QDir(dir.path()).canonicalPath());
-        QVERIFY2(QRegularExpression(u"^StorageFile\\.zuvel-write-[A-Za-z0-9]{6}$"_s).match(newFile.fileName()).hasMatch(),
-                 qPrintable(newFile.fileName()));
+        const QRegularExpression ownName(u"^StorageFile\\.zuvel-write-[A-Za-z0-9]{6}$"_s);
+        QVERIFY2(ownName.match(newFile.fileName()).hasMatch(), qPrintable(newFile.fileName()));
         QCOMPARE(synced.first().mode & 07777, mode_t(0600));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"StorageFile"_s});
 

@@ -164,7 +164,8 @@ private slots:
     void aReadDuringTheReadAheadWaitsForItsRead()
     {
         const QString path = freshPath();
-        const QByteArray list = "{\"orders\":[{\"n\":3,\"t\":\"\\u0661 \\\"q\\\"\",\"d\":1.5},{\"n\":4,\"t\":\"\",\"d\":null}]}";
+        const QByteArray list =
+            "{\"orders\":[{\"n\":3,\"t\":\"\\u0661 \\\"q\\\"\",\"d\":1.5},{\"n\":4,\"t\":\"\",\"d\":null}]}";
         const QJsonObject listObject = QJsonDocument::fromJson(list).object();
         QVERIFY(KeyedArchive::archiveRootObject({{u"email"_s, u"a@b.co"_s},
                                                  {u"isVarified"_s, true},
@@ -487,8 +488,8 @@ private slots:
         QCOMPARE(log.text().contains(u"left by a write that did not finish"_s), removed);
         QCOMPARE(onDisk(path), (QVariantMap{{u"email"_s, u"a@b.co"_s}, {u"isVarified"_s, true}}));
         // This run's write left nothing beside the file.
-        QStringList beside =
-            QDir(m_dir.path()).entryList({QFileInfo(path).fileName() + u".zuvel-write-*"_s}, QDir::Files | QDir::Hidden);
+        const QString leftovers = QFileInfo(path).fileName() + u".zuvel-write-*"_s;
+        QStringList beside = QDir(m_dir.path()).entryList({leftovers}, QDir::Files | QDir::Hidden);
         beside.removeAll(QFileInfo(copy).fileName());
         QCOMPARE(beside, QStringList());
     }
