@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,12 +32,26 @@ struct FolderSyncs
 };
 FolderSyncs *g_folderSyncs = nullptr;
 
+// The files synced: their names when synced, and their modes.
+struct SyncedFile
+{
+    QByteArray path;
+    mode_t mode = 0;
+};
+QList<SyncedFile> *g_syncedFiles = nullptr;
+
 // Stands in for the system's syncs in this program, to see which folders
-// are synced and when.
+// and files are synced and when.
 int watchedSync(int fd, long call)
 {
     struct stat synced{};
     struct stat folder{};
+    if (g_syncedFiles && ::fstat(fd, &synced) == 0 && S_ISREG(synced.st_mode)) {
+        QByteArray path(4096, Qt::Uninitialized);
+        const ssize_t size = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path.data(),
+                                        size_t(path.size()));
+        g_syncedFiles->append(SyncedFile{path.left(std::max<ssize_t>(size, 0)), synced.st_mode});
+    }
     if (g_folderSyncs && ::fstat(fd, &synced) == 0 && S_ISDIR(synced.st_mode)
         && ::stat(g_folderSyncs->folder.constData(), &folder) == 0 && folder.st_ino == synced.st_ino
         && folder.st_dev == synced.st_dev) {
@@ -129,12 +145,43 @@ private slots:
                           + QByteArray("\xff\xff\xff\xf0", 4);
         QTest::newRow("huge-key-length") << huge;
         QTest::newRow("root-not-dictionary") << QByteArray("ZKAR\x01\x04\x00\x00\x00\x00", 10);
+        QTest::newRow("unknown-tag") << QByteArray("ZKAR\x01\x06\x00\x00\x00\x01\x00\x00\x00\x01k\x07", 16);
+        // One level deeper than the archive takes: the entry's value is level 1.
+        QByteArray deep = QByteArray("ZKAR\x01\x06\x00\x00\x00\x01\x00\x00\x00\x01k", 15);
+        for (int level = 1; level <= KeyedArchive::maxDepth; ++level)
+            deep += QByteArray("\x05\x00\x00\x00\x01", 5);
+        QTest::newRow("too-deep") << deep + '\0';
+        QTest::newRow("cut-short-deep-inside") << deep;
     }
 
     void damagedDataDoesNotDecode()
     {
         QFETCH(QByteArray, data);
         QVERIFY(!KeyedArchive::unarchive(data));
+        QVERIFY(!KeyedArchive::archivedEntries(data));
+    }
+
+    // Taken apart without decoding, an archive's entries are the bytes
+    // archivedEntry() gives, and decode to the dictionary's values.
+    void entriesAreTakenApartAsTheyAreArchived()
+    {
+        const QVariantMap in = sample();
+        const std::optional<QList<KeyedArchive::ArchivedEntry>> entries =
+            KeyedArchive::archivedEntries(KeyedArchive::archivedData(in));
+        QVERIFY(entries);
+        QCOMPARE(entries->size(), in.size());
+        QList<QByteArray> parts;
+        for (const KeyedArchive::ArchivedEntry &entry : *entries) {
+            QVERIFY2(in.contains(entry.key), qPrintable(entry.key));
+            QCOMPARE(entry.bytes, KeyedArchive::archivedEntry(entry.key, in.value(entry.key)));
+            const QVariant value = KeyedArchive::unarchiveEntry(entry.bytes);
+            QCOMPARE(value, in.value(entry.key));
+            QCOMPARE(value.typeId(), KeyedArchive::readBackForm(in.value(entry.key))->typeId());
+            parts.append(entry.bytes);
+        }
+        QCOMPARE(KeyedArchive::archivedData(parts), KeyedArchive::archivedData(in));
+        QVERIFY(!KeyedArchive::unarchiveEntry(entries->first().bytes.chopped(1)).isValid());
+        QVERIFY(!KeyedArchive::unarchiveEntry(entries->first().bytes + '\0').isValid());
     }
 
     void fileIsReplacedWholeWithOwnerOnlyMode()
@@ -187,6 +234,43 @@ private slots:
         struct stat file{};
         QCOMPARE(::stat(syncs.file.constData(), &file), 0);
         QVERIFY2(syncs.fileAt.contains(file.st_ino), "the folder was not synced after the rename");
+        QCOMPARE(KeyedArchive::unarchiveObjectWithFile(path), std::optional(QVariantMap{{u"new"_s, true}}));
+    }
+
+    // A write's new file, beside the file, has a name that only these writes
+    // give, and is the owner's alone from the start. What a write killed
+    // before its rename leaves under such a name goes with the sweep of
+    // unfinished writes; a person's own files beside it stay.
+    void aWritesNewFileIsNamedAsOnlyTheSweepRemoves()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"StorageFile"_s);
+        QVERIFY(KeyedArchive::archiveRootObject({{u"old"_s, true}}, path));
+
+        QList<SyncedFile> synced;
+        g_syncedFiles = &synced;
+        const mode_t mask = ::umask(0);
+        const bool written = KeyedArchive::archiveRootObject({{u"new"_s, true}}, path);
+        ::umask(mask);
+        g_syncedFiles = nullptr;
+        QVERIFY(written);
+        QCOMPARE(synced.size(), 1);
+        const QFileInfo newFile(QFile::decodeName(synced.first().path));
+        QCOMPARE(newFile.path(), QDir(dir.path()).canonicalPath());
+        const QRegularExpression ownName(u"^StorageFile\\.zuvel-write-[A-Za-z0-9]{6}$"_s);
+        QVERIFY2(ownName.match(newFile.fileName()).hasMatch(), qPrintable(newFile.fileName()));
+        QCOMPARE(synced.first().mode & 07777, mode_t(0600));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"StorageFile"_s});
+
+        const QStringList own{u"StorageFile.backup"_s, u"StorageFile.before"_s, u"StorageFile.AbCdEf"_s};
+        for (const QString &name : own)
+            QVERIFY(QFile::copy(path, dir.filePath(name)));
+        QVERIFY(QFile::copy(path, dir.filePath(newFile.fileName())));
+        KeyedArchive::removeUnfinishedWrites(path);
+        QStringList left = own + QStringList{u"StorageFile"_s};
+        left.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
         QCOMPARE(KeyedArchive::unarchiveObjectWithFile(path), std::optional(QVariantMap{{u"new"_s, true}}));
     }
 

@@ -14,15 +14,20 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -89,6 +94,43 @@ int exitWithTheDiskNotAnswering(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     KeyedArchiveStore::at(QString::fromLocal8Bit(argv[2])).setValue(u"held"_s, u"in memory"_s);
     std::exit(1);
+}
+
+// What the stores say of their reads of one file. A read of it stays at the
+// file until the test lets it go.
+struct LoadWatch
+{
+    QString path;
+    std::mutex mutex;
+    std::condition_variable changed;
+    QStringList steps;
+    bool letGo = false;
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    bool waitForSteps(qsizetype count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return steps.size() >= count; });
+    }
+};
+std::atomic<LoadWatch *> g_loadWatch{nullptr};
+
+void watchLoad(KeyedArchiveStore::LoadStep step, const QString &path)
+{
+    LoadWatch *watch = g_loadWatch.load();
+    if (!watch || path != watch->path)
+        return;
+    std::unique_lock lock(watch->mutex);
+    const bool reading = step == KeyedArchiveStore::LoadStep::Reading;
+    watch->steps.append(reading ? u"reading"_s : u"waiting"_s);
+    watch->changed.notify_all();
+    if (reading)
+        watch->changed.wait_for(lock, std::chrono::seconds(30), [watch] { return watch->letGo; });
 }
 
 } // namespace
@@ -179,6 +221,76 @@ private slots:
         QVERIFY(!store.value(u"gone"_s).isValid());
         KeyedArchiveStore::flush();
         QCOMPARE(onDisk(path), expected);
+    }
+
+    // The file is read once. A read that comes while the read ahead is at the
+    // file waits for that read, rather than reading and decoding the file a
+    // second time, and sees the file's values with the changes made before
+    // on top; the kept list in it reads as its JSON text.
+    void aReadDuringTheReadAheadWaitsForItsRead()
+    {
+        const QString path = freshPath();
+        const QByteArray list =
+            "{\"orders\":[{\"n\":3,\"t\":\"\\u0661 \\\"q\\\"\",\"d\":1.5},{\"n\":4,\"t\":\"\",\"d\":null}]}";
+        const QJsonObject listObject = QJsonDocument::fromJson(list).object();
+        QVERIFY(KeyedArchive::archiveRootObject({{u"email"_s, u"a@b.co"_s},
+                                                 {u"isVarified"_s, true},
+                                                 {u"refreshInprogressOrder"_s, true},
+                                                 {u"completedOrders"_s, listObject.toVariantMap()}},
+                                                path));
+
+        LoadWatch watch;
+        watch.path = path;
+        g_loadWatch = &watch;
+        KeyedArchiveStore::setLoadObserverForTesting(&watchLoad);
+        const auto unwatch = qScopeGuard([&watch] {
+            watch.release();
+            KeyedArchiveStore::setLoadObserverForTesting(nullptr);
+            KeyedArchiveStore::flush();
+            g_loadWatch = nullptr;
+        });
+
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        store.setValue(u"refreshInprogressOrder"_s, false);
+        store.preload();
+        QVERIFY(watch.waitForSteps(1));
+
+        QVariant email;
+        QVariant verified;
+        QVariant refresh;
+        std::optional<JsonObjectText> text;
+        std::jthread reader([&] {
+            email = store.value(u"email"_s);
+            verified = store.value(u"isVarified"_s);
+            refresh = store.value(u"refreshInprogressOrder"_s);
+            text = store.jsonObjectText(u"completedOrders"_s);
+        });
+        const auto letGo = qScopeGuard([&watch] { watch.release(); });
+        QVERIFY(watch.waitForSteps(2));
+        {
+            std::lock_guard lock(watch.mutex);
+            QCOMPARE(watch.steps, (QStringList{u"reading"_s, u"waiting"_s}));
+        }
+        watch.release();
+        reader.join();
+
+        QCOMPARE(email, QVariant(u"a@b.co"_s));
+        QCOMPARE(verified, QVariant(true));
+        QCOMPARE(refresh, QVariant(false));
+        QVERIFY(text);
+        const std::optional<JsonData> read = JsonData::fromText(text->text);
+        QVERIFY(read);
+        QCOMPARE(read->toObject(), listObject);
+
+        QVERIFY(KeyedArchiveStore::flush());
+        {
+            std::lock_guard lock(watch.mutex);
+            QCOMPARE(watch.steps, (QStringList{u"reading"_s, u"waiting"_s}));
+        }
+        QCOMPARE(onDisk(path), (QVariantMap{{u"email"_s, u"a@b.co"_s},
+                                            {u"isVarified"_s, true},
+                                            {u"refreshInprogressOrder"_s, false},
+                                            {u"completedOrders"_s, listObject.toVariantMap()}}));
     }
 
     void removingFromAMissingFileMakesNone()
@@ -402,23 +514,29 @@ private slots:
         QVERIFY2(!said.contains(u"Unknown error"_s), qPrintable(said));
     }
 
-    // A run killed between linking a write's new file and renaming it over
-    // the store's file leaves a whole copy beside it; nothing else would
-    // ever remove it.
-    void copiesOfUnfinishedWritesGoBeforeTheFirstWrite_data()
+    // A run killed between writing a write's new file and renaming it over
+    // the store's file leaves it beside that file; nothing else would ever
+    // remove it. A person's own files there stay, whatever they are called.
+    void onlyWhatUnfinishedWritesLeftGoesBeforeTheFirstWrite_data()
     {
         QTest::addColumn<QString>("ending");  // after the store file's name
         QTest::addColumn<bool>("removed");
-        // Qt's save file names its new file so: a dot and six letters.
-        QTest::newRow("unfinished-write") << u".FoCoQY"_s << true;
-        QTest::newRow("unfinished-write-lower-case") << u".xbqzur"_s << true;
-        QTest::newRow("five-letters") << u".FoCoQ"_s << false;
-        QTest::newRow("seven-letters") << u".FoCoQYx"_s << false;
-        QTest::newRow("not-letters") << u".Fo-o2Y"_s << false;
-        QTest::newRow("another-stores-copy") << u"-userID.FoCoQY"_s << false;
+        // The store's writes name their new files so: a mark of their own
+        // and six letters or digits.
+        QTest::newRow("unfinished-write") << u".zuvel-write-Fo3oQY"_s << true;
+        QTest::newRow("unfinished-write-lower-case") << u".zuvel-write-xbqzur"_s << true;
+        QTest::newRow("unfinished-write-digits") << u".zuvel-write-123456"_s << true;
+        QTest::newRow("own-backup") << u".backup"_s << false;
+        QTest::newRow("own-before") << u".before"_s << false;
+        // As Qt's save file named its new files: a dot and six letters.
+        QTest::newRow("six-letters") << u".AbCdEf"_s << false;
+        QTest::newRow("five-characters") << u".zuvel-write-Fo3oQ"_s << false;
+        QTest::newRow("seven-characters") << u".zuvel-write-Fo3oQYx"_s << false;
+        QTest::newRow("not-letters-or-digits") << u".zuvel-write-Fo-o2Y"_s << false;
+        QTest::newRow("another-stores-write") << u"-userID.zuvel-write-Fo3oQY"_s << false;
         QTest::newRow("another-file") << u".bak"_s << false;
     }
-    void copiesOfUnfinishedWritesGoBeforeTheFirstWrite()
+    void onlyWhatUnfinishedWritesLeftGoesBeforeTheFirstWrite()
     {
         QFETCH(QString, ending);
         QFETCH(bool, removed);
@@ -427,12 +545,19 @@ private slots:
         const QString copy = path + ending;
         QVERIFY(QFile::copy(path, copy));
 
+        LogCapture log;
         KeyedArchiveStore &store = KeyedArchiveStore::at(path);
         store.setValue(u"isVarified"_s, true);
         QVERIFY(KeyedArchiveStore::flush());
 
         QCOMPARE(QFile::exists(copy), !removed);
+        QCOMPARE(log.text().contains(u"left by a write that did not finish"_s), removed);
         QCOMPARE(onDisk(path), (QVariantMap{{u"email"_s, u"a@b.co"_s}, {u"isVarified"_s, true}}));
+        // This run's write left nothing beside the file.
+        const QString leftovers = QFileInfo(path).fileName() + u".zuvel-write-*"_s;
+        QStringList beside = QDir(m_dir.path()).entryList({leftovers}, QDir::Files | QDir::Hidden);
+        beside.removeAll(QFileInfo(copy).fileName());
+        QCOMPARE(beside, QStringList());
     }
 
     // Under a file-size limit (ulimit -f) a write past it is a failed write,

@@ -15,15 +15,17 @@
 #include <QJsonValue>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcArchive, "zuvel.platform.archive")
@@ -35,6 +37,12 @@ constexpr quint8 kVersion = 1;
 constexpr int kMaxDepth = KeyedArchive::maxDepth;
 
 enum Tag : quint8 { Null = 0, Bool = 1, Integer = 2, Double = 3, Text = 4, List = 5, Map = 6 };
+
+// A write's new file is named after the file it replaces, then this mark,
+// then six random letters or digits, until it is renamed over that file.
+// Nothing else is named so: what a killed write left is known by its name.
+constexpr char kWriteMark[] = ".zuvel-write-";
+constexpr int kWriteMarkRandom = 6;
 
 // The QJsonObject a JSON object text holds, as Qt's parser reads it;
 // invalid when it holds none.
@@ -284,6 +292,69 @@ bool readValue(QDataStream &in, QVariant &value, int depth)
         return false;
     }
     return in.status() == QDataStream::Ok;
+}
+
+// Archived bytes looked at as readValue() reads them, without making
+// values: each step moves p past what it looked at, false where readValue()
+// would fail.
+bool skipBytes(const char *&p, const char *end, qint64 size)
+{
+    if (end - p < size)
+        return false;
+    p += size;
+    return true;
+}
+
+bool skipSize(const char *&p, const char *end, quint32 &size)
+{
+    if (end - p < 4)
+        return false;
+    size = qFromBigEndian<quint32>(p);
+    p += 4;
+    return true;
+}
+
+bool skipText(const char *&p, const char *end)
+{
+    quint32 size = 0;
+    return skipSize(p, end, size) && skipBytes(p, end, size);
+}
+
+bool skipValue(const char *&p, const char *end, int depth)
+{
+    if (depth > kMaxDepth || p == end)
+        return false;
+    const auto tag = quint8(*p++);
+    quint32 count = 0;
+    switch (tag) {
+    case Null:
+        return true;
+    case Bool:
+        return skipBytes(p, end, 1);
+    case Integer:
+    case Double:
+        return skipBytes(p, end, 8);
+    case Text:
+        return skipText(p, end);
+    case List:
+        if (!skipSize(p, end, count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!skipValue(p, end, depth + 1))
+                return false;
+        }
+        return true;
+    case Map:
+        if (!skipSize(p, end, count))
+            return false;
+        for (quint32 i = 0; i < count; ++i) {
+            if (!skipText(p, end) || !skipValue(p, end, depth + 1))
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The same node in its read-back form.
@@ -591,6 +662,16 @@ bool syncFolderOf(const QString &path, QString &reason)
     return synced;
 }
 
+// The file that a write to path replaces: path, or the file it links to,
+// so that a link stays a link.
+QString replacedFile(const QString &path)
+{
+    QFileInfo file(path);
+    for (int links = 0; links < 40 && file.isSymLink(); ++links)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? path : file.filePath();
+}
+
 // Writes data to a new file beside path and renames it over path, so that
 // path holds either its old bytes or all of data, then syncs the folder, so
 // that the rename is on disk too. reason says why not, in the system's words.
@@ -598,37 +679,39 @@ bool replaceFile(const QByteArray &data, const QString &path, QString &reason)
 {
     // Past a file-size limit, a failed write rather than the process's end.
     FileSizeSignal::ignore();
-    // Unbuffered: QSaveFile commits a buffer it could only write in part
-    // (a full disk) as if it were whole, and says "Unknown error" of a
-    // short write. Written here, a short write is followed by another one,
-    // which fails with the system's reason.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (qint64 done = 0; done < data.size();) {
-        const qint64 written = file.write(data.constData() + done, data.size() - done);
-        if (written <= 0) {
-            reason = file.errorString();
-            file.cancelWriting();
-            return false;
-        }
-        done += written;
-    }
-    // Some file systems only find the disk full here; QSaveFile's own sync
-    // does not look at the result.
-    if (::fsync(file.handle()) != 0) {
+    const QString target = replacedFile(path);
+    // Made anew (never an existing file) and for the owner alone.
+    QByteArray temporary = QFile::encodeName(target) + kWriteMark + QByteArray(kWriteMarkRandom, 'X');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
         reason = qt_error_string(errno);
-        file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        reason = file.errorString();
+    int error = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
+    // A short write (a full disk) is followed by another one, which fails
+    // with the system's reason.
+    for (qint64 done = 0; !error && done < data.size();) {
+        const ssize_t written = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (written > 0)
+            done += written;
+        else if (written == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    // Some file systems only find the disk full here.
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error && errno != EINTR)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.constData());
+        reason = qt_error_string(error);
         return false;
     }
-    return syncFolderOf(path, reason);
+    return syncFolderOf(target, reason);
 }
 
 } // namespace
@@ -729,6 +812,55 @@ QByteArray KeyedArchive::archivedData(const QList<QByteArray> &entries)
     return data;
 }
 
+std::optional<QList<KeyedArchive::ArchivedEntry>> KeyedArchive::archivedEntries(const QByteArray &data)
+{
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    if (data.size() < qsizetype(sizeof kMagic) + 2 || memcmp(p, kMagic, sizeof kMagic) != 0
+        || quint8(p[sizeof kMagic]) != kVersion || quint8(p[sizeof kMagic + 1]) != Map)
+        return std::nullopt;
+    p += sizeof kMagic + 2;
+    quint32 count = 0;
+    if (!skipSize(p, end, count))
+        return std::nullopt;
+    QList<ArchivedEntry> entries;
+    // An entry takes at least five bytes: a count beyond them fails below.
+    entries.reserve(std::min<qsizetype>(count, (end - p) / 5));
+    for (quint32 i = 0; i < count; ++i) {
+        const char *const start = p;
+        quint32 keySize = 0;
+        if (!skipSize(p, end, keySize) || !skipBytes(p, end, keySize))
+            return std::nullopt;
+        QString key = Utf8::wholeText(QByteArrayView(start + 4, keySize));
+        // The root dictionary is level 0, its entries' values level 1.
+        if (!skipValue(p, end, 1))
+            return std::nullopt;
+        entries.append(ArchivedEntry{std::move(key), QByteArray::fromRawData(start, p - start), data});
+    }
+    if (p != end)
+        return std::nullopt;
+    return entries;
+}
+
+std::optional<QList<KeyedArchive::ArchivedEntry>> KeyedArchive::archivedEntriesWithFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return archivedEntries(file.readAll());
+}
+
+QVariant KeyedArchive::unarchiveEntry(const QByteArray &entry)
+{
+    QDataStream in(entry);
+    in.setVersion(QDataStream::Qt_6_4);
+    QString key;
+    QVariant value;
+    if (!readText(in, key) || !readValue(in, value, 1) || !in.atEnd())
+        return {};
+    return value;
+}
+
 bool KeyedArchive::archiveRootObject(const QVariantMap &root, const QString &path, QString *error)
 {
     return writeArchive(archivedData(root), path, error);
@@ -750,22 +882,22 @@ bool KeyedArchive::writeArchive(const QByteArray &data, const QString &path, QSt
 
 void KeyedArchive::removeUnfinishedWrites(const QString &path)
 {
-    // QSaveFile's temporary names: the file's own name, a dot and six
-    // random ASCII letters. It links the new file there, then renames it
-    // over the file.
-    const QFileInfo file(path);
-    const QString name = file.fileName();
-    const auto isTemporaryName = [&name](const QString &candidate) {
-        if (candidate.size() != name.size() + 7 || !candidate.startsWith(name) || candidate.at(name.size()) != u'.')
+    // Only the names replaceFile() gives its new files: a person's own copy
+    // beside the file (StorageFile.backup) is none of ours, whatever it is
+    // called.
+    const QFileInfo file(replacedFile(path));
+    const QString prefix = file.fileName() + QLatin1String(kWriteMark);
+    const auto isUnfinishedWrite = [&prefix](const QString &candidate) {
+        if (candidate.size() != prefix.size() + kWriteMarkRandom || !candidate.startsWith(prefix))
             return false;
-        return std::all_of(candidate.cbegin() + name.size() + 1, candidate.cend(), [](QChar c) {
-            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        return std::all_of(candidate.cbegin() + prefix.size(), candidate.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
         });
     };
     QDir folder = file.dir();
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden);
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &candidate : entries) {
-        if (!isTemporaryName(candidate))
+        if (!isUnfinishedWrite(candidate))
             continue;
         if (folder.remove(candidate))
             qCInfo(lcArchive).noquote() << "removed" << folder.filePath(candidate) << "left by a write that did not finish";

@@ -34,16 +34,36 @@ public:
     [[nodiscard]] static QByteArray archivedEntry(const QString &key, const QVariant &value);
     [[nodiscard]] static QByteArray archivedData(const QList<QByteArray> &entries);
 
-    // Atomic replacement (QSaveFile), file mode 0600; true once the file and
-    // its name are on disk (its folder synced). false when not written; then
+    // An archived dictionary taken apart into its entries, in the archive's
+    // order, each as archivedEntry() gives it, without decoding their values
+    // (which are checked all the same) or copying them: nullopt when the
+    // data does not decode, as unarchive().
+    struct ArchivedEntry
+    {
+        QString key;
+        // A part of data (QByteArray::fromRawData), kept by data.
+        QByteArray bytes;
+        QByteArray data;
+    };
+    [[nodiscard]] static std::optional<QList<ArchivedEntry>> archivedEntries(const QByteArray &data);
+    // The same for a file; nullopt when it is missing or does not decode.
+    [[nodiscard]] static std::optional<QList<ArchivedEntry>> archivedEntriesWithFile(const QString &path);
+    // The value of an entry as archivedEntry() gives it; invalid when the
+    // entry does not decode.
+    [[nodiscard]] static QVariant unarchiveEntry(const QByteArray &entry);
+
+    // Atomic replacement (a new file beside it, renamed over it), file mode
+    // 0600; true once the file and its name are on disk (its folder synced). false when not written; then
     // error, if given, says why, and nothing is logged. A write past the
     // process's file-size limit is a failed write, as on a full disk.
     static bool archiveRootObject(const QVariantMap &root, const QString &path, QString *error = nullptr);
     // The same for bytes already archived.
     static bool writeArchive(const QByteArray &data, const QString &path, QString *error = nullptr);
-    // Removes the copies that writes to path left when the process ended
-    // half-way through one (killed between writing the new file and renaming
-    // it). Only while no write to path is under way.
+    // Removes the new files that writes to path left when the process ended
+    // half-way through one (killed before renaming it over path): the files
+    // beside path named as only these writes name them (path's name,
+    // ".zuvel-write-" and six letters or digits), and nothing else. Only
+    // while no write to path is under way.
     static void removeUnfinishedWrites(const QString &path);
     // nullopt when the file is missing or does not decode.
     [[nodiscard]] static std::optional<QVariantMap> unarchiveObjectWithFile(const QString &path);

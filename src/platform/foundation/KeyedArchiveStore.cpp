@@ -30,6 +30,8 @@ quint64 nextVersion()
     return ++counter;
 }
 
+std::atomic<void (*)(KeyedArchiveStore::LoadStep, const QString &)> loadObserver{nullptr};
+
 } // namespace
 
 // The one thread that reads ahead and writes every store's file.
@@ -267,6 +269,15 @@ private:
             KeyedArchive::removeUnfinishedWrites(store.path());
         }
         store.ensureLoaded();
+        const Outcome outcome = writeSnapshot(store, reason);
+        // Then, the file's entries open to every read meanwhile, its values
+        // are made ready for their first reads, which then find them so.
+        store.prepareFileEntries();
+        return outcome;
+    }
+
+    Outcome writeSnapshot(KeyedArchiveStore &store, QString &reason)
+    {
         const std::optional<KeyedArchiveStore::Snapshot> snapshot = store.takeSnapshot();
         if (!snapshot)
             return Outcome::Nothing;
@@ -278,6 +289,12 @@ private:
         QList<QByteArray> parts;
         parts.reserve(snapshot->entries.size());
         for (auto it = snapshot->entries.constBegin(); it != snapshot->entries.constEnd(); ++it) {
+            // An entry as the file held it is written as it was read; the
+            // snapshot keeps its bytes.
+            if (!it->archived.isEmpty()) {
+                parts.append(it->archived);
+                continue;
+            }
             const auto known = cache.constFind(it.key());
             QByteArray bytes = known != cache.constEnd() && known->version == it->version
                 ? known->bytes
@@ -366,34 +383,121 @@ std::optional<KeyedArchiveStore::Entry> KeyedArchiveStore::makeEntry(const QStri
 
 void KeyedArchiveStore::ensureLoaded()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_loaded)
-            return;
-    }
-    // Nothing of ours writes the file before it is read, so reading it
-    // without the lock sees what an earlier run left.
-    const std::optional<QVariantMap> file = KeyedArchive::unarchiveObjectWithFile(m_path);
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_loaded)
         return;
-    m_loaded = true;
-    if (file) {
+    const auto observer = loadObserver.load();
+    if (m_loading) {
+        // The file is read once: a use that comes while another thread reads
+        // it waits for that read.
+        if (observer) {
+            lock.unlock();
+            observer(LoadStep::Waiting, m_path);
+            lock.lock();
+        }
+        m_loadEnded.wait(lock, [this] { return m_loaded; });
+        return;
+    }
+    m_loading = true;
+    lock.unlock();
+    if (observer)
+        observer(LoadStep::Reading, m_path);
+    // Nothing of ours writes the file before it is read, so reading it
+    // without the lock sees what an earlier run left. It is only taken apart
+    // into its entries here, so that the uses waiting for it wait for no
+    // value to be decoded.
+    std::optional<QList<KeyedArchive::ArchivedEntry>> file = KeyedArchive::archivedEntriesWithFile(m_path);
+    lock.lock();
+    m_loading = false;
+    if (!m_loaded) {
+        m_loaded = true;
+        if (file) {
+            Entries entries;
+            for (KeyedArchive::ArchivedEntry &archived : *file) {
+                Entry entry;
+                entry.version = nextVersion();
+                entry.archived = std::move(archived.bytes);
+                entry.file = std::move(archived.data);
+                entry.undecoded = true;
+                entries.insert(archived.key, std::move(entry));
+            }
+            m_entries = std::move(entries);
+        }
+        applyEarlyChanges();
+    }
+    lock.unlock();
+    m_loadEnded.notify_all();
+}
+
+KeyedArchiveStore::Entry *KeyedArchiveStore::readyEntry(std::unique_lock<std::mutex> &lock, const QString &key,
+                                                        bool asText)
+{
+    const auto due = [asText](const Entry &entry) { return entry.undecoded || (entry.json && !asText); };
+    for (;;) {
+        if (!m_entries)
+            return nullptr;
+        auto it = m_entries->find(key);
+        if (it == m_entries->end())
+            return nullptr;
+        if (!due(*it))
+            return &*it;
+        // Made without the lock: a large value takes long, and reads of other
+        // keys, or changes, need not wait for it.
+        Entry ready = *it;
+        lock.unlock();
+        makeReady(ready, asText);
+        lock.lock();
+        // Kept unless the entry changed meanwhile; a changed one is looked
+        // at afresh.
+        if (m_entries) {
+            it = m_entries->find(key);
+            if (it != m_entries->end() && it->version == ready.version && due(*it)) {
+                *it = std::move(ready);
+                return &*it;
+            }
+        }
+    }
+}
+
+void KeyedArchiveStore::makeReady(Entry &entry, bool asText)
+{
+    // The version stays throughout: the value is the same, and so are its
+    // archived bytes.
+    if (entry.undecoded) {
+        QVariant value = KeyedArchive::unarchiveEntry(entry.archived);
+        entry.undecoded = false;
         // A dictionary is kept as its JSON text where it has one, as an
         // answer's object is: read by whoever needs it, as an answer is.
-        Entries entries;
-        for (auto it = file->constBegin(); it != file->constEnd(); ++it) {
-            std::optional<QByteArray> text;
-            if (it.value().typeId() == QMetaType::QVariantMap)
-                text = KeyedArchive::jsonObjectText(it.value().toMap());
-            if (text)
-                entries.insert(it.key(), Entry{QVariant::fromValue(JsonObjectText{*std::move(text)}), nextVersion(), true});
-            else
-                entries.insert(it.key(), Entry{it.value(), nextVersion(), false});
+        if (asText && value.typeId() == QMetaType::QVariantMap) {
+            if (std::optional<QByteArray> text = KeyedArchive::jsonObjectText(value.toMap())) {
+                entry.value = QVariant::fromValue(JsonObjectText{*std::move(text)});
+                entry.json = true;
+                return;
+            }
         }
-        m_entries = std::move(entries);
+        entry.value = std::move(value);
+        entry.json = false;
+        return;
     }
-    applyEarlyChanges();
+    if (entry.json && !asText) {
+        // The same value in the form the file gives back.
+        entry.value = KeyedArchive::readBackForm(entry.value).value_or(QVariant());
+        entry.json = false;
+    }
+}
+
+void KeyedArchiveStore::prepareFileEntries()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_entries)
+        return;
+    QStringList keys;
+    for (auto it = m_entries->cbegin(); it != m_entries->cend(); ++it) {
+        if (it->undecoded)
+            keys.append(it.key());
+    }
+    for (const QString &key : std::as_const(keys))
+        (void)readyEntry(lock, key, true);
 }
 
 void KeyedArchiveStore::applyEarlyChanges()
@@ -433,31 +537,19 @@ bool KeyedArchiveStore::hasDictionary()
 QVariant KeyedArchiveStore::value(const QString &key)
 {
     ensureLoaded();
-    std::lock_guard lock(m_mutex);
-    if (!m_entries)
-        return {};
-    const auto it = m_entries->find(key);
-    if (it == m_entries->end())
-        return {};
-    if (it->json) {
-        // The same value in the form the file gives back; the version stays,
-        // as its archived bytes are the same.
-        it->value = KeyedArchive::readBackForm(it->value).value_or(QVariant());
-        it->json = false;
-    }
-    return it->value;
+    std::unique_lock lock(m_mutex);
+    const Entry *entry = readyEntry(lock, key, false);
+    return entry ? entry->value : QVariant();
 }
 
 std::optional<JsonObjectText> KeyedArchiveStore::jsonObjectText(const QString &key)
 {
     ensureLoaded();
-    std::lock_guard lock(m_mutex);
-    if (!m_entries)
+    std::unique_lock lock(m_mutex);
+    const Entry *entry = readyEntry(lock, key, true);
+    if (!entry || !entry->json || entry->value.metaType() != QMetaType::fromType<JsonObjectText>())
         return std::nullopt;
-    const auto it = m_entries->constFind(key);
-    if (it == m_entries->constEnd() || !it->json || it->value.metaType() != QMetaType::fromType<JsonObjectText>())
-        return std::nullopt;
-    return it->value.value<JsonObjectText>();
+    return entry->value.value<JsonObjectText>();
 }
 
 void KeyedArchiveStore::setValue(const QString &key, const QVariant &value)
@@ -504,6 +596,8 @@ void KeyedArchiveStore::replace(const QVariantMap &dictionary)
     m_early.clear();
     m_entries = std::move(entries);
     scheduleWrite();
+    // A read waiting for the file needs it no more.
+    m_loadEnded.notify_all();
 }
 
 void KeyedArchiveStore::preload()
@@ -534,4 +628,9 @@ std::optional<KeyedArchiveStore::Snapshot> KeyedArchiveStore::takeSnapshot()
 bool KeyedArchiveStore::flush()
 {
     return KeyedArchiveWriter::shared().flush();
+}
+
+void KeyedArchiveStore::setLoadObserverForTesting(void (*observer)(LoadStep step, const QString &path))
+{
+    loadObserver.store(observer);
 }

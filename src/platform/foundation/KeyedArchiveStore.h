@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -15,14 +16,18 @@
 //
 // Reads and changes work on the copy in memory, from any thread, and see
 // the latest change at once. The file is read once: on first use, or ahead
-// of it on the writer's thread after preload(). A change made before the
-// file is read is kept aside and applied to what the file held.
+// of it on the writer's thread after preload(); a use while it is being read
+// waits for that read. A change made before the file is read is kept aside
+// and applied to what the file held. The file's values are decoded each on
+// the first use of its key, or ahead of it on the writer's thread, and never
+// under the store's lock: a read of a small entry never waits for a large
+// one to be decoded.
 //
 // Every change schedules a write. One background thread writes; changes
 // that pile up while it is busy go out together as one write of the latest
 // dictionary, and files are written in the order they changed. Each write
-// replaces the file atomically (QSaveFile, mode 0600), so the file always
-// holds one whole dictionary that was current at some moment, never an
+// replaces the file atomically (renamed over it, mode 0600), so the file
+// always holds one whole dictionary that was current at some moment, never an
 // older one after a newer one. Before a store's first write or read ahead,
 // the copies that an earlier run, killed in the middle of a write, left
 // beside its file are removed. An entry whose value did not change since
@@ -81,6 +86,11 @@ public:
     // dictionary.
     static bool flush();
 
+    // For tests: told, on the thread concerned, as a thread starts to read a
+    // store's file and as one starts to wait for another's read of it.
+    enum class LoadStep { Reading, Waiting };
+    static void setLoadObserverForTesting(void (*observer)(LoadStep step, const QString &path));
+
 private:
     friend class KeyedArchiveWriter;
 
@@ -90,6 +100,12 @@ private:
         quint64 version = 0;
         // A JSON object or array as given, not yet in its read-back form.
         bool json = false;
+        // The entry's bytes in the file (KeyedArchive::archivedEntry), while
+        // it holds what the file held: a part of file, which keeps them.
+        QByteArray archived = {};
+        QByteArray file = {};
+        // The value is still to be decoded from archived.
+        bool undecoded = false;
     };
     using Entries = QMap<QString, Entry>;
 
@@ -111,8 +127,18 @@ private:
     explicit KeyedArchiveStore(const QString &path);
     Q_DISABLE_COPY_MOVE(KeyedArchiveStore)
 
-    // Reads the file unless it was read; the lock is not held while reading.
+    // Reads the file unless it was read, or waits for the read under way;
+    // the lock is not held while reading.
     void ensureLoaded();
+    // Under the lock that lock holds: the entry under key as a read needs it
+    // (asText: a dictionary of the file as its JSON text where it has one;
+    // else every value in its read-back form), made so with the lock let go;
+    // nullptr when there is none.
+    Entry *readyEntry(std::unique_lock<std::mutex> &lock, const QString &key, bool asText);
+    static void makeReady(Entry &entry, bool asText);
+    // For the writer, once the file is read: every value of the file made
+    // ready ahead of its first read, a dictionary as its JSON text.
+    void prepareFileEntries();
     // Under the lock, with the file's dictionary: the changes kept aside.
     void applyEarlyChanges();
     // Under the lock.
@@ -127,6 +153,8 @@ private:
     const QString m_path;
     std::mutex m_mutex;
     bool m_loaded = false;
+    bool m_loading = false;
+    std::condition_variable m_loadEnded;
     std::optional<Entries> m_entries;
     QList<Change> m_early;
     bool m_writeDue = false;
