@@ -273,9 +273,14 @@ void UIWebView::onTimeout()
     reportFailed(tr("The request timed out."));
 }
 
-void UIWebView::pageLoadStarted()
+void UIWebView::pageLoadStarted(const QUrl &url)
 {
     if (!m_loading) {
+        // A link this view hands to the desktop or ignores, or a script's
+        // way to another scheme, is reported as it starts and then stops:
+        // no load of the page.
+        if (!isWebUrl(url))
+            return;
         // A load of the page's own: a link, a form, the page's script.
         beginLoad();
         if (m_timeout.interval() > 0)

@@ -15,7 +15,8 @@ class UIWebView;
 
 // What a web view reports about its loads. Every load that starts reports
 // exactly one of finished or failed afterwards; a load replaced by a newer one
-// reports neither.
+// reports neither. A link handed to the desktop or refused is no load: nothing
+// is reported.
 class UIWebViewDelegate
 {
 public:
@@ -120,7 +121,7 @@ private:
     [[nodiscard]] static QString describe(Failure failure, int code);
 
     // WebPageEvents
-    void pageLoadStarted() override;
+    void pageLoadStarted(const QUrl &url) override;
     void pageLoadProgress(int percent) override;
     void pageLoadSucceeded() override;
     void pageLoadFailed(Failure failure, int code) override;

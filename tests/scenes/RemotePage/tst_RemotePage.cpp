@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -39,6 +40,22 @@ public:
 ScriptedAnswer html(const QByteArray &body)
 {
     return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
+}
+
+// Receives what the page hands to the desktop.
+class DesktopRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// Whether the loader shows at any moment within the next milliseconds.
+bool loaderShowsWithin(int milliseconds)
+{
+    return QTest::qWaitFor([] { return ActivityIndicator::shared().isShown(); }, milliseconds);
 }
 
 } // namespace
@@ -309,6 +326,71 @@ private slots:
         RemotePageViewController *next = showPage(RemoteStaticPage::support);
         QTRY_VERIFY_WITH_TIMEOUT(shownText(next).contains(u"Support"_s), 20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    // The support page's own mail address, followed from the keyboard, goes
+    // to the desktop's mail program; a script of the page that goes to a
+    // scheme the app refuses goes nowhere. Neither is a load of the page:
+    // no loader, no time-out, the page stays as it was and the keyboard on
+    // its link (which names itself in the title, and says "left" should it
+    // lose the keyboard).
+    void aRefusedLinkLeavesThePageAsItWas_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("mail-link") << u"href=\"mailto:help@zuvel.example\""_s << QString()
+                                   << u"mailto:help@zuvel.example"_s;
+        QTest::newRow("script-to-app-scheme")
+            << u"href=\"#\""_s
+            << u"setTimeout(() => { location.href = 'zuvel://anything'; "
+               "setTimeout(() => { document.title = 'went'; }, 500); }, 200);"_s
+            << QString();
+    }
+
+    void aRefusedLinkLeavesThePageAsItWas()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, script);
+        QFETCH(QString, opened);
+        DesktopRecorder desktop;
+        for (const QString &scheme : {u"mailto"_s, u"zuvel"_s})
+            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+        auto unset = qScopeGuard([] {
+            for (const QString &scheme : {u"mailto"_s, u"zuvel"_s})
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+        m_server.on("GET", "/static/en_support.html",
+                    html("<title>support</title><p>Write to us: <a onfocus=\"document.title = 'link'; "
+                         + script.toUtf8() + "\" onblur=\"document.title = 'left'\" " + link.toUtf8()
+                         + ">help</a></p>"));
+        RemotePageViewController *page = showPage(RemoteStaticPage::support);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"support"_s, 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+
+        auto *menu = page->navigationController()->findChild<QWidget *>(u"ic_menu_white"_s);
+        QVERIFY(menu);
+        menu->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(page->aboutWebView()->title(), u"link"_s);
+        QString settled = u"link"_s;
+        if (script.isEmpty())
+            press(Qt::Key_Return);
+        else
+            settled = u"went"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), settled, 10000);
+        if (!opened.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.opened, QList<QUrl>{QUrl(opened)}, 10000);
+
+        QVERIFY(!loaderShowsWithin(2000));
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(!page->aboutWebView()->isLoading());
+        QCOMPARE(shownText(page), u"Write to us: help"_s);
+        QCOMPARE(page->aboutWebView()->title(), settled);
+        QVERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+        QCOMPARE(m_server.requestCount(), 1);
     }
 
     void backAsksTheMenuForTheOrders()

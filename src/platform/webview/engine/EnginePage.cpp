@@ -46,7 +46,7 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
             return;
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
-            m_events->pageLoadStarted();
+            m_events->pageLoadStarted(info.url());
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
             m_events->pageLoadSucceeded();
