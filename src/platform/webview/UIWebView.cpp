@@ -54,6 +54,8 @@ UIWebView::UIWebView(QWidget *parent)
 
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &UIWebView::onTimeout);
+    m_loadBound.setSingleShot(true);
+    connect(&m_loadBound, &QTimer::timeout, this, &UIWebView::onTimeout);
 }
 
 UIWebView::~UIWebView()
@@ -112,6 +114,7 @@ void UIWebView::stopLoading()
     m_loading = false;
     m_pending.reset();
     m_timeout.stop();
+    m_loadBound.stop();
     if (m_pageWidget)
         m_page->stop();
 }
@@ -123,6 +126,7 @@ void UIWebView::beginLoad()
     m_startReported = false;
     m_progress = 0;
     m_timeout.stop();
+    m_loadBound.stop();
     m_pending.reset();
 }
 
@@ -151,6 +155,8 @@ void UIWebView::hand(const Load &load)
         headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
     m_timeout.setInterval(milliseconds(load.request->timeoutInterval));
     m_timeout.start();
+    m_loadBound.setInterval(milliseconds(load.request->resourceTimeoutInterval));
+    m_loadBound.start();
     m_page->load(load.request->url, headers);
 }
 
@@ -265,6 +271,8 @@ void UIWebView::reportFailed(const QString &description)
 
 void UIWebView::onTimeout()
 {
+    m_timeout.stop();
+    m_loadBound.stop();
     if (!m_loading)
         return;
     if (m_pageWidget)
@@ -285,6 +293,8 @@ void UIWebView::pageLoadStarted(const QUrl &url)
         beginLoad();
         if (m_timeout.interval() > 0)
             m_timeout.start();
+        if (m_loadBound.interval() > 0)
+            m_loadBound.start();
     }
     reportStarted();
 }
@@ -304,6 +314,7 @@ void UIWebView::pageLoadSucceeded()
     if (!m_loading)
         return;
     m_timeout.stop();
+    m_loadBound.stop();
     m_loading = false;
     const QUrl shown = m_page->url();
     if (isWebUrl(shown))
@@ -319,6 +330,7 @@ void UIWebView::pageLoadFailed(Failure failure, int code)
     if (!m_loading || failure == Failure::Aborted)
         return;
     m_timeout.stop();
+    m_loadBound.stop();
     reportStarted();
     reportFailed(describe(failure, code));
 }

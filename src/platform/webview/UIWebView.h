@@ -45,6 +45,13 @@ struct URLRequest
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
     // Seconds without progress before the load fails as timed out.
     double timeoutInterval = 60.0;
+    // Seconds the whole load may take, progress or not, before it fails as
+    // timed out, so that a server sending a page a trickle at a time holds
+    // no one for long. Half a minute: five times the longest the engine
+    // takes to show a large page (1 MiB, bench_webview_pages), three times
+    // a page screen's time-out without progress, and room enough for the
+    // app's small pages on a slow mobile link.
+    double resourceTimeoutInterval = 30.0;
 };
 
 // A web page view on a browser engine (WebEngineLoader): pages are parsed,
@@ -136,6 +143,7 @@ private:
     bool m_engineDue = false;
     QUrl m_currentUrl;
     QTimer m_timeout;
+    QTimer m_loadBound;
     int m_progress = 0;
     bool m_loading = false;
     bool m_startReported = false;

@@ -12,6 +12,7 @@
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/http/NetworkAccess.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
@@ -89,6 +90,22 @@ private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(m_window->windowHandle(), key, modifiers);
+    }
+
+    // A click where target is, on whatever the window has there.
+    void clickOn(QWidget *target)
+    {
+        const QPoint at = target->mapTo(m_window, target->rect().center());
+        QWidget *hit = m_window->childAt(at);
+        QVERIFY(hit);
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(m_window, at));
+    }
+
+    // The loader shows over view and nowhere else.
+    static bool loaderOverOnly(QWidget *view)
+    {
+        QWidget *overWindow = ActivityIndicator::shared().container();
+        return ActivityIndicator::shared().layerOver(view) && !(overWindow && overWindow->parentWidget());
     }
 
 private slots:
@@ -391,6 +408,82 @@ private slots:
         QVERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
         QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    // While a page loads (here from a server that never answers) the
+    // loader covers the page alone: Done, a click or Escape, closes a
+    // page presented over sign-up, and the page's load stops with it at
+    // once.
+    void aPresentedPageClosesWhileItLoads_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("done") << false;
+        QTest::newRow("escape") << true;
+    }
+
+    void aPresentedPageClosesWhileItLoads()
+    {
+        QFETCH(bool, byKey);
+        m_server.on("GET", "/static/about.html", ScriptedAnswer::silence());
+        auto *root = new UIViewController;
+        m_window->setRootViewController(root);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QPointer<RemotePageViewController> page = ViewController::remotePageViewController();
+        page->setWebType(RemoteStaticPage::about);
+        auto *navigation = new AppNavigationController(page);
+        navigation->setLeftNavigation(LeftNavigation::done);
+        root->present(navigation, false);
+        QPointer<UIWebView> view = page->aboutWebView();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() == 1, 20000);
+        QVERIFY(view->isLoading());
+        QVERIFY(loaderOverOnly(view));
+
+        if (byKey) {
+            press(Qt::Key_Escape);
+        } else {
+            auto *done = navigation->findChild<QWidget *>(u"doneBarButton"_s);
+            QVERIFY(done);
+            clickOn(done);
+        }
+        QTRY_VERIFY(!root->presentedViewController());
+        QVERIFY(!view || !view->isLoading());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    // The side menu's page while it loads: the menu button opens the menu
+    // (and Escape closes it); choosing another screen leaves the page, its
+    // load stopped at once; coming back, the page loads again.
+    void aSideMenuPageLetsTheMenuWorkWhileItLoads()
+    {
+        m_server.on("GET", "/static/en_support.html", ScriptedAnswer::silence(), 1);
+        m_server.on("GET", "/static/en_support.html", html("<p>Support</p>"));
+        RemotePageViewController *page = ViewController::remotePageViewController();
+        page->setWebType(RemoteStaticPage::support);
+        auto *support = new AppNavigationController(page);
+        auto *container = new SideMenuController(support, new UIViewController);
+        m_window->setRootViewController(container);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() == 1, 20000);
+        QVERIFY(page->aboutWebView()->isLoading());
+        QVERIFY(loaderOverOnly(page->aboutWebView()));
+
+        auto *menu = support->findChild<QWidget *>(u"ic_menu_white"_s);
+        QVERIFY(menu);
+        clickOn(menu);
+        QTRY_VERIFY(container->isLeftOpen());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!container->isLeftOpen());
+
+        container->changeMainViewController(new UIViewController, true);
+        QVERIFY(!page->aboutWebView()->isLoading());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+
+        container->changeMainViewController(support, true);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"Support"_s), 20000);
+        QCOMPARE(m_server.requests("GET", "/static/en_support.html").size(), 2);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
     }
 
     void backAsksTheMenuForTheOrders()
