@@ -14,6 +14,7 @@
 #include "platform/webview/WebEngineLoader.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WebPageRenderer.h"
 #include "support/WebPageText.h"
 
 using namespace Qt::StringLiterals;
@@ -464,6 +465,36 @@ private slots:
         QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QCOMPARE(finished.size(), 0);
         QVERIFY(!view->isLoading());
+    }
+
+    // A page whose renderer ends (killed, or out of memory) after it was
+    // shown is reported as a failed load; the view loads the next page in
+    // a new renderer.
+    void aRendererThatEndsIsReported()
+    {
+        m_server.on("GET", "/page.html", html("<title>page</title><p>Shown</p>"));
+        auto view = shownView();
+        QSignalSpy started(view.get(), &UIWebView::didStartLoad);
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(shows(view.get(), u"Shown"_s));
+        const qint64 renderer = webPageRendererPid(view.get());
+        QVERIFY(renderer > 0);
+
+        QVERIFY(killWebPageRenderer(view.get()));
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(failed.first().first().toString(), u"The page stopped while it was being shown."_s);
+        QCOMPARE(started.size(), 2);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!view->isLoading());
+
+        view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(shows(view.get(), u"Shown"_s));
+        QVERIFY(webPageRendererPid(view.get()) != renderer);
+        QCOMPARE(failed.size(), 1);
     }
 
     // What a page's script asks for is refused and nothing holds the view:

@@ -327,8 +327,15 @@ void UIWebView::pageLoadFailed(Failure failure, int code)
 {
     // A load that made way for another, or that this view stopped, is not
     // reported.
-    if (!m_loading || failure == Failure::Aborted)
+    if (failure == Failure::Aborted)
         return;
+    if (!m_loading) {
+        // A page shown whose renderer has gone shows nothing any more: a
+        // load of it that failed, for the delegate to show something else.
+        if (failure != Failure::RendererEnded)
+            return;
+        beginLoad();
+    }
     m_timeout.stop();
     m_loadBound.stop();
     reportStarted();

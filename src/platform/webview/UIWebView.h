@@ -16,7 +16,8 @@ class UIWebView;
 // What a web view reports about its loads. Every load that starts reports
 // exactly one of finished or failed afterwards; a load replaced by a newer one
 // reports neither. A link handed to the desktop or refused is no load: nothing
-// is reported.
+// is reported. A page whose renderer ends after it was shown is reported as a
+// load that started and failed.
 class UIWebViewDelegate
 {
 public:

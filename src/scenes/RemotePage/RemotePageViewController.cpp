@@ -121,6 +121,7 @@ void RemotePageViewController::viewWillDisappear(bool animated)
 void RemotePageViewController::loadWebView()
 {
     m_pageShown = false;
+    m_showsErrorPage = false;
     holdLoader();
     UIApplicationHelpers::clearWebCache();
     if (!m_webType) {
@@ -161,6 +162,7 @@ void RemotePageViewController::failedToLoadWebPage(const QString &errorString)
 {
     releaseLoader();
     m_pageShown = false;
+    m_showsErrorPage = true;
     m_aboutWebView->loadHTMLString(errorPageHtml(errorString), QUrl());
 }
 
@@ -174,11 +176,18 @@ void RemotePageViewController::webViewDidFinishLoad(UIWebView *webView)
 {
     Q_UNUSED(webView);
     releaseLoader();
-    m_pageShown = true;
+    if (!m_showsErrorPage)
+        m_pageShown = true;
 }
 
 void RemotePageViewController::webViewDidFailLoadWithError(UIWebView *webView, const QString &localizedDescription)
 {
     Q_UNUSED(webView);
+    // The error page that cannot be shown is not followed by another (a
+    // renderer that cannot start would make that a loop).
+    if (m_showsErrorPage) {
+        releaseLoader();
+        return;
+    }
     failedToLoadWebPage(localizedDescription);
 }

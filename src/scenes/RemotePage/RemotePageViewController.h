@@ -13,11 +13,11 @@ class LeftMenuProtocol;
 // Shows one static page of the server (support, about, privacy policy) in a
 // web view, with the loader over the page while it loads (the navigation bar
 // and the window's keys stay in use) and an error page when the load fails
-// or times out. The creator sets webType (and, from the side menu, the
-// delegate) before the screen is shown. The page is loaded when the screen
-// first comes on screen, and again when it comes back without it (the error
-// page instead, or a load it was left in the middle of: leaving stops a load
-// at once).
+// or times out, or the page's renderer ends. The creator sets webType (and,
+// from the side menu, the delegate) before the screen is shown. The page is
+// loaded when the screen first comes on screen, and again when it comes back
+// without it (the error page instead, or a load it was left in the middle
+// of: leaving stops a load at once).
 class RemotePageViewController : public UIViewController, public UIWebViewDelegate
 {
     Q_OBJECT
@@ -67,4 +67,6 @@ private:
     bool m_holdsLoader = false;
     // The page (not the error page) is shown whole.
     bool m_pageShown = false;
+    // The last load asked for is the error page's.
+    bool m_showsErrorPage = false;
 };

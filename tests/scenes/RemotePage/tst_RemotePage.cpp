@@ -23,6 +23,7 @@
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SceneTestEnvironment.h"
+#include "support/WebPageRenderer.h"
 #include "support/WebPageText.h"
 
 using namespace Qt::StringLiterals;
@@ -483,6 +484,33 @@ private slots:
         container->changeMainViewController(support, true);
         QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"Support"_s), 20000);
         QCOMPARE(m_server.requests("GET", "/static/en_support.html").size(), 2);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    // A page whose renderer ends once it is shown (killed here as the
+    // system's memory killer would) gives way to the error page; the
+    // screen loads its page again when it is next shown.
+    void aPageWhoseRendererEndsShowsTheErrorPageThenLoadsAgain()
+    {
+        m_server.on("GET", "/static/about.html", html("<p>About us</p>"));
+        RemotePageViewController *page = showPage(RemoteStaticPage::about);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"About us"_s), 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+
+        QSignalSpy failed(page->aboutWebView(), &UIWebView::didFailLoad);
+        QVERIFY(killWebPageRenderer(page->aboutWebView()));
+        QVERIFY(failed.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(page),
+                                  localized(u"An error occured"_s) + u" The page stopped while it was being shown."_s,
+                                  20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+
+        // Covered by another screen, then shown again.
+        page->navigationController()->pushViewController(new UIViewController, false);
+        page->navigationController()->popViewController(false);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"About us"_s), 20000);
+        QCOMPARE(m_server.requests("GET", "/static/about.html").size(), 2);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
     }
 
