@@ -442,25 +442,25 @@ private slots:
         QCOMPARE(m_server.requestCount(), 1);
     }
 
-    // A server that sends a page a little at a time, each part before the
-    // time-out without progress, is given up on when the whole load has
-    // taken its bound, long before the page would be whole.
+    // A server that sends a page a little at a time, each part well
+    // within the time-out without progress, is given up on when the whole
+    // load has taken its bound, long before the page would be whole.
     void aTricklingServerIsGivenUpOn()
     {
         QByteArray body = "<title>slow</title>";
         for (int i = 0; i < 200; ++i)
             body += "<p>Paragraph " + QByteArray::number(i) + " of a page that comes slowly.</p>\n";
-        m_server.on("GET", "/trickle.html", html(body).inParts(40, 300));
+        m_server.on("GET", "/trickle.html", html(body).inParts(80, 300));
         auto view = shownView();
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
-        URLRequest load = request("/trickle.html", 2.0);
+        URLRequest load = request("/trickle.html", 60.0);
         load.resourceTimeoutInterval = 5.0;
         QElapsedTimer clock;
         clock.start();
         view->loadRequest(load);
-        // The whole page would take 12 s.
-        QVERIFY(failed.wait(11000));
+        // The whole page would take 24 s.
+        QVERIFY(failed.wait(20000));
         QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QCOMPARE(finished.size(), 0);

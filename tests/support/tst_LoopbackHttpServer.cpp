@@ -156,7 +156,7 @@ private slots:
     // part; the answer is whole in the end.
     void answerInPartsComesOverTime()
     {
-        m_server.on("GET", "/slow", ScriptedAnswer::raw(200, "0123456789ABCDEF", "text/plain").inParts(4, 200));
+        m_server.on("GET", "/slow", ScriptedAnswer::raw(200, "0123456789ABCDEF", "text/plain").inParts(4, 500));
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_server.port());
         QVERIFY(socket.waitForConnected(3000));
@@ -168,7 +168,7 @@ private slots:
         QVERIFY2(answer.contains("Content-Length: 16\r\n"), answer.constData());
         QVERIFY2(!answer.endsWith("CDEF"), answer.constData());
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).endsWith("\r\n\r\n0123456789ABCDEF"), 10000);
-        QVERIFY(clock.elapsed() >= 500);   // three intervals of 200 ms
+        QVERIFY(clock.elapsed() >= 1400);   // three intervals of 500 ms
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 
