@@ -164,8 +164,9 @@ Shown showPage(const QUrl &url)
     QElapsedTimer clock;
     clock.start();
     StallMeter stalls;
-    // A page is given up on after a minute without progress.
-    view.loadRequest({url, URLRequest::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData, 60});
+    // A page is given up on after a minute without progress, or three in
+    // all (as long as this waits).
+    view.loadRequest({url, URLRequest::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData, 60, 180});
     spinUntil([&] { return finished || !failure.isEmpty(); }, 180000);
     stalls.sample();
     shown.stallWallMs = stalls.longestWallMs;

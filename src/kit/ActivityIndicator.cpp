@@ -4,6 +4,7 @@
 #include "kit/AppColors.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
@@ -15,10 +16,16 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
+constexpr int kCardSide = 80;
+
 // The full-window layer: takes every mouse event and keeps the keyboard, so
-// nothing below reacts.
+// nothing below reacts. Over one view only, it takes that view's mouse
+// events and the keys typed while it holds the keyboard; Tab goes on to the
+// window's other controls, and Escape reaches the screens around it.
 class BlockingLayer : public QWidget
 {
 public:
@@ -30,6 +37,18 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    // Lies over view alone from now on, with card in its middle: it follows
+    // view's size and stays above what view adds later (a page's widget).
+    void cover(QWidget *view, QWidget *card)
+    {
+        m_card = card;
+        setParent(view);
+        setGeometry(view->rect());
+        view->installEventFilter(this);
+        show();
+        raise();
+    }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
@@ -37,13 +56,57 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
     void wheelEvent(QWheelEvent *event) override { event->accept(); }
     void keyPressEvent(QKeyEvent *event) override { event->accept(); }
-    // Tab would otherwise hand the focus to a field or button below.
-    bool focusNextPrevChild(bool next) override
+    // Over the window, Tab would otherwise hand the focus to a field or
+    // button below.
+    bool focusNextPrevChild(bool next) override { return !m_card ? true : QWidget::focusNextPrevChild(next); }
+
+    void resizeEvent(QResizeEvent *event) override
     {
-        Q_UNUSED(next)
-        return true;
+        QWidget::resizeEvent(event);
+        if (m_card)
+            m_card->move((width() - kCardSide) / 2, (height() - kCardSide) / 2);
     }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_card && watched == parentWidget()) {
+            switch (event->type()) {
+            case QEvent::Resize:
+                setGeometry(parentWidget()->rect());
+                break;
+            case QEvent::ChildAdded:
+            case QEvent::ChildPolished:
+                raise();
+                break;
+            default:
+                break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_card;
 };
+
+// Grows the ring from a dot every 1.5 s, for as long as owner lives.
+QVariantAnimation *startRing(ActivityRingView *ring, QObject *owner)
+{
+    ring->setScale(0.01);
+    auto *animation = new QVariantAnimation(owner);
+    animation->setDuration(1500);
+    animation->setStartValue(0.01);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setLoopCount(-1);
+    QPointer<ActivityRingView> guarded = ring;
+    QObject::connect(animation, &QVariantAnimation::valueChanged, ring, [guarded](const QVariant &value) {
+        if (guarded)
+            guarded->setScale(value.toReal());
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return animation;
+}
 
 } // namespace
 
@@ -75,9 +138,31 @@ QWidget *ActivityIndicator::container() const { return m_container; }
 QWidget *ActivityIndicator::loadingView() const { return m_loadingView; }
 QWidget *ActivityIndicator::preLoader() const { return m_preLoader; }
 
+int ActivityIndicator::lockCount() const
+{
+    int count = m_lockCount;
+    for (const ViewLock &lock : m_viewLocks) {
+        if (lock.view)
+            count += lock.count;
+    }
+    return count;
+}
+
 bool ActivityIndicator::isShown() const
 {
-    return m_container && m_container->parentWidget() != nullptr;
+    if (m_container && m_container->parentWidget() != nullptr)
+        return true;
+    return std::any_of(m_viewLocks.cbegin(), m_viewLocks.cend(),
+                       [](const ViewLock &lock) { return lock.view && lock.layer; });
+}
+
+QWidget *ActivityIndicator::layerOver(const QWidget *view) const
+{
+    for (const ViewLock &lock : m_viewLocks) {
+        if (view && lock.view == view)
+            return lock.layer;
+    }
+    return nullptr;
 }
 
 UIWindow *ActivityIndicator::sharedWindow()
@@ -108,8 +193,82 @@ void ActivityIndicator::unlock()
         m_container->setParent(nullptr);
 }
 
+void ActivityIndicator::lockView(QWidget *view)
+{
+    if (!view)
+        return;
+    m_viewLocks.removeIf([](const ViewLock &lock) { return !lock.view; });
+    for (ViewLock &lock : m_viewLocks) {
+        if (lock.view == view) {
+            ++lock.count;
+            return;
+        }
+    }
+    ViewLock &lock = m_viewLocks.emplaceBack();
+    lock.view = view;
+    lock.count = 1;
+    showOver(lock);
+}
+
+void ActivityIndicator::unlock(QWidget *view)
+{
+    m_viewLocks.removeIf([](const ViewLock &lock) { return !lock.view; });
+    for (qsizetype i = 0; i < m_viewLocks.size(); ++i) {
+        ViewLock &lock = m_viewLocks[i];
+        if (!view || lock.view != view)
+            continue;
+        if (--lock.count == 0) {
+            hideOver(lock);
+            m_viewLocks.removeAt(i);
+        }
+        return;
+    }
+}
+
+void ActivityIndicator::showOver(ViewLock &lock)
+{
+    QWidget *view = lock.view;
+    auto *layer = new BlockingLayer;
+    auto *card = new QWidget(layer);
+    card->setObjectName(QStringLiteral("activityIndicatorLoadingView"));
+    card->resize(kCardSide, kCardSide);
+    ViewLayer::of(card)->setBackgroundColor(Qt::white);
+    configLoadingViewLayer(card);
+    auto *ring = new ActivityRingView(card);
+    ring->setObjectName(QStringLiteral("activityIndicatorPreLoader"));
+    configPreLoaderView(ring);
+    layer->cover(view, card);
+    ViewLayer::of(layer)->setBackgroundColor(Qt::transparent);
+    startRing(ring, layer);
+    lock.layer = layer;
+    // What lies under the layer is out of reach until it goes.
+    Accessibility::setElementsHidden(view, true);
+    if (QWidget *focused = QApplication::focusWidget(); focused && view->isAncestorOf(focused)) {
+        lock.previousFocus = focused;
+        layer->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ActivityIndicator::hideOver(ViewLock &lock)
+{
+    if (lock.view)
+        Accessibility::setElementsHidden(lock.view, false);
+    QWidget *layer = lock.layer;
+    if (!layer)
+        return;
+    // The keyboard goes back where it was, unless it has moved on meanwhile.
+    const bool focusInLayer = QApplication::focusWidget() == layer;
+    if (focusInLayer && lock.previousFocus && KeyboardAccess::canTakeFocus(lock.previousFocus))
+        lock.previousFocus->setFocus(Qt::OtherFocusReason);
+    layer->hide();
+    delete layer;
+}
+
 void ActivityIndicator::reset()
 {
+    for (ViewLock &lock : m_viewLocks)
+        hideOver(lock);
+    m_viewLocks.clear();
     m_lockCount = 0;
     if (UIWindow *window = sharedWindow())
         hideActivityIndicator(window);
@@ -143,22 +302,9 @@ void ActivityIndicator::animateLoadingView(QWidget *uiView)
         m_previousFocus = focused;
     m_container->setFocus();
 
-    m_preLoader->setScale(0.01);
     if (m_animation)
         m_animation->stop();
-    auto *animation = new QVariantAnimation(m_container);
-    animation->setDuration(1500);
-    animation->setStartValue(0.01);
-    animation->setEndValue(1.0);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setLoopCount(-1);
-    QPointer<ActivityRingView> ring = m_preLoader;
-    QObject::connect(animation, &QVariantAnimation::valueChanged, m_preLoader, [ring](const QVariant &value) {
-        if (ring)
-            ring->setScale(value.toReal());
-    });
-    m_animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_animation = startRing(m_preLoader, m_container);
 }
 
 void ActivityIndicator::configLoadingView(QWidget *loadingView)

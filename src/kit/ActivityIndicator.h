@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
 
 class QVariantAnimation;
@@ -15,6 +16,14 @@ class ActivityRingView;
 // lockView() calls are counted: the indicator shows from the first and hides
 // when as many unlock() calls have come; an unlock() with no lock pending
 // does nothing. reset() hides it whatever the count (forced sign-out).
+//
+// lockView(view) shows the same card and ring over view alone (a web page
+// while it loads): the rest of the window, its navigation bar and the keys
+// that go Back, open the menu or back out, stays in use. view takes no
+// click meanwhile, and Tab and a screen reader pass it by; the keyboard, if
+// it was in view, waits in the layer and goes back when it hides. These
+// locks are counted per view, apart from the window's, and end with
+// unlock(view), reset() or the view.
 class ActivityIndicator
 {
 public:
@@ -22,10 +31,16 @@ public:
 
     void lockView();
     void unlock();
+    void lockView(QWidget *view);
+    void unlock(QWidget *view);
     void reset();
 
-    [[nodiscard]] int lockCount() const { return m_lockCount; }
+    // The window's locks and every view's.
+    [[nodiscard]] int lockCount() const;
+    // Over the window or over any view.
     [[nodiscard]] bool isShown() const;
+    // The layer over view while view is locked, else nullptr.
+    [[nodiscard]] QWidget *layerOver(const QWidget *view) const;
 
     // The application delegate's window, or nullptr.
     [[nodiscard]] static UIWindow *sharedWindow();
@@ -49,10 +64,21 @@ private:
     void configLoadingViewLayer(QWidget *loadingView);
     void configPreLoaderView(ActivityRingView *preLoader);
 
+    struct ViewLock
+    {
+        QPointer<QWidget> view;
+        QPointer<QWidget> layer;
+        QPointer<QWidget> previousFocus;
+        int count = 0;
+    };
+    void showOver(ViewLock &lock);
+    static void hideOver(ViewLock &lock);
+
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_loadingView;
     QPointer<ActivityRingView> m_preLoader;
     QPointer<QVariantAnimation> m_animation;
     QPointer<QWidget> m_previousFocus;
     int m_lockCount = 0;
+    QList<ViewLock> m_viewLocks;
 };

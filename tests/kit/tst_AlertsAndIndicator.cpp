@@ -255,6 +255,83 @@ private slots:
         QCOMPARE(indicator.lockCount(), 0);
     }
 
+    // Over one view (a page that loads): that view takes no click and no
+    // Tab, the window's other controls do; the keyboard that was in the
+    // view waits in the layer and goes back; the view's locks are counted
+    // with the window's, and end with the view.
+    void indicatorOverAViewLeavesTheRestOfTheWindow()
+    {
+        auto *screen = new Screen;
+        auto *bar = new QPushButton(u"Back"_qs, screen);
+        bar->setGeometry(10, 10, 100, 40);
+        auto *page = new QWidget(screen);
+        page->setGeometry(0, 60, 375, 600);
+        auto *field = new QLineEdit(page);
+        field->setGeometry(10, 10, 200, 30);
+        int backs = 0;
+        connect(bar, &QPushButton::clicked, this, [&] { ++backs; });
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        indicator.lockView(page);
+        indicator.lockView(page);
+        QCOMPARE(indicator.lockCount(), 2);
+        QVERIFY(indicator.isShown());
+        QWidget *layer = indicator.layerOver(page);
+        QVERIFY(layer);
+        QCOMPARE(layer->parentWidget(), page);
+        QCOMPARE(layer->geometry(), page->rect());
+        QVERIFY(!indicator.container() || !indicator.container()->parentWidget());
+        auto *card = layer->findChild<QWidget *>(u"activityIndicatorLoadingView"_qs);
+        QVERIFY(card);
+        QVERIFY((card->geometry().center() - layer->rect().center()).manhattanLength() <= 2);
+        // Added later to the view (a page's widget), it still lies below.
+        auto *later = new QWidget(page);
+        later->setGeometry(page->rect());
+        later->show();
+        QTRY_COMPARE(page->children().last(), layer);
+
+        QTest::keyClicks(QApplication::focusWidget(), u"x"_qs);
+        QVERIFY(field->text().isEmpty());
+        const QPoint onBar = bar->mapTo(m_app->window(), bar->rect().center());
+        QTest::mouseClick(m_app->window()->childAt(onBar), Qt::LeftButton, {},
+                          m_app->window()->childAt(onBar)->mapFrom(m_app->window(), onBar));
+        QCOMPARE(backs, 1);
+        const QPoint onField = field->mapTo(m_app->window(), field->rect().center());
+        QCOMPARE(m_app->window()->childAt(onField), layer);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar);
+
+        indicator.unlock(page);
+        QVERIFY(indicator.layerOver(page));
+        indicator.unlock(page);
+        QVERIFY(!indicator.layerOver(page));
+        QVERIFY(!indicator.isShown());
+        QCOMPARE(indicator.lockCount(), 0);
+        // The keyboard moved on meanwhile: it stays where it went.
+        QCOMPARE(QApplication::focusWidget(), bar);
+
+        field->setFocus();
+        indicator.lockView(page);
+        QVERIFY(QApplication::focusWidget() != field);
+        indicator.unlock(page);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, u"x"_qs);
+        QCOMPARE(field->text(), u"x"_qs);
+
+        indicator.lockView(page);
+        indicator.lockView();
+        QCOMPARE(indicator.lockCount(), 2);
+        delete page;
+        QCOMPARE(indicator.lockCount(), 1);
+        indicator.unlock();
+        QVERIFY(!indicator.isShown());
+    }
+
     void indicatorWithoutWindowDoesNothing()
     {
         UIApplication::shared()->setDelegate(nullptr);

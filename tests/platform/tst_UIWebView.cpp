@@ -16,6 +16,7 @@
 #include "platform/webview/WebEngineLoader.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WebPageRenderer.h"
 #include "support/WebPageText.h"
 
 using namespace Qt::StringLiterals;
@@ -457,6 +458,139 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shows(view.get(), u"Last page"_s), 20000);
         QCOMPARE(m_server.requests("GET", "/first.html").size(), 0);
         QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    }
+
+    // A link handed to the desktop or refused, and a page's script that
+    // goes to another scheme (which the engine refuses itself), are no
+    // load: nothing starts, nothing times out (here after a second), and
+    // the page stays as it was with the keyboard on its link. The link
+    // names itself in the title when it has the keyboard (and says "left"
+    // should it lose it); a link is followed with Return, a script goes
+    // when its link has the keyboard and says "went" half a second later.
+    void refusedNavigationsAreNoLoad_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("opened");    // what the desktop gets, else ""
+        QTest::addColumn<QString>("ignored");   // the scheme the view ignores, else ""
+        const QString going =
+            u"setTimeout(() => { location.href = '%1'; setTimeout(() => { document.title = 'went'; }, 500); }, 200);"_s;
+        QTest::newRow("mail") << u"href=\"mailto:help@zuvel.example\""_s << QString()
+                              << u"mailto:help@zuvel.example"_s << QString();
+        QTest::newRow("phone") << u"href=\"tel:+96824000000\""_s << QString() << u"tel:+96824000000"_s << QString();
+        QTest::newRow("app-scheme") << u"href=\"zuvel://anything\""_s << QString() << QString() << u"zuvel"_s;
+        QTest::newRow("script-to-mail") << u"href=\"#\""_s << going.arg(u"mailto:help@zuvel.example"_s) << QString()
+                                        << QString();
+        QTest::newRow("script-to-app-scheme") << u"href=\"#\""_s << going.arg(u"zuvel://anything"_s) << QString()
+                                              << QString();
+    }
+    void refusedNavigationsAreNoLoad()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, script);
+        QFETCH(QString, opened);
+        QFETCH(QString, ignored);
+        const QStringList schemes{u"mailto"_s, u"tel"_s, u"zuvel"_s};
+        DesktopRecorder desktop;
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+        auto unset = qScopeGuard([&schemes] {
+            for (const QString &scheme : schemes)
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+        m_server.on("GET", "/contact.html",
+                    html("<title>contact</title><p>Write to us: <a onfocus=\"document.title = 'link'; "
+                         + script.toUtf8() + "\" onblur=\"document.title = 'left'\" " + link.toUtf8()
+                         + ">help</a></p>"));
+        auto view = shownView();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        view->loadRequest(request("/contact.html", 1.0));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(pageWidget(view.get()));
+        QWidget *page = pageWidget(view.get());
+
+        QSignalSpy started(view.get(), &UIWebView::didStartLoad);
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        LogCapture log(u"zuvel.platform.webview.info=true"_s);
+        page->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(view->title(), u"link"_s);
+        QString settled = u"link"_s;
+        if (script.isEmpty())
+            QTest::keyClick(page, Qt::Key_Return);
+        else
+            settled = u"went"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), settled, 10000);
+        if (!opened.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.opened, QList<QUrl>{QUrl(opened)}, 10000);
+        if (!ignored.isEmpty()) {
+            const QString refusal = u"ignored a link with the scheme \"%1\""_s.arg(ignored);
+            QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(refusal), 10000);
+        }
+        // Longer than the time-out without progress.
+        QVERIFY(!failed.wait(3000));
+        QCOMPARE(started.size(), 0);
+        QVERIFY(!view->isLoading());
+        QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+        QCOMPARE(webPageText(view.get()), u"Write to us: help"_s);
+        QCOMPARE(view->title(), settled);
+        QVERIFY(view->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    // A server that sends a page a little at a time, each part well
+    // within the time-out without progress, is given up on when the whole
+    // load has taken its bound, long before the page would be whole.
+    void aTricklingServerIsGivenUpOn()
+    {
+        QByteArray body = "<title>slow</title>";
+        for (int i = 0; i < 200; ++i)
+            body += "<p>Paragraph " + QByteArray::number(i) + " of a page that comes slowly.</p>\n";
+        m_server.on("GET", "/trickle.html", html(body).inParts(80, 300));
+        auto view = shownView();
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        URLRequest load = request("/trickle.html", 60.0);
+        load.resourceTimeoutInterval = 5.0;
+        QElapsedTimer clock;
+        clock.start();
+        view->loadRequest(load);
+        // The whole page would take 24 s.
+        QVERIFY(failed.wait(20000));
+        QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!view->isLoading());
+    }
+
+    // A page whose renderer ends (killed, or out of memory) after it was
+    // shown is reported as a failed load; the view loads the next page in
+    // a new renderer.
+    void aRendererThatEndsIsReported()
+    {
+        m_server.on("GET", "/page.html", html("<title>page</title><p>Shown</p>"));
+        auto view = shownView();
+        QSignalSpy started(view.get(), &UIWebView::didStartLoad);
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
+        view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(shows(view.get(), u"Shown"_s));
+        const qint64 renderer = webPageRendererPid(view.get());
+        QVERIFY(renderer > 0);
+
+        QVERIFY(killWebPageRenderer(view.get()));
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(failed.first().first().toString(), u"The page stopped while it was being shown."_s);
+        QCOMPARE(started.size(), 2);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!view->isLoading());
+
+        view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(shows(view.get(), u"Shown"_s));
+        QVERIFY(webPageRendererPid(view.get()) != renderer);
+        QCOMPARE(failed.size(), 1);
     }
 
     // What a page's script asks for is refused and nothing holds the view:

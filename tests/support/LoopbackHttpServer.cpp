@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -125,6 +127,14 @@ ScriptedAnswer ScriptedAnswer::cutShort() const
 {
     ScriptedAnswer copy = *this;
     copy.closeMidBody = true;
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::inParts(int parts, int intervalMs) const
+{
+    ScriptedAnswer copy = *this;
+    copy.bodyParts = std::max(parts, 1);
+    copy.partIntervalMs = std::max(intervalMs, 0);
     return copy;
 }
 
@@ -373,10 +383,38 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
     // answer, then the connection ends.
     const bool clientCloses = closeAfterAnswer(socket);
     out += clientCloses ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    if (answer.status != 204 && answer.status != 304)
+    const bool hasBody = answer.status != 204 && answer.status != 304;
+    if (hasBody && answer.bodyParts > 1 && !answer.closeMidBody) {
+        socket->write(out);
+        writeParts(socket, answer.body, answer.bodyParts, 0, answer.partIntervalMs, clientCloses);
+        return;
+    }
+    if (hasBody)
         out += answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body;
     socket->write(out);
-    if (answer.closeMidBody || clientCloses) {
+    finishAnswer(socket, answer.closeMidBody || clientCloses);
+}
+
+void LoopbackHttpServer::writeParts(QTcpSocket *socket, const QByteArray &body, int parts, int part, int intervalMs,
+                                    bool close)
+{
+    const qsizetype from = body.size() * part / parts;
+    const qsizetype to = body.size() * (part + 1) / parts;
+    socket->write(body.mid(from, to - from));
+    if (part + 1 >= parts) {
+        finishAnswer(socket, close);
+        return;
+    }
+    QTimer::singleShot(intervalMs, this, [=, this, guarded = QPointer<QTcpSocket>(socket)] {
+        // Unless the client or reset() ended the connection meanwhile.
+        if (guarded && m_connections.contains(guarded))
+            writeParts(guarded, body, parts, part + 1, intervalMs, close);
+    });
+}
+
+void LoopbackHttpServer::finishAnswer(QTcpSocket *socket, bool close)
+{
+    if (close) {
         // Closes once the bytes are out: the client sees the connection end
         // before the announced length.
         socket->disconnectFromHost();

@@ -50,6 +50,8 @@ struct ScriptedAnswer
     bool hangUp = false;          // close the connection in order instead of answering
     bool neverAnswer = false;     // keep the connection open and silent
     bool closeMidBody = false;    // send the head and half the body, then close
+    int bodyParts = 1;            // send the body in this many parts...
+    int partIntervalMs = 0;       // ...one every this long, the first with the head
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
@@ -64,6 +66,10 @@ struct ScriptedAnswer
     [[nodiscard]] ScriptedAnswer after(int milliseconds) const;
     // The same answer, announced in full but closed half-way through its body.
     [[nodiscard]] ScriptedAnswer cutShort() const;
+    // The same answer, announced in full, its body sent in parts of about
+    // equal size: the first with the head, each next one intervalMs later
+    // (a slow server).
+    [[nodiscard]] ScriptedAnswer inParts(int parts, int intervalMs) const;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 at a random port for tests. It keeps
@@ -131,6 +137,10 @@ private:
     void processBuffer(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
     void write(QTcpSocket *socket, const ScriptedAnswer &answer);
+    // The rest of an answer sent in parts, from part on; then as write()
+    // ends an answer.
+    void writeParts(QTcpSocket *socket, const QByteArray &body, int parts, int part, int intervalMs, bool close);
+    void finishAnswer(QTcpSocket *socket, bool close);
     [[nodiscard]] bool closeAfterAnswer(QTcpSocket *socket) const;
 
     QTcpServer *m_server = nullptr;

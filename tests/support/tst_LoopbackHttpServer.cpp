@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -149,6 +150,26 @@ private slots:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QCOMPARE(reply->error(), QNetworkReply::RemoteHostClosedError);
         reply->deleteLater();
+    }
+
+    // A slow server: the head and the first part at once, the rest part by
+    // part; the answer is whole in the end.
+    void answerInPartsComesOverTime()
+    {
+        m_server.on("GET", "/slow", ScriptedAnswer::raw(200, "0123456789ABCDEF", "text/plain").inParts(4, 500));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        QElapsedTimer clock;
+        clock.start();
+        socket.write("GET /slow HTTP/1.1\r\nHost: h\r\n\r\n");
+        QByteArray answer;
+        QTRY_VERIFY((answer += socket.readAll()).contains("\r\n\r\n"));
+        QVERIFY2(answer.contains("Content-Length: 16\r\n"), answer.constData());
+        QVERIFY2(!answer.endsWith("CDEF"), answer.constData());
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).endsWith("\r\n\r\n0123456789ABCDEF"), 10000);
+        QVERIFY(clock.elapsed() >= 1400);   // three intervals of 500 ms
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 
 private:

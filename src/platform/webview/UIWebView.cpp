@@ -54,6 +54,8 @@ UIWebView::UIWebView(QWidget *parent)
 
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &UIWebView::onTimeout);
+    m_loadBound.setSingleShot(true);
+    connect(&m_loadBound, &QTimer::timeout, this, &UIWebView::onTimeout);
 }
 
 UIWebView::~UIWebView()
@@ -118,6 +120,7 @@ void UIWebView::stopLoading()
     m_loading = false;
     m_pending.reset();
     m_timeout.stop();
+    m_loadBound.stop();
     if (m_pageWidget)
         m_page->stop();
 }
@@ -129,6 +132,7 @@ void UIWebView::beginLoad()
     m_startReported = false;
     m_progress = 0;
     m_timeout.stop();
+    m_loadBound.stop();
     m_pending.reset();
 }
 
@@ -157,6 +161,8 @@ void UIWebView::hand(const Load &load)
         headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
     m_timeout.setInterval(milliseconds(load.request->timeoutInterval));
     m_timeout.start();
+    m_loadBound.setInterval(milliseconds(load.request->resourceTimeoutInterval));
+    m_loadBound.start();
     m_page->load(load.request->url, headers);
 }
 
@@ -271,6 +277,8 @@ void UIWebView::reportFailed(const QString &description)
 
 void UIWebView::onTimeout()
 {
+    m_timeout.stop();
+    m_loadBound.stop();
     if (!m_loading)
         return;
     if (m_pageWidget)
@@ -279,13 +287,20 @@ void UIWebView::onTimeout()
     reportFailed(tr("The request timed out."));
 }
 
-void UIWebView::pageLoadStarted()
+void UIWebView::pageLoadStarted(const QUrl &url)
 {
     if (!m_loading) {
+        // A link this view hands to the desktop or ignores, or a script's
+        // way to another scheme, is reported as it starts and then stops:
+        // no load of the page.
+        if (!isWebUrl(url))
+            return;
         // A load of the page's own: a link, a form, the page's script.
         beginLoad();
         if (m_timeout.interval() > 0)
             m_timeout.start();
+        if (m_loadBound.interval() > 0)
+            m_loadBound.start();
     }
     reportStarted();
 }
@@ -305,6 +320,7 @@ void UIWebView::pageLoadSucceeded()
     if (!m_loading)
         return;
     m_timeout.stop();
+    m_loadBound.stop();
     m_loading = false;
     const QUrl shown = m_page->url();
     if (isWebUrl(shown))
@@ -317,9 +333,17 @@ void UIWebView::pageLoadFailed(Failure failure, int code)
 {
     // A load that made way for another, or that this view stopped, is not
     // reported.
-    if (!m_loading || failure == Failure::Aborted)
+    if (failure == Failure::Aborted)
         return;
+    if (!m_loading) {
+        // A page shown whose renderer has gone shows nothing any more: a
+        // load of it that failed, for the delegate to show something else.
+        if (failure != Failure::RendererEnded)
+            return;
+        beginLoad();
+    }
     m_timeout.stop();
+    m_loadBound.stop();
     reportStarted();
     reportFailed(describe(failure, code));
 }

@@ -15,7 +15,9 @@ class UIWebView;
 
 // What a web view reports about its loads. Every load that starts reports
 // exactly one of finished or failed afterwards; a load replaced by a newer one
-// reports neither.
+// reports neither. A link handed to the desktop or refused is no load: nothing
+// is reported. A page whose renderer ends after it was shown is reported as a
+// load that started and failed.
 class UIWebViewDelegate
 {
 public:
@@ -44,6 +46,13 @@ struct URLRequest
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
     // Seconds without progress before the load fails as timed out.
     double timeoutInterval = 60.0;
+    // Seconds the whole load may take, progress or not, before it fails as
+    // timed out, so that a server sending a page a trickle at a time holds
+    // no one for long. Half a minute: five times the longest the engine
+    // takes to show a large page (1 MiB, bench_webview_pages), three times
+    // a page screen's time-out without progress, and room enough for the
+    // app's small pages on a slow mobile link.
+    double resourceTimeoutInterval = 30.0;
 };
 
 // A web page view on a browser engine (WebEngineLoader): pages are parsed,
@@ -126,7 +135,7 @@ private:
     [[nodiscard]] static QString describe(Failure failure, int code);
 
     // WebPageEvents
-    void pageLoadStarted() override;
+    void pageLoadStarted(const QUrl &url) override;
     void pageLoadProgress(int percent) override;
     void pageLoadSucceeded() override;
     void pageLoadFailed(Failure failure, int code) override;
@@ -141,6 +150,7 @@ private:
     bool m_engineDue = false;
     QUrl m_currentUrl;
     QTimer m_timeout;
+    QTimer m_loadBound;
     int m_progress = 0;
     bool m_loading = false;
     bool m_startReported = false;

@@ -32,7 +32,11 @@ public:
     enum class Navigation { LinkClicked, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };
 
     virtual ~WebPageEvents() = default;
-    virtual void pageLoadStarted() = 0;
+    // url: where the load goes. The engine reports a main-frame navigation
+    // as started before it asks pageNavigationRequested (and one it refuses
+    // itself, a script's to another scheme, without asking); a navigation
+    // refused stops (Failure::Aborted) without loading anything.
+    virtual void pageLoadStarted(const QUrl &url) = 0;
     virtual void pageLoadProgress(int percent) = 0;
     virtual void pageLoadSucceeded() = 0;
     virtual void pageLoadFailed(Failure failure, int code) = 0;

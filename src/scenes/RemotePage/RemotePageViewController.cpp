@@ -48,7 +48,8 @@ void RemotePageViewController::holdLoader()
     if (m_holdsLoader)
         return;
     m_holdsLoader = true;
-    ActivityIndicator::shared().lockView();
+    // Over the page only: Back, the menu and Escape go on working.
+    ActivityIndicator::shared().lockView(m_aboutWebView);
 }
 
 void RemotePageViewController::releaseLoader()
@@ -56,7 +57,12 @@ void RemotePageViewController::releaseLoader()
     if (!m_holdsLoader)
         return;
     m_holdsLoader = false;
-    ActivityIndicator::shared().unlock();
+    ActivityIndicator::shared().unlock(m_aboutWebView);
+}
+
+bool RemotePageViewController::isLoadingPage() const
+{
+    return m_holdsLoader || (m_aboutWebView && m_aboutWebView->isLoading());
 }
 
 LeftMenuProtocol *RemotePageViewController::delegate() const
@@ -94,14 +100,28 @@ void RemotePageViewController::viewDidLoad()
 void RemotePageViewController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
-    if (m_loadPending) {
+    // First shown, or back without its page.
+    if (m_loadPending || (!m_pageShown && !isLoadingPage())) {
         m_loadPending = false;
         loadWebView();
     }
 }
 
+void RemotePageViewController::viewWillDisappear(bool animated)
+{
+    UIViewController::viewWillDisappear(animated);
+    // The screen goes at once: its load stops rather than holding on
+    // unseen, and the page is loaded again when the screen comes back.
+    if (isLoadingPage()) {
+        m_aboutWebView->stopLoading();
+        releaseLoader();
+    }
+}
+
 void RemotePageViewController::loadWebView()
 {
+    m_pageShown = false;
+    m_showsErrorPage = false;
     holdLoader();
     UIApplicationHelpers::clearWebCache();
     if (!m_webType) {
@@ -141,6 +161,8 @@ QString RemotePageViewController::errorPageHtml(const QString &errorString)
 void RemotePageViewController::failedToLoadWebPage(const QString &errorString)
 {
     releaseLoader();
+    m_pageShown = false;
+    m_showsErrorPage = true;
     m_aboutWebView->loadHTMLString(errorPageHtml(errorString), QUrl());
 }
 
@@ -154,10 +176,18 @@ void RemotePageViewController::webViewDidFinishLoad(UIWebView *webView)
 {
     Q_UNUSED(webView);
     releaseLoader();
+    if (!m_showsErrorPage)
+        m_pageShown = true;
 }
 
 void RemotePageViewController::webViewDidFailLoadWithError(UIWebView *webView, const QString &localizedDescription)
 {
     Q_UNUSED(webView);
+    // The error page that cannot be shown is not followed by another (a
+    // renderer that cannot start would make that a loop).
+    if (m_showsErrorPage) {
+        releaseLoader();
+        return;
+    }
     failedToLoadWebPage(localizedDescription);
 }

@@ -11,10 +11,13 @@
 class LeftMenuProtocol;
 
 // Shows one static page of the server (support, about, privacy policy) in a
-// web view, with the blocking loader while it loads and an error page when
-// the load fails or times out. The creator sets webType (and, from the side
-// menu, the delegate) before the screen is shown. The page is loaded once,
-// when the screen first comes on screen.
+// web view, with the loader over the page while it loads (the navigation bar
+// and the window's keys stay in use) and an error page when the load fails
+// or times out, or the page's renderer ends. The creator sets webType (and,
+// from the side menu, the delegate) before the screen is shown. The page is
+// loaded when the screen first comes on screen, and again when it comes back
+// without it (the error page instead, or a load it was left in the middle
+// of: leaving stops a load at once).
 class RemotePageViewController : public UIViewController, public UIWebViewDelegate
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void loadWebView();
     void closePresentedView();
     void backButtonPressed();
@@ -52,6 +56,8 @@ public:
 private:
     void holdLoader();
     void releaseLoader();
+    // A load of the page or of the error page is under way.
+    [[nodiscard]] bool isLoadingPage() const;
 
     LeftMenuProtocol *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;
@@ -59,4 +65,8 @@ private:
     QPointer<UIWebView> m_aboutWebView;
     bool m_loadPending = false;
     bool m_holdsLoader = false;
+    // The page (not the error page) is shown whole.
+    bool m_pageShown = false;
+    // The last load asked for is the error page's.
+    bool m_showsErrorPage = false;
 };

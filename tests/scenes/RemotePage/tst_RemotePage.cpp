@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -11,6 +12,7 @@
 #include "kit/AppNavigationController.h"
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/http/NetworkAccess.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
@@ -21,6 +23,7 @@
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SceneTestEnvironment.h"
+#include "support/WebPageRenderer.h"
 #include "support/WebPageText.h"
 
 using namespace Qt::StringLiterals;
@@ -39,6 +42,22 @@ public:
 ScriptedAnswer html(const QByteArray &body)
 {
     return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
+}
+
+// Receives what the page hands to the desktop.
+class DesktopRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// Whether the loader shows at any moment within the next milliseconds.
+bool loaderShowsWithin(int milliseconds)
+{
+    return QTest::qWaitFor([] { return ActivityIndicator::shared().isShown(); }, milliseconds);
 }
 
 } // namespace
@@ -72,6 +91,22 @@ private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(m_window->windowHandle(), key, modifiers);
+    }
+
+    // A click where target is, on whatever the window has there.
+    void clickOn(QWidget *target)
+    {
+        const QPoint at = target->mapTo(m_window, target->rect().center());
+        QWidget *hit = m_window->childAt(at);
+        QVERIFY(hit);
+        QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(m_window, at));
+    }
+
+    // The loader shows over view and nowhere else.
+    static bool loaderOverOnly(QWidget *view)
+    {
+        QWidget *overWindow = ActivityIndicator::shared().container();
+        return ActivityIndicator::shared().layerOver(view) && !(overWindow && overWindow->parentWidget());
     }
 
 private slots:
@@ -308,6 +343,174 @@ private slots:
         m_server.on("GET", "/static/en_support.html", html("<p>Support</p>"));
         RemotePageViewController *next = showPage(RemoteStaticPage::support);
         QTRY_VERIFY_WITH_TIMEOUT(shownText(next).contains(u"Support"_s), 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    // The support page's own mail address, followed from the keyboard, goes
+    // to the desktop's mail program; a script of the page that goes to a
+    // scheme the app refuses goes nowhere. Neither is a load of the page:
+    // no loader, no time-out, the page stays as it was and the keyboard on
+    // its link (which names itself in the title, and says "left" should it
+    // lose the keyboard).
+    void aRefusedLinkLeavesThePageAsItWas_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("mail-link") << u"href=\"mailto:help@zuvel.example\""_s << QString()
+                                   << u"mailto:help@zuvel.example"_s;
+        QTest::newRow("script-to-app-scheme")
+            << u"href=\"#\""_s
+            << u"setTimeout(() => { location.href = 'zuvel://anything'; "
+               "setTimeout(() => { document.title = 'went'; }, 500); }, 200);"_s
+            << QString();
+    }
+
+    void aRefusedLinkLeavesThePageAsItWas()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, script);
+        QFETCH(QString, opened);
+        DesktopRecorder desktop;
+        for (const QString &scheme : {u"mailto"_s, u"zuvel"_s})
+            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+        auto unset = qScopeGuard([] {
+            for (const QString &scheme : {u"mailto"_s, u"zuvel"_s})
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+        m_server.on("GET", "/static/en_support.html",
+                    html("<title>support</title><p>Write to us: <a onfocus=\"document.title = 'link'; "
+                         + script.toUtf8() + "\" onblur=\"document.title = 'left'\" " + link.toUtf8()
+                         + ">help</a></p>"));
+        RemotePageViewController *page = showPage(RemoteStaticPage::support);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"support"_s, 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+
+        auto *menu = page->navigationController()->findChild<QWidget *>(u"ic_menu_white"_s);
+        QVERIFY(menu);
+        menu->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QTRY_COMPARE(page->aboutWebView()->title(), u"link"_s);
+        QString settled = u"link"_s;
+        if (script.isEmpty())
+            press(Qt::Key_Return);
+        else
+            settled = u"went"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), settled, 10000);
+        if (!opened.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.opened, QList<QUrl>{QUrl(opened)}, 10000);
+
+        QVERIFY(!loaderShowsWithin(2000));
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(!page->aboutWebView()->isLoading());
+        QCOMPARE(shownText(page), u"Write to us: help"_s);
+        QCOMPARE(page->aboutWebView()->title(), settled);
+        QVERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+        QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    // While a page loads (here from a server that never answers) the
+    // loader covers the page alone: Done, a click or Escape, closes a
+    // page presented over sign-up, and the page's load stops with it at
+    // once.
+    void aPresentedPageClosesWhileItLoads_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("done") << false;
+        QTest::newRow("escape") << true;
+    }
+
+    void aPresentedPageClosesWhileItLoads()
+    {
+        QFETCH(bool, byKey);
+        m_server.on("GET", "/static/about.html", ScriptedAnswer::silence());
+        auto *root = new UIViewController;
+        m_window->setRootViewController(root);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QPointer<RemotePageViewController> page = ViewController::remotePageViewController();
+        page->setWebType(RemoteStaticPage::about);
+        auto *navigation = new AppNavigationController(page);
+        navigation->setLeftNavigation(LeftNavigation::done);
+        root->present(navigation, false);
+        QPointer<UIWebView> view = page->aboutWebView();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() == 1, 20000);
+        QVERIFY(view->isLoading());
+        QVERIFY(loaderOverOnly(view));
+
+        if (byKey) {
+            press(Qt::Key_Escape);
+        } else {
+            auto *done = navigation->findChild<QWidget *>(u"doneBarButton"_s);
+            QVERIFY(done);
+            clickOn(done);
+        }
+        QTRY_VERIFY(!root->presentedViewController());
+        QVERIFY(!view || !view->isLoading());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    // The side menu's page while it loads: the menu button opens the menu
+    // (and Escape closes it); choosing another screen leaves the page, its
+    // load stopped at once; coming back, the page loads again.
+    void aSideMenuPageLetsTheMenuWorkWhileItLoads()
+    {
+        m_server.on("GET", "/static/en_support.html", ScriptedAnswer::silence(), 1);
+        m_server.on("GET", "/static/en_support.html", html("<p>Support</p>"));
+        RemotePageViewController *page = ViewController::remotePageViewController();
+        page->setWebType(RemoteStaticPage::support);
+        auto *support = new AppNavigationController(page);
+        auto *container = new SideMenuController(support, new UIViewController);
+        m_window->setRootViewController(container);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() == 1, 20000);
+        QVERIFY(page->aboutWebView()->isLoading());
+        QVERIFY(loaderOverOnly(page->aboutWebView()));
+
+        auto *menu = support->findChild<QWidget *>(u"ic_menu_white"_s);
+        QVERIFY(menu);
+        clickOn(menu);
+        QTRY_VERIFY(container->isLeftOpen());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!container->isLeftOpen());
+
+        container->changeMainViewController(new UIViewController, true);
+        QVERIFY(!page->aboutWebView()->isLoading());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+
+        container->changeMainViewController(support, true);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"Support"_s), 20000);
+        QCOMPARE(m_server.requests("GET", "/static/en_support.html").size(), 2);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    // A page whose renderer ends once it is shown (killed here as the
+    // system's memory killer would) gives way to the error page; the
+    // screen loads its page again when it is next shown.
+    void aPageWhoseRendererEndsShowsTheErrorPageThenLoadsAgain()
+    {
+        m_server.on("GET", "/static/about.html", html("<p>About us</p>"));
+        RemotePageViewController *page = showPage(RemoteStaticPage::about);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"About us"_s), 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+
+        QSignalSpy failed(page->aboutWebView(), &UIWebView::didFailLoad);
+        QVERIFY(killWebPageRenderer(page->aboutWebView()));
+        QVERIFY(failed.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(page),
+                                  localized(u"An error occured"_s) + u" The page stopped while it was being shown."_s,
+                                  20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+
+        // Covered by another screen, then shown again.
+        page->navigationController()->pushViewController(new UIViewController, false);
+        page->navigationController()->popViewController(false);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).contains(u"About us"_s), 20000);
+        QCOMPARE(m_server.requests("GET", "/static/about.html").size(), 2);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
     }
 

@@ -46,7 +46,7 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
             return;
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
-            m_events->pageLoadStarted();
+            m_events->pageLoadStarted(info.url());
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
             m_events->pageLoadSucceeded();
@@ -76,8 +76,8 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
         if (m_events)
             m_events->pageLoadProgress(percent);
     });
-    // Whatever a page does to its renderer, the app goes on: a load in
-    // progress fails; a page shown stays blank.
+    // Whatever a page does to its renderer, the app goes on: the page, in
+    // progress or shown, has failed.
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [this](RenderProcessTerminationStatus status, int exitCode) {
                 qCWarning(lcEnginePage) << "a page's renderer ended:" << status << exitCode;
