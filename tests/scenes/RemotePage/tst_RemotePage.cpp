@@ -265,8 +265,9 @@ private slots:
         m_server.on("GET", "/static/about.html",
                     html("<title>about</title><h1>About</h1><p><a href=\"faq.html\" onfocus=\"document.title = 'faq'\">"
                          "Questions</a> <a href=\"more.html\" onfocus=\"document.title = 'more'\">More</a></p>"));
+        // Answered after a while, so that the loader it brings is seen.
         m_server.on("GET", "/static/faq.html",
-                    html("<title>faq page</title><p>Answers <a href=\"about.html\">back</a></p>"));
+                    html("<title>faq page</title><p>Answers <a href=\"about.html\">back</a></p>").after(1000));
         auto *root = new UIViewController;
         m_window->setRootViewController(root);
         RemotePageViewController *page = ViewController::remotePageViewController();
