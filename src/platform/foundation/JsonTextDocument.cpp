@@ -88,25 +88,6 @@ inline int hexValue(char c)
     return -1;
 }
 
-void appendUtf8(QByteArray &out, char32_t c)
-{
-    if (c < 0x80) {
-        out.append(char(c));
-    } else if (c < 0x800) {
-        out.append(char(0xC0 | (c >> 6)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(char(0xE0 | (c >> 12)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (c >> 18)));
-        out.append(char(0x80 | ((c >> 12) & 0x3F)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    }
-}
-
 inline quint64 load64(const char *p)
 {
     quint64 value;
@@ -481,7 +462,7 @@ bool JsonTextDocument::decodeEscapes(Scanned &string)
                 string.surrogates = true;
             if (codePoint >= 0x80)
                 string.ascii = false;
-            appendUtf8(m_decoded, codePoint);
+            Utf8::append(m_decoded, codePoint);
             break;
         }
         default:
@@ -489,7 +470,7 @@ bool JsonTextDocument::decodeEscapes(Scanned &string)
             // byte from 0x80 on as the character of that number.
             if (escaped >= 0x80)
                 string.ascii = false;
-            appendUtf8(m_decoded, escaped);
+            Utf8::append(m_decoded, escaped);
             break;
         }
     }

@@ -6,6 +6,30 @@
 
 namespace Utf8 {
 
+// Appends the UTF-8 of code point c; a surrogate's, which UTF-8 has not, as
+// the three bytes it would give it, were it a character.
+inline void append(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+        return;
+    }
+    char bytes[4];
+    qsizetype size = 0;
+    if (c < 0x800) {
+        bytes[size++] = char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        bytes[size++] = char(0xE0 | (c >> 12));
+        bytes[size++] = char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        bytes[size++] = char(0xF0 | (c >> 18));
+        bytes[size++] = char(0x80 | ((c >> 12) & 0x3F));
+        bytes[size++] = char(0x80 | ((c >> 6) & 0x3F));
+    }
+    bytes[size++] = char(0x80 | (c & 0x3F));
+    out.append(bytes, size);
+}
+
 // The text of UTF-8 bytes, every character of it: QString::fromUtf8 drops a
 // byte order mark that starts them.
 inline QString wholeText(QByteArrayView utf8)
@@ -48,30 +72,29 @@ inline QString textWithSurrogates(QByteArrayView bytes)
 }
 
 // The UTF-8 of a text, a surrogate on its own as the three bytes of its code
-// point: the bytes textWithSurrogates() reads back.
+// point: the bytes textWithSurrogates() reads back. A text without such a
+// surrogate has the bytes QString::toUtf8() gives it, which writes "?" for one.
 inline QByteArray bytesWithSurrogates(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() * 3);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-        if (c < 0x80) {
-            bytes += char(c);
-        } else if (c < 0x800) {
-            bytes += char(0xC0 | (c >> 6));
-            bytes += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += char(0xE0 | (c >> 12));
-            bytes += char(0x80 | ((c >> 6) & 0x3F));
-            bytes += char(0x80 | (c & 0x3F));
-        } else {
-            bytes += char(0xF0 | (c >> 18));
-            bytes += char(0x80 | ((c >> 12) & 0x3F));
-            bytes += char(0x80 | ((c >> 6) & 0x3F));
-            bytes += char(0x80 | (c & 0x3F));
-        }
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        if (!QChar::isSurrogate(units[i]))
+            continue;
+        if (!QChar::isHighSurrogate(units[i]) || i + 1 == size || !QChar::isLowSurrogate(units[i + 1]))
+            break;
+        ++i; // a pair: one character
+    }
+    if (i == size)
+        return text.toUtf8();
+    QByteArray bytes = text.first(i).toUtf8();
+    bytes.reserve(bytes.size() + (size - i) * 3);
+    for (; i < size; ++i) {
+        char32_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+        append(bytes, c);
     }
     return bytes;
 }
