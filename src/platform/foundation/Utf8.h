@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringView>
+
+#include <cstring>
 
 namespace Utf8 {
 
@@ -41,33 +45,36 @@ inline QString wholeText(QByteArrayView utf8)
     return QString::fromUtf8(utf8);
 }
 
-// The text of UTF-8 bytes that may hold surrogates on their own, each as the
-// three bytes UTF-8 would give its code point; a pair is one character.
+// The text of bytes as bytesWithSurrogates() gives them: as wholeText()
+// reads them, but for the three bytes of a surrogate's code point (ED A0..BF
+// 80..BF), which are that one UTF-16 unit. Bytes without them read as
+// wholeText() reads them, whatever else they hold.
 inline QString textWithSurrogates(QByteArrayView bytes)
 {
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *read = begin; // up to here, in text
     QString text;
-    text.reserve(bytes.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        char32_t c = *p++;
-        if (c >= 0xF0 && end - p >= 3) {
-            c = (c & 0x07) << 18 | (p[0] & 0x3F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
-        } else if (c >= 0xE0 && end - p >= 2) {
-            c = (c & 0x0F) << 12 | (p[0] & 0x3F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if (c >= 0xC0 && end - p >= 1) {
-            c = (c & 0x1F) << 6 | (p[0] & 0x3F);
-            p += 1;
+    for (const char *p = begin; end - p >= 3;) {
+        p = static_cast<const char *>(std::memchr(p, 0xED, size_t(end - p)));
+        if (!p || end - p < 3)
+            break;
+        const auto second = static_cast<unsigned char>(p[1]);
+        const auto third = static_cast<unsigned char>(p[2]);
+        if ((second & 0xE0) != 0xA0 || (third & 0xC0) != 0x80) {
+            ++p;
+            continue;
         }
-        if (c >= 0x10000) {
-            text.append(QChar(QChar::highSurrogate(c)));
-            text.append(QChar(QChar::lowSurrogate(c)));
-        } else {
-            text.append(QChar(char16_t(c)));
-        }
+        if (read == begin)
+            text.reserve(bytes.size());
+        text += wholeText(QByteArrayView(read, p));
+        text += QChar(char16_t(0xD000 | (second & 0x3F) << 6 | (third & 0x3F)));
+        p += 3;
+        read = p;
     }
+    if (read == begin)
+        return wholeText(bytes);
+    text += wholeText(QByteArrayView(read, end));
     return text;
 }
 
@@ -78,7 +85,17 @@ inline QByteArray bytesWithSurrogates(QStringView text)
 {
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
+    // Most texts hold no surrogate at all: looked for four units at a time
+    // (a surrogate's top five bits are 11011, and only its lane of these
+    // becomes 0).
     qsizetype i = 0;
+    for (; size - i >= 4; i += 4) {
+        quint64 four = 0;
+        std::memcpy(&four, units + i, sizeof four);
+        const quint64 lanes = (four & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;
+        if ((lanes - 0x0001000100010001ULL) & ~lanes & 0x8000800080008000ULL)
+            break;
+    }
     for (; i < size; ++i) {
         if (!QChar::isSurrogate(units[i]))
             continue;
