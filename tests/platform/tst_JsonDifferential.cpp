@@ -407,8 +407,20 @@ private:
                 QCOMPARE(KeyedArchive::archivedEntry(u"k"_s, kept), KeyedArchive::archivedEntry(u"k"_s, parsed));
                 const std::optional<QVariant> readBack = KeyedArchive::readBackForm(kept);
                 QCOMPARE(readBack.has_value(), KeyedArchive::readBackForm(parsed).has_value());
-                if (readBack)
+                if (readBack) {
                     QCOMPARE(KeyedArchive::archivedEntry(u"k"_s, *readBack), KeyedArchive::archivedEntry(u"k"_s, parsed));
+                    // Its file read again (a start) gives the same, and so
+                    // does the JSON text the store then keeps of it.
+                    const std::optional<QVariantMap> file =
+                        KeyedArchive::unarchive(KeyedArchive::archivedData(QVariantMap{{u"k"_s, kept}}));
+                    QVERIFY(file);
+                    QCOMPARE(file->value(u"k"_s), *readBack);
+                    const QVariantMap fromFile = file->value(u"k"_s).toMap();
+                    if (const std::optional<QByteArray> text = KeyedArchive::jsonObjectText(fromFile)) {
+                        const QVariant textKept = QVariant::fromValue(JsonObjectText{*text});
+                        QCOMPARE(KeyedArchive::readBackForm(textKept).value_or(QVariant()), QVariant(fromFile));
+                    }
+                }
             } else {
                 QCOMPARE(jsonBits(kept.toJsonObject()), jsonBits(expectedMember));
             }

@@ -112,6 +112,48 @@ private slots:
         QCOMPARE(out->value(u"list"_s).toList().at(3).toMap().value(u"x"_s).typeId(), QMetaType::Double);
     }
 
+    // A UTF-16 unit that is a surrogate on its own has no UTF-8; an archive
+    // keeps it all the same, in texts and keys. Every other text is written
+    // as the UTF-8 it always was, so that files already written read as
+    // before.
+    void textsKeepEveryUtf16Unit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("asUtf8"); // written as QString::toUtf8() gives it
+        const QChar high(0xD800);
+        const QChar low(0xDC00);
+        QTest::newRow("lone-high") << u"A"_s + high + u"B"_s << false;
+        QTest::newRow("lone-low") << u"A"_s + low + u"B"_s << false;
+        QTest::newRow("reversed-pair") << QString(low) + high << false;
+        QTest::newRow("lone-high-first") << high + u"AB"_s << false;
+        QTest::newRow("lone-low-last") << u"AB"_s + low << false;
+        QTest::newRow("lone-high-before-a-pair") << high + u"\U0001F600"_s << false;
+        QTest::newRow("marks-around-a-lone-low") << u"\uFEFF"_s + low + u"\uFEFF"_s << false;
+        QTest::newRow("pair") << u"A\U0001F600B"_s << true;
+        QTest::newRow("hangul-near-the-surrogates") << u"\uD55C\uAE00 \uD7FB"_s << true;
+        QTest::newRow("private-use-and-noncharacter") << u"\uE000\uFFFF"_s << true;
+        QTest::newRow("question-mark") << u"A?B"_s << true;
+        QTest::newRow("marked") << u"\uFEFFa"_s << true;
+    }
+    void textsKeepEveryUtf16Unit()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, asUtf8);
+        const auto units = [](const QString &s) {
+            QStringList out;
+            for (const QChar c : s)
+                out << QString::number(c.unicode(), 16);
+            return out;
+        };
+        const QByteArray data = KeyedArchive::archivedData({{text, text}});
+        const std::optional<QVariantMap> out = KeyedArchive::unarchive(data);
+        QVERIFY(out);
+        QCOMPARE(out->size(), 1);
+        QCOMPARE(units(out->firstKey()), units(text));
+        QCOMPARE(units(out->first().toString()), units(text));
+        QCOMPARE(data.count(text.toUtf8()), asUtf8 ? 2 : 0);
+    }
+
     void jsonAnswersArchiveAsTheirValues()
     {
         const QJsonObject answer = QJsonDocument::fromJson(

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
@@ -183,6 +184,53 @@ class tst_KeyedArchiveStore : public QObject
     }
 
     static int count(const QString &text, const QString &part) { return int(text.count(part)); }
+
+    // A JSON value written out with every UTF-16 unit from 0x80 on as \uXXXX,
+    // members sorted: the same text for the same units, whatever the order
+    // of the keys.
+    static QString units(const QJsonValue &value)
+    {
+        const auto text = [](const QString &string) -> QString {
+            QString out = u"\""_s;
+            for (const QChar c : string) {
+                if (c.unicode() < 0x80)
+                    out += c;
+                else
+                    out += u"\\u%1"_s.arg(uint(c.unicode()), 4, 16, QChar(u'0'));
+            }
+            return out + u'"';
+        };
+        QStringList parts;
+        switch (value.type()) {
+        case QJsonValue::String:
+            return text(value.toString());
+        case QJsonValue::Array:
+            for (const QJsonValue &element : value.toArray())
+                parts << units(element);
+            return u'[' + parts.join(u',') + u']';
+        case QJsonValue::Object: {
+            const QJsonObject object = value.toObject();
+            for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+                parts << text(it.key()) + u':' + units(it.value());
+            parts.sort();
+            return u'{' + parts.join(u',') + u'}';
+        }
+        default:
+            return value.toVariant().toString();
+        }
+    }
+
+    // The answer a store keeps under "answer", as units(): read from its text
+    // as an answer is read, then as the store's value.
+    static QStringList kept(KeyedArchiveStore &store)
+    {
+        QStringList read;
+        const std::optional<JsonObjectText> text = store.jsonObjectText(u"answer"_s);
+        const std::optional<JsonData> data = text ? JsonData::fromText(text->text) : std::nullopt;
+        read << (data ? units(data->toObject()) : u"<no text>"_s);
+        read << units(QJsonObject::fromVariantMap(store.value(u"answer"_s).toMap()));
+        return read;
+    }
 
 private slots:
     void readsSeeTheLatestChangeAndTheFileFollows()
@@ -406,6 +454,48 @@ private slots:
         QCOMPARE(bytes(onDisk(path).value(u"entry"_s)), file);
         QCOMPARE(bytes(store.value(u"entry"_s)), file);
         QVERIFY(!store.jsonObjectText(u"entry"_s)); // read as a value now
+    }
+
+    // A surrogate escape without its other half ("\ud800") is one UTF-16
+    // unit, as Qt's parser reads it. A kept answer gives the same units read
+    // from its text, from the store in the session that kept it, and from a
+    // store that reads its file again, as after a start; so does the file.
+    void aSurrogateOnItsOwnReadsTheSameAfterAStart_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("lone-high-in-a-text") << QByteArray("{\"t\":\"A\\ud800B\"}");
+        QTest::newRow("lone-low-in-a-text") << QByteArray("{\"t\":\"A\\udc00B\"}");
+        QTest::newRow("reversed-pair") << QByteArray("{\"t\":\"A\\udc00\\ud800B\"}");
+        QTest::newRow("pair") << QByteArray("{\"t\":\"A\\ud83d\\ude00B\"}");
+        QTest::newRow("lone-high-first") << QByteArray("{\"t\":\"\\ud800AB\"}");
+        QTest::newRow("lone-high-last") << QByteArray("{\"t\":\"AB\\udbff\"}");
+        QTest::newRow("lone-low-last") << QByteArray("{\"t\":\"AB\\udfff\"}");
+        QTest::newRow("lone-low-alone") << QByteArray("{\"t\":\"\\udc00\"}");
+        QTest::newRow("lone-high-before-a-pair") << QByteArray("{\"t\":\"\\ud800\\ud83d\\ude00\"}");
+        QTest::newRow("lone-high-in-a-key") << QByteArray("{\"A\\ud800B\":\"v\"}");
+        QTest::newRow("lone-low-first-in-a-key") << QByteArray("{\"\\udc00k\":1}");
+        QTest::newRow("reversed-pair-as-a-key") << QByteArray("{\"\\udc00\\ud800\":true}");
+        QTest::newRow("in-arabic-deep-inside")
+            << QByteArray("{\"orders\":[{\"client_name\":\"\xd9\x85\xd8\xb1\xd9\x8a\xd9\x85 \\ud800\","
+                          "\"\\udfffk\":[\"\\ud800\",\"x\\n\"]}],\"status\":\"success\"}");
+    }
+    void aSurrogateOnItsOwnReadsTheSameAfterAStart()
+    {
+        QFETCH(QByteArray, answer);
+        const QString expected = units(QJsonDocument::fromJson(answer).object());
+        const std::optional<JsonData> read = JsonData::fromText(answer);
+        QVERIFY(read);
+        QCOMPARE(units(read->toObject()), expected);
+
+        const QString path = freshPath();
+        KeyedArchiveStore::at(path).setValue(u"answer"_s, read->toStorable());
+        QCOMPARE(kept(KeyedArchiveStore::at(path)), QStringList({expected, expected}));
+        KeyedArchiveStore::flush();
+        QCOMPARE(units(QJsonObject::fromVariantMap(onDisk(path).value(u"answer"_s).toMap())), expected);
+
+        const QString again = freshPath();
+        QVERIFY(QFile::copy(path, again));
+        QCOMPARE(kept(KeyedArchiveStore::at(again)), QStringList({expected, expected}));
     }
 
     void aValueTooDeepIsRefusedAloneAsItIsSet_data()

@@ -88,25 +88,6 @@ inline int hexValue(char c)
     return -1;
 }
 
-void appendUtf8(QByteArray &out, char32_t c)
-{
-    if (c < 0x80) {
-        out.append(char(c));
-    } else if (c < 0x800) {
-        out.append(char(0xC0 | (c >> 6)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(char(0xE0 | (c >> 12)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (c >> 18)));
-        out.append(char(0x80 | ((c >> 12) & 0x3F)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    }
-}
-
 inline quint64 load64(const char *p)
 {
     quint64 value;
@@ -124,15 +105,10 @@ bool JsonTextDocument::parse(const QByteArray &text)
     m_leftToQt = false;
     if (m_text.size() >= std::numeric_limits<qint32>::max())
         return leaveToQt(); // positions are 32-bit
-    // Room for the densest texts likely (a value in 8 bytes, a member in
-    // 12): growing copies what was read, and pages are only taken as they
-    // are filled.
-    const size_t room = size_t(m_text.size());
-    m_nodes.reserve(room / 8 + 1);
-    m_members.reserve(room / 12 + 1);
-    m_pending.reserve(room / 12 + 1);
-    m_elements.reserve(room / 8 + 1);
-    m_pendingElements.reserve(room / 8 + 1);
+    // Room for an answer of common density (a value in 24 bytes, a member
+    // in 32); denser texts grow it (see JsonRow).
+    m_nodes.reserve(size_t(m_text.size() / 24) + 1);
+    m_members.reserve(size_t(m_text.size() / 32) + 1);
     // Like QJsonDocument: a byte order mark may come first, and the root
     // is an object or an array.
     if (m_end - m_p >= 3 && std::memcmp(m_p, "\xef\xbb\xbf", 3) == 0)
@@ -143,8 +119,8 @@ bool JsonTextDocument::parse(const QByteArray &text)
     if (!parseValue(m_root, 0))
         return false;
     skipSpace();
-    m_pending = {};
-    m_pendingElements = {};
+    m_pending.release();
+    m_pendingElements.release();
     m_byHash = {};
     return m_p == m_end;
 }
@@ -486,7 +462,7 @@ bool JsonTextDocument::decodeEscapes(Scanned &string)
                 string.surrogates = true;
             if (codePoint >= 0x80)
                 string.ascii = false;
-            appendUtf8(m_decoded, codePoint);
+            Utf8::append(m_decoded, codePoint);
             break;
         }
         default:
@@ -494,7 +470,7 @@ bool JsonTextDocument::decodeEscapes(Scanned &string)
             // byte from 0x80 on as the character of that number.
             if (escaped >= 0x80)
                 string.ascii = false;
-            appendUtf8(m_decoded, escaped);
+            Utf8::append(m_decoded, escaped);
             break;
         }
     }
@@ -676,8 +652,8 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     n.qtOrder = privateUse && supplementary;
     if (n.qtOrder)
         m_qtOrderSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin), 0});
-    m_members.insert(m_members.end(), first, last);
-    m_pending.resize(base);
+    m_members.append(first, last);
+    m_pending.shrink(base);
     closeContainer(index, open, depth, outerDeepest);
     return true;
 }
@@ -702,8 +678,8 @@ bool JsonTextDocument::parseArray(quint32 &index, int depth)
     Node &n = m_nodes[index];
     n.position = m_elements.size();
     n.size = quint32(m_pendingElements.size() - base);
-    m_elements.insert(m_elements.end(), m_pendingElements.begin() + qsizetype(base), m_pendingElements.end());
-    m_pendingElements.resize(base);
+    m_elements.append(m_pendingElements.data() + base, m_pendingElements.data() + m_pendingElements.size());
+    m_pendingElements.shrink(base);
     closeContainer(index, open, depth, outerDeepest);
     return true;
 }

@@ -5,11 +5,91 @@
 #include <QLatin1String>
 #include <QString>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/Utf8.h"
+
+// A row of plain values in one block of memory that realloc grows, in place
+// where it can, a large block by having its pages remapped rather than
+// copied: dense texts need no room set aside ahead of them. (Room set aside
+// for the densest texts, several times the text and mostly never filled,
+// made the C library serve the large blocks of later parses, Qt's too, from
+// a heap that it gave back to the system and took again at every parse.)
+template<typename T>
+class JsonRow
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    JsonRow() = default;
+    ~JsonRow() { std::free(m_data); }
+    JsonRow(const JsonRow &) = delete;
+    JsonRow &operator=(const JsonRow &) = delete;
+
+    [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] T *data() { return m_data; }
+    [[nodiscard]] const T *data() const { return m_data; }
+    [[nodiscard]] T &operator[](size_t i) { return m_data[i]; }
+    [[nodiscard]] const T &operator[](size_t i) const { return m_data[i]; }
+
+    void reserve(size_t capacity)
+    {
+        if (capacity > m_capacity)
+            resizeBlock(capacity);
+    }
+    T &emplace_back()
+    {
+        if (m_size == m_capacity)
+            grow(1);
+        return *new (m_data + m_size++) T();
+    }
+    void push_back(const T &value)
+    {
+        if (m_size == m_capacity)
+            grow(1);
+        m_data[m_size++] = value;
+    }
+    // Copies of the values from first to last, of another row.
+    void append(const T *first, const T *last)
+    {
+        const size_t count = size_t(last - first);
+        if (m_capacity - m_size < count)
+            grow(count);
+        if (count)
+            std::memcpy(static_cast<void *>(m_data + m_size), first, count * sizeof(T));
+        m_size += count;
+    }
+    // Drops the values from size on.
+    void shrink(size_t size) { m_size = std::min(size, m_size); }
+    // Drops every value and gives the block back.
+    void release()
+    {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+
+private:
+    void grow(size_t more) { resizeBlock(std::max(m_size + more, m_capacity * 2 + 16)); }
+    void resizeBlock(size_t capacity)
+    {
+        void *block = std::realloc(m_data, capacity * sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        m_data = static_cast<T *>(block);
+        m_capacity = capacity;
+    }
+
+    T *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 // A JSON text parsed for reading models, in one pass: one flat table of
 // 16-byte nodes, object keys and text values as views into the text (only
@@ -182,11 +262,11 @@ private:
     const char *m_begin = nullptr;
     const char *m_p = nullptr;
     const char *m_end = nullptr;
-    std::vector<Node> m_nodes;
-    std::vector<Member> m_members;    // of all objects, each object's in a row
-    std::vector<quint32> m_elements;  // of all arrays, each array's in a row
-    std::vector<Member> m_pending;    // members of the objects being read
-    std::vector<quint32> m_pendingElements;
+    JsonRow<Node> m_nodes;
+    JsonRow<Member> m_members;    // of all objects, each object's in a row
+    JsonRow<quint32> m_elements;  // of all arrays, each array's in a row
+    JsonRow<Member> m_pending;    // members of the objects being read
+    JsonRow<quint32> m_pendingElements;
     std::vector<std::pair<quint64, quint32>> m_byHash; // a large object's keys: hash, member
     struct Span
     {

@@ -64,10 +64,13 @@ std::unique_ptr<JsonTextDocument> readJsonObject(const QByteArray &text)
 }
 
 // Texts are UTF-8 with a 32-bit length; a length beyond the remaining bytes
-// fails before anything is allocated.
+// fails before anything is allocated. A UTF-16 unit that is a surrogate on
+// its own, which JSON text may hold and UTF-8 has not, is kept as the three
+// bytes of its code point (see Utf8); no other text is written otherwise
+// than as UTF-8, so files already written read as before.
 void writeText(QDataStream &out, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = Utf8::bytesWithSurrogates(text);
     out << quint32(utf8.size());
     out.writeRawData(utf8.constData(), int(utf8.size()));
 }
@@ -81,7 +84,7 @@ bool readText(QDataStream &in, QString &text)
     QByteArray utf8(qsizetype(size), Qt::Uninitialized);
     if (in.readRawData(utf8.data(), int(size)) != int(size))
         return false;
-    text = Utf8::wholeText(utf8);
+    text = Utf8::textWithSurrogates(utf8);
     return true;
 }
 
@@ -476,7 +479,7 @@ std::optional<QVariant> readBack(const QVariant &value, int depth)
 void writeJsonString(QByteArray &out, const QString &text)
 {
     out += '"';
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = Utf8::bytesWithSurrogates(text);
     qsizetype from = 0;
     // A mark that starts a text without escapes is dropped as it is read.
     if (utf8.startsWith("\xef\xbb\xbf")) {
@@ -492,6 +495,16 @@ void writeJsonString(QByteArray &out, const QString &text)
             out += "\\u00";
             out += "0123456789abcdef"[c >> 4];
             out += "0123456789abcdef"[c & 15];
+        } else if (c == 0xED && i + 2 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0xA0) {
+            // A surrogate on its own: its escape, which reads back as that
+            // one UTF-16 unit (the bytes would not be JSON text).
+            const auto second = static_cast<unsigned char>(utf8[i + 1]);
+            const auto third = static_cast<unsigned char>(utf8[i + 2]);
+            out += "\\ud";
+            out += "0123456789abcdef"[(second >> 2) & 15];
+            out += "0123456789abcdef"[(second & 3) << 2 | (third >> 4 & 3)];
+            out += "0123456789abcdef"[third & 15];
+            i += 2;
         } else {
             out += char(c);
         }

@@ -14,8 +14,9 @@
 // text of a JSON object (JsonObjectText).
 //
 // Format: "ZKAR" magic, a version byte, then one tagged value tree,
-// big-endian. Anything else (missing, truncated, trailing bytes, unknown
-// tags) does not decode.
+// big-endian; texts in UTF-8, a UTF-16 unit that is a surrogate on its own
+// (JSON text may hold one) as the three bytes of its code point. Anything
+// else (missing, truncated, trailing bytes, unknown tags) does not decode.
 class KeyedArchive
 {
 public:

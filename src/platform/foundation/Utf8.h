@@ -1,10 +1,38 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringView>
+
+#include <cstring>
 
 namespace Utf8 {
+
+// Appends the UTF-8 of code point c; a surrogate's, which UTF-8 has not, as
+// the three bytes it would give it, were it a character.
+inline void append(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+        return;
+    }
+    char bytes[4];
+    qsizetype size = 0;
+    if (c < 0x800) {
+        bytes[size++] = char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        bytes[size++] = char(0xE0 | (c >> 12));
+        bytes[size++] = char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        bytes[size++] = char(0xF0 | (c >> 18));
+        bytes[size++] = char(0x80 | ((c >> 12) & 0x3F));
+        bytes[size++] = char(0x80 | ((c >> 6) & 0x3F));
+    }
+    bytes[size++] = char(0x80 | (c & 0x3F));
+    out.append(bytes, size);
+}
 
 // The text of UTF-8 bytes, every character of it: QString::fromUtf8 drops a
 // byte order mark that starts them.
@@ -17,61 +45,73 @@ inline QString wholeText(QByteArrayView utf8)
     return QString::fromUtf8(utf8);
 }
 
-// The text of UTF-8 bytes that may hold surrogates on their own, each as the
-// three bytes UTF-8 would give its code point; a pair is one character.
+// The text of bytes as bytesWithSurrogates() gives them: as wholeText()
+// reads them, but for the three bytes of a surrogate's code point (ED A0..BF
+// 80..BF), which are that one UTF-16 unit. Bytes without them read as
+// wholeText() reads them, whatever else they hold.
 inline QString textWithSurrogates(QByteArrayView bytes)
 {
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *read = begin; // up to here, in text
     QString text;
-    text.reserve(bytes.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        char32_t c = *p++;
-        if (c >= 0xF0 && end - p >= 3) {
-            c = (c & 0x07) << 18 | (p[0] & 0x3F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
-        } else if (c >= 0xE0 && end - p >= 2) {
-            c = (c & 0x0F) << 12 | (p[0] & 0x3F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if (c >= 0xC0 && end - p >= 1) {
-            c = (c & 0x1F) << 6 | (p[0] & 0x3F);
-            p += 1;
+    for (const char *p = begin; end - p >= 3;) {
+        p = static_cast<const char *>(std::memchr(p, 0xED, size_t(end - p)));
+        if (!p || end - p < 3)
+            break;
+        const auto second = static_cast<unsigned char>(p[1]);
+        const auto third = static_cast<unsigned char>(p[2]);
+        if ((second & 0xE0) != 0xA0 || (third & 0xC0) != 0x80) {
+            ++p;
+            continue;
         }
-        if (c >= 0x10000) {
-            text.append(QChar(QChar::highSurrogate(c)));
-            text.append(QChar(QChar::lowSurrogate(c)));
-        } else {
-            text.append(QChar(char16_t(c)));
-        }
+        if (read == begin)
+            text.reserve(bytes.size());
+        text += wholeText(QByteArrayView(read, p));
+        text += QChar(char16_t(0xD000 | (second & 0x3F) << 6 | (third & 0x3F)));
+        p += 3;
+        read = p;
     }
+    if (read == begin)
+        return wholeText(bytes);
+    text += wholeText(QByteArrayView(read, end));
     return text;
 }
 
 // The UTF-8 of a text, a surrogate on its own as the three bytes of its code
-// point: the bytes textWithSurrogates() reads back.
+// point: the bytes textWithSurrogates() reads back. A text without such a
+// surrogate has the bytes QString::toUtf8() gives it, which writes "?" for one.
 inline QByteArray bytesWithSurrogates(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() * 3);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-        if (c < 0x80) {
-            bytes += char(c);
-        } else if (c < 0x800) {
-            bytes += char(0xC0 | (c >> 6));
-            bytes += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += char(0xE0 | (c >> 12));
-            bytes += char(0x80 | ((c >> 6) & 0x3F));
-            bytes += char(0x80 | (c & 0x3F));
-        } else {
-            bytes += char(0xF0 | (c >> 18));
-            bytes += char(0x80 | ((c >> 12) & 0x3F));
-            bytes += char(0x80 | ((c >> 6) & 0x3F));
-            bytes += char(0x80 | (c & 0x3F));
-        }
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    // Most texts hold no surrogate at all: looked for four units at a time
+    // (a surrogate's top five bits are 11011, and only its lane of these
+    // becomes 0).
+    qsizetype i = 0;
+    for (; size - i >= 4; i += 4) {
+        quint64 four = 0;
+        std::memcpy(&four, units + i, sizeof four);
+        const quint64 lanes = (four & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;
+        if ((lanes - 0x0001000100010001ULL) & ~lanes & 0x8000800080008000ULL)
+            break;
+    }
+    for (; i < size; ++i) {
+        if (!QChar::isSurrogate(units[i]))
+            continue;
+        if (!QChar::isHighSurrogate(units[i]) || i + 1 == size || !QChar::isLowSurrogate(units[i + 1]))
+            break;
+        ++i; // a pair: one character
+    }
+    if (i == size)
+        return text.toUtf8();
+    QByteArray bytes = text.first(i).toUtf8();
+    bytes.reserve(bytes.size() + (size - i) * 3);
+    for (; i < size; ++i) {
+        char32_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+        append(bytes, c);
     }
     return bytes;
 }
