@@ -4,12 +4,10 @@
 #include "kit/AppColors.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
-#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -17,8 +15,7 @@
 
 namespace {
 
-// The full-window layer: takes every mouse event and keeps the keyboard, so
-// nothing below reacts.
+// The full-window layer: takes every mouse event, so nothing below reacts.
 class BlockingLayer : public QWidget
 {
 public:
@@ -26,7 +23,7 @@ public:
     {
         setObjectName(QStringLiteral("activityIndicatorContainer"));
         setAttribute(Qt::WA_NoSystemBackground);
-        // It takes the keyboard from code only; no control, so no focus ring.
+        // No control: the keyboard stays where it is (KeyBlocker).
         setFocusPolicy(Qt::NoFocus);
     }
 
@@ -36,13 +33,48 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
     void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
     void wheelEvent(QWheelEvent *event) override { event->accept(); }
-    void keyPressEvent(QKeyEvent *event) override { event->accept(); }
-    // Tab would otherwise hand the focus to a field or button below.
-    bool focusNextPrevChild(bool next) override
+};
+
+// While the layer is up, the keys typed in its window go nowhere: no field
+// takes them, no button, no Tab, Escape or shortcut. The keyboard is not
+// taken from the control that has it, so a screen reader hears no move (a
+// map the arrow keys pan keeps it through every check of the point), and
+// it is there again when the layer goes.
+class KeyBlocker : public QObject
+{
+public:
+    explicit KeyBlocker(QWidget *layer)
+        : QObject(layer), m_layer(layer)
     {
-        Q_UNUSED(next)
+    }
+
+    // Ahead of every other filter of the application (the keyboard access
+    // that answers Escape and Return included).
+    void takeKeys() { qApp->installEventFilter(this); }
+
+protected:
+    // Called for every event of the main thread: the type is checked first.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+        }
+        if (!watched->isWidgetType() || !m_layer->parentWidget() || m_layer->isHidden()
+            || static_cast<QWidget *>(watched)->window() != m_layer->window())
+            return false;
+        // Accepted, a shortcut override keeps the key from any shortcut too.
+        event->accept();
         return true;
     }
+
+private:
+    QWidget *const m_layer;
 };
 
 } // namespace
@@ -59,8 +91,10 @@ ActivityIndicator &ActivityIndicator::shared()
 void ActivityIndicator::ensureViews()
 {
     // Made once; remade only if a window took them down with it.
-    if (!m_container)
+    if (!m_container) {
         m_container = new BlockingLayer;
+        m_keyBlocker = new KeyBlocker(m_container);
+    }
     if (!m_loadingView) {
         m_loadingView = new QWidget;
         m_loadingView->setObjectName(QStringLiteral("activityIndicatorLoadingView"));
@@ -138,10 +172,8 @@ void ActivityIndicator::animateLoadingView(QWidget *uiView)
     m_preLoader->show();
     m_loadingView->setParent(m_container);
     m_loadingView->show();
-    // Typing goes nowhere while locked; the field in use gets it back after.
-    if (QWidget *focused = QApplication::focusWidget(); focused && focused != m_container)
-        m_previousFocus = focused;
-    m_container->setFocus();
+    // Typing goes nowhere while locked; the keyboard stays where it is.
+    static_cast<KeyBlocker *>(m_keyBlocker.data())->takeKeys();
 
     m_preLoader->setScale(0.01);
     if (m_animation)
@@ -198,10 +230,6 @@ void ActivityIndicator::hideActivityIndicator(QWidget *uiView)
         m_container->hide();
         m_container->setParent(nullptr);
     }
-    // Unless the screen it was on has gone meanwhile.
-    if (m_previousFocus && KeyboardAccess::canTakeFocus(m_previousFocus))
-        m_previousFocus->setFocus();
-    m_previousFocus = nullptr;
 }
 
 QColor ActivityIndicator::UIColorFromHex(quint32 rgbValue, double alpha)
