@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kCardSide = 80;
 
-// The full-window layer: takes every mouse event and keeps the keyboard, so
-// nothing below reacts. Over one view only, it takes that view's mouse
+// The full-window layer: takes every mouse event, so nothing below reacts;
+// the keys typed in its window go nowhere (KeyBlocker). Over one view only, it takes that view's mouse
 // events and the keys typed while it holds the keyboard; Tab goes on to the
 // window's other controls, and Escape reaches the screens around it.
 class BlockingLayer : public QWidget
@@ -33,7 +33,9 @@ public:
     {
         setObjectName(QStringLiteral("activityIndicatorContainer"));
         setAttribute(Qt::WA_NoSystemBackground);
-        // It takes the keyboard from code only; no control, so no focus ring.
+        // No control, so no focus ring. Over the window the keyboard stays
+        // where it is (KeyBlocker); over one view it takes it from code only,
+        // from a control under it.
         setFocusPolicy(Qt::NoFocus);
     }
 
@@ -89,6 +91,48 @@ private:
     QPointer<QWidget> m_card;
 };
 
+// While the layer is up, the keys typed in its window go nowhere: no field
+// takes them, no button, no Tab, Escape or shortcut. The keyboard is not
+// taken from the control that has it, so a screen reader hears no move (a
+// map the arrow keys pan keeps it through every check of the point), and
+// it is there again when the layer goes.
+class KeyBlocker : public QObject
+{
+public:
+    explicit KeyBlocker(QWidget *layer)
+        : QObject(layer), m_layer(layer)
+    {
+    }
+
+    // Ahead of every other filter of the application (the keyboard access
+    // that answers Escape and Return included).
+    void takeKeys() { qApp->installEventFilter(this); }
+
+protected:
+    // Called for every event of the main thread: the type is checked first.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+        }
+        if (!watched->isWidgetType() || !m_layer->parentWidget() || m_layer->isHidden()
+            || static_cast<QWidget *>(watched)->window() != m_layer->window())
+            return false;
+        // Accepted, a shortcut override keeps the key from any shortcut too.
+        event->accept();
+        return true;
+    }
+
+private:
+    QWidget *const m_layer;
+};
+
 // Grows the ring from a dot every 1.5 s, for as long as owner lives.
 QVariantAnimation *startRing(ActivityRingView *ring, QObject *owner)
 {
@@ -122,8 +166,10 @@ ActivityIndicator &ActivityIndicator::shared()
 void ActivityIndicator::ensureViews()
 {
     // Made once; remade only if a window took them down with it.
-    if (!m_container)
+    if (!m_container) {
         m_container = new BlockingLayer;
+        m_keyBlocker = new KeyBlocker(m_container);
+    }
     if (!m_loadingView) {
         m_loadingView = new QWidget;
         m_loadingView->setObjectName(QStringLiteral("activityIndicatorLoadingView"));
@@ -297,10 +343,8 @@ void ActivityIndicator::animateLoadingView(QWidget *uiView)
     m_preLoader->show();
     m_loadingView->setParent(m_container);
     m_loadingView->show();
-    // Typing goes nowhere while locked; the field in use gets it back after.
-    if (QWidget *focused = QApplication::focusWidget(); focused && focused != m_container)
-        m_previousFocus = focused;
-    m_container->setFocus();
+    // Typing goes nowhere while locked; the keyboard stays where it is.
+    static_cast<KeyBlocker *>(m_keyBlocker.data())->takeKeys();
 
     if (m_animation)
         m_animation->stop();
@@ -344,10 +388,6 @@ void ActivityIndicator::hideActivityIndicator(QWidget *uiView)
         m_container->hide();
         m_container->setParent(nullptr);
     }
-    // Unless the screen it was on has gone meanwhile.
-    if (m_previousFocus && KeyboardAccess::canTakeFocus(m_previousFocus))
-        m_previousFocus->setFocus();
-    m_previousFocus = nullptr;
 }
 
 QColor ActivityIndicator::UIColorFromHex(quint32 rgbValue, double alpha)

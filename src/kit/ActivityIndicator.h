@@ -10,8 +10,9 @@ class UIWindow;
 class ActivityRingView;
 
 // The blocking loading indicator: a clear layer over the whole window that
-// takes every touch, with a white card and a theme-coloured ring that grows
-// from a dot every 1.5 s.
+// takes every touch and every key typed in the window, with a white card and
+// a theme-coloured ring that grows from a dot every 1.5 s. The keyboard stays
+// on the control that has it.
 //
 // lockView() calls are counted: the indicator shows from the first and hides
 // when as many unlock() calls have come; an unlock() with no lock pending
@@ -78,7 +79,7 @@ private:
     QPointer<QWidget> m_loadingView;
     QPointer<ActivityRingView> m_preLoader;
     QPointer<QVariantAnimation> m_animation;
-    QPointer<QWidget> m_previousFocus;
+    QPointer<QObject> m_keyBlocker;
     int m_lockCount = 0;
     QList<ViewLock> m_viewLocks;
 };

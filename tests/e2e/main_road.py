@@ -10,8 +10,10 @@ page from it, sign out. On every screen each control must have a name, and
 what a modal layer covers, or what lies out of the window, must not show.
 A screen reader hears the row the arrow keys reach in the side menu, an
 alert as an alert with its message as it opens, which segment of the inbox
-and which day and slot are chosen, what the map is, the tracking progress
-as one line and each list by its name.
+and which day and slot are chosen, what the map is, the address and the
+service answer of each point the arrow keys pan the map to (the focus
+staying on the map), the tracking progress as one line and each list by its
+name.
 
     main_road.py --app ZUVEL --devserver DEVSERVER --port PORT --artifacts DIR
 
@@ -204,8 +206,11 @@ class Road:
         self.checked = []
         # What gained the focus, as a screen reader hears it: (role, name).
         self.focused = []
+        # What was read out as a notification (an announcement), by name.
+        self.notified = []
         self.listener = Atspi.EventListener.new(self.heard)
         self.listener.register("object:state-changed:focused")
+        self.listener.register("object:state-changed:showing")
 
     # -- processes
 
@@ -253,9 +258,14 @@ class Road:
         if event.detail1 != 1:
             return
         try:
-            self.focused.append((event.source.get_role_name(), name_of(event.source)))
+            role, name = event.source.get_role_name(), name_of(event.source)
         except GLib.Error:
-            pass
+            return
+        if event.type.startswith("object:state-changed:focused"):
+            self.focused.append((role, name))
+        elif role == "notification":
+            # A notification coming into view is read out at once.
+            self.notified.append(name)
 
     def wait_heard(self, role, name, timeout=10.0):
         """A screen reader hears role name gain the focus."""
@@ -549,13 +559,42 @@ class Road:
         wait_for(name + " to be the one checked",
                  lambda: [n for n, checked in self.radio_buttons(looks_like) if checked] == [name], 10)
 
+    def pan_the_map(self, map_view):
+        """With the keyboard on the map, an arrow key pans it: no focus moves
+        (the map keeps it), and once the point it rests on is checked, its
+        address and the service answer are read out, and the map says them
+        first when read again. Returns the address button."""
+        component = map_view.get_component_iface()
+        wait_for("focus on the map", lambda: component.grab_focus()
+                 and states(map_view).contains(Atspi.StateType.FOCUSED), 10)
+        self.wait_heard("canvas", "Map")
+        focused, notified = len(self.focused), len(self.notified)
+        log("press Up on the map")
+        self.press_key(0xff52)  # Up
+        said = wait_for("the point's address and answer to be read out", lambda: self.notified[notified:], 30)
+        if self.focused[focused:]:
+            raise RoadError("a pan moved the focus: %s" % self.focused[focused:])
+        if not states(map_view).contains(Atspi.StateType.FOCUSED):
+            raise RoadError("the map lost the focus as it panned")
+        address = wait_for("the address button", lambda: next(
+            (node for node in shown_nodes(self.accessible_app)
+             if node.get_role_name() == "push button" and node.get_description() == "Search Address"), None))
+        heard = ["%s. %s" % (name_of(address), answer)
+                 for answer in ("Sorry, we do not deliver to this place yet.", "We deliver here.")]
+        if len(said) != 1 or said[0] not in heard:
+            raise RoadError("after a pan a screen reader heard %s, not one of %s" % (said, heard))
+        if not map_view.get_description().startswith(said[0]):
+            raise RoadError("the map says %r of itself after the pan" % map_view.get_description())
+        log("heard %r, the focus kept on the map" % said[0])
+        return address
+
     def confirm_point_with_note(self, note):
         """From the location screen, once the point is served: Confirm, the
         driver's note, Add; the time slots show."""
         self.press_named("push button", "Confirm Location", timeout=30)
         field = self.wait("text", "Apartment or building name")
         self.check_named("the driver's note")
-        self.check_out_of_reach("under the driver's note", "push button", "Search Address")
+        self.check_out_of_reach("under the driver's note", "canvas", "Map")
         self.type_into(field, note)
         self.press_named("push button", "Add")
         self.wait("label", "Choose a Date & Time Slot", timeout=30)
@@ -576,11 +615,14 @@ class Road:
         self.press(self.button_in(card, "Schedule"))
 
         # The map opens at the default point, outside every zone: its
-        # address is read, the service check says no.
+        # address names the search button over the address line, the
+        # service check says no.
         self.wait("push button", "Sorry, we do not deliver to this place yet", timeout=30)
-        address = self.wait("label", "Al Matar Street")
-        if states(address).contains(Atspi.StateType.EDITABLE):
-            raise RoadError("the address line offers itself for editing")
+        address = self.wait("push button", "Al Matar Street")
+        if address.get_description() != "Search Address":
+            raise RoadError("the address button is described as %r" % address.get_description())
+        if self.find("label", "Al Matar Street") or self.find("text", "Al Matar Street"):
+            raise RoadError("the address is read twice, by the line under its button too")
         log("the point's address is read: %r" % name_of(address))
         self.check_named("the delivery location")
         map_view = self.wait("canvas", "Map")
@@ -588,8 +630,10 @@ class Road:
             raise RoadError("the map says %r of itself" % map_view.get_description())
         if "GET /tiles/" not in self.read(self.server_log):
             raise RoadError("the map asked the test's server for no tile")
+        address = self.pan_the_map(map_view)
 
-        self.press_named("push button", "Search Address")
+        log("press push button %r" % name_of(address))
+        self.press(address)
         self.wait("push button", "Close")
         self.type_into(self.wait("text", "Search for a place or address"), "opera")
         place = self.wait("list item", contains="Royal Opera House Muscat", timeout=30)
@@ -597,7 +641,7 @@ class Road:
         self.check_named("the place search")
         log("press %r" % name_of(place))
         self.press(place)
-        self.wait("label", "Sultan Qaboos Street", timeout=30)
+        self.wait("push button", "Sultan Qaboos Street", timeout=30)
 
         days = self.confirm_point_with_note("Blue gate, second floor")
         slots = [name for name, _ in wait_for("the slots of the first day", lambda: self.radio_buttons(self.is_slot))]
@@ -631,7 +675,7 @@ class Road:
     def reschedule_from_summary(self):
         self.press_named("push button", "Reschedule")
         # Back on the location screen, at the point scheduled.
-        self.wait("label", "Sultan Qaboos Street", timeout=30)
+        self.wait("push button", "Sultan Qaboos Street", timeout=30)
         days = self.confirm_point_with_note("Ring twice")
         self.choose(self.is_day, days[1])
         slot = wait_for("the slots of the second day", lambda: self.radio_buttons(self.is_slot))

@@ -7,11 +7,13 @@
 #include "kit/CustomAlertView.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIAlertController.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 class Screen : public UIViewController
@@ -202,8 +204,18 @@ private slots:
         QCOMPARE(clicks, 1);
     }
 
-    void indicatorKeepsTheKeyboardWhileLocked()
+    // The keys typed while locked reach nothing, and the keyboard is not
+    // taken from the control that has it: a screen reader hears no move to
+    // the layer and back, however often a screen checks something.
+    void indicatorBlocksKeysAndLeavesTheKeyboardWhereItIs_data()
     {
+        QTest::addColumn<bool>("escapeGoesBack");
+        QTest::newRow("screen") << false;
+        QTest::newRow("screen-that-goes-back-on-escape") << true;
+    }
+    void indicatorBlocksKeysAndLeavesTheKeyboardWhereItIs()
+    {
+        QFETCH(bool, escapeGoesBack);
         auto *screen = new Screen;
         auto *field = new QLineEdit(screen);
         field->setGeometry(10, 10, 200, 30);
@@ -211,24 +223,74 @@ private slots:
         button->setGeometry(10, 50, 100, 40);
         int clicks = 0;
         connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        int escapes = 0;
+        if (escapeGoesBack)
+            KeyboardAccess::setEscapeAction(field, [&] { ++escapes; });
         m_app->window()->setRootViewController(screen);
         m_app->show();
         QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), field);
+        m_app->window()->setKeyboardInUse(true);
+        FocusRing *ring = m_app->window()->focusRing();
+        QCOMPARE(ring->target(), field);
+        QSignalSpy moves(qApp, &QApplication::focusChanged);
 
         ActivityIndicator::shared().lockView();
-        // Tabbing out of the layer and typing reaches nothing below it.
+        QCOMPARE(QApplication::focusWidget(), field);
+        // Covered, the field shows no ring meanwhile.
+        QVERIFY(!ring->target());
+        // Tabbing, typing, pressing and backing out reach nothing below it.
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTest::keyClicks(QApplication::focusWidget(), u"x"_qs);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         }
         QVERIFY(field->text().isEmpty());
         QCOMPARE(clicks, 0);
+        QCOMPARE(escapes, 0);
 
         ActivityIndicator::shared().unlock();
         QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(ring->target(), field);
+        QCOMPARE(moves.count(), 0);
+        // Unlocked, the keys are the field's again.
+        QTest::keyClicks(field, u"ok"_qs);
+        QCOMPARE(field->text(), u"ok"_qs);
+    }
+
+    // An overlay that goes while the indicator is up (a note confirmed, the
+    // next screen loading) leaves the keyboard to the window for want of a
+    // control in the indicator; when the indicator goes, the screen now on
+    // top takes it, ringed.
+    void keyboardGoesToTheScreenWhenTheIndicatorGoes()
+    {
+        auto *screen = new Screen;
+        auto *next = new QPushButton(u"Next"_qs, screen);
+        next->setGeometry(10, 50, 100, 40);
+        UIWindow *window = m_app->window();
+        window->setRootViewController(screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *overlay = new QWidget;
+        overlay->setGeometry(window->rect());
+        auto *field = new QLineEdit(overlay);
+        field->setGeometry(10, 10, 200, 30);
+        window->addSubview(overlay);
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, u"Blue gate"_qs);
+        QVERIFY(window->isKeyboardInUse());
+
+        ActivityIndicator::shared().lockView();
+        overlay->hide();
+        overlay->setParent(nullptr);
+        overlay->deleteLater();
+        ActivityIndicator::shared().unlock();
+        QCOMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(window->focusRing()->target(), next);
     }
 
     void indicatorCountsLocks()

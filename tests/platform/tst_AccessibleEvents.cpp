@@ -1,7 +1,7 @@
 // What the platform tells a screen reader as it happens, heard as Qt's
 // accessibility bridge would hear it: the row the keyboard moves to in a
-// list (after the list's own focus, so the row is the last word), and an
-// alert that has no button to take the keyboard. Qt passes these on only
+// list (after the list's own focus, so the row is the last word), an alert
+// that has no button to take the keyboard, and an announcement. Qt passes these on only
 // while its bridge is up: run through tests/support/with-screen-reader-session.
 
 #include "platform/table/UITableView.h"
@@ -11,85 +11,18 @@
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "support/HeardEvents.h"
 
 #include <QAccessible>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
 
 namespace {
-
-// Every update while it lives, with the name of what gained the focus or
-// the selection at that moment. One at a time.
-class Heard
-{
-public:
-    struct Event
-    {
-        QAccessible::Event type;
-        QPointer<QObject> object;
-        QString name;
-    };
-
-    Heard()
-    {
-        s_current = this;
-        m_previous = QAccessible::installUpdateHandler(&Heard::hear);
-    }
-    ~Heard()
-    {
-        QAccessible::installUpdateHandler(m_previous);
-        s_current = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(Heard)
-
-    [[nodiscard]] QList<Event> of(QAccessible::Event type) const
-    {
-        QList<Event> found;
-        for (const Event &event : m_events) {
-            if (event.type == type)
-                found.append(event);
-        }
-        return found;
-    }
-    [[nodiscard]] QObject *lastAbout(QAccessible::Event type) const
-    {
-        const QList<Event> found = of(type);
-        return found.isEmpty() ? nullptr : found.constLast().object.data();
-    }
-    [[nodiscard]] QString lastName(QAccessible::Event type) const
-    {
-        const QList<Event> found = of(type);
-        return found.isEmpty() ? QString() : found.constLast().name;
-    }
-    void clear() { m_events.clear(); }
-
-private:
-    static void hear(QAccessibleEvent *event)
-    {
-        if (!s_current)
-            return;
-        QString name;
-        switch (event->type()) {
-        case QAccessible::Focus:
-        case QAccessible::SelectionAdd:
-        case QAccessible::SelectionRemove:
-            if (QAccessibleInterface *accessible = event->accessibleInterface())
-                name = accessible->text(QAccessible::Name);
-            break;
-        default:
-            break;
-        }
-        s_current->m_events.append({event->type(), event->object(), name});
-    }
-
-    static inline Heard *s_current = nullptr;
-    QAccessible::UpdateHandler m_previous = nullptr;
-    QList<Event> m_events;
-};
 
 class Orders : public UITableViewDataSource
 {
@@ -123,7 +56,7 @@ private slots:
 
     void currentRowIsHeardAfterItsList()
     {
-        Heard heard;
+        HeardEvents heard;
         Orders orders;
         UITableView table;
         table.registerCellFactory(QStringLiteral("order"), [] {
@@ -139,9 +72,9 @@ private slots:
         UITableViewCell *first = table.cellForRowAt({0, 0});
         QTRY_COMPARE(heard.lastAbout(QAccessible::Focus), first);
         QCOMPARE(heard.lastName(QAccessible::Focus), u"Order 1"_qs);
-        const QList<Heard::Event> focus = heard.of(QAccessible::Focus);
+        const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
         QVERIFY(std::any_of(focus.cbegin(), focus.cend() - 1,
-                            [&table](const Heard::Event &event) { return event.object == &table; }));
+                            [&table](const HeardEvents::Event &event) { return event.object == &table; }));
 
         heard.clear();
         QTest::keyClick(&table, Qt::Key_Down);
@@ -161,7 +94,7 @@ private slots:
     // Nothing in it takes the keyboard, so the alert itself is heard.
     void alertWithoutButtonsIsHeard()
     {
-        Heard heard;
+        HeardEvents heard;
         UIWindow window;
         auto *root = new UIViewController;
         window.setRootViewController(root);
@@ -171,6 +104,41 @@ private slots:
         root->present(alert, false);
         QTRY_COMPARE(heard.lastAbout(QAccessible::Focus), alert);
         QCOMPARE(heard.lastName(QAccessible::Focus), u"Down for maintenance."_qs);
+    }
+
+    // What changed away from the keyboard is read out at once, as a
+    // notification of the window that shows nothing and takes nothing; the
+    // keyboard stays where it is. The same words again are heard again.
+    void announcementIsHeardAsANotification()
+    {
+        UIWindow window;
+        auto *root = new UIViewController;
+        auto *button = new QPushButton(u"Track"_qs, root);
+        button->setGeometry(10, 10, 100, 40);
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+
+        HeardEvents heard;
+        const QString said = u"Al Matar Street. Sorry, we do not deliver to this place yet."_qs;
+        Accessibility::announce(button, said);
+        Accessibility::announce(button, said);
+        const QList<HeardEvents::Event> shown = heard.of(QAccessible::ObjectShow);
+        QCOMPARE(shown.size(), 2);
+        for (const HeardEvents::Event &event : shown) {
+            QCOMPARE(event.role, QAccessible::Notification);
+            QCOMPARE(event.name, said);
+            QCOMPARE(event.object.data(), shown.first().object.data());
+        }
+        auto *announcer = qobject_cast<QWidget *>(shown.first().object.data());
+        QVERIFY(announcer);
+        QCOMPARE(announcer->window(), &window);
+        QVERIFY(!announcer->isVisible());
+        QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+        QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+        QCOMPARE(QApplication::focusWidget(), button);
     }
 };
 

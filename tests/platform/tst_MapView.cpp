@@ -187,6 +187,13 @@ private slots:
         const QString description = map->text(QAccessible::Description);
         QVERIFY2(description.contains(u"Arrow keys"_qs) && description.contains(u"zoom"_qs), qPrintable(description));
         QVERIFY(map->state().focusable);
+
+        // What the screen says of the place it shows comes first; then the keys.
+        view.setAccessibleStatus(u"Al Matar Street. Sorry, we do not deliver to this place yet."_qs);
+        QCOMPARE(map->text(QAccessible::Description),
+                 u"Al Matar Street. Sorry, we do not deliver to this place yet. "_qs + description);
+        view.setAccessibleStatus(QString());
+        QCOMPARE(map->text(QAccessible::Description), description);
     }
 
     void zoomRangeCanBeNarrowed()

@@ -30,6 +30,7 @@ const char kElementsHidden[] = "accessibilityElementsHidden";
 const char kChoice[] = "accessibilityChoice";
 const char kSingleElement[] = "accessibilitySingleElement";
 const char kRole[] = "accessibilityRole";
+const char kAnnouncer[] = "accessibilityAnnouncer";
 
 // Scrolled or slid out of view: a screen reader is told it does not show.
 void markOutOfView(QAccessible::State &state, const QWidget *widget)
@@ -698,6 +699,31 @@ void Accessibility::selectedChanged(QWidget *element)
     QAccessibleEvent changed(element, accessible->state().selected ? QAccessible::SelectionAdd
                                                                    : QAccessible::SelectionRemove);
     QAccessible::updateAccessibility(&changed);
+}
+
+void Accessibility::announce(QWidget *widget, const QString &text)
+{
+    if (!widget || text.isEmpty() || !widget->isVisible() || !QAccessible::isActive())
+        return;
+    install();
+    // One per window. A notification that comes into view is what a screen
+    // reader reads out at once (Orca does, over AT-SPI); a change of the
+    // focused widget's name or description is not: Qt's bridge sends it
+    // without the new text, and a canvas's name changes are not read.
+    QWidget *window = widget->window();
+    auto *announcer = window->findChild<QWidget *>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
+    if (!announcer) {
+        announcer = new QWidget(window);
+        announcer->setObjectName(QLatin1String(kAnnouncer));
+        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        announcer->setFocusPolicy(Qt::NoFocus);
+        // Never drawn; its text is said, not shown.
+        announcer->hide();
+        setRole(announcer, QAccessible::Notification);
+    }
+    announcer->setAccessibleName(text);
+    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 bool Accessibility::isOutOfView(const QWidget *widget)

@@ -77,6 +77,14 @@ void setRole(QWidget *widget, QAccessible::Role role);
 void focusMovedTo(QWidget *element);
 void selectedChanged(QWidget *element);
 
+// Tells a screen reader text now, wherever the keyboard is: what changed
+// on the screen without the keyboard moving there (the address of the point
+// a map came to rest on, and whether it is served). It is read out as a
+// notification of widget's window, by an element of the window that shows
+// nothing; nothing happens while widget is not shown or no screen reader
+// listens.
+void announce(QWidget *widget, const QString &text);
+
 // True when nothing of widget lies within its window: its holders (a scroll
 // view, the window) cut all of it away.
 [[nodiscard]] bool isOutOfView(const QWidget *widget);

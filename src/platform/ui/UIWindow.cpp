@@ -225,8 +225,11 @@ void UIWindow::addSubview(QWidget *view)
         view->setParent(this);
     view->show();
     view->raise();
-    if (m_focusRing)
+    if (m_focusRing) {
         m_focusRing->raise();
+        // A view that covers the control with the keyboard hides its ring.
+        m_focusRing->refresh();
+    }
 }
 
 QList<QWidget *> UIWindow::subviews() const
@@ -349,9 +352,12 @@ void UIWindow::keepFocusInWindow()
     if (focused && focused->window() != this && focused->window()->isVisible())
         return;  // another window has it
     // The window itself may hold it, but not while a layer is up: the
-    // keyboard belongs in the alert or overlay.
+    // keyboard belongs in the alert or overlay. Nor, while the keyboard is
+    // in use, for any other reason than a control that gave it up: it held
+    // it for want of a control in the layer above (the activity indicator,
+    // over a screen that changed beneath it), which has gone.
     if (focused && focused->window() == this && KeyboardAccess::canTakeFocus(focused)
-        && !(focused == this && topLayer()))
+        && !(focused == this && (topLayer() || (m_keyboardInUse && !m_resumeAfter))))
         return;
     placeFocus(keyboardLayer());
 }
@@ -557,6 +563,10 @@ bool UIWindow::event(QEvent *event)
                 && keyboardLayer()->isAncestorOf(previous))
                 previous->setFocus(Qt::OtherFocusReason);
             keepFocusInWindow();
+            // The control with the keyboard may show again (the keyboard
+            // stayed on it under a view that took no keys).
+            if (m_focusRing)
+                m_focusRing->refresh();
         }
     }
     return QWidget::event(event);

@@ -13,6 +13,7 @@
 #include "platform/geo/GeoServiceError.h"
 #include "platform/geo/PlaceLookup.h"
 #include "platform/kits/map/MapView.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -61,6 +62,15 @@ constexpr int kDotSide = 8;
 QString locating()
 {
     return localized(QStringLiteral("Locating_Title"));
+}
+
+// text as a sentence of its own, to be read out after another.
+QString sentence(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || QStringLiteral(".!?\u2026").contains(trimmed.back()))
+        return trimmed;
+    return trimmed + u'.';
 }
 
 // A number of degrees from an order's text; absent for anything else.
@@ -201,8 +211,12 @@ void ScheduleLocationSelectionViewController::configureViewOnLoad()
 
     m_placeSearchButton->setFlat(true);
     m_placeSearchButton->setCursor(Qt::PointingHandCursor);
-    m_placeSearchButton->setAccessibleName(localized(QStringLiteral("Search Address")));
+    m_placeSearchButton->setAccessibleDescription(localized(QStringLiteral("Search Address")));
     m_placeSearchButton->setToolTip(localized(QStringLiteral("Search Address")));
+    // The button lies over the address line and is read as what the line
+    // shows; the line itself would only say it again.
+    Accessibility::setElementsHidden(m_locationSearchBar, true);
+    nameSearchButtonAfterAddress();
 
     m_locationSearchBar->raise();
     m_makerImage->raise();
@@ -294,6 +308,29 @@ void ScheduleLocationSelectionViewController::presentServiceResponseOutput(bool 
     else
         m_confirmButton->setSelected();
     setTitleForConfirmButton(message);
+    tellWhereTheMapRests(isError, message);
+}
+
+void ScheduleLocationSelectionViewController::tellWhereTheMapRests(bool isError, const QString &message)
+{
+    if (!m_locationCoordinate)
+        return;
+    // Whether the point is served, in words; a refusal without words is
+    // still one.
+    const QString answer = !isError           ? localized(QStringLiteral("Delivery_Available"))
+                           : message.isEmpty() ? localized(QStringLiteral("SERVICE_NOT_AVAILABLE_MSG"))
+                                               : message;
+    const QString status = sentence(m_locationSearchBar->text()) + u' ' + sentence(answer);
+    // Read out where the keyboard is (the map, as it pans), and kept on the
+    // map for a screen reader to read again.
+    m_locationMapView->userMapView()->setAccessibleStatus(status);
+    Accessibility::announce(this, status);
+}
+
+void ScheduleLocationSelectionViewController::nameSearchButtonAfterAddress()
+{
+    const QString shown = m_locationSearchBar->text();
+    m_placeSearchButton->setAccessibleName(shown.isEmpty() ? m_locationSearchBar->placeholderText() : shown);
 }
 
 void ScheduleLocationSelectionViewController::setTitleForConfirmButton(const QString &title)
@@ -306,6 +343,8 @@ void ScheduleLocationSelectionViewController::didUserMovesMap()
 {
     m_confirmButton->setEnabled(false);
     setTitleForConfirmButton(locating());
+    // What was said of the point being left no longer holds.
+    m_locationMapView->userMapView()->setAccessibleStatus(QString());
     // An answer for the point being left must not turn the button on.
     if (m_output)
         m_output->cancelServiceZoneCheck();
@@ -332,6 +371,7 @@ void ScheduleLocationSelectionViewController::didReceivereverseGeocodeCoordinate
     m_locationCoordinate = coordinate;
     m_locationSearchBar->setText(place.address.isEmpty() ? QString::fromUtf16(emptyAddress) : place.address);
     m_locationSearchBar->setCursorPosition(0);
+    nameSearchButtonAfterAddress();
     m_confirmButton->setEnabled(false);
     setTitleForConfirmButton(locating());
     if (m_output)

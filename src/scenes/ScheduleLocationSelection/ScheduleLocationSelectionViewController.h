@@ -29,6 +29,11 @@ class UITextField;
 //   served                              on, selected look, "Confirm Location"
 //   not served or failed                off, disabled look, the reason
 //
+// The search button over the address line is named by the address it shows.
+// Once the check answers, a screen reader hears the address and the answer
+// wherever the keyboard is (the map keeps it as it pans), and the map says
+// them again when it is read.
+//
 // Confirm asks for notes for the driver in a full-window overlay; a note
 // hands the point on and opens the date and time-slot screen. The search
 // bar and its button open the place search; a picked place moves the map.
@@ -110,6 +115,8 @@ private:
     void moveCameraToInitialPoint();
     void layoutMapOverlays();
     void showAlert(const QString &message);
+    void nameSearchButtonAfterAddress();
+    void tellWhereTheMapRests(bool isError, const QString &message);
 
     std::shared_ptr<ScheduleLocationSelectionViewControllerOutput> m_output;
     std::unique_ptr<ScheduleLocationSelectionRouter> m_router;

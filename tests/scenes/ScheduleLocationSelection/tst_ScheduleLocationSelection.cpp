@@ -24,7 +24,9 @@
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -436,26 +438,85 @@ private slots:
     }
 
     // The address line shows the address under the pin; typing happens in
-    // the place search. A screen reader reads it as text (the address), not
-    // as a field it could edit, and finds the search as a button of its own.
-    void addressLineIsReadOnlyText()
+    // the place search, opened by the button laid over the line. A screen
+    // reader finds that button named by what the line shows (its
+    // placeholder until an address comes) and described by what it does;
+    // the line itself, which would only say the same again, is left out.
+    void addressButtonIsNamedByTheAddress()
     {
         m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
         m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
         openScreen(order(false));
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(m_screen->placeSearchButton());
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), text("Search_for_location"));
+        QCOMPARE(button->text(QAccessible::Description), text("Search Address"));
         QTRY_COMPARE(m_screen->locationSearchBar()->text(), u"Way 3021"_s);
+        QCOMPARE(button->text(QAccessible::Name), u"Way 3021"_s);
+        // Read once the zone check no longer covers the screen.
+        settle();
+
         QAccessibleInterface *line = QAccessible::queryAccessibleInterface(m_screen->locationSearchBar());
         QCOMPARE(line->role(), QAccessible::StaticText);
         QCOMPARE(line->text(QAccessible::Name), u"Way 3021"_s);
         QVERIFY(line->state().readOnly);
         QVERIFY(!line->state().editable);
         QVERIFY(!line->state().focusable);
-        auto *search = m_screen->findChild<QWidget *>(u"placeSearchButton"_s);
-        QVERIFY(search);
-        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(search);
-        QCOMPARE(button->role(), QAccessible::Button);
-        QCOMPARE(button->text(QAccessible::Name), text("Search Address"));
+        QAccessibleInterface *holder = QAccessible::queryAccessibleInterface(m_screen->locationMapView());
+        QCOMPARE(holder->indexOfChild(line), -1);
+        QVERIFY(holder->indexOfChild(button) >= 0);
+    }
+
+    // The map pans by the arrow keys with the keyboard on it, through the
+    // address and the zone check of each rest (and the activity indicator
+    // that blocks the screen meanwhile): the keyboard never moves, so a
+    // screen reader reads out no move. Once the answer is in, the search
+    // button is named by the new address and the map says where it rests and
+    // what the check answered, first in its description.
+    void keyboardPanKeepsTheKeyboardOnTheMap_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("zoneAnswer");
+        QTest::addColumn<QString>("answer");
+        // Answered late enough for the indicator to be seen up.
+        QTest::newRow("not-served") << refused(u"outside"_s).after(1000) << text("SERVICE_NOT_AVAILABLE_MSG");
+        QTest::newRow("served") << success(zone(u"MCT-02"_s), 1000) << text("Delivery_Available");
+        QTest::newRow("no-connection") << ScriptedAnswer::drop().after(1000)
+                                       << NetworkRequestConstants().NotInternetConnectionMSG();
+    }
+    void keyboardPanKeepsTheKeyboardOnTheMap()
+    {
+        QFETCH(ScriptedAnswer, zoneAnswer);
+        QFETCH(QString, answer);
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s), 1);
+        m_server.on("GET", kReverse, geocoded(u"Sultan Qaboos Street"_s));
+        m_server.on("GET", kGeofence, refused(u"outside"_s), 1);
+        m_server.on("GET", kGeofence, zoneAnswer);
+        openScreen(order(true));
+        QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
         settle();
+        MapView *map = m_screen->locationMapView()->userMapView();
+        QVERIFY(map->accessibleStatus().startsWith(u"Way 3021. "_s));
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        map->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), map);
+        QSignalSpy moves(qApp, &QApplication::focusChanged);
+
+        QTest::keyClick(map, Qt::Key_Right);
+        QCOMPARE(confirmTitle(), text("Locating_Title"));
+        QCOMPARE(map->accessibleStatus(), QString());
+        // The zone check blocks the screen while it is out.
+        QTRY_VERIFY(ActivityIndicator::shared().isShown());
+        QCOMPARE(QApplication::focusWidget(), map);
+        settle();
+        QTRY_VERIFY(!map->accessibleStatus().isEmpty());
+
+        QCOMPARE(moves.count(), 0);
+        QCOMPARE(QApplication::focusWidget(), map);
+        const QString status = map->accessibleStatus();
+        QVERIFY2(status.startsWith(u"Sultan Qaboos Street. "_s) && status.contains(answer), qPrintable(status));
+        QVERIFY(QAccessible::queryAccessibleInterface(map)->text(QAccessible::Description).startsWith(status));
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_screen->placeSearchButton())->text(QAccessible::Name),
+                 u"Sultan Qaboos Street"_s);
     }
 
     void failedGeocodingAlertsAndKeepsButtonOff()

@@ -36,6 +36,11 @@ constexpr int controlGap = 10;
 // How many levels up a missing tile may borrow from.
 constexpr int standInLevels = 6;
 
+QString keyHelp()
+{
+    return QStringLiteral("Arrow keys move the map; plus and minus zoom in and out.");
+}
+
 enum class Glyph { Plus, Minus, MyLocation };
 
 QIcon glyphIcon(Glyph glyph)
@@ -144,7 +149,7 @@ MapView::MapView(const MapTileSource &source, MapTileCache *cache, QWidget *pare
     // A stop of its own on the way round: say what it is and how it moves.
     Accessibility::setRole(this, QAccessible::Canvas);
     setAccessibleName(QStringLiteral("Map"));
-    setAccessibleDescription(QStringLiteral("Arrow keys move the map; plus and minus zoom in and out."));
+    setAccessibleDescription(keyHelp());
     if (!source.isValid())
         qCWarning(lcMapView) << "the map's tile address is not usable; the map shows no tiles";
 
@@ -277,6 +282,14 @@ void MapView::setControlMargins(const QMargins &margins)
 {
     m_controlMargins = margins;
     layoutControls();
+}
+
+void MapView::setAccessibleStatus(const QString &status)
+{
+    if (status == m_accessibleStatus)
+        return;
+    m_accessibleStatus = status;
+    setAccessibleDescription(status.isEmpty() ? keyHelp() : status + u' ' + keyHelp());
 }
 
 void MapView::moveTo(const CameraPosition &camera, Cause cause)

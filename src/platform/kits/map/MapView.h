@@ -33,7 +33,9 @@ struct MapTileId;
 // From the keyboard the map takes the focus: the arrow keys pan it (a
 // sixth of the view a press, half of it with Shift), + and − zoom one level
 // about the centre, each press a gesture as a drag or a button would be;
-// its buttons are reached by Tab.
+// its buttons are reached by Tab. A screen reader reads it as the canvas
+// "Map", described by what the embedding screen says of the place it shows
+// (accessibleStatus) and then by its keys.
 class MapView : public QWidget
 {
     Q_OBJECT
@@ -92,6 +94,12 @@ public:
     // centre of the whole view.
     [[nodiscard]] QMargins controlMargins() const { return m_controlMargins; }
     void setControlMargins(const QMargins &margins);
+
+    // What a screen reader is told of the place the map shows, before the
+    // map's keys (the address under a marker and whether it is served);
+    // empty while the screen has nothing to say of it.
+    [[nodiscard]] QString accessibleStatus() const { return m_accessibleStatus; }
+    void setAccessibleStatus(const QString &status);
 
     // How long the camera must rest before the idle report.
     [[nodiscard]] int idleDelay() const { return m_idleTimer.interval(); }
@@ -175,6 +183,7 @@ private:
     bool m_myLocationEnabled = false;
     QGeoCoordinate m_myLocation;
     QMargins m_controlMargins;
+    QString m_accessibleStatus;
 
     QTimer m_idleTimer;
     QTimer m_tilesTimer;

@@ -1,0 +1,163 @@
+// The delivery location screen as a screen reader hears it, through Qt's
+// accessibility bridge: the arrow keys pan the map with no move of the
+// focus, and once the map rests and its point is checked, one announcement
+// says the address and whether the point is served. Qt passes these on only
+// while its bridge is up: run through tests/support/with-screen-reader-session.
+
+#include "LocationTestSupport.h"
+#include "support/HeardEvents.h"
+#include "support/SceneTestEnvironment.h"
+
+#include "core/Order.h"
+#include "kit/ActivityIndicator.h"
+#include "kit/AppNavigationController.h"
+#include "kit/MVButton.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/kits/map/MapView.h"
+#include "platform/ui/Accessibility.h"
+#include "scenes/ScheduleLocationSelection/LocationMapView.h"
+#include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionViewController.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace LocationTest;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ScriptedAnswer)
+
+namespace {
+
+const QByteArray kReverse = "/geo/reverse";
+const QByteArray kGeofence = "/geofence/";
+
+Order scheduledOrder()
+{
+    Order o;
+    o.tracking_number = QStringLiteral("ZV1");
+    o.so_number = QStringLiteral("SO-1");
+    o.delivery_isscheduled = true;
+    o.delivery_lat = QStringLiteral("23.6");
+    o.delivery_lng = QStringLiteral("58.45");
+    return o;
+}
+
+ScriptedAnswer geocoded(const QString &road)
+{
+    return ScriptedAnswer::json(200, reverseAnswer(road, QStringLiteral("Al Khuwair")));
+}
+
+ScriptedAnswer refused()
+{
+    return ScriptedAnswer::json(400, QJsonObject{{"status", "failed"},
+                                                 {"data", QJsonObject{{"error", "outside"}, {"code", "4010"}}}});
+}
+
+ScriptedAnswer served()
+{
+    const QJsonObject data = zone(QStringLiteral("MCT-02"));
+    return ScriptedAnswer::json(200, QJsonObject{{"status", "success"}, {"data", data}});
+}
+
+} // namespace
+
+class tst_LocationScreenReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    QPointer<ScheduleLocationSelectionViewController> m_screen;
+
+    static void settle() { QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, 10000); }
+
+    void openScreen()
+    {
+        const auto next = ScheduleLocationSelection::newScreen();
+        next.dataDestination->setScheduledOrder(scheduledOrder());
+        m_screen = static_cast<ScheduleLocationSelectionViewController *>(next.viewController);
+        m_screen->locationMapView()->userMapView()->setIdleDelay(0);
+        auto *nav = new AppNavigationController(m_screen);
+        SceneTest::window()->setRootViewController(nav);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+                 "run through tests/support/with-screen-reader-session");
+        // Asking makes the bridge, which is up once it has joined the accessibility bus.
+        (void)QAccessible::isActive();
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+        QVERIFY(SceneTest::startApi(m_server, m_documents));
+        installServices(m_server);
+    }
+
+    void init()
+    {
+        m_server.reset();
+        SceneTest::resetState();
+        locationSource()->status = LocationProvider::AuthorizationStatus::Denied;
+        setServedCountries(QList<Served>{{QStringLiteral("OM"), true}});
+    }
+
+    void cleanup()
+    {
+        settle();
+        SceneTest::resetState();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    // Each rest after a step is one announcement of the address and the
+    // answer; the focus stays on the map throughout, so nothing else is read
+    // out: not the map again, not the layer that blocks the screen during the
+    // check.
+    void panIsHeardAsOneAnnouncementPerRest_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("zoneAnswer");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("not-served") << refused().after(200)
+                                    << u"Sultan Qaboos Street. Sorry, we do not deliver to this place yet."_s;
+        QTest::newRow("served") << served().after(200) << u"Sultan Qaboos Street. We deliver here."_s;
+    }
+    void panIsHeardAsOneAnnouncementPerRest()
+    {
+        QFETCH(ScriptedAnswer, zoneAnswer);
+        QFETCH(QString, said);
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s), 1);
+        m_server.on("GET", kReverse, geocoded(u"Sultan Qaboos Street"_s));
+        m_server.on("GET", kGeofence, refused(), 1);
+        m_server.on("GET", kGeofence, zoneAnswer);
+        openScreen();
+        MapView *map = m_screen->locationMapView()->userMapView();
+        QTRY_VERIFY_WITH_TIMEOUT(!map->accessibleStatus().isEmpty(), 10000);
+        settle();
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        map->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), map);
+
+        HeardEvents heard;
+        QTest::keyClick(map, Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.announcements().size(), 1, 10000);
+        settle();
+        QCOMPARE(heard.announcements(), QStringList{said});
+        QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+        QCOMPARE(QApplication::focusWidget(), map);
+
+        // The next step and rest: heard again, also in the same words.
+        QTest::keyClick(map, Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(heard.announcements().size(), 2, 10000);
+        settle();
+        QCOMPARE(heard.announcements(), (QStringList{said, said}));
+        QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+        QCOMPARE(QApplication::focusWidget(), map);
+    }
+};
+
+QTEST_MAIN(tst_LocationScreenReader)
+#include "tst_LocationScreenReader.moc"

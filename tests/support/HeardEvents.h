@@ -1,0 +1,96 @@
+#pragma once
+
+// What a screen reader is told while one of these lives: every update Qt's
+// accessibility hands its bridge, with the name and role of what it is
+// about at that moment (what gained the focus or the selection, what came
+// into view). Qt passes updates on only while its bridge is up: use it in
+// tests run through tests/support/with-screen-reader-session. One at a
+// time; the updates it takes do not reach the bridge.
+
+#include <QAccessible>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class HeardEvents
+{
+public:
+    struct Event
+    {
+        QAccessible::Event type;
+        QPointer<QObject> object;
+        QString name;
+        QAccessible::Role role = QAccessible::NoRole;
+    };
+
+    HeardEvents()
+    {
+        s_current = this;
+        m_previous = QAccessible::installUpdateHandler(&HeardEvents::hear);
+    }
+    ~HeardEvents()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        s_current = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(HeardEvents)
+
+    [[nodiscard]] QList<Event> of(QAccessible::Event type) const
+    {
+        QList<Event> found;
+        for (const Event &event : m_events) {
+            if (event.type == type)
+                found.append(event);
+        }
+        return found;
+    }
+    [[nodiscard]] QObject *lastAbout(QAccessible::Event type) const
+    {
+        const QList<Event> found = of(type);
+        return found.isEmpty() ? nullptr : found.constLast().object.data();
+    }
+    [[nodiscard]] QString lastName(QAccessible::Event type) const
+    {
+        const QList<Event> found = of(type);
+        return found.isEmpty() ? QString() : found.constLast().name;
+    }
+    // What was read out as notifications (Accessibility::announce), in order.
+    [[nodiscard]] QStringList announcements() const
+    {
+        QStringList said;
+        for (const Event &event : of(QAccessible::ObjectShow)) {
+            if (event.role == QAccessible::Notification)
+                said.append(event.name);
+        }
+        return said;
+    }
+    void clear() { m_events.clear(); }
+
+private:
+    static void hear(QAccessibleEvent *event)
+    {
+        if (!s_current)
+            return;
+        QString name;
+        QAccessible::Role role = QAccessible::NoRole;
+        switch (event->type()) {
+        case QAccessible::Focus:
+        case QAccessible::SelectionAdd:
+        case QAccessible::SelectionRemove:
+        case QAccessible::ObjectShow:
+            if (QAccessibleInterface *accessible = event->accessibleInterface()) {
+                name = accessible->text(QAccessible::Name);
+                role = accessible->role();
+            }
+            break;
+        default:
+            break;
+        }
+        s_current->m_events.append({event->type(), event->object(), name, role});
+    }
+
+    static inline HeardEvents *s_current = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
+    QList<Event> m_events;
+};
