@@ -16,6 +16,7 @@
 #include "platform/webview/WebEngineLoader.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PageStorageProbe.h"
 #include "support/WebPageRenderer.h"
 #include "support/WebPageText.h"
 
@@ -107,60 +108,6 @@ int showChild(int argc, char **argv)
     view.loadRequest({QUrl(QString::fromLocal8Bit(argv[1])), URLRequest::CachePolicy::UseProtocolCachePolicy, 60});
     return app.exec();
 }
-
-// A page that keeps something of every kind a page can keep: local and
-// session storage, a cookie, an IndexedDB database, a cache and a service
-// worker; "written" in its title when all is kept.
-const QByteArray kKeepingPage = R"(<title>writing</title><p>Keeping</p><script>
-function failed() { document.title = 'failed'; }
-localStorage.setItem('kept', 'yes');
-sessionStorage.setItem('kept', 'yes');
-document.cookie = 'kept=yes; path=/';
-const opening = indexedDB.open('kept', 1);
-opening.onupgradeneeded = () => opening.result.createObjectStore('things');
-opening.onerror = failed;
-opening.onsuccess = () => {
-  const db = opening.result;
-  const writing = db.transaction('things', 'readwrite');
-  writing.objectStore('things').put('yes', 'kept');
-  writing.onerror = failed;
-  writing.oncomplete = () => {
-    db.close();
-    caches.open('kept')
-      .then(cache => cache.put('/kept/thing', new Response('yes')))
-      .then(() => navigator.serviceWorker.register('worker.js'))
-      .then(() => navigator.serviceWorker.ready)
-      .then(() => { document.title = 'written'; }, failed);
-  };
-};
-</script>)";
-
-// A page that names in its title what of the above it finds, in that
-// order ("found: none" when nothing).
-const QByteArray kFindingPage = R"(<title>reading</title><p>Finding</p><script>
-const found = [];
-function done() { document.title = 'found: ' + (found.length ? found.join(' ') : 'none'); }
-function findWorker() {
-  navigator.serviceWorker.getRegistrations().then(all => { if (all.length) found.push('worker'); done(); }, done);
-}
-function findCache() {
-  caches.has('kept').then(has => { if (has) found.push('cache'); findWorker(); }, findWorker);
-}
-if (localStorage.getItem('kept') === 'yes') found.push('local');
-if (sessionStorage.getItem('kept') === 'yes') found.push('session');
-if (document.cookie.split('; ').includes('kept=yes')) found.push('cookie');
-const opening = indexedDB.open('kept');
-// A database that has to be made is one that was not there: it is not made.
-opening.onupgradeneeded = () => opening.transaction.abort();
-opening.onerror = findCache;
-opening.onsuccess = () => {
-  const db = opening.result;
-  if (!db.objectStoreNames.contains('things')) { db.close(); findCache(); return; }
-  const reading = db.transaction('things').objectStore('things').get('kept');
-  reading.onsuccess = () => { if (reading.result === 'yes') found.push('indexeddb'); db.close(); findCache(); };
-  reading.onerror = () => { db.close(); findCache(); };
-};
-</script>)";
 
 } // namespace
 
@@ -666,8 +613,8 @@ private slots:
     // origin finds all of it (session storage is its page's own).
     void discardingWebDataLeavesPagesNothing()
     {
-        m_server.on("GET", "/kept/keep.html", html(kKeepingPage));
-        m_server.on("GET", "/kept/find.html", html(kFindingPage));
+        m_server.on("GET", "/kept/keep.html", html(PageStorageProbe::kKeepingPage));
+        m_server.on("GET", "/kept/find.html", html(PageStorageProbe::kFindingPage));
         m_server.on("GET", "/kept/worker.js",
                     ScriptedAnswer::raw(200, "self.addEventListener('install', () => self.skipWaiting());",
                                         "text/javascript"));

@@ -18,6 +18,7 @@
 #include "scenes/Inbox/SegmentMenuView.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
+#include "support/PageStorageProbe.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -54,54 +55,6 @@ ScriptedAnswer page(const QByteArray &body)
 {
     return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
 }
-
-// The support page keeps something in local storage, in an IndexedDB
-// database, in a cache and in a service worker; "kept" in its title once
-// all is kept.
-const QByteArray kKeepingPage = R"(<title>keeping</title><p>Support</p><script>
-function failed() { document.title = 'failed'; }
-localStorage.setItem('kept', 'yes');
-const opening = indexedDB.open('kept', 1);
-opening.onupgradeneeded = () => opening.result.createObjectStore('things');
-opening.onerror = failed;
-opening.onsuccess = () => {
-  const db = opening.result;
-  const writing = db.transaction('things', 'readwrite');
-  writing.objectStore('things').put('yes', 'kept');
-  writing.onerror = failed;
-  writing.oncomplete = () => {
-    db.close();
-    caches.open('kept')
-      .then(cache => cache.put('/static/thing', new Response('yes')))
-      .then(() => navigator.serviceWorker.register('worker.js'))
-      .then(() => navigator.serviceWorker.ready)
-      .then(() => { document.title = 'kept'; }, failed);
-  };
-};
-</script>)";
-
-// The about page names in its title what of it it finds, in that order.
-const QByteArray kFindingPage = R"(<title>finding</title><p>About</p><script>
-const found = [];
-function done() { document.title = 'found: ' + (found.length ? found.join(' ') : 'none'); }
-function findWorker() {
-  navigator.serviceWorker.getRegistrations().then(all => { if (all.length) found.push('worker'); done(); }, done);
-}
-function findCache() {
-  caches.has('kept').then(has => { if (has) found.push('cache'); findWorker(); }, findWorker);
-}
-if (localStorage.getItem('kept') === 'yes') found.push('local');
-const opening = indexedDB.open('kept');
-opening.onupgradeneeded = () => opening.transaction.abort();
-opening.onerror = findCache;
-opening.onsuccess = () => {
-  const db = opening.result;
-  if (!db.objectStoreNames.contains('things')) { db.close(); findCache(); return; }
-  const reading = db.transaction('things').objectStore('things').get('kept');
-  reading.onsuccess = () => { if (reading.result === 'yes') found.push('indexeddb'); db.close(); findCache(); };
-  reading.onerror = () => { db.close(); findCache(); };
-};
-</script>)";
 
 // The title of the page a side-menu item's screen shows.
 QString pageTitle(UIViewController *itemScreen)
@@ -343,16 +296,20 @@ private slots:
     {
         QFETCH(Road, road);
         launchSignedIn();
-        m_server.on("GET", "/static/en_support.html", page(kKeepingPage));
-        m_server.on("GET", "/static/about.html", page(kFindingPage));
+        m_server.on("GET", "/static/en_support.html", page(PageStorageProbe::kKeepingPage));
+        m_server.on("GET", "/static/about.html", page(PageStorageProbe::kFindingPage));
         m_server.on("GET", "/static/worker.js",
                     ScriptedAnswer::raw(200, "self.addEventListener('install', () => self.skipWaiting());",
                                         "text/javascript"));
         menu()->changeViewController(LeftMenu::support);
-        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(menu()->supportViewController()), u"kept"_qs, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(menu()->supportViewController()), u"written"_qs, 30000);
         menu()->changeViewController(LeftMenu::about);
-        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(menu()->aboutViewController()), u"found: local indexeddb cache worker"_qs,
-                                  30000);
+        // Session storage is the support page's own, and the cookie may be
+        // gone already: every load of a page clears the cookies.
+        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(menu()->aboutViewController()).startsWith(u"found: "_qs), 30000);
+        const QStringList found = pageTitle(menu()->aboutViewController()).mid(7).split(u' ');
+        for (const QString &kind : {u"local"_qs, u"indexeddb"_qs, u"cache"_qs, u"worker"_qs})
+            QVERIFY2(found.contains(kind), qPrintable(found.join(u' ')));
 
         signOut(road);
         verifySignInShown(road);
