@@ -14,7 +14,6 @@
 #include "platform/animation/LottieAnimationView.h"
 #include "platform/foundation/DeviceLocale.h"
 #include "platform/foundation/DocumentsFolder.h"
-#include "platform/foundation/LocationProvider.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/push/RemoteNotificationCenter.h"
 #include "platform/ui/UIApplication.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/UIWindow.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "shell/AppDelegate.h"
+#include "support/DeniedLocation.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QApplication>
@@ -35,17 +35,6 @@
 #include <algorithm>
 
 namespace {
-
-class DeniedLocation final : public LocationProvider
-{
-public:
-    AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::Denied; }
-    bool locationServicesEnabled() const override { return true; }
-    void requestWhenInUseAuthorization() override {}
-    void setDesiredAccuracyBest() override {}
-    void startUpdatingLocation() override {}
-    void stopUpdatingLocation() override {}
-};
 
 QByteArray envelope(const QJsonObject &data)
 {

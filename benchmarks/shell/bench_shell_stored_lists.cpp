@@ -28,7 +28,6 @@
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/JsonMapper.h"
 #include "platform/foundation/KeyedArchiveStore.h"
-#include "platform/foundation/LocationProvider.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/links/LaunchRequest.h"
 #include "platform/push/RemoteNotificationCenter.h"
@@ -38,6 +37,7 @@
 #include "platform/ui/UIWindow.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "shell/ApplicationMain.h"
+#include "support/DeniedLocation.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RealisticOrders.h"
 #include "support/Statistics.h"
@@ -59,17 +59,6 @@
 #include <algorithm>
 
 namespace {
-
-class DeniedLocation final : public LocationProvider
-{
-public:
-    AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::Denied; }
-    bool locationServicesEnabled() const override { return true; }
-    void requestWhenInUseAuthorization() override {}
-    void setDesiredAccuracyBest() override {}
-    void startUpdatingLocation() override {}
-    void stopUpdatingLocation() override {}
-};
 
 const QJsonObject countries{
     {QStringLiteral("count"), 1},

@@ -12,12 +12,12 @@
 #include "core/Zuvel_Keys.h"
 #include "platform/foundation/DeviceLocale.h"
 #include "platform/foundation/DocumentsFolder.h"
-#include "platform/foundation/LocationProvider.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/links/LaunchRequest.h"
 #include "platform/push/RemoteNotificationCenter.h"
 #include "platform/ui/UIApplication.h"
 #include "shell/ApplicationMain.h"
+#include "support/DeniedLocation.h"
 #include "support/ThreadedAnswerServer.h"
 
 #include <QApplication>
@@ -31,17 +31,6 @@
 #include <ctime>
 
 namespace {
-
-class DeniedLocation final : public LocationProvider
-{
-public:
-    AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::Denied; }
-    bool locationServicesEnabled() const override { return true; }
-    void requestWhenInUseAuthorization() override {}
-    void setDesiredAccuracyBest() override {}
-    void startUpdatingLocation() override {}
-    void stopUpdatingLocation() override {}
-};
 
 double processCpuMs()
 {
