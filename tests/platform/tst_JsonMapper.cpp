@@ -4,6 +4,7 @@
 #include "JsonRoads.h"
 #include "JsonTextRows.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <bit>
@@ -153,6 +154,24 @@ private slots:
             << object(alike, '"' + alike(0) + "\":-1") << alike(0) << alike(count - 1);
         QTest::newRow("one-key-throughout") << object([](int) { return QByteArray("key"); }, "\"key\":-1")
                                             << QByteArray("key") << QByteArray("key");
+        // Keys sort by the high half of their hash first: two keys whose
+        // halves meet, found by trying, are told apart by their bytes, and
+        // a key repeated past the other is found.
+        QByteArray meeting[2];
+        QHash<quint32, QByteArray> halves;
+        for (int i = 0; meeting[0].isEmpty(); ++i) {
+            const QByteArray key = "half-" + QByteArray::number(i);
+            const auto half = quint32(JsonTextDocument::keyHash(key) >> 32);
+            if (const auto seen = halves.constFind(half); seen != halves.cend()) {
+                meeting[0] = *seen;
+                meeting[1] = key;
+            }
+            halves.insert(half, key);
+        }
+        const QByteArray a = '"' + meeting[0] + "\":", b = '"' + meeting[1] + "\":";
+        QTest::newRow("keys-meeting-in-half-their-hash") << object(shuffled, a + "1," + b + '2') << meeting[0] << meeting[1];
+        QTest::newRow("key-repeated-past-one-meeting-it-in-half-its-hash")
+            << object(shuffled, a + "1," + b + "2," + a + '3') << meeting[0] << meeting[1];
     }
 
     void manyMembersReadAsQtReadsThem()

@@ -121,7 +121,7 @@ bool JsonTextDocument::parse(const QByteArray &text)
     skipSpace();
     m_pending.release();
     m_pendingElements.release();
-    m_byHash = {};
+    m_byHash.release();
     return m_p == m_end;
 }
 
@@ -476,11 +476,11 @@ bool JsonTextDocument::decodeEscapes(Scanned &string)
     }
 }
 
-quint64 JsonTextDocument::keyHash(const Member &m) const
+quint64 JsonTextDocument::keyHash(QByteArrayView key)
 {
     // Every byte counts: keys that differ only in their middle are common.
-    const char *data = keyData(m);
-    const quint32 size = m.keySize;
+    const char *data = key.data();
+    const auto size = quint32(key.size());
     quint64 h = (size + 1) * 0x9E3779B97F4A7C15ULL;
     if (size >= 8) {
         const auto mix = [&h](quint64 word) {
@@ -525,28 +525,52 @@ bool JsonTextDocument::hasDuplicateKeys(const Member *first, const Member *last)
     // Many: sorted by hash, and by bytes where hashes meet, repeated keys
     // end up side by side, in count * log(count) comparisons whatever the
     // keys are, as Qt's parser sorts them. Compared pair by pair, they
-    // would fill any sketch.
-    m_byHash.clear();
+    // would fill any sketch. The table takes 8 bytes a member, the high
+    // half of its key's hash above its place, and sorts as numbers.
+    m_byHash.shrink(0);
     m_byHash.reserve(size_t(count));
     for (const Member *m = first; m != last; ++m)
-        m_byHash.emplace_back(keyHash(*m), quint32(m - first));
-    std::sort(m_byHash.begin(), m_byHash.end(), [this, first](const auto &a, const auto &b) {
-        ++m_keyComparisons;
-        if (a.first != b.first)
-            return a.first < b.first;
-        const Member &x = first[a.second];
-        const Member &y = first[b.second];
+        m_byHash.push_back((keyHash(*m) & ~quint64(0xFFFFFFFF)) | quint64(m - first));
+    quint64 *const table = m_byHash.data();
+    quint64 comparisons = 0;
+    std::sort(table, table + count, [&comparisons](quint64 a, quint64 b) {
+        ++comparisons;
+        return a < b;
+    });
+    const auto member = [first](quint64 entry) -> const Member & { return first[quint32(entry)]; };
+    const auto same = [&](quint64 a, quint64 b) {
+        ++comparisons;
+        return sameKey(member(b), keyData(member(a)), member(a).keySize);
+    };
+    const auto byBytes = [&](quint64 a, quint64 b) {
+        ++comparisons;
+        const Member &x = member(a);
+        const Member &y = member(b);
         if (x.keySize != y.keySize)
             return x.keySize < y.keySize;
         return std::memcmp(keyData(x), keyData(y), x.keySize) < 0;
-    });
-    for (size_t i = 1; i < m_byHash.size(); ++i) {
-        ++m_keyComparisons;
-        const Member &x = first[m_byHash[i - 1].second];
-        if (m_byHash[i - 1].first == m_byHash[i].first && sameKey(first[m_byHash[i].second], keyData(x), x.keySize))
-            return true;
+    };
+    bool repeated = false;
+    for (quint64 *run = table, *end = table + count; run != end && !repeated;) {
+        // The keys whose halves meet, mostly one or two: a repeated key is
+        // beside itself in the text's order, or once they are sorted by
+        // bytes, however many keys meet there.
+        quint64 *next = run + 1;
+        for (; next != end && ((*next ^ *run) >> 32) == 0; ++next) {
+            if (same(next[-1], *next)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (!repeated && next - run > 2) {
+            std::sort(run, next, byBytes);
+            repeated = std::adjacent_find(run, next, same) != next;
+        }
+        comparisons += next != end; // the hash that ends the run
+        run = next;
     }
-    return false;
+    m_keyComparisons += comparisons;
+    return repeated;
 }
 
 // After a member or an element: past a comma (closed false) or past the

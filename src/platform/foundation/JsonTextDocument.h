@@ -202,6 +202,9 @@ public:
     // How many pairs of keys the reading compared, by hash or by bytes, to
     // find repeated keys: the measure of that work, whatever the machine.
     [[nodiscard]] quint64 keyComparisons() const { return m_keyComparisons; }
+    // The hash by which repeated keys are found; keys of a large object are
+    // sorted by its high half.
+    [[nodiscard]] static quint64 keyHash(QByteArrayView key);
 
 private:
     // Containers nested deeper are refused, as Qt's parser refuses them.
@@ -254,7 +257,7 @@ private:
     bool parseArray(quint32 &index, int depth);
     void closeContainer(quint32 index, const char *open, int depth, int outerDeepest);
     bool hasDuplicateKeys(const Member *first, const Member *last);
-    quint64 keyHash(const Member &m) const;
+    [[nodiscard]] quint64 keyHash(const Member &m) const { return keyHash(QByteArrayView(keyData(m), m.keySize)); }
 
     QByteArray m_text;
     QByteArray m_decoded;
@@ -267,7 +270,7 @@ private:
     JsonRow<quint32> m_elements;  // of all arrays, each array's in a row
     JsonRow<Member> m_pending;    // members of the objects being read
     JsonRow<quint32> m_pendingElements;
-    std::vector<std::pair<quint64, quint32>> m_byHash; // a large object's keys: hash, member
+    JsonRow<quint64> m_byHash; // a large object's keys: hash (high half), member (low half)
     struct Span
     {
         quint32 node;
