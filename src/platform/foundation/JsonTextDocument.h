@@ -17,10 +17,8 @@
 
 // A row of plain values in one block of memory that realloc grows, in place
 // where it can, a large block by having its pages remapped rather than
-// copied: dense texts need no room set aside ahead of them. (Room set aside
-// for the densest texts, several times the text and mostly never filled,
-// made the C library serve the large blocks of later parses, Qt's too, from
-// a heap that it gave back to the system and took again at every parse.)
+// copied, and shrinks where it is. Room reserved and never filled costs no
+// memory until it is touched.
 template<typename T>
 class JsonRow
 {
@@ -33,6 +31,7 @@ public:
     JsonRow &operator=(const JsonRow &) = delete;
 
     [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] size_t capacity() const { return m_capacity; }
     [[nodiscard]] T *data() { return m_data; }
     [[nodiscard]] const T *data() const { return m_data; }
     [[nodiscard]] T &operator[](size_t i) { return m_data[i]; }
@@ -73,6 +72,21 @@ public:
         std::free(m_data);
         m_data = nullptr;
         m_size = m_capacity = 0;
+    }
+    // Gives back the room not filled (realloc shrinks a block where it is).
+    void fit()
+    {
+        if (m_size == 0)
+            release();
+        else if (m_size < m_capacity)
+            resizeBlock(m_size);
+    }
+    // Trades blocks with other: nothing is copied.
+    void swap(JsonRow &other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
     }
 
 private:
