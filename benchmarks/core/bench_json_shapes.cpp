@@ -7,7 +7,10 @@
 //   build/benchmarks/bench_json_shapes [--runs N] [--shape NAME] [--only reader|qt|none]
 //
 // Runs alternate between the two parsers; medians are printed, with the
-// reader's key comparisons per member. --only runs one parser on one shape
+// pages each parse took from the system (minor page faults: a parse that
+// takes memory the C library has just given back pays a fault for every
+// page it touches, dear on a virtual machine) and the reader's key
+// comparisons per member. --only runs one parser on one shape
 // (after making the text), for counting instructions:
 //   valgrind --tool=callgrind build/benchmarks/bench_json_shapes --shape many-members --only reader --runs 1
 // minus the same with --only none.
@@ -22,6 +25,8 @@
 
 #include <cstdio>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -133,9 +138,17 @@ QList<Shape> shapes()
 
 qsizetype sink = 0;
 
-// The reader's road: Qt's parser as well where the reader leaves a text to it.
-double readerMs(const QByteArray &text, quint64 *comparisons = nullptr)
+double minorFaults()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
+// The reader's road: Qt's parser as well where the reader leaves a text to it.
+double readerMs(const QByteArray &text, quint64 *comparisons = nullptr, double *faults = nullptr)
+{
+    const double faultsBefore = minorFaults();
     QElapsedTimer timer;
     timer.start();
     JsonTextDocument document;
@@ -143,18 +156,23 @@ double readerMs(const QByteArray &text, quint64 *comparisons = nullptr)
     if (!read && document.leftToQt())
         read = !QJsonDocument::fromJson(text).isNull();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (faults)
+        *faults = minorFaults() - faultsBefore;
     sink += read;
     if (comparisons)
         *comparisons = document.keyComparisons();
     return ms;
 }
 
-double qtMs(const QByteArray &text)
+double qtMs(const QByteArray &text, double *faults = nullptr)
 {
+    const double faultsBefore = minorFaults();
     QElapsedTimer timer;
     timer.start();
     const QJsonDocument document = QJsonDocument::fromJson(text);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (faults)
+        *faults = minorFaults() - faultsBefore;
     sink += !document.isNull();
     return ms;
 }
@@ -194,18 +212,22 @@ int main(int argc, char **argv)
     std::printf("reader (JsonTextDocument::parse, and Qt's parse of a text it leaves to it) against\n"
                 "QJsonDocument::fromJson, %d runs each, alternating; medians:\n",
                 runs);
-    std::printf("  %-28s %9s %11s %11s %7s %12s\n", "shape", "MiB", "reader ms", "Qt ms", "ratio", "cmp/member");
+    std::printf("  %-28s %9s %11s %11s %7s %17s %12s\n", "shape", "MiB", "reader ms", "Qt ms", "ratio",
+                "faults reader/Qt", "cmp/member");
     double worst = 0;
     QByteArray worstName;
     for (const Shape &shape : shapes()) {
         if (!chosen.isEmpty() && chosen != QLatin1String(shape.name))
             continue;
         const QByteArray text = shape.make();
-        QList<double> reader, qt;
+        QList<double> reader, qt, readerFaults, qtFaults;
         quint64 comparisons = 0;
         for (int run = 0; run < runs; ++run) {
-            reader << readerMs(text, &comparisons);
-            qt << qtMs(text);
+            double faults = 0;
+            reader << readerMs(text, &comparisons, &faults);
+            readerFaults << faults;
+            qt << qtMs(text, &faults);
+            qtFaults << faults;
         }
         JsonTextDocument document;
         const bool read = document.parse(text);
@@ -220,8 +242,10 @@ int main(int argc, char **argv)
             worst = ratio;
             worstName = shape.name;
         }
-        std::printf("  %-28s %9.2f %11.2f %11.2f %7.2f %12s   %s%s\n", shape.name, double(text.size()) / (1 << 20),
-                    Statistics::median(reader), Statistics::median(qt), ratio,
+        const QByteArray faults = QByteArray::number(Statistics::median(readerFaults)) + " / "
+                                  + QByteArray::number(Statistics::median(qtFaults));
+        std::printf("  %-28s %9.2f %11.2f %11.2f %7.2f %17s %12s   %s%s\n", shape.name, double(text.size()) / (1 << 20),
+                    Statistics::median(reader), Statistics::median(qt), ratio, faults.constData(),
                     members ? qPrintable(QString::number(double(comparisons) / double(members), 'f', 2)) : "-",
                     shape.what, note);
     }

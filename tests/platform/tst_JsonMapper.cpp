@@ -4,10 +4,17 @@
 #include "JsonRoads.h"
 #include "JsonTextRows.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <bit>
 #include <functional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +160,24 @@ private slots:
             << object(alike, '"' + alike(0) + "\":-1") << alike(0) << alike(count - 1);
         QTest::newRow("one-key-throughout") << object([](int) { return QByteArray("key"); }, "\"key\":-1")
                                             << QByteArray("key") << QByteArray("key");
+        // Keys sort by the high half of their hash first: two keys whose
+        // halves meet, found by trying, are told apart by their bytes, and
+        // a key repeated past the other is found.
+        QByteArray meeting[2];
+        QHash<quint32, QByteArray> halves;
+        for (int i = 0; meeting[0].isEmpty(); ++i) {
+            const QByteArray key = "half-" + QByteArray::number(i);
+            const auto half = quint32(JsonTextDocument::keyHash(key) >> 32);
+            if (const auto seen = halves.constFind(half); seen != halves.cend()) {
+                meeting[0] = *seen;
+                meeting[1] = key;
+            }
+            halves.insert(half, key);
+        }
+        const QByteArray a = '"' + meeting[0] + "\":", b = '"' + meeting[1] + "\":";
+        QTest::newRow("keys-meeting-in-half-their-hash") << object(shuffled, a + "1," + b + '2') << meeting[0] << meeting[1];
+        QTest::newRow("key-repeated-past-one-meeting-it-in-half-its-hash")
+            << object(shuffled, a + "1," + b + "2," + a + '3') << meeting[0] << meeting[1];
     }
 
     void manyMembersReadAsQtReadsThem()
@@ -177,6 +202,50 @@ private slots:
             QCOMPARE(read->value(name), expected.value(name));
         }
         QCOMPARE(jsonBits(read->toObject()), jsonBits(expected));
+    }
+
+    // A large object or array read from its text takes each page of its
+    // tables from the system once (a value's node, 16 bytes; a member, 12,
+    // and 8 to sort a large object's keys; an element, 4), not once more
+    // for each copy of them: a parse after the C library gave its free
+    // memory back, as it does after any large parse, pays a fault for
+    // every page it touches, dear on a virtual machine.
+    void largeTextTakesPagesOnceForItsTables_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("tableBytes"); // a value's, in all the tables
+        QByteArray object = "{";
+        for (int i = 0; i < 200000; ++i)
+            object += (i ? ",\"" : "\"") + QByteArray::number(qint64(i) * 7919 % 200000).rightJustified(6, '0') + "\":" + QByteArray::number(i);
+        QTest::newRow("object-of-short-keys") << QByteArray(object + '}') << 16 + 12 + 8;
+        QByteArray array = "[";
+        for (int i = 0; i < 500000; ++i)
+            array += (i ? "," : "") + QByteArray::number(i);
+        QTest::newRow("array-of-numbers") << QByteArray(array + ']') << 16 + 4;
+    }
+
+    void largeTextTakesPagesOnceForItsTables()
+    {
+#if defined(__GLIBC__)
+        QFETCH(QByteArray, json);
+        QFETCH(int, tableBytes);
+        const auto pagesTaken = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return qint64(usage.ru_minflt);
+        };
+        QVERIFY(JsonMap::parseText(json)); // once first: code and stack in memory
+        malloc_trim(0);
+        const qint64 before = pagesTaken();
+        const std::shared_ptr<const JsonTextDocument> parsed = JsonMap::parseText(json);
+        const qint64 bytes = (pagesTaken() - before) * sysconf(_SC_PAGESIZE);
+        QVERIFY(parsed);
+        const qint64 values = parsed->root(); // the root's, each made before it
+        QVERIFY2(bytes <= values * tableBytes * 5 / 4,
+                 qPrintable(u"%1 bytes of fresh pages for %2 values, %3 a value"_s.arg(bytes).arg(values).arg(double(bytes) / double(values))));
+#else
+        QSKIP("counts the pages of the GNU C library's heap");
+#endif
     }
 
     void textThatIsNotAnObjectGivesNothing_data()

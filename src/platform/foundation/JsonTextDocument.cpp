@@ -77,6 +77,57 @@ inline int utf8SequenceLength(const char *text, const char *end)
     return 0;
 }
 
+// Bounds of what a text holds, from bytes that JSON puts after values and
+// keys, counted in strings too: every value but the root is followed by a
+// comma, ']' or '}', every member's key by a colon.
+struct Bounds
+{
+    size_t values = 1;
+    size_t members = 0;
+};
+
+inline Bounds countBounds(const char *p, const char *end)
+{
+    Bounds bounds;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i close = _mm_set1_epi8('}'); // and ']', once the 0x20 bit is set
+    const __m128i bit = _mm_set1_epi8(0x20);
+    const __m128i zero = _mm_setzero_si128();
+    const auto sum = [&zero](__m128i lanes) {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        return size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    };
+    // Each byte lane counts matches as 0 minus them, up to 252 (63 rounds
+    // of 4 loads) before the lanes are summed.
+    while (end - p >= 64) {
+        __m128i values = zero;
+        __m128i members = zero;
+        const qsizetype rounds = std::min<qsizetype>((end - p) / 64, 63);
+        const auto count = [&](const char *at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            values = _mm_sub_epi8(values, _mm_or_si128(_mm_cmpeq_epi8(bytes, comma),
+                                                       _mm_cmpeq_epi8(_mm_or_si128(bytes, bit), close)));
+            members = _mm_sub_epi8(members, _mm_cmpeq_epi8(bytes, colon));
+        };
+        for (const char *last = p + rounds * 64; p != last; p += 64) {
+            count(p);
+            count(p + 16);
+            count(p + 32);
+            count(p + 48);
+        }
+        bounds.values += sum(values);
+        bounds.members += sum(members);
+    }
+#endif
+    for (; p < end; ++p) {
+        bounds.values += *p == ',' || *p == ']' || *p == '}';
+        bounds.members += *p == ':';
+    }
+    return bounds;
+}
+
 inline int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -86,6 +137,24 @@ inline int hexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// Moves the values of a container being closed, pending's from base on, to
+// the end of table, and gives where they start there. Where they are all of
+// pending's and table is empty with no more room, as with a large container
+// at the root, the two trade blocks instead: nothing is copied, and the
+// values are not held twice.
+template<typename T>
+size_t settle(JsonRow<T> &table, JsonRow<T> &pending, size_t base)
+{
+    const size_t count = pending.size() - base;
+    if (base == 0 && table.size() == 0 && pending.capacity() >= table.capacity()) {
+        table.swap(pending);
+    } else {
+        table.append(pending.data() + base, pending.data() + pending.size());
+        pending.shrink(base);
+    }
+    return table.size() - count;
 }
 
 inline quint64 load64(const char *p)
@@ -105,10 +174,6 @@ bool JsonTextDocument::parse(const QByteArray &text)
     m_leftToQt = false;
     if (m_text.size() >= std::numeric_limits<qint32>::max())
         return leaveToQt(); // positions are 32-bit
-    // Room for an answer of common density (a value in 24 bytes, a member
-    // in 32); denser texts grow it (see JsonRow).
-    m_nodes.reserve(size_t(m_text.size() / 24) + 1);
-    m_members.reserve(size_t(m_text.size() / 32) + 1);
     // Like QJsonDocument: a byte order mark may come first, and the root
     // is an object or an array.
     if (m_end - m_p >= 3 && std::memcmp(m_p, "\xef\xbb\xbf", 3) == 0)
@@ -116,12 +181,30 @@ bool JsonTextDocument::parse(const QByteArray &text)
     skipSpace();
     if (m_p >= m_end || (*m_p != '{' && *m_p != '['))
         return false;
+    // Room for as many values and members as the text can hold, counted
+    // (and at most a value in two bytes, "1,", a member in five, "":1,):
+    // no table, pending rows included, is copied as it fills, so a large
+    // text takes each page of its tables from the system once, not once
+    // more for each copy. (After a large parse, Qt's or ours, the C
+    // library gives its free memory back, and each page taken again is a
+    // fault, dear on a virtual machine.) Room not filled is never touched,
+    // and the tables give it back at the end.
+    const Bounds bounds = countBounds(m_p, m_end);
+    const size_t values = std::min(bounds.values, size_t(m_text.size() / 2) + 1);
+    const size_t members = std::min(bounds.members, size_t(m_text.size() / 5) + 1);
+    m_nodes.reserve(values);
+    m_members.reserve(members);
+    m_pending.reserve(members);
+    m_pendingElements.reserve(values);
     if (!parseValue(m_root, 0))
         return false;
     skipSpace();
     m_pending.release();
     m_pendingElements.release();
-    m_byHash = {};
+    m_byHash.release();
+    m_nodes.fit();
+    m_members.fit();
+    m_elements.fit();
     return m_p == m_end;
 }
 
@@ -476,11 +559,11 @@ bool JsonTextDocument::decodeEscapes(Scanned &string)
     }
 }
 
-quint64 JsonTextDocument::keyHash(const Member &m) const
+quint64 JsonTextDocument::keyHash(QByteArrayView key)
 {
     // Every byte counts: keys that differ only in their middle are common.
-    const char *data = keyData(m);
-    const quint32 size = m.keySize;
+    const char *data = key.data();
+    const auto size = quint32(key.size());
     quint64 h = (size + 1) * 0x9E3779B97F4A7C15ULL;
     if (size >= 8) {
         const auto mix = [&h](quint64 word) {
@@ -525,28 +608,52 @@ bool JsonTextDocument::hasDuplicateKeys(const Member *first, const Member *last)
     // Many: sorted by hash, and by bytes where hashes meet, repeated keys
     // end up side by side, in count * log(count) comparisons whatever the
     // keys are, as Qt's parser sorts them. Compared pair by pair, they
-    // would fill any sketch.
-    m_byHash.clear();
+    // would fill any sketch. The table takes 8 bytes a member, the high
+    // half of its key's hash above its place, and sorts as numbers.
+    m_byHash.shrink(0);
     m_byHash.reserve(size_t(count));
     for (const Member *m = first; m != last; ++m)
-        m_byHash.emplace_back(keyHash(*m), quint32(m - first));
-    std::sort(m_byHash.begin(), m_byHash.end(), [this, first](const auto &a, const auto &b) {
-        ++m_keyComparisons;
-        if (a.first != b.first)
-            return a.first < b.first;
-        const Member &x = first[a.second];
-        const Member &y = first[b.second];
+        m_byHash.push_back((keyHash(*m) & ~quint64(0xFFFFFFFF)) | quint64(m - first));
+    quint64 *const table = m_byHash.data();
+    quint64 comparisons = 0;
+    std::sort(table, table + count, [&comparisons](quint64 a, quint64 b) {
+        ++comparisons;
+        return a < b;
+    });
+    const auto member = [first](quint64 entry) -> const Member & { return first[quint32(entry)]; };
+    const auto same = [&](quint64 a, quint64 b) {
+        ++comparisons;
+        return sameKey(member(b), keyData(member(a)), member(a).keySize);
+    };
+    const auto byBytes = [&](quint64 a, quint64 b) {
+        ++comparisons;
+        const Member &x = member(a);
+        const Member &y = member(b);
         if (x.keySize != y.keySize)
             return x.keySize < y.keySize;
         return std::memcmp(keyData(x), keyData(y), x.keySize) < 0;
-    });
-    for (size_t i = 1; i < m_byHash.size(); ++i) {
-        ++m_keyComparisons;
-        const Member &x = first[m_byHash[i - 1].second];
-        if (m_byHash[i - 1].first == m_byHash[i].first && sameKey(first[m_byHash[i].second], keyData(x), x.keySize))
-            return true;
+    };
+    bool repeated = false;
+    for (quint64 *run = table, *end = table + count; run != end && !repeated;) {
+        // The keys whose halves meet, mostly one or two: a repeated key is
+        // beside itself in the text's order, or once they are sorted by
+        // bytes, however many keys meet there.
+        quint64 *next = run + 1;
+        for (; next != end && ((*next ^ *run) >> 32) == 0; ++next) {
+            if (same(next[-1], *next)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (!repeated && next - run > 2) {
+            std::sort(run, next, byBytes);
+            repeated = std::adjacent_find(run, next, same) != next;
+        }
+        comparisons += next != end; // the hash that ends the run
+        run = next;
     }
-    return false;
+    m_keyComparisons += comparisons;
+    return repeated;
 }
 
 // After a member or an element: past a comma (closed false) or past the
@@ -638,13 +745,12 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     });
     if (!read)
         return false;
-    const Member *first = m_pending.data() + base;
-    const Member *last = m_pending.data() + m_pending.size();
     index = newNode(Object);
     Node &n = m_nodes[index];
-    n.position = m_members.size();
-    n.size = quint32(last - first);
-    n.duplicates = n.size > 1 && hasDuplicateKeys(first, last);
+    n.size = quint32(m_pending.size() - base);
+    n.position = settle(m_members, m_pending, base);
+    const Member *first = m_members.data() + n.position;
+    n.duplicates = n.size > 1 && hasDuplicateKeys(first, first + n.size);
     // Qt's parser orders keys by code point when they are written as they
     // are, by UTF-16 unit when they have escapes; an insert, always by
     // UTF-16 unit. The orders differ only between characters from U+10000
@@ -652,8 +758,6 @@ bool JsonTextDocument::parseObject(quint32 &index, int depth)
     n.qtOrder = privateUse && supplementary;
     if (n.qtOrder)
         m_qtOrderSpans.push_back(Span{index, quint32(open - m_begin), quint32(m_p - m_begin), 0});
-    m_members.append(first, last);
-    m_pending.shrink(base);
     closeContainer(index, open, depth, outerDeepest);
     return true;
 }
@@ -676,10 +780,8 @@ bool JsonTextDocument::parseArray(quint32 &index, int depth)
         return false;
     index = newNode(Array);
     Node &n = m_nodes[index];
-    n.position = m_elements.size();
     n.size = quint32(m_pendingElements.size() - base);
-    m_elements.append(m_pendingElements.data() + base, m_pendingElements.data() + m_pendingElements.size());
-    m_pendingElements.shrink(base);
+    n.position = settle(m_elements, m_pendingElements, base);
     closeContainer(index, open, depth, outerDeepest);
     return true;
 }

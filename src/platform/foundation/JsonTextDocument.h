@@ -17,10 +17,8 @@
 
 // A row of plain values in one block of memory that realloc grows, in place
 // where it can, a large block by having its pages remapped rather than
-// copied: dense texts need no room set aside ahead of them. (Room set aside
-// for the densest texts, several times the text and mostly never filled,
-// made the C library serve the large blocks of later parses, Qt's too, from
-// a heap that it gave back to the system and took again at every parse.)
+// copied, and shrinks where it is. Room reserved and never filled costs no
+// memory until it is touched.
 template<typename T>
 class JsonRow
 {
@@ -33,6 +31,7 @@ public:
     JsonRow &operator=(const JsonRow &) = delete;
 
     [[nodiscard]] size_t size() const { return m_size; }
+    [[nodiscard]] size_t capacity() const { return m_capacity; }
     [[nodiscard]] T *data() { return m_data; }
     [[nodiscard]] const T *data() const { return m_data; }
     [[nodiscard]] T &operator[](size_t i) { return m_data[i]; }
@@ -73,6 +72,21 @@ public:
         std::free(m_data);
         m_data = nullptr;
         m_size = m_capacity = 0;
+    }
+    // Gives back the room not filled (realloc shrinks a block where it is).
+    void fit()
+    {
+        if (m_size == 0)
+            release();
+        else if (m_size < m_capacity)
+            resizeBlock(m_size);
+    }
+    // Trades blocks with other: nothing is copied.
+    void swap(JsonRow &other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
     }
 
 private:
@@ -202,6 +216,9 @@ public:
     // How many pairs of keys the reading compared, by hash or by bytes, to
     // find repeated keys: the measure of that work, whatever the machine.
     [[nodiscard]] quint64 keyComparisons() const { return m_keyComparisons; }
+    // The hash by which repeated keys are found; keys of a large object are
+    // sorted by its high half.
+    [[nodiscard]] static quint64 keyHash(QByteArrayView key);
 
 private:
     // Containers nested deeper are refused, as Qt's parser refuses them.
@@ -254,7 +271,7 @@ private:
     bool parseArray(quint32 &index, int depth);
     void closeContainer(quint32 index, const char *open, int depth, int outerDeepest);
     bool hasDuplicateKeys(const Member *first, const Member *last);
-    quint64 keyHash(const Member &m) const;
+    [[nodiscard]] quint64 keyHash(const Member &m) const { return keyHash(QByteArrayView(keyData(m), m.keySize)); }
 
     QByteArray m_text;
     QByteArray m_decoded;
@@ -267,7 +284,7 @@ private:
     JsonRow<quint32> m_elements;  // of all arrays, each array's in a row
     JsonRow<Member> m_pending;    // members of the objects being read
     JsonRow<quint32> m_pendingElements;
-    std::vector<std::pair<quint64, quint32>> m_byHash; // a large object's keys: hash, member
+    JsonRow<quint64> m_byHash; // a large object's keys: hash (high half), member (low half)
     struct Span
     {
         quint32 node;
