@@ -10,7 +10,10 @@
 #include <bit>
 #include <functional>
 
-#if defined(__GLIBC__)
+// The page count is the GNU C library heap's; a sanitizer's heap and its
+// shadow memory take pages their own way.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define ZUVEL_COUNTS_HEAP_PAGES
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -226,7 +229,7 @@ private slots:
 
     void largeTextTakesPagesOnceForItsTables()
     {
-#if defined(__GLIBC__)
+#if defined(ZUVEL_COUNTS_HEAP_PAGES)
         QFETCH(QByteArray, json);
         QFETCH(int, tableBytes);
         const auto pagesTaken = [] {
