@@ -2,6 +2,7 @@
 
 #include "kit/ActivityRingView.h"
 #include "kit/AppColors.h"
+#include "kit/StringHelpers.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
 #include "platform/ui/Accessibility.h"
@@ -291,6 +292,9 @@ void ActivityIndicator::showOver(ViewLock &lock)
     Accessibility::setElementsHidden(view, true);
     if (QWidget *focused = QApplication::focusWidget(); focused && view->isAncestorOf(focused)) {
         lock.previousFocus = focused;
+        // It holds the keyboard then: a screen reader says what it is.
+        layer->setAccessibleName(StringHelpers::localized(QStringLiteral("Loading")));
+        Accessibility::setRole(layer, QAccessible::ProgressBar);
         layer->setFocus(Qt::OtherFocusReason);
     }
 }

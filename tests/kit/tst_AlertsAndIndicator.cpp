@@ -10,6 +10,7 @@
 #include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIAlertController.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -379,7 +380,12 @@ private slots:
 
         field->setFocus();
         indicator.lockView(page);
-        QVERIFY(QApplication::focusWidget() != field);
+        QCOMPARE(QApplication::focusWidget(), indicator.layerOver(page));
+        // What holds the keyboard meanwhile is heard for what it is.
+        QAccessibleInterface *holder = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        QVERIFY(holder);
+        QCOMPARE(holder->text(QAccessible::Name), u"Loading"_qs);
+        QCOMPARE(holder->role(), QAccessible::ProgressBar);
         indicator.unlock(page);
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClicks(field, u"x"_qs);
