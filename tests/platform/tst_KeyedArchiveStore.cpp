@@ -90,11 +90,14 @@ int endHoldingAChange(int argc, char *argv[])
 // A child run whose store's file is a pipe nobody writes to: reading it
 // before the first write holds the writer, as a disk that does not answer
 // would. It changes the store and exits.
-int exitWithTheDiskNotAnswering(int argc, char *argv[])
+int endWithTheDiskNotAnswering(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    KeyedArchiveStore::at(QString::fromLocal8Bit(argv[2])).setValue(u"held"_s, u"in memory"_s);
-    std::exit(1);
+    KeyedArchiveStore::at(QString::fromLocal8Bit(argv[3])).setValue(u"held"_s, u"in memory"_s);
+    if (qstrcmp(argv[2], "quit") != 0)
+        std::exit(1);
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
 }
 
 // What the stores say of their reads of one file. A read of it stays at the
@@ -745,21 +748,33 @@ private slots:
         QVERIFY2(!said.contains(u"lost"_s), qPrintable(said));
     }
 
-    // A disk that does not answer holds the exit up for a few seconds at
-    // most, and the change is said to be lost.
-    void aDiskThatDoesNotAnswerDoesNotHoldTheExit()
+    // A disk that does not answer holds a quit or an exit up for a few
+    // seconds at most, and the change is said to be lost.
+    void aDiskThatDoesNotAnswerDoesNotHoldTheEnd_data()
     {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exit") << u"exit"_s << 1;
+        QTest::newRow("quit") << u"quit"_s << 0;
+    }
+    void aDiskThatDoesNotAnswerDoesNotHoldTheEnd()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, exitCode);
         const QString path = freshPath();
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         QProcess child;
         QElapsedTimer clock;
         clock.start();
-        child.start(QCoreApplication::applicationFilePath(), {u"--exit-with-the-disk-not-answering"_s, path});
-        QVERIFY(child.waitForFinished(30000));
-        qInfo("the exit took %lld ms", clock.elapsed());
+        child.start(QCoreApplication::applicationFilePath(), {u"--end-with-the-disk-not-answering"_s, ending, path});
+        const bool ended = child.waitForFinished(30000);
+        if (!ended)
+            child.kill();
+        QVERIFY2(ended, "still running after 30 s");
+        qInfo("the end took %lld ms", clock.elapsed());
         const QString said = QString::fromLocal8Bit(child.readAllStandardError());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 1);
+        QCOMPARE(child.exitCode(), exitCode);
         QVERIFY2(said.contains(u"changes not written within the exit's few seconds are lost"_s), qPrintable(said));
     }
 
@@ -782,8 +797,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 5 && qstrcmp(argv[1], "--end-holding-a-change") == 0)
         return endHoldingAChange(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--exit-with-the-disk-not-answering") == 0)
-        return exitWithTheDiskNotAnswering(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--end-with-the-disk-not-answering") == 0)
+        return endWithTheDiskNotAnswering(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--write-and-exit") == 0) {
         QCoreApplication app(argc, argv);
         KeyedArchiveStore::at(QString::fromLocal8Bit(argv[2])).setValue(u"written"_s, u"at exit"_s);

@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcArchiveStore, "zuvel.platform.archive")
@@ -71,10 +73,7 @@ public:
         // Past the exit's last try nothing is written any more.
         if (m_stop)
             return m_queue.empty() && !m_busy && m_retries.isEmpty() && m_failures.isEmpty();
-        for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
-            queue(it.key());
-        m_retries.clear();
-        m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+        waitForAll(lock, std::nullopt);
         return m_failures.isEmpty();
     }
 
@@ -127,10 +126,18 @@ private:
             qCWarning(lcArchiveStore) << why;
     }
 
+    // At the quit, and as the application object goes.
     static void flushAtEnd()
     {
-        if (!KeyedArchiveStore::flush())
+        switch (shared().finishAtQuit()) {
+        case Finish::Written:
+            break;
+        case Finish::Failed:
             sayLost("changes that could not be written are lost");
+            break;
+        case Finish::TimedOut:
+            break; // the exit's last try says so
+        }
     }
 
     // On the thread that calls exit(), while the other threads still run.
@@ -150,17 +157,46 @@ private:
 
     enum class Finish { Written, Failed, TimedOut };
 
+    // Under the lock: queues every store not on disk, those waiting for a
+    // retry too, and waits until all are written or tried, or deadline.
+    bool waitForAll(std::unique_lock<std::mutex> &lock, std::optional<Clock::time_point> deadline)
+    {
+        for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
+            queue(it.key());
+        m_retries.clear();
+        const auto idle = [this] { return m_queue.empty() && !m_busy; };
+        if (!deadline) {
+            m_idle.wait(lock, idle);
+            return true;
+        }
+        return m_idle.wait_until(lock, *deadline, idle);
+    }
+
+    // As flush(), but a disk that does not answer holds the quit up for
+    // lastTryLimit at most, counted with the exit's last try: a write stuck
+    // at the quit is still stuck at the exit.
+    Finish finishAtQuit()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_stop || std::this_thread::get_id() == m_thread.get_id())
+            return m_failures.isEmpty() ? Finish::Written : Finish::Failed;
+        const Clock::time_point deadline = m_endBy.value_or(Clock::now() + lastTryLimit);
+        if (!waitForAll(lock, deadline)) {
+            m_endBy = deadline;
+            return Finish::TimedOut;
+        }
+        return m_failures.isEmpty() ? Finish::Written : Finish::Failed;
+    }
+
     // Tries every store not on disk once more, as flush() does, waiting up
-    // to limit; then writes nothing more, as static objects go away.
+    // to limit (or what is left of the quit's); then writes nothing more,
+    // as static objects go away.
     Finish finish(std::chrono::milliseconds limit)
     {
         std::unique_lock lock(m_mutex);
         if (std::this_thread::get_id() == m_thread.get_id())
             return m_failures.isEmpty() ? Finish::Written : Finish::Failed;
-        for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
-            queue(it.key());
-        m_retries.clear();
-        const bool idle = m_idle.wait_for(lock, limit, [this] { return m_queue.empty() && !m_busy; });
+        const bool idle = waitForAll(lock, m_endBy.value_or(Clock::now() + limit));
         m_stop = true;
         if (!idle)
             return Finish::TimedOut;
@@ -324,6 +360,9 @@ private:
     QHash<KeyedArchiveStore *, Clock::time_point> m_retries;
     bool m_busy = false;
     bool m_stop = false;
+    // Set when the quit's wait for the disk ran out: the end of the process
+    // waits no longer than that.
+    std::optional<Clock::time_point> m_endBy;
     // Only the writer's thread touches these.
     QHash<QString, QHash<QString, Encoded>> m_encoded;
     QSet<QString> m_swept;
