@@ -119,43 +119,30 @@ private:
     ~KeyedArchiveWriter() = delete;
     Q_DISABLE_COPY_MOVE(KeyedArchiveWriter)
 
-    static void sayLost(const char *why)
-    {
-        static std::atomic_flag said = ATOMIC_FLAG_INIT;
-        if (!said.test_and_set())
-            qCWarning(lcArchiveStore) << why;
-    }
-
-    // At the quit, and as the application object goes.
+    // At the quit, and as the application object goes. A time-out is said
+    // by the exit's last try, which has what is left of the time.
     static void flushAtEnd()
     {
-        switch (shared().finishAtQuit()) {
-        case Finish::Written:
-            break;
-        case Finish::Failed:
-            sayLost("changes that could not be written are lost");
-            break;
-        case Finish::TimedOut:
-            break; // the exit's last try says so
-        }
+        if (const Finish finish = shared().finishAtQuit(); finish != Finish::TimedOut)
+            sayWhatIsLost(finish);
     }
 
     // On the thread that calls exit(), while the other threads still run.
-    static void flushAtExit()
-    {
-        switch (shared().finish(lastTryLimit)) {
-        case Finish::Written:
-            break;
-        case Finish::Failed:
-            sayLost("changes that could not be written are lost");
-            break;
-        case Finish::TimedOut:
-            sayLost("changes not written within the exit's few seconds are lost");
-            break;
-        }
-    }
+    static void flushAtExit() { sayWhatIsLost(shared().finish(lastTryLimit)); }
 
     enum class Finish { Written, Failed, TimedOut };
+
+    // Once per process, whichever end comes first.
+    static void sayWhatIsLost(Finish finish)
+    {
+        static std::atomic_flag said = ATOMIC_FLAG_INIT;
+        if (finish == Finish::Written || said.test_and_set())
+            return;
+        if (finish == Finish::Failed)
+            qCWarning(lcArchiveStore) << "changes that could not be written are lost";
+        else
+            qCWarning(lcArchiveStore) << "changes not written within the exit's few seconds are lost";
+    }
 
     // Under the lock: queues every store not on disk, those waiting for a
     // retry too, and waits until all are written or tried, or deadline.
