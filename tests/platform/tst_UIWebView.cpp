@@ -14,6 +14,7 @@
 
 #include "platform/webview/UIWebView.h"
 #include "platform/webview/WebEngineLoader.h"
+#include "support/DesktopRecorder.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PageStorageProbe.h"
@@ -30,16 +31,6 @@ ScriptedAnswer html(const QByteArray &body)
 {
     return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
 }
-
-// Receives what the view hands to the desktop.
-class DesktopRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // An address on which nothing listens.
 QUrl refusedAddress()
@@ -369,14 +360,7 @@ private slots:
     {
         QFETCH(QString, link);
         QFETCH(QString, opened);
-        const QStringList schemes{u"mailto"_s, u"tel"_s, u"zuvel"_s, u"file"_s};
-        DesktopRecorder desktop;
-        for (const QString &scheme : schemes)
-            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
-        auto unset = qScopeGuard([&schemes] {
-            for (const QString &scheme : schemes)
-                QDesktopServices::unsetUrlHandler(scheme);
-        });
+        DesktopRecorder desktop(QStringList{u"mailto"_s, u"tel"_s, u"zuvel"_s, u"file"_s});
         m_server.on("GET", "/links.html",
                     html("<title>links</title><p><a onfocus=\"document.title = 'first'\" " + link.toUtf8()
                          + ">go</a> <a onfocus=\"document.title = 'last'\" href=\"last.html\">then</a></p>"));
@@ -437,14 +421,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, opened);
         QFETCH(QString, ignored);
-        const QStringList schemes{u"mailto"_s, u"tel"_s, u"zuvel"_s};
-        DesktopRecorder desktop;
-        for (const QString &scheme : schemes)
-            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
-        auto unset = qScopeGuard([&schemes] {
-            for (const QString &scheme : schemes)
-                QDesktopServices::unsetUrlHandler(scheme);
-        });
+        DesktopRecorder desktop(QStringList{u"mailto"_s, u"tel"_s, u"zuvel"_s});
         m_server.on("GET", "/contact.html",
                     html("<title>contact</title><p>Write to us: <a onfocus=\"document.title = 'link'; "
                          + script.toUtf8() + "\" onblur=\"document.title = 'left'\" " + link.toUtf8()

@@ -21,6 +21,7 @@
 #include "platform/webview/UIWebView.h"
 #include "kit/LeftMenuProtocol.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
+#include "support/DesktopRecorder.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SceneTestEnvironment.h"
 #include "support/WebPageRenderer.h"
@@ -43,16 +44,6 @@ ScriptedAnswer html(const QByteArray &body)
 {
     return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
 }
-
-// Receives what the page hands to the desktop.
-class DesktopRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // Whether the loader shows at any moment within the next milliseconds.
 bool loaderShowsWithin(int milliseconds)
@@ -372,13 +363,7 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, script);
         QFETCH(QString, opened);
-        DesktopRecorder desktop;
-        for (const QString &scheme : {u"mailto"_s, u"zuvel"_s})
-            QDesktopServices::setUrlHandler(scheme, &desktop, "open");
-        auto unset = qScopeGuard([] {
-            for (const QString &scheme : {u"mailto"_s, u"zuvel"_s})
-                QDesktopServices::unsetUrlHandler(scheme);
-        });
+        DesktopRecorder desktop(QStringList{u"mailto"_s, u"zuvel"_s});
         m_server.on("GET", "/static/en_support.html",
                     html("<title>support</title><p>Write to us: <a onfocus=\"document.title = 'link'; "
                          + script.toUtf8() + "\" onblur=\"document.title = 'left'\" " + link.toUtf8()

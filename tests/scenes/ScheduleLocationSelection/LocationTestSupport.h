@@ -6,6 +6,7 @@
 // services in their own formats.
 
 #include "core/LocationManager.h"
+#include "core/Order.h"
 #include "core/MVDataHandler.h"
 #include "platform/foundation/LocationProvider.h"
 #include "platform/foundation/ReverseGeocoder.h"
@@ -146,6 +147,39 @@ inline QJsonArray lookedUp(int id, double lat, double lon, const QString &name)
                                   {QStringLiteral("lon"), QString::number(lon, 'f', 7)},
                                   {QStringLiteral("name"), name},
                                   {QStringLiteral("display_name"), QString(name + QStringLiteral(", Muscat, Oman"))}}};
+}
+
+// The API's and the geocoder's paths on the loopback server.
+inline const QByteArray kReverse = "/geo/reverse";
+inline const QByteArray kGeofence = "/geofence/";
+
+// An order to open the screen with, scheduled or not, at its point.
+inline Order order(bool scheduled, const QString &lat = QStringLiteral("23.6"), const QString &lng = QStringLiteral("58.45"))
+{
+    Order o;
+    o.tracking_number = QStringLiteral("ZV1");
+    o.so_number = QStringLiteral("SO-1");
+    o.delivery_isscheduled = scheduled;
+    o.delivery_lat = lat;
+    o.delivery_lng = lng;
+    return o;
+}
+
+// The API's answers, and the geocoder's for a road.
+inline ScriptedAnswer success(const QJsonObject &data, int delayMs = 0)
+{
+    return ScriptedAnswer::json(200, QJsonObject{{"status", "success"}, {"data", data}}).after(delayMs);
+}
+
+inline ScriptedAnswer refused(const QString &message, const QString &code = QStringLiteral("4010"))
+{
+    return ScriptedAnswer::json(400, QJsonObject{{"status", "failed"},
+                                                 {"data", QJsonObject{{"error", message}, {"code", code}}}});
+}
+
+inline ScriptedAnswer geocoded(const QString &road, const QString &countryCode = QStringLiteral("om"), int delayMs = 0)
+{
+    return ScriptedAnswer::json(200, reverseAnswer(road, QStringLiteral("Al Khuwair"), countryCode)).after(delayMs);
 }
 
 } // namespace LocationTest

@@ -29,41 +29,6 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ScriptedAnswer)
 
-namespace {
-
-const QByteArray kReverse = "/geo/reverse";
-const QByteArray kGeofence = "/geofence/";
-
-Order scheduledOrder()
-{
-    Order o;
-    o.tracking_number = QStringLiteral("ZV1");
-    o.so_number = QStringLiteral("SO-1");
-    o.delivery_isscheduled = true;
-    o.delivery_lat = QStringLiteral("23.6");
-    o.delivery_lng = QStringLiteral("58.45");
-    return o;
-}
-
-ScriptedAnswer geocoded(const QString &road)
-{
-    return ScriptedAnswer::json(200, reverseAnswer(road, QStringLiteral("Al Khuwair")));
-}
-
-ScriptedAnswer refused()
-{
-    return ScriptedAnswer::json(400, QJsonObject{{"status", "failed"},
-                                                 {"data", QJsonObject{{"error", "outside"}, {"code", "4010"}}}});
-}
-
-ScriptedAnswer served()
-{
-    const QJsonObject data = zone(QStringLiteral("MCT-02"));
-    return ScriptedAnswer::json(200, QJsonObject{{"status", "success"}, {"data", data}});
-}
-
-} // namespace
-
 class tst_LocationScreenReader : public QObject
 {
     Q_OBJECT
@@ -78,7 +43,7 @@ private:
     void openScreen()
     {
         const auto next = ScheduleLocationSelection::newScreen();
-        next.dataDestination->setScheduledOrder(scheduledOrder());
+        next.dataDestination->setScheduledOrder(order(true));
         m_screen = static_cast<ScheduleLocationSelectionViewController *>(next.viewController);
         m_screen->locationMapView()->userMapView()->setIdleDelay(0);
         auto *nav = new AppNavigationController(m_screen);
@@ -121,9 +86,9 @@ private slots:
     {
         QTest::addColumn<ScriptedAnswer>("zoneAnswer");
         QTest::addColumn<QString>("said");
-        QTest::newRow("not-served") << refused().after(200)
+        QTest::newRow("not-served") << refused(u"outside"_s).after(200)
                                     << u"Sultan Qaboos Street. Sorry, we do not deliver to this place yet."_s;
-        QTest::newRow("served") << served().after(200) << u"Sultan Qaboos Street. We deliver here."_s;
+        QTest::newRow("served") << success(zone(u"MCT-02"_s), 200) << u"Sultan Qaboos Street. We deliver here."_s;
     }
     void panIsHeardAsOneAnnouncementPerRest()
     {
@@ -131,7 +96,7 @@ private slots:
         QFETCH(QString, said);
         m_server.on("GET", kReverse, geocoded(u"Way 3021"_s), 1);
         m_server.on("GET", kReverse, geocoded(u"Sultan Qaboos Street"_s));
-        m_server.on("GET", kGeofence, refused(), 1);
+        m_server.on("GET", kGeofence, refused(u"outside"_s), 1);
         m_server.on("GET", kGeofence, zoneAnswer);
         openScreen();
         MapView *map = m_screen->locationMapView()->userMapView();

@@ -43,39 +43,9 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QByteArray kReverse = "/geo/reverse";
-const QByteArray kGeofence = "/geofence/";
-
 // The default point lies at 23.5832831, 58.2835757; these two are apart.
 const QGeoCoordinate kPointA(23.5880, 58.3829);
 const QGeoCoordinate kPointB(23.6000, 58.4500);
-
-Order order(bool scheduled, const QString &lat = QStringLiteral("23.6"), const QString &lng = QStringLiteral("58.45"))
-{
-    Order o;
-    o.tracking_number = QStringLiteral("ZV1");
-    o.so_number = QStringLiteral("SO-1");
-    o.delivery_isscheduled = scheduled;
-    o.delivery_lat = lat;
-    o.delivery_lng = lng;
-    return o;
-}
-
-ScriptedAnswer success(const QJsonObject &data, int delayMs = 0)
-{
-    return ScriptedAnswer::json(200, QJsonObject{{"status", "success"}, {"data", data}}).after(delayMs);
-}
-
-ScriptedAnswer refused(const QString &message, const QString &code = QStringLiteral("4010"))
-{
-    return ScriptedAnswer::json(400, QJsonObject{{"status", "failed"},
-                                                 {"data", QJsonObject{{"error", message}, {"code", code}}}});
-}
-
-ScriptedAnswer geocoded(const QString &road, const QString &countryCode = QStringLiteral("om"), int delayMs = 0)
-{
-    return ScriptedAnswer::json(200, reverseAnswer(road, QStringLiteral("Al Khuwair"), countryCode)).after(delayMs);
-}
 
 QString text(const char *key)
 {
