@@ -8,10 +8,12 @@
 // time; the updates it takes do not reach the bridge.
 
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 class HeardEvents
 {
@@ -35,6 +37,16 @@ public:
         s_current = nullptr;
     }
     Q_DISABLE_COPY_MOVE(HeardEvents)
+
+    // Whether Qt's bridge is up: in a screen-reader session, asking makes
+    // it, and it is up once it has joined the accessibility bus.
+    [[nodiscard]] static bool bridgeUp()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return false;
+        (void)QAccessible::isActive();
+        return QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000);
+    }
 
     [[nodiscard]] QList<Event> of(QAccessible::Event type) const
     {

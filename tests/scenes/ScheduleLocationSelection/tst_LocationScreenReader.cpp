@@ -53,11 +53,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
-                 "run through tests/support/with-screen-reader-session");
-        // Asking makes the bridge, which is up once it has joined the accessibility bus.
-        (void)QAccessible::isActive();
-        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+        QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session");
         QVERIFY(SceneTest::startApi(m_server, m_documents));
         installServices(m_server);
     }
