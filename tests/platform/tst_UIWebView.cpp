@@ -6,9 +6,11 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -140,22 +142,52 @@ private:
         return nullptr;
     }
 
-    // The first heading on the page's accessible tree, as a screen reader
-    // would walk it; nullptr while there is none.
-    static QAccessibleInterface *accessibleHeading(UIWebView *view)
+    // The first element of role on the accessible tree under from, as a
+    // screen reader would walk it; nullptr while there is none.
+    static QAccessibleInterface *accessibleOf(QWidget *from, QAccessible::Role role)
     {
-        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(view)};
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(from)};
         while (!pending.isEmpty()) {
             QAccessibleInterface *node = pending.takeFirst();
             if (!node)
                 continue;
-            if (node->role() == QAccessible::Heading)
+            if (node->role() == role)
                 return node;
             for (int i = 0; i < node->childCount(); ++i)
                 pending.append(node->child(i));
         }
         return nullptr;
     }
+    static QAccessibleInterface *accessibleHeading(UIWebView *view) { return accessibleOf(view, QAccessible::Heading); }
+
+    // A window with a button above a view, as a page screen has its bar
+    // above its page, both within a holder that can be moved or hidden;
+    // the view shows a page of its own where a load fails, as the page
+    // screen does.
+    struct Screen
+    {
+        QWidget window;
+        QWidget *holder = nullptr;
+        QPushButton *button = nullptr;
+        UIWebView *view = nullptr;
+
+        Screen()
+        {
+            window.resize(500, 760);
+            holder = new QWidget(&window);
+            holder->setGeometry(0, 0, 375, 667);
+            auto *layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            button = new QPushButton(u"Back"_s, holder);
+            view = new UIWebView(holder);
+            layout->addWidget(button);
+            layout->addWidget(view, 1);
+            QObject::connect(view, &UIWebView::didFailLoad, view,
+                             [this] { view->loadHTMLString(u"<p>The app's error page</p>"_s); });
+            window.show();
+            window.activateWindow();
+        }
+    };
 
 private slots:
     void initTestCase() { QVERIFY(m_server.listen()); }
@@ -515,6 +547,36 @@ private slots:
         QTRY_VERIFY(shows(view.get(), u"Shown"_s));
         QVERIFY(webPageRendererPid(view.get()) != renderer);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // The engine is told where its page is drawn whenever the widgets
+    // around its view move it within the window (a side menu sliding the
+    // content back), not only when the view is resized: the page's boxes
+    // are read where it is.
+    void aPageIsReadWhereItIsDrawnAfterItsHoldersMove()
+    {
+        m_server.on("GET", "/page.html", html("<title>placed</title><h1>Placed</h1><p>Where it is drawn.</p>"));
+        Screen screen;
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        QSignalSpy finished(screen.view, &UIWebView::didFinishLoad);
+        screen.view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleHeading(screen.view), 10000);
+        const auto document = [&screen] {
+            QAccessibleInterface *page = accessibleOf(screen.view, QAccessible::WebDocument);
+            return page ? page->rect() : QRect();
+        };
+        const auto drawn = [&screen] { return QRect(screen.view->mapToGlobal(QPoint()), screen.view->size()); };
+        QTRY_COMPARE_WITH_TIMEOUT(document(), drawn(), 10000);
+
+        const QSize size = screen.view->size();
+        for (const QPoint to : {QPoint(125, 0), QPoint(40, 60), QPoint(0, 0)}) {
+            screen.holder->move(to);
+            QCOMPARE(screen.view->size(), size);
+            QTRY_COMPARE_WITH_TIMEOUT(document(), drawn(), 10000);
+        }
     }
 
     // What a page's script asks for is refused and nothing holds the view:

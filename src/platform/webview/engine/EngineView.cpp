@@ -1,7 +1,9 @@
 #include "platform/webview/engine/EngineView.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QWebEngineHttpRequest>
 
 EngineView::EngineView(QWebEngineProfile *profile, WebPageEvents *events, QWidget *parent)
@@ -10,6 +12,7 @@ EngineView::EngineView(QWebEngineProfile *profile, WebPageEvents *events, QWidge
     , m_page(new EnginePage(profile, events, this))
 {
     setPage(m_page);
+    watchHolders();
 }
 
 void EngineView::replacePage(QWebEngineProfile *profile)
@@ -77,6 +80,76 @@ void EngineView::plainText(QObject *context, std::function<void(const QString &)
         if (receiver)
             reply(text);
     });
+}
+
+bool EngineView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        watchHolders();
+        placeMovedSoon();
+        break;
+    case QEvent::Move:
+    case QEvent::Show:
+        placeMovedSoon();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::event(event);
+}
+
+bool EngineView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+        placeMovedSoon();
+        break;
+    case QEvent::ParentChange:
+        // A holder went elsewhere: so did this view.
+        watchHolders();
+        placeMovedSoon();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void EngineView::watchHolders()
+{
+    for (const QPointer<QWidget> &holder : std::as_const(m_holders)) {
+        if (holder)
+            holder->removeEventFilter(this);
+    }
+    m_holders.clear();
+    // The window's own moves the engine follows itself.
+    for (QWidget *holder = parentWidget(); holder && !holder->isWindow(); holder = holder->parentWidget()) {
+        holder->installEventFilter(this);
+        m_holders.append(holder);
+    }
+}
+
+void EngineView::placeMovedSoon()
+{
+    // Once for all that moved together (a screen sliding in moves its
+    // every holder), after the move.
+    if (m_placeDue)
+        return;
+    m_placeDue = true;
+    QMetaObject::invokeMethod(this, &EngineView::tellPlace, Qt::QueuedConnection);
+}
+
+void EngineView::tellPlace()
+{
+    m_placeDue = false;
+    // The widget the page is drawn in takes the keyboard for the view; it
+    // reads its place on screen anew on every resize, of its size or not.
+    QWidget *drawn = focusProxy();
+    if (!drawn || !drawn->isVisible())
+        return;
+    QResizeEvent unchanged(drawn->size(), drawn->size());
+    QCoreApplication::sendEvent(drawn, &unchanged);
 }
 
 // The page's own menu, less what leads out of the app's page (back,
