@@ -579,6 +579,28 @@ private slots:
         }
     }
 
+    // A page whose view is not shown is out of a screen reader's reach, as
+    // the engine says a page is showing, and has the focus when nothing in
+    // it has, whether it is shown or not; shown again, it is back.
+    void aPageNotShownIsOutOfAScreenReadersReach()
+    {
+        m_server.on("GET", "/page.html", html("<title>reach</title><h1>Within reach</h1>"));
+        Screen screen;
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        QSignalSpy finished(screen.view, &UIWebView::didFinishLoad);
+        screen.view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleOf(&screen.window, QAccessible::Heading), 10000);
+
+        screen.holder->hide();
+        QVERIFY(!accessibleOf(&screen.window, QAccessible::WebDocument));
+        screen.holder->show();
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleOf(&screen.window, QAccessible::Heading), 10000);
+        QCOMPARE(accessibleOf(&screen.window, QAccessible::Heading)->text(QAccessible::Name), u"Within reach"_s);
+    }
+
     // What a page's script asks for is refused and nothing holds the view:
     // each script writes the answer it got as the page's title.
     void pagesGetNoPermissionWindowOrDialog_data()

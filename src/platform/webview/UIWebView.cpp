@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/Accessibility.h"
 #include "platform/webview/WebEngineLoader.h"
 
 Q_LOGGING_CATEGORY(lcWebView, "zuvel.platform.webview")
@@ -51,6 +52,8 @@ UIWebView::UIWebView(QWidget *parent)
     m_placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_placeholder->setMargin(8);
     layout->addWidget(m_placeholder);
+
+    Accessibility::install();
 
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &UIWebView::onTimeout);
@@ -181,8 +184,17 @@ void UIWebView::showWithoutEngine(const Load &load)
 void UIWebView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    Accessibility::setElementsHidden(m_pageWidget, false);
     if (m_pending && !m_pageWidget)
         startEngineSoon();
+}
+
+void UIWebView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The engine reports its page's text as showing, and the page as
+    // having the focus when nothing in it has, on screen or not.
+    Accessibility::setElementsHidden(m_pageWidget, true);
 }
 
 void UIWebView::paintEvent(QPaintEvent *event)
@@ -227,6 +239,7 @@ void UIWebView::makePage()
         return;
     }
     m_pageWidget = m_page->widget();
+    Accessibility::setElementsHidden(m_pageWidget, !isVisible());
     layout()->addWidget(m_pageWidget);
     m_placeholder->hide();
     m_pageWidget->show();

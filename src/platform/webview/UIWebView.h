@@ -65,7 +65,7 @@ struct URLRequest
 // window or dialog and is granted no permission. Loads and callbacks happen
 // on the main thread; callbacks come after the load call has returned.
 // Without an engine, a load fails with the reason, and HTML text is shown
-// as plain text.
+// as plain text. A page not shown is out of a screen reader's reach.
 class UIWebView : public QWidget, private WebPageEvents
 {
     Q_OBJECT
@@ -111,6 +111,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
