@@ -44,6 +44,9 @@ QUrl refusedAddress()
     return QUrl(u"http://127.0.0.1:%1/page.html"_s.arg(port));
 }
 
+// How a page ends in the tests below.
+enum class Ending { RendererEnds, LoadBound };
+
 constexpr char kQuitChildVariable[] = "ZUVEL_TEST_WEBVIEW_QUIT_CHILD";
 
 // The program the quit test starts: a view loading the address it is given
@@ -103,6 +106,8 @@ int showChild(int argc, char **argv)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 // The web view on its engine: what it loads, what it reports, what a page
 // may do.
@@ -547,6 +552,63 @@ private slots:
         QTRY_VERIFY(shows(view.get(), u"Shown"_s));
         QVERIFY(webPageRendererPid(view.get()) != renderer);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A page that ends (its renderer killed, as the system's memory killer
+    // would, or its load given up at its bound) takes no keyboard from
+    // beside it, where it stays put, and lets the keyboard it had go to the
+    // first control around it; the view's delegate shows a page of its own
+    // meanwhile, the keyboard staying out of it.
+    void aPageThatEndsTakesNoKeyboardAndGivesUpItsOwn_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<bool>("keyboardInPage");
+        QTest::newRow("renderer-ends-keyboard-beside") << Ending::RendererEnds << false;
+        QTest::newRow("renderer-ends-keyboard-in-page") << Ending::RendererEnds << true;
+        QTest::newRow("load-bound-keyboard-beside") << Ending::LoadBound << false;
+        QTest::newRow("load-bound-keyboard-in-page") << Ending::LoadBound << true;
+    }
+    void aPageThatEndsTakesNoKeyboardAndGivesUpItsOwn()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(bool, keyboardInPage);
+        m_server.on("GET", "/page.html", html("<title>page</title><p><a href=\"next.html\">Next</a></p>"));
+        QByteArray body = "<title>slow</title>";
+        for (int i = 0; i < 100; ++i)
+            body += "<p>Paragraph " + QByteArray::number(i) + " of a page that comes slowly.</p>\n";
+        m_server.on("GET", "/trickle.html", html(body).inParts(40, 300));
+        Screen screen;
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        UIWebView *view = screen.view;
+        QSignalSpy finished(view, &UIWebView::didFinishLoad);
+        QSignalSpy failed(view, &UIWebView::didFailLoad);
+        view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(pageWidget(view));
+        QWidget *holding = keyboardInPage ? pageWidget(view) : screen.button;
+        holding->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), holding);
+        if (ending == Ending::LoadBound) {
+            URLRequest load = request("/trickle.html", 60.0);
+            load.resourceTimeoutInterval = 3.0;
+            view->loadRequest(load);
+            QTRY_VERIFY_WITH_TIMEOUT(view->title() == u"slow"_s, 20000);
+        }
+        QCOMPARE(view->isAncestorOf(QApplication::focusWidget()), keyboardInPage);
+
+        QList<QWidget *> focused;
+        const QMetaObject::Connection moves = connect(qApp, &QApplication::focusChanged, this,
+                                                      [&focused](QWidget *, QWidget *now) { focused << now; });
+        const auto noMoreMoves = qScopeGuard([&moves] { disconnect(moves); });
+        if (ending == Ending::RendererEnds)
+            QVERIFY(killWebPageRenderer(view));
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(failed.first().first().toString(), ending == Ending::RendererEnds
+                                                        ? u"The page stopped while it was being shown."_s
+                                                        : u"The request timed out."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(view, u"The app's error page"_s), 20000);
+        QCOMPARE(QApplication::focusWidget(), screen.button);
+        QCOMPARE(focused, keyboardInPage ? QList<QWidget *>{screen.button} : QList<QWidget *>());
     }
 
     // The engine is told where its page is drawn whenever the widgets

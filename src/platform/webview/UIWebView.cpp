@@ -1,5 +1,6 @@
 #include "platform/webview/UIWebView.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/webview/WebEngineLoader.h"
 
 Q_LOGGING_CATEGORY(lcWebView, "zuvel.platform.webview")
@@ -276,6 +278,7 @@ void UIWebView::reportFinished()
 
 void UIWebView::reportFailed(const QString &description)
 {
+    moveKeyboardOutOfPage();
     m_loading = false;
     const quint64 generation = m_generation;
     QMetaObject::invokeMethod(this, [this, generation, description] {
@@ -286,6 +289,26 @@ void UIWebView::reportFailed(const QString &description)
             m_delegate->webViewDidFailLoadWithError(this, description);
         Q_EMIT didFailLoad(description);
     }, Qt::QueuedConnection);
+}
+
+void UIWebView::moveKeyboardOutOfPage()
+{
+    // At once, before the engine drops the page's widget with the keyboard
+    // in it (Qt would leave it nowhere) or a new one takes it.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    // The first control of the window, the navigation bar's first button
+    // on a page screen: named, and the way on (back, or the menu to try
+    // the page again).
+    const QList<QWidget *> controls = KeyboardAccess::focusChain(window());
+    for (QWidget *control : controls) {
+        if (!isAncestorOf(control)) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    KeyboardAccess::resignFocus(focused);
 }
 
 void UIWebView::onTimeout()

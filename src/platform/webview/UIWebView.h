@@ -65,7 +65,13 @@ struct URLRequest
 // window or dialog and is granted no permission. Loads and callbacks happen
 // on the main thread; callbacks come after the load call has returned.
 // Without an engine, a load fails with the reason, and HTML text is shown
-// as plain text. A page not shown is out of a screen reader's reach.
+// as plain text.
+//
+// A load that fails, or a page whose renderer ends, with the keyboard in
+// the view (on the page or on a loader over it) sends the keyboard to the
+// first control of the window around the view: what the delegate shows
+// instead has nothing to act on. A keyboard elsewhere stays where it is. A
+// page not shown is out of a screen reader's reach.
 class UIWebView : public QWidget, private WebPageEvents
 {
     Q_OBJECT
@@ -132,6 +138,7 @@ private:
     void reportStarted();
     void reportFinished();
     void reportFailed(const QString &description);
+    void moveKeyboardOutOfPage();
     void onTimeout();
     [[nodiscard]] static QString describe(Failure failure, int code);
 

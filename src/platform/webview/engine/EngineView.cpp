@@ -9,26 +9,47 @@
 EngineView::EngineView(QWebEngineProfile *profile, WebPageEvents *events, QWidget *parent)
     : QWebEngineView(parent)
     , m_events(events)
-    , m_page(new EnginePage(profile, events, this))
 {
-    setPage(m_page);
+    showPage(new EnginePage(profile, events, this));
     watchHolders();
+}
+
+void EngineView::showPage(EnginePage *page)
+{
+    m_page = page;
+    m_pageEnded = false;
+    setPage(page);
+    // After the page's own word of it, which its events hear first.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this, page] {
+        if (page != m_page)
+            return;
+        page->forgetEvents();
+        m_pageEnded = true;
+    });
 }
 
 void EngineView::replacePage(QWebEngineProfile *profile)
 {
     EnginePage *old = m_page;
-    const bool wasLoading = old && old->isLoading();
+    const bool wasLoading = old && !m_pageEnded && old->isLoading();
     // The new page first: a view without one would make a default page
     // of its own as soon as it is shown or hidden.
-    m_page = new EnginePage(profile, m_events, this);
-    setPage(m_page);
+    showPage(new EnginePage(profile, m_events, this));
     if (old) {
         old->forgetEvents();
         delete old;
     }
     if (wasLoading && m_events)
         m_events->pageLoadFailed(WebPageEvents::Failure::Other, 0);
+}
+
+void EngineView::replaceEndedPage()
+{
+    // The engine gives the keyboard to a page that is loaded again after
+    // its renderer ended, wherever the keyboard was; a new page is given
+    // nothing. Not while the ended page tells of its end: it goes here.
+    if (m_pageEnded && m_page)
+        replacePage(m_page->profile());
 }
 
 EngineView::~EngineView()
@@ -43,6 +64,7 @@ void EngineView::load(const QUrl &url, const Headers &headers)
 {
     if (!m_page)
         return;
+    replaceEndedPage();
     QWebEngineHttpRequest request(url);
     for (const auto &[name, value] : headers)
         request.setHeader(name, value);
@@ -51,8 +73,10 @@ void EngineView::load(const QUrl &url, const Headers &headers)
 
 void EngineView::loadHtml(const QString &html, const QUrl &baseUrl)
 {
-    if (m_page)
-        m_page->setHtml(html, baseUrl);
+    if (!m_page)
+        return;
+    replaceEndedPage();
+    m_page->setHtml(html, baseUrl);
 }
 
 void EngineView::stop()

@@ -12,7 +12,8 @@ class QWebEngineProfile;
 // learns where the page is on screen (for what it tells a screen reader of
 // the page's boxes, and for its pop-ups) from its own widget's resizes and
 // the window's moves only: this view tells it again whenever the view, or
-// anything it lies in, moves within the window.
+// anything it lies in, moves within the window. A page whose renderer has
+// ended is replaced by a new one before the next load.
 class EngineView : public QWebEngineView, public WebPageBackend
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void showPage(EnginePage *page);
+    void replaceEndedPage();
     // Watches the widgets this view lies in, up to its window, for moves.
     void watchHolders();
     void placeMovedSoon();
@@ -49,6 +52,7 @@ private:
 
     WebPageEvents *m_events;
     QPointer<EnginePage> m_page;
+    bool m_pageEnded = false;
     QList<QPointer<QWidget>> m_holders;
     bool m_placeDue = false;
 };
