@@ -118,6 +118,12 @@ void RemotePageViewController::viewWillDisappear(bool animated)
     }
 }
 
+void RemotePageViewController::viewChosenAgain()
+{
+    if (m_showsErrorPage)
+        loadWebView();
+}
+
 void RemotePageViewController::loadWebView()
 {
     m_pageShown = false;

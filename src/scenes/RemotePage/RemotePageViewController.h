@@ -37,6 +37,10 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Chosen again from the side menu while it shows its error page: loads
+    // the page again, as a person tries again. A page shown whole, or on
+    // its way, stays as it is.
+    void viewChosenAgain() override;
     void loadWebView();
     void closePresentedView();
     void backButtonPressed();
