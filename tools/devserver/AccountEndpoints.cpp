@@ -65,6 +65,36 @@ bool consumeCode(QHash<QString, OneTimeCode> &codes, const QString &email, const
     return true;
 }
 
+// The digits of a phone number, "+" and the spaces between groups left out.
+std::optional<QString> phoneDigits(const QString &phone)
+{
+    static const QRegularExpression pattern(u"\\A\\+?[0-9]+( [0-9]+)*\\z"_s);
+    if (!pattern.match(phone).hasMatch())
+        return std::nullopt;
+    QString digits = phone;
+    digits.remove(u'+').remove(u' ');
+    if (digits.size() < 7 || digits.size() > 18)
+        return std::nullopt;
+    return digits;
+}
+
+// The dial code and the national number of a sign-up's phone. The app sends
+// the dial code it offered and the number typed joined ("+93701234567"), and
+// not the country picked: where countries share a code (+1, +7, +44) the code
+// and the number are all there is to give back. A client that writes a space
+// after the dial code ("+44 7911 123456") gives the parts itself; they are kept.
+std::optional<PhoneNumber> phoneParts(const QString &phone, const QString &digits, const DialCodes &dialCodes)
+{
+    const qsizetype space = phone.indexOf(u' ');
+    if (phone.startsWith(u'+') && space > 0) {
+        const QString dialCode = phone.mid(1, space - 1);
+        if (!dialCodes.contains(dialCode))
+            return std::nullopt;
+        return PhoneNumber{dialCode, digits.mid(dialCode.size())};
+    }
+    return dialCodes.split(digits);
+}
+
 ApiResult wrongCredentials()
 {
     return ApiResult::failure(400, ErrorCode::WrongCredentials, u"The e-mail or the password is not correct."_s);
@@ -138,12 +168,12 @@ void AccountEndpoints::signUp(ApiCall &call, ApiReply reply)
         return reply(badRequest(in.error()));
     if (!isEmail(email))
         return reply(badRequest(u"Enter a valid e-mail address"_s));
-    QString digits = phone;
-    if (digits.startsWith(u'+'))
-        digits.remove(0, 1);
-    static const QRegularExpression phonePattern(u"\\A[0-9]{7,18}\\z"_s);
-    if (!phonePattern.match(digits).hasMatch())
+    const std::optional<QString> digits = phoneDigits(phone);
+    if (!digits)
         return reply(badRequest(u"Enter a valid phone number"_s));
+    const std::optional<PhoneNumber> parts = phoneParts(phone, *digits, m_store.dialCodes());
+    if (!parts)
+        return reply(badRequest(u"Choose your country code"_s));
     if (!Passwords::meetsRule(password))
         return reply(weakPassword());
 
@@ -158,14 +188,8 @@ void AccountEndpoints::signUp(ApiCall &call, ApiReply reply)
     account.firstName = firstName;
     account.lastName = lastName;
     account.countryCode = countryCode.toUpper();
-    account.nationalNumber = digits;
-    for (const QString &dialCode : m_store.dialCodes()) {
-        if (digits.startsWith(dialCode) && digits.size() > dialCode.size()) {
-            account.dialCode = dialCode;
-            account.nationalNumber = digits.mid(dialCode.size());
-            break;
-        }
-    }
+    account.dialCode = parts->dialCode;
+    account.nationalNumber = parts->nationalNumber;
     m_workers.run([password, rounds = rounds()] { return Passwords::make(password, rounds); },
                   [this, account, reply = std::move(reply), emailTaken](Passwords::Hash hash) mutable {
                       // Another sign-up for this e-mail may have been made meanwhile.
