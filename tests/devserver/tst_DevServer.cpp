@@ -522,7 +522,7 @@ private slots:
             const Answer answer = call(method, path, body, authorization);
             QCOMPARE(answer.status, 401);
             QCOMPARE(answer.code(), QStringLiteral("1005"));
-            QVERIFY(!answer.data().value(u"error").toString().isEmpty());
+            QVERIFY2(notASentence(answer.error()).isEmpty(), qPrintable(notASentence(answer.error())));
         }
         QCOMPARE(snapshot(), before);
     }
@@ -650,9 +650,91 @@ private slots:
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.json.object().value(u"status").toString(), QStringLiteral("error"));
         QCOMPARE(answer.code(), code);
-        QVERIFY(!answer.data().value(u"error").toString().isEmpty());
+        // "Slot full" is the one refusal kept short: the schedule screen shows it as the whole answer.
+        if (answer.error() != u"Slot full")
+            QVERIFY2(notASentence(answer.error()).isEmpty(), qPrintable(notASentence(answer.error())));
         QCOMPARE(snapshot(), before);
         QCOMPARE(m_server->process().state(), QProcess::Running);
+    }
+
+    // A refusal says what to do in the words of the screen the person is on,
+    // never in the request's keys; its status and code stay the app's to read.
+    void refusalsSayWhatToDo_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+
+        const QJsonObject signUp{{u"first_name"_s, u"Ali"_s}, {u"last_name"_s, u"Hinai"_s}, {u"email"_s, u"ali@zuvel.test"_s},
+                                 {u"phone_number"_s, u"+96891112222"_s}, {u"country_code"_s, u"OM"_s}, {u"password"_s, u"Good@1234"_s},
+                                 {u"device_info"_s, QJsonObject()}};
+        auto signUpWith = [&](const QString &key, const QJsonValue &value) {
+            QJsonObject body = signUp;
+            body.insert(key, value);
+            return json(body);
+        };
+        auto row = [](const char *tag, const char *method, const QString &path, const QByteArray &body, bool signedIn, int status,
+                      const char *code, const QString &message) {
+            QTest::newRow(tag) << QByteArray(method) << path << body << signedIn << status << QString::fromLatin1(code) << message;
+        };
+        row("first-name-of-spaces", "POST", u"user/"_s, signUpWith(u"first_name"_s, u"   "_s), false, 400, "4000",
+            u"Please enter your first name."_s);
+        row("name-longer-than-a-request", "POST", u"user/"_s, signUpWith(u"first_name"_s, QString(70000, u'a')), false, 413, "4013",
+            u"What you entered is too long. Please shorten it and try again."_s);
+        row("last-name-a-number", "POST", u"user/"_s, signUpWith(u"last_name"_s, 7), false, 400, "4000",
+            u"Your last name could not be read. Please try again."_s);
+        row("e-mail-without-at", "POST", u"user/"_s, signUpWith(u"email"_s, u"ali.zuvel.test"_s), false, 400, "4000",
+            u"Please enter a valid e-mail address."_s);
+        row("phone-too-short", "POST", u"user/"_s, signUpWith(u"phone_number"_s, u"+96812"_s), false, 400, "4000",
+            u"Please enter a valid phone number."_s);
+        row("dial-code-nobody-has", "POST", u"user/"_s, signUpWith(u"phone_number"_s, u"+0123456789"_s), false, 400, "4000",
+            u"Please choose your country code."_s);
+        row("sign-in-without-password", "POST", u"login/"_s, R"({"username":"demo@zuvel.test"})", false, 400, "4000",
+            u"Please enter your password."_s);
+        row("code-of-spaces", "POST", u"register/otp/"_s, R"({"email":"pending@zuvel.test","otp":" "})", false, 400, "4000",
+            u"Please enter the code."_s);
+        row("code-asked-without-e-mail", "GET", u"register/otp/"_s, {}, false, 400, "4000", u"Please enter your e-mail address."_s);
+        row("new-password-missing", "POST", u"profile/password/"_s, R"({"current_password":"Demo@1234"})", true, 400, "4000",
+            u"Please enter your new password."_s);
+        row("sound-as-text", "POST", u"profile/"_s, R"({"data":{"sound":"yes","notfication":true}})", true, 400, "4000",
+            u"The sound setting could not be read. Please try again."_s);
+        row("schedule-without-date", "POST", u"schedule/"_s, scheduleBody({{u"scheduled_date"_s, none()}}), true, 400, "4000",
+            u"Please choose the delivery date."_s);
+        row("schedule-date-unreadable", "POST", u"schedule/"_s, scheduleBody({{u"scheduled_date"_s, u"tomorrow"_s}}), true, 400, "4000",
+            u"The delivery date could not be read. Please try again."_s);
+        row("schedule-address-too-long", "POST", u"schedule/"_s, scheduleBody({{u"address_line"_s, QString(301, u'x')}}), true, 400, "4000",
+            u"The delivery address is too long. Please keep it to 300 characters."_s);
+        row("schedule-note-too-long", "POST", u"schedule/"_s, scheduleBody({{u"comments"_s, QString(501, u'x')}}), true, 400, "4000",
+            u"Your note for the driver is too long. Please keep it to 500 characters."_s);
+        row("schedule-without-order-number", "POST", u"schedule/"_s, scheduleBody({{u"tracking_number"_s, none()}}), true, 400, "4000",
+            u"The order number is missing. Please try again."_s);
+        row("schedule-order-changed", "POST", u"schedule/"_s, scheduleBody({{u"client_id"_s, u"C-102"_s}}), true, 400, "4000",
+            u"This order has changed. Please open it again."_s);
+        row("cancel-reason-of-spaces", "POST", u"cancel/ZV10000001/"_s, R"({"comments":"   "})", true, 400, "4000",
+            u"Please enter the reason for cancelling."_s);
+        row("body-not-json", "POST", u"login/"_s, "{\"username\":", false, 400, "4000",
+            u"What was sent could not be read. Please try again."_s);
+        row("unknown-address", "GET", u"nothing/here/"_s, {}, false, 404, "4004", u"What you asked for could not be found."_s);
+        row("wrong-method", "DELETE", u"orders/inprogress/"_s, {}, true, 405, "4005", u"This action is not possible here."_s);
+    }
+
+    void refusalsSayWhatToDo()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signedIn);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        const Answer answer = call(method, path, body, signedIn ? bearer(m_demoToken) : QByteArray());
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.code(), code);
+        QCOMPARE(answer.error(), message);
     }
 
     void malformedHttpIsRefused_data()
@@ -677,6 +759,8 @@ private slots:
         const QByteArray answer = sendRaw(m_server->url(QString()), request);
         QCOMPARE(statusOf(answer), status);
         QCOMPARE(bodyOf(answer).value(QStringLiteral("status")).toString(), QStringLiteral("error"));
+        const QString error = bodyOf(answer).value(u"data").toObject().value(u"error").toString();
+        QVERIFY2(notASentence(error).isEmpty(), qPrintable(notASentence(error)));
         QCOMPARE(snapshot(), before);
         QCOMPARE(m_server->process().state(), QProcess::Running);
     }
