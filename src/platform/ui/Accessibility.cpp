@@ -31,6 +31,27 @@ const char kChoice[] = "accessibilityChoice";
 const char kSingleElement[] = "accessibilitySingleElement";
 const char kRole[] = "accessibilityRole";
 const char kAnnouncer[] = "accessibilityAnnouncer";
+const char kViewIsModal[] = "accessibilityViewIsModal";
+// On the parent of a modal view, so that only such parents' children are
+// looked through.
+const char kHoldsModalView[] = "accessibilityHoldsModalView";
+const char kBusy[] = "accessibilityBusy";
+
+quint64 s_told = 0;
+
+// Whether a sibling of widget is a modal view that is not hidden.
+bool besideModalView(const QWidget *widget)
+{
+    const QWidget *parent = widget->parentWidget();
+    if (!parent || !parent->property(kHoldsModalView).toBool())
+        return false;
+    const QObjectList &siblings = parent->children();
+    return std::any_of(siblings.cbegin(), siblings.cend(), [widget](const QObject *object) {
+        if (object == widget || !object->isWidgetType() || !object->property(kViewIsModal).toBool())
+            return false;
+        return !static_cast<const QWidget *>(object)->isHidden();
+    });
+}
 
 // Scrolled or slid out of view: a screen reader is told it does not show.
 void markOutOfView(QAccessible::State &state, const QWidget *widget)
@@ -160,6 +181,11 @@ public:
             state.offscreen = true;
         }
         markOutOfView(state, widget());
+        // Given the keyboard from code, though Tab and clicks pass it by.
+        if (state.focused)
+            state.focusable = true;
+        if (widget()->property(kBusy).toBool())
+            state.busy = true;
         return state;
     }
 
@@ -167,10 +193,10 @@ public:
     {
         if (const PressAction *press = pressActionOf(widget()))
             return press->role;
-        if (widget()->property(kSingleElement).toBool())
-            return QAccessible::StaticText;
         if (const QVariant role = widget()->property(kRole); role.isValid())
             return QAccessible::Role(role.toInt());
+        if (widget()->property(kSingleElement).toBool())
+            return QAccessible::StaticText;
         return QAccessibleWidget::role();
     }
 
@@ -625,6 +651,37 @@ void Accessibility::setElementsHidden(QWidget *widget, bool hidden)
     }
 }
 
+void Accessibility::setViewIsModal(QWidget *view, bool modal)
+{
+    if (!view || view->property(kViewIsModal).toBool() == modal)
+        return;
+    view->setProperty(kViewIsModal, modal);
+    QWidget *parent = view->parentWidget();
+    if (!parent)
+        return;
+    if (modal)
+        parent->setProperty(kHoldsModalView, true);
+    if (QAccessible::isActive()) {
+        // The parent's children a screen reader reaches have changed.
+        QAccessibleEvent reorder(parent, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+}
+
+void Accessibility::setBusy(QWidget *widget, bool busy)
+{
+    if (!widget || widget->property(kBusy).toBool() == busy)
+        return;
+    install();
+    widget->setProperty(kBusy, busy);
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void Accessibility::setPressAction(QWidget *widget, const QString &name, std::function<void()> action,
                                    QAccessible::Role role)
 {
@@ -687,6 +744,7 @@ void Accessibility::focusMovedTo(QWidget *element)
         return;
     QAccessibleEvent focus(element, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
+    ++s_told;
 }
 
 void Accessibility::selectedChanged(QWidget *element)
@@ -724,6 +782,12 @@ void Accessibility::announce(QWidget *widget, const QString &text)
     announcer->setAccessibleName(text);
     QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+    ++s_told;
+}
+
+quint64 Accessibility::toldCount()
+{
+    return s_told;
 }
 
 bool Accessibility::isOutOfView(const QWidget *widget)
@@ -759,7 +823,7 @@ void Accessibility::kindChanged(QWidget *widget)
 bool Accessibility::elementsHidden(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property(kElementsHidden).toBool())
+        if (w->property(kElementsHidden).toBool() || besideModalView(w))
             return true;
         if (const auto *window = qobject_cast<const UIWindow *>(w->parentWidget()))
             return window->isCoveredLayer(w);
