@@ -42,6 +42,8 @@ public:
 
     // Lies over view alone from now on, with card in its middle: it follows
     // view's size and stays above what view adds later (a page's widget).
+    // What view shows is out of a screen reader's reach meanwhile, and
+    // Tab's; the layer is not.
     void cover(QWidget *view, QWidget *card)
     {
         m_card = card;
@@ -50,6 +52,7 @@ public:
         view->installEventFilter(this);
         show();
         raise();
+        Accessibility::setViewIsModal(this, true);
     }
 
 protected:
@@ -284,28 +287,32 @@ void ActivityIndicator::showOver(ViewLock &lock)
     auto *ring = new ActivityRingView(card);
     ring->setObjectName(QStringLiteral("activityIndicatorPreLoader"));
     configPreLoaderView(ring);
+    // Named first, then shown, then given the keyboard: a screen reader
+    // takes what it is from its showing, and a load that ends at once may
+    // leave it no time to ask again.
+    Accessibility::setSingleElement(layer, StringHelpers::localized(QStringLiteral("Loading")));
+    Accessibility::setRole(layer, QAccessible::ProgressBar);
+    Accessibility::setBusy(layer, true);
+    // What lies under the layer is out of reach until it goes; the layer
+    // itself is in reach, as any control.
     layer->cover(view, card);
     ViewLayer::of(layer)->setBackgroundColor(Qt::transparent);
     startRing(ring, layer);
     lock.layer = layer;
-    // What lies under the layer is out of reach until it goes.
-    Accessibility::setElementsHidden(view, true);
     if (QWidget *focused = QApplication::focusWidget(); focused && view->isAncestorOf(focused)) {
         lock.previousFocus = focused;
-        // It holds the keyboard then: a screen reader says what it is.
-        layer->setAccessibleName(StringHelpers::localized(QStringLiteral("Loading")));
-        Accessibility::setRole(layer, QAccessible::ProgressBar);
         layer->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void ActivityIndicator::hideOver(ViewLock &lock)
 {
-    if (lock.view)
-        Accessibility::setElementsHidden(lock.view, false);
     QWidget *layer = lock.layer;
     if (!layer)
         return;
+    // What lies under it is in reach again, the control it held the
+    // keyboard for among them.
+    Accessibility::setViewIsModal(layer, false);
     // The keyboard goes back where it was, unless it has moved on meanwhile.
     const bool focusInLayer = QApplication::focusWidget() == layer;
     if (focusInLayer && lock.previousFocus && KeyboardAccess::canTakeFocus(lock.previousFocus))

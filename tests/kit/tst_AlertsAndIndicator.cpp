@@ -400,6 +400,73 @@ private slots:
         QVERIFY(!indicator.isShown());
     }
 
+    // Over a view that had the keyboard (a page that loads a link), the
+    // layer holds it as any control would: a progress bar named "Loading",
+    // shown, focused, busy, at every moment it holds it, whatever the view
+    // does meanwhile; what the view shows is out of reach, and Tab's.
+    void loaderHoldsTheKeyboardAsAShownNamedControl_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("as-it-takes-it") << QString();
+        QTest::newRow("the-view-adds-its-page") << u"adds"_qs;
+        QTest::newRow("the-view-is-resized") << u"resized"_qs;
+        QTest::newRow("locked-again") << u"locked"_qs;
+    }
+    void loaderHoldsTheKeyboardAsAShownNamedControl()
+    {
+        QFETCH(QString, meanwhile);
+        auto *screen = new Screen;
+        auto *bar = new QPushButton(u"Back"_qs, screen);
+        bar->setGeometry(10, 10, 100, 40);
+        auto *page = new QWidget(screen);
+        page->setGeometry(0, 60, 375, 600);
+        auto *link = new QPushButton(u"Questions"_qs, page);
+        link->setGeometry(10, 10, 200, 30);
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        link->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), link);
+
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        indicator.lockView(page);
+        QWidget *layer = indicator.layerOver(page);
+        if (meanwhile == u"adds"_qs) {
+            auto *shown = new QPushButton(u"Answers"_qs, page);
+            shown->setGeometry(page->rect());
+            shown->show();
+            QTRY_COMPARE(page->children().last(), layer);
+        } else if (meanwhile == u"resized"_qs) {
+            page->resize(375, 300);
+            QCOMPARE(layer->geometry(), page->rect());
+        } else if (meanwhile == u"locked"_qs) {
+            indicator.lockView(page);
+            QCOMPARE(indicator.layerOver(page), layer);
+        }
+        QCOMPARE(QApplication::focusWidget(), layer);
+        QAccessibleInterface *loader = QAccessible::queryAccessibleInterface(layer);
+        QCOMPARE(loader->role(), QAccessible::ProgressBar);
+        QCOMPARE(loader->text(QAccessible::Name), u"Loading"_qs);
+        QVERIFY(!loader->state().invisible);
+        QVERIFY(!loader->state().offscreen);
+        QVERIFY(loader->state().focused);
+        QVERIFY(loader->state().focusable);
+        QVERIFY(loader->state().busy);
+        QCOMPARE(loader->childCount(), 0);
+        // The view holds the layer alone, as a screen reader finds it.
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(page);
+        QVERIFY(!view->state().invisible);
+        QCOMPARE(view->childCount(), 1);
+        QCOMPARE(view->child(0)->object(), layer);
+        QCOMPARE(KeyboardAccess::focusChain(screen), QList<QWidget *>{bar});
+
+        while (indicator.layerOver(page))
+            indicator.unlock(page);
+        QCOMPARE(QApplication::focusWidget(), link);
+        QVERIFY(!QAccessible::queryAccessibleInterface(link)->state().invisible);
+        QVERIFY(KeyboardAccess::focusChain(screen).contains(link));
+    }
+
     void indicatorWithoutWindowDoesNothing()
     {
         UIApplication::shared()->setDelegate(nullptr);
