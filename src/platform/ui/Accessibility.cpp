@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMovie>
 #include <QPicture>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTextDocumentFragment>
@@ -31,25 +32,30 @@ const char kChoice[] = "accessibilityChoice";
 const char kSingleElement[] = "accessibilitySingleElement";
 const char kRole[] = "accessibilityRole";
 const char kAnnouncer[] = "accessibilityAnnouncer";
-const char kViewIsModal[] = "accessibilityViewIsModal";
-// On the parent of a modal view, so that only such parents' children are
-// looked through.
-const char kHoldsModalView[] = "accessibilityHoldsModalView";
 const char kBusy[] = "accessibilityBusy";
 
 quint64 s_told = 0;
 
+// The views made modal; few, and mostly none, so that the question below,
+// asked of every holder of every widget Tab or a screen reader looks at,
+// costs next to nothing.
+QList<QPointer<QWidget>> &modalViews()
+{
+    static QList<QPointer<QWidget>> views;
+    return views;
+}
+
 // Whether a sibling of widget is a modal view that is not hidden.
 bool besideModalView(const QWidget *widget)
 {
-    const QWidget *parent = widget->parentWidget();
-    if (!parent || !parent->property(kHoldsModalView).toBool())
+    QList<QPointer<QWidget>> &views = modalViews();
+    // A view deleted as it was (with its parent) is no longer one.
+    views.removeIf([](const QPointer<QWidget> &gone) { return !gone; });
+    if (views.isEmpty())
         return false;
-    const QObjectList &siblings = parent->children();
-    return std::any_of(siblings.cbegin(), siblings.cend(), [widget](const QObject *object) {
-        if (object == widget || !object->isWidgetType() || !object->property(kViewIsModal).toBool())
-            return false;
-        return !static_cast<const QWidget *>(object)->isHidden();
+    const QWidget *parent = widget->parentWidget();
+    return parent && std::any_of(views.cbegin(), views.cend(), [widget, parent](const QPointer<QWidget> &view) {
+        return view && view != widget && view->parentWidget() == parent && !view->isHidden();
     });
 }
 
@@ -653,15 +659,18 @@ void Accessibility::setElementsHidden(QWidget *widget, bool hidden)
 
 void Accessibility::setViewIsModal(QWidget *view, bool modal)
 {
-    if (!view || view->property(kViewIsModal).toBool() == modal)
+    if (!view)
         return;
-    view->setProperty(kViewIsModal, modal);
-    QWidget *parent = view->parentWidget();
-    if (!parent)
+    QList<QPointer<QWidget>> &views = modalViews();
+    views.removeIf([](const QPointer<QWidget> &gone) { return !gone; });
+    if (views.contains(view) == modal)
         return;
     if (modal)
-        parent->setProperty(kHoldsModalView, true);
-    if (QAccessible::isActive()) {
+        views.append(view);
+    else
+        views.removeAll(view);
+    QWidget *parent = view->parentWidget();
+    if (parent && QAccessible::isActive()) {
         // The parent's children a screen reader reaches have changed.
         QAccessibleEvent reorder(parent, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
