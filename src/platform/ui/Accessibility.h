@@ -99,9 +99,9 @@ void selectedChanged(QWidget *element);
 void announce(QWidget *widget, const QString &text);
 
 // How many times so far the platform has told a screen reader something
-// that did not come with a move of the keyboard (announce, focusMovedTo,
-// while one listens): code that waits on an outcome compares it before and
-// after, to know whether the outcome was heard.
+// itself (announce, focusMovedTo, while one listens), rather than through
+// a widget's own updates (the focus moving): code that waits on an outcome
+// compares it before and after, to know whether the outcome was heard.
 [[nodiscard]] quint64 toldCount();
 
 // True when nothing of widget lies within its window: its holders (a scroll
