@@ -4,7 +4,8 @@
 // the keyboard was in the page, on the Menu button, and its error is said
 // once; the page's boxes are where it is drawn after the content slid back
 // from the open menu; a page not on screen neither shows nor has the
-// focus. Run through tests/support/with-screen-reader-session.
+// focus, and one that ends there is not heard. Run through
+// tests/support/with-screen-reader-session.
 
 #include <QtTest>
 
@@ -211,6 +212,33 @@ private slots:
             QVERIFY2(focus.isEmpty(), qPrintable(u"heard %1 moves of the focus"_s.arg(focus.size())));
         }
         QCOMPARE(heard.announcements(), QStringList{said(error)});
+    }
+
+    // The renderer of a page left for another screen ends: its error page
+    // takes its place unseen, and nothing is said of it, nor does the
+    // keyboard move.
+    void aPageNotOnScreenThatEndsIsNotHeard()
+    {
+        m_server.on("GET", "/static/en_support.html", html("<title>support</title><p>Write to us.</p>"));
+        m_container->changeMainViewController(m_support, true);
+        UIWebView *view = m_page->aboutWebView();
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"support"_s, 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        m_container->changeMainViewController(m_orders, true);
+        QTRY_VERIFY(mainRestsAt(0));
+        QVERIFY(!view->isVisible());
+        QWidget *menu = menuButtonOf(m_orders);
+        QVERIFY(menu);
+        menu->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), menu);
+
+        HeardEvents heard;
+        QVERIFY(killWebPageRenderer(view));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(), said(u"The page stopped while it was being shown."_s), 30000);
+        QVERIFY(!m_client->tree().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), menu);
+        QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+        QCOMPARE(heard.announcements(), QStringList());
     }
 
     // Chosen from the menu, the page is made with the content where the open
