@@ -6,9 +6,11 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -41,6 +43,9 @@ QUrl refusedAddress()
     probe.close();
     return QUrl(u"http://127.0.0.1:%1/page.html"_s.arg(port));
 }
+
+// How a page ends in the tests below.
+enum class Ending { RendererEnds, LoadBound };
 
 constexpr char kQuitChildVariable[] = "ZUVEL_TEST_WEBVIEW_QUIT_CHILD";
 
@@ -102,6 +107,8 @@ int showChild(int argc, char **argv)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Ending)
+
 // The web view on its engine: what it loads, what it reports, what a page
 // may do.
 class tst_UIWebView : public QObject
@@ -140,22 +147,52 @@ private:
         return nullptr;
     }
 
-    // The first heading on the page's accessible tree, as a screen reader
-    // would walk it; nullptr while there is none.
-    static QAccessibleInterface *accessibleHeading(UIWebView *view)
+    // The first element of role on the accessible tree under from, as a
+    // screen reader would walk it; nullptr while there is none.
+    static QAccessibleInterface *accessibleOf(QWidget *from, QAccessible::Role role)
     {
-        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(view)};
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(from)};
         while (!pending.isEmpty()) {
             QAccessibleInterface *node = pending.takeFirst();
             if (!node)
                 continue;
-            if (node->role() == QAccessible::Heading)
+            if (node->role() == role)
                 return node;
             for (int i = 0; i < node->childCount(); ++i)
                 pending.append(node->child(i));
         }
         return nullptr;
     }
+    static QAccessibleInterface *accessibleHeading(UIWebView *view) { return accessibleOf(view, QAccessible::Heading); }
+
+    // A window with a button above a view, as a page screen has its bar
+    // above its page, both within a holder that can be moved or hidden;
+    // the view shows a page of its own where a load fails, as the page
+    // screen does.
+    struct Screen
+    {
+        QWidget window;
+        QWidget *holder = nullptr;
+        QPushButton *button = nullptr;
+        UIWebView *view = nullptr;
+
+        Screen()
+        {
+            window.resize(500, 760);
+            holder = new QWidget(&window);
+            holder->setGeometry(0, 0, 375, 667);
+            auto *layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            button = new QPushButton(u"Back"_s, holder);
+            view = new UIWebView(holder);
+            layout->addWidget(button);
+            layout->addWidget(view, 1);
+            QObject::connect(view, &UIWebView::didFailLoad, view,
+                             [this] { view->loadHTMLString(u"<p>The app's error page</p>"_s); });
+            window.show();
+            window.activateWindow();
+        }
+    };
 
 private slots:
     void initTestCase() { QVERIFY(m_server.listen()); }
@@ -515,6 +552,115 @@ private slots:
         QTRY_VERIFY(shows(view.get(), u"Shown"_s));
         QVERIFY(webPageRendererPid(view.get()) != renderer);
         QCOMPARE(failed.size(), 1);
+    }
+
+    // A page that ends (its renderer killed, as the system's memory killer
+    // would, or its load given up at its bound) takes no keyboard from
+    // beside it, where it stays put, and lets the keyboard it had go to the
+    // first control around it; the view's delegate shows a page of its own
+    // meanwhile, the keyboard staying out of it.
+    void aPageThatEndsTakesNoKeyboardAndGivesUpItsOwn_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<bool>("keyboardInPage");
+        QTest::newRow("renderer-ends-keyboard-beside") << Ending::RendererEnds << false;
+        QTest::newRow("renderer-ends-keyboard-in-page") << Ending::RendererEnds << true;
+        QTest::newRow("load-bound-keyboard-beside") << Ending::LoadBound << false;
+        QTest::newRow("load-bound-keyboard-in-page") << Ending::LoadBound << true;
+    }
+    void aPageThatEndsTakesNoKeyboardAndGivesUpItsOwn()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(bool, keyboardInPage);
+        m_server.on("GET", "/page.html", html("<title>page</title><p><a href=\"next.html\">Next</a></p>"));
+        QByteArray body = "<title>slow</title>";
+        for (int i = 0; i < 100; ++i)
+            body += "<p>Paragraph " + QByteArray::number(i) + " of a page that comes slowly.</p>\n";
+        m_server.on("GET", "/trickle.html", html(body).inParts(40, 300));
+        Screen screen;
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        UIWebView *view = screen.view;
+        QSignalSpy finished(view, &UIWebView::didFinishLoad);
+        QSignalSpy failed(view, &UIWebView::didFailLoad);
+        view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(pageWidget(view));
+        QWidget *holding = keyboardInPage ? pageWidget(view) : screen.button;
+        holding->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), holding);
+        if (ending == Ending::LoadBound) {
+            URLRequest load = request("/trickle.html", 60.0);
+            load.resourceTimeoutInterval = 3.0;
+            view->loadRequest(load);
+            QTRY_VERIFY_WITH_TIMEOUT(view->title() == u"slow"_s, 20000);
+        }
+        QCOMPARE(view->isAncestorOf(QApplication::focusWidget()), keyboardInPage);
+
+        QList<QWidget *> focused;
+        const QMetaObject::Connection moves = connect(qApp, &QApplication::focusChanged, this,
+                                                      [&focused](QWidget *, QWidget *now) { focused << now; });
+        const auto noMoreMoves = qScopeGuard([&moves] { disconnect(moves); });
+        if (ending == Ending::RendererEnds)
+            QVERIFY(killWebPageRenderer(view));
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(failed.first().first().toString(), ending == Ending::RendererEnds
+                                                        ? u"The page stopped while it was being shown."_s
+                                                        : u"The request timed out."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(view, u"The app's error page"_s), 20000);
+        QCOMPARE(QApplication::focusWidget(), screen.button);
+        QCOMPARE(focused, keyboardInPage ? QList<QWidget *>{screen.button} : QList<QWidget *>());
+    }
+
+    // The engine is told where its page is drawn whenever the widgets
+    // around its view move it within the window (a side menu sliding the
+    // content back), not only when the view is resized: the page's boxes
+    // are read where it is.
+    void aPageIsReadWhereItIsDrawnAfterItsHoldersMove()
+    {
+        m_server.on("GET", "/page.html", html("<title>placed</title><h1>Placed</h1><p>Where it is drawn.</p>"));
+        Screen screen;
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        QSignalSpy finished(screen.view, &UIWebView::didFinishLoad);
+        screen.view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleHeading(screen.view), 10000);
+        const auto document = [&screen] {
+            QAccessibleInterface *page = accessibleOf(screen.view, QAccessible::WebDocument);
+            return page ? page->rect() : QRect();
+        };
+        const auto drawn = [&screen] { return QRect(screen.view->mapToGlobal(QPoint()), screen.view->size()); };
+        QTRY_COMPARE_WITH_TIMEOUT(document(), drawn(), 10000);
+
+        const QSize size = screen.view->size();
+        for (const QPoint to : {QPoint(125, 0), QPoint(40, 60), QPoint(0, 0)}) {
+            screen.holder->move(to);
+            QCOMPARE(screen.view->size(), size);
+            QTRY_COMPARE_WITH_TIMEOUT(document(), drawn(), 10000);
+        }
+    }
+
+    // A page whose view is not shown is out of a screen reader's reach, as
+    // the engine says a page is showing, and has the focus when nothing in
+    // it has, whether it is shown or not; shown again, it is back.
+    void aPageNotShownIsOutOfAScreenReadersReach()
+    {
+        m_server.on("GET", "/page.html", html("<title>reach</title><h1>Within reach</h1>"));
+        Screen screen;
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        QSignalSpy finished(screen.view, &UIWebView::didFinishLoad);
+        screen.view->loadRequest(request("/page.html"));
+        QVERIFY(finished.wait(20000));
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleOf(&screen.window, QAccessible::Heading), 10000);
+
+        screen.holder->hide();
+        QVERIFY(!accessibleOf(&screen.window, QAccessible::WebDocument));
+        screen.holder->show();
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleOf(&screen.window, QAccessible::Heading), 10000);
+        QCOMPARE(accessibleOf(&screen.window, QAccessible::Heading)->text(QAccessible::Name), u"Within reach"_s);
     }
 
     // What a page's script asks for is refused and nothing holds the view:

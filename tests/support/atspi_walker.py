@@ -7,7 +7,13 @@ its events.
 
 Prints "ready" once it has read the whole tree of the application with that
 process id. A line "walk <n>" on its standard input starts a new read from
-the top; "walked <n>" follows once that read is complete. Prints "lost" when
+the top; "walked <n>" follows once that read is complete. "dump <n>" reads
+it so too, and says what it read, one line an object in the order read:
+
+    node <TAB> depth <TAB> role <TAB> name <TAB> states <TAB> x,y,width,height
+
+(the states by their names, joined by ",", the extents on the screen), then
+"dumped <n>". Prints "lost" when
 the application went away and stops when its standard input closes. Objects
 that vanish while being read are skipped: a live client meets that all the
 time.
@@ -40,6 +46,7 @@ class Walker:
         self.stack = []
         self.ready = False
         self.asked = None     # the number of the read asked for, once it has started
+        self.dumping = False  # that read says what it reads
         self.input = b""
         self.loop = GLib.MainLoop()
         # Listening makes the application send every event, as for a screen reader.
@@ -59,23 +66,28 @@ class Walker:
         return None
 
     @staticmethod
-    def read(node):
+    def read(node, depth, dumping):
         """What a screen reader asks of one object; its children."""
         node.clear_cache()
-        node.get_name()
-        node.get_role()
-        node.get_state_set()
+        name = node.get_name()
+        role = node.get_role_name()
+        states = node.get_state_set()
         node.get_index_in_parent()
         node.get_parent()
         for relation in node.get_relation_set():
             for i in range(relation.get_n_targets()):
                 relation.get_target(i)
         component = node.get_component_iface()
+        extents = None
         if component is not None:
-            component.get_extents(Atspi.CoordType.SCREEN)
+            extents = component.get_extents(Atspi.CoordType.SCREEN)
         text = node.get_text_iface()
         if text is not None:
             text.get_text(0, min(text.get_character_count(), 200))
+        if dumping:
+            said = ",".join(sorted(state.value_nick for state in states.get_states()))
+            box = "%d,%d,%d,%d" % (extents.x, extents.y, extents.width, extents.height) if extents else ""
+            say("node\t%d\t%s\t%s\t%s\t%s" % (depth, role, " ".join((name or "").split()), said, box))
         children = []
         for i in range(node.get_child_count()):
             child = node.get_child_at_index(i)
@@ -88,8 +100,9 @@ class Walker:
             self.ready = True
             say("ready")
         if self.asked is not None:
-            say("walked %s" % self.asked)
+            say("%s %s" % ("dumped" if self.dumping else "walked", self.asked))
             self.asked = None
+            self.dumping = False
         self.stack = [(self.app, 0)]
 
     def tick(self):
@@ -105,7 +118,7 @@ class Walker:
                 break
             node, depth = self.stack.pop()
             try:
-                children = self.read(node)
+                children = self.read(node, depth, self.dumping and self.asked is not None)
             except GLib.Error:
                 continue
             if depth < MAX_DEPTH:
@@ -127,8 +140,9 @@ class Walker:
         while b"\n" in self.input:
             line, self.input = self.input.split(b"\n", 1)
             words = line.decode().split()
-            if len(words) == 2 and words[0] == "walk" and self.app is not None:
+            if len(words) == 2 and words[0] in ("walk", "dump") and self.app is not None:
                 self.asked = words[1]
+                self.dumping = words[0] == "dump"
                 self.stack = [(self.app, 0)]
         return True
 

@@ -228,6 +228,12 @@ bool UINavigationController::accessibilityPerformEscape()
     return true;
 }
 
+void UINavigationController::viewChosenAgain()
+{
+    if (UIViewController *top = topViewController())
+        top->viewChosenAgain();
+}
+
 void UINavigationController::updateBar()
 {
     UIViewController *top = topViewController();

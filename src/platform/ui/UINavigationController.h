@@ -40,6 +40,8 @@ public:
 
     // Escape presses the bar's back or close button, as a tap would.
     bool accessibilityPerformEscape() override;
+    // Passed on to the top screen.
+    void viewChosenAgain() override;
 
 protected:
     [[nodiscard]] QList<UIViewController *> childViewControllersForAppearance() const override;

@@ -86,6 +86,11 @@ public:
     // Return reached this screen with no button focused: a screen with a
     // default action (an alert's preferred button) runs it and answers true.
     virtual bool performDefaultAction() { return false; }
+    // The screen on show was chosen again where it was chosen from (its
+    // item in the side menu): a screen that shows a failure may try again;
+    // one that shows what it should stays as it is, which the default
+    // does. A container passes it on to the screen it shows on top.
+    virtual void viewChosenAgain() {}
     // The control the keyboard starts on when the screen comes up; nullptr:
     // its first control in reading order.
     [[nodiscard]] virtual QWidget *preferredFocusWidget() const { return nullptr; }

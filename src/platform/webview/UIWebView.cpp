@@ -1,5 +1,6 @@
 #include "platform/webview/UIWebView.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/webview/WebEngineLoader.h"
 
 Q_LOGGING_CATEGORY(lcWebView, "zuvel.platform.webview")
@@ -51,6 +54,8 @@ UIWebView::UIWebView(QWidget *parent)
     m_placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_placeholder->setMargin(8);
     layout->addWidget(m_placeholder);
+
+    Accessibility::install();
 
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &UIWebView::onTimeout);
@@ -181,8 +186,17 @@ void UIWebView::showWithoutEngine(const Load &load)
 void UIWebView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    Accessibility::setElementsHidden(m_pageWidget, false);
     if (m_pending && !m_pageWidget)
         startEngineSoon();
+}
+
+void UIWebView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The engine reports its page's text as showing, and the page as
+    // having the focus when nothing in it has, on screen or not.
+    Accessibility::setElementsHidden(m_pageWidget, true);
 }
 
 void UIWebView::paintEvent(QPaintEvent *event)
@@ -227,6 +241,7 @@ void UIWebView::makePage()
         return;
     }
     m_pageWidget = m_page->widget();
+    Accessibility::setElementsHidden(m_pageWidget, !isVisible());
     layout()->addWidget(m_pageWidget);
     m_placeholder->hide();
     m_pageWidget->show();
@@ -263,6 +278,7 @@ void UIWebView::reportFinished()
 
 void UIWebView::reportFailed(const QString &description)
 {
+    moveKeyboardOutOfPage();
     m_loading = false;
     const quint64 generation = m_generation;
     QMetaObject::invokeMethod(this, [this, generation, description] {
@@ -273,6 +289,26 @@ void UIWebView::reportFailed(const QString &description)
             m_delegate->webViewDidFailLoadWithError(this, description);
         Q_EMIT didFailLoad(description);
     }, Qt::QueuedConnection);
+}
+
+void UIWebView::moveKeyboardOutOfPage()
+{
+    // At once, before the engine drops the page's widget with the keyboard
+    // in it (Qt would leave it nowhere) or a new one takes it.
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    // The first control of the window, the navigation bar's first button
+    // on a page screen: named, and the way on (back, or the menu to try
+    // the page again).
+    const QList<QWidget *> controls = KeyboardAccess::focusChain(window());
+    for (QWidget *control : controls) {
+        if (!isAncestorOf(control)) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    KeyboardAccess::resignFocus(focused);
 }
 
 void UIWebView::onTimeout()

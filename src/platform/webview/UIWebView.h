@@ -66,6 +66,12 @@ struct URLRequest
 // on the main thread; callbacks come after the load call has returned.
 // Without an engine, a load fails with the reason, and HTML text is shown
 // as plain text.
+//
+// A load that fails, or a page whose renderer ends, with the keyboard in
+// the view (on the page or on a loader over it) sends the keyboard to the
+// first control of the window around the view: what the delegate shows
+// instead has nothing to act on. A keyboard elsewhere stays where it is. A
+// page not shown is out of a screen reader's reach.
 class UIWebView : public QWidget, private WebPageEvents
 {
     Q_OBJECT
@@ -111,6 +117,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -131,6 +138,7 @@ private:
     void reportStarted();
     void reportFinished();
     void reportFailed(const QString &description);
+    void moveKeyboardOutOfPage();
     void onTimeout();
     [[nodiscard]] static QString describe(Failure failure, int code);
 

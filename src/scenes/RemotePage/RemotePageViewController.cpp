@@ -9,6 +9,7 @@
 #include "kit/UIApplicationHelpers.h"
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UINavigationItem.h"
 #include "kit/LeftMenuProtocol.h"
 #include "scenes/RemotePage/RemotePageHandOver.h"
@@ -118,6 +119,12 @@ void RemotePageViewController::viewWillDisappear(bool animated)
     }
 }
 
+void RemotePageViewController::viewChosenAgain()
+{
+    if (m_showsErrorPage)
+        loadWebView();
+}
+
 void RemotePageViewController::loadWebView()
 {
     m_pageShown = false;
@@ -164,6 +171,11 @@ void RemotePageViewController::failedToLoadWebPage(const QString &errorString)
     m_pageShown = false;
     m_showsErrorPage = true;
     m_aboutWebView->loadHTMLString(errorPageHtml(errorString), QUrl());
+    // The page gives way to its error without the keyboard going there.
+    QString said = localized(QStringLiteral("An error occured"));
+    if (!errorString.isEmpty())
+        said += QLatin1Char(' ') + errorString;
+    Accessibility::announce(m_aboutWebView, said);
 }
 
 void RemotePageViewController::webViewDidStartLoad(UIWebView *webView)

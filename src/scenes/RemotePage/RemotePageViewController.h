@@ -13,8 +13,9 @@ class LeftMenuProtocol;
 // Shows one static page of the server (support, about, privacy policy) in a
 // web view, with the loader over the page while it loads (the navigation bar
 // and the window's keys stay in use) and an error page when the load fails
-// or times out, or the page's renderer ends. The creator sets webType (and,
-// from the side menu, the delegate) before the screen is shown. The page is
+// or times out, or the page's renderer ends, its text announced to a screen
+// reader. The creator sets webType (and, from the side menu, the delegate)
+// before the screen is shown. The page is
 // loaded when the screen first comes on screen, and again when it comes back
 // without it (the error page instead, or a load it was left in the middle
 // of: leaving stops a load at once).
@@ -37,6 +38,10 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Chosen again from the side menu while it shows its error page: loads
+    // the page again, as a person tries again. A page shown whole, or on
+    // its way, stays as it is.
+    void viewChosenAgain() override;
     void loadWebView();
     void closePresentedView();
     void backButtonPressed();

@@ -59,6 +59,8 @@ UIViewController *rootOf(UIViewController *main)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ScriptedAnswer)
+
 class tst_LeftSlideMenu : public QObject
 {
     Q_OBJECT
@@ -286,6 +288,48 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(m_server.requests("GET", "/static/en_support.html").size(), 1);
         QCOMPARE(m_server.requests("GET", "/static/about.html").size(), 1);
+    }
+
+    // Choosing the page on show again is how a person tries again: a page
+    // showing its error page is asked for again and shown; one shown whole,
+    // or still on its way, stays as it is. The menu closes each time.
+    void choosingAPageAgainTriesAgainAfterItsErrorPage_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("first");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("error-page") << ScriptedAnswer::raw(500, "<p>boom</p>", "text/html") << 2;
+        QTest::newRow("page-shown") << ScriptedAnswer::raw(200, "<p>Support</p>", "text/html") << 1;
+        QTest::newRow("page-loading") << ScriptedAnswer::silence() << 1;
+    }
+    void choosingAPageAgainTriesAgainAfterItsErrorPage()
+    {
+        QFETCH(ScriptedAnswer, first);
+        QFETCH(int, requests);
+        m_server.on("GET", "/static/en_support.html", first, 1);
+        m_server.on("GET", "/static/en_support.html", ScriptedAnswer::raw(200, "<p>Support</p>", "text/html"));
+        choose(LeftMenu::support);
+        auto *support = qobject_cast<RemotePageViewController *>(rootOf(m_menu->supportViewController()));
+        QVERIFY(support);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(), 1, 20000);
+        if (requests == 2)
+            QTRY_VERIFY_WITH_TIMEOUT(webPageText(support->aboutWebView()).startsWith(localized(u"An error occured"_s)),
+                                     20000);
+        else if (!first.neverAnswer)
+            QTRY_COMPARE_WITH_TIMEOUT(webPageText(support->aboutWebView()), u"Support"_s, 20000);
+        QTRY_VERIFY(!m_container->isLeftOpen());
+        const bool loading = ActivityIndicator::shared().isShown();
+        QCOMPARE(loading, bool(first.neverAnswer));
+
+        choose(LeftMenu::support);
+        // A load starts as the page is chosen, or none does.
+        QCOMPARE(support->holdsLoader(), requests == 2 || loading);
+        QCOMPARE(m_container->mainViewController(), m_menu->supportViewController());
+        QTRY_VERIFY(!m_container->isLeftOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(), requests, 20000);
+        if (!first.neverAnswer)
+            QTRY_COMPARE_WITH_TIMEOUT(webPageText(support->aboutWebView()), u"Support"_s, 20000);
+        QCOMPARE(m_server.requestCount(), requests);
+        QCOMPARE(support->aboutWebView()->isLoading(), loading);
     }
 
     void mainWhenLastChosenOnlyCloses()

@@ -107,6 +107,7 @@ void SideMenuController::changeMainViewController(UIViewController *vc, bool clo
     if (vc == m_main) {
         if (close)
             closeLeft();
+        vc->viewChosenAgain();
         return;
     }
     const bool onScreen = appearance() == Appearance::Appeared;

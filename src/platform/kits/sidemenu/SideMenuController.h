@@ -46,7 +46,8 @@ public:
     [[nodiscard]] qreal contentViewScale() const { return m_contentScale; }
 
     // Puts vc in the main place; the previous main screen is kept (not
-    // released) for whoever holds it. close also closes the menu.
+    // released) for whoever holds it. close also closes the menu. vc in
+    // the main place already is chosen again (viewChosenAgain).
     void changeMainViewController(UIViewController *vc, bool close);
 
     [[nodiscard]] bool isLeftOpen() const { return m_leftOpen; }

@@ -1,31 +1,55 @@
 #include "platform/webview/engine/EngineView.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QWebEngineHttpRequest>
 
 EngineView::EngineView(QWebEngineProfile *profile, WebPageEvents *events, QWidget *parent)
     : QWebEngineView(parent)
     , m_events(events)
-    , m_page(new EnginePage(profile, events, this))
 {
-    setPage(m_page);
+    showPage(new EnginePage(profile, events, this));
+    watchHolders();
+}
+
+void EngineView::showPage(EnginePage *page)
+{
+    m_page = page;
+    m_pageEnded = false;
+    setPage(page);
+    // After the page's own word of it, which its events hear first.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this, page] {
+        if (page != m_page)
+            return;
+        page->forgetEvents();
+        m_pageEnded = true;
+    });
 }
 
 void EngineView::replacePage(QWebEngineProfile *profile)
 {
     EnginePage *old = m_page;
-    const bool wasLoading = old && old->isLoading();
+    const bool wasLoading = old && !m_pageEnded && old->isLoading();
     // The new page first: a view without one would make a default page
     // of its own as soon as it is shown or hidden.
-    m_page = new EnginePage(profile, m_events, this);
-    setPage(m_page);
+    showPage(new EnginePage(profile, m_events, this));
     if (old) {
         old->forgetEvents();
         delete old;
     }
     if (wasLoading && m_events)
         m_events->pageLoadFailed(WebPageEvents::Failure::Other, 0);
+}
+
+void EngineView::replaceEndedPage()
+{
+    // The engine gives the keyboard to a page that is loaded again after
+    // its renderer ended, wherever the keyboard was; a new page is given
+    // nothing. Not while the ended page tells of its end: it goes here.
+    if (m_pageEnded && m_page)
+        replacePage(m_page->profile());
 }
 
 EngineView::~EngineView()
@@ -40,6 +64,7 @@ void EngineView::load(const QUrl &url, const Headers &headers)
 {
     if (!m_page)
         return;
+    replaceEndedPage();
     QWebEngineHttpRequest request(url);
     for (const auto &[name, value] : headers)
         request.setHeader(name, value);
@@ -48,8 +73,10 @@ void EngineView::load(const QUrl &url, const Headers &headers)
 
 void EngineView::loadHtml(const QString &html, const QUrl &baseUrl)
 {
-    if (m_page)
-        m_page->setHtml(html, baseUrl);
+    if (!m_page)
+        return;
+    replaceEndedPage();
+    m_page->setHtml(html, baseUrl);
 }
 
 void EngineView::stop()
@@ -77,6 +104,76 @@ void EngineView::plainText(QObject *context, std::function<void(const QString &)
         if (receiver)
             reply(text);
     });
+}
+
+bool EngineView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        watchHolders();
+        placeMovedSoon();
+        break;
+    case QEvent::Move:
+    case QEvent::Show:
+        placeMovedSoon();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::event(event);
+}
+
+bool EngineView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+        placeMovedSoon();
+        break;
+    case QEvent::ParentChange:
+        // A holder went elsewhere: so did this view.
+        watchHolders();
+        placeMovedSoon();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void EngineView::watchHolders()
+{
+    for (const QPointer<QWidget> &holder : std::as_const(m_holders)) {
+        if (holder)
+            holder->removeEventFilter(this);
+    }
+    m_holders.clear();
+    // The window's own moves the engine follows itself.
+    for (QWidget *holder = parentWidget(); holder && !holder->isWindow(); holder = holder->parentWidget()) {
+        holder->installEventFilter(this);
+        m_holders.append(holder);
+    }
+}
+
+void EngineView::placeMovedSoon()
+{
+    // Once for all that moved together (a screen sliding in moves its
+    // every holder), after the move.
+    if (m_placeDue)
+        return;
+    m_placeDue = true;
+    QMetaObject::invokeMethod(this, &EngineView::tellPlace, Qt::QueuedConnection);
+}
+
+void EngineView::tellPlace()
+{
+    m_placeDue = false;
+    // The widget the page is drawn in takes the keyboard for the view; it
+    // reads its place on screen anew on every resize, of its size or not.
+    QWidget *drawn = focusProxy();
+    if (!drawn || !drawn->isVisible())
+        return;
+    QResizeEvent unchanged(drawn->size(), drawn->size());
+    QCoreApplication::sendEvent(drawn, &unchanged);
 }
 
 // The page's own menu, less what leads out of the app's page (back,

@@ -8,7 +8,12 @@
 
 class QWebEngineProfile;
 
-// The widget that shows one EnginePage; it owns the page.
+// The widget that shows one EnginePage; it owns the page. The engine
+// learns where the page is on screen (for what it tells a screen reader of
+// the page's boxes, and for its pop-ups) from its own widget's resizes and
+// the window's moves only: this view tells it again whenever the view, or
+// anything it lies in, moves within the window. A page whose renderer has
+// ended is replaced by a new one before the next load.
 class EngineView : public QWebEngineView, public WebPageBackend
 {
     Q_OBJECT
@@ -33,9 +38,21 @@ public:
     void plainText(QObject *context, std::function<void(const QString &)> reply) override;
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void showPage(EnginePage *page);
+    void replaceEndedPage();
+    // Watches the widgets this view lies in, up to its window, for moves.
+    void watchHolders();
+    void placeMovedSoon();
+    void tellPlace();
+
     WebPageEvents *m_events;
     QPointer<EnginePage> m_page;
+    bool m_pageEnded = false;
+    QList<QPointer<QWidget>> m_holders;
+    bool m_placeDue = false;
 };
