@@ -1,8 +1,68 @@
 #include "platform/animation/LottieAnimationView.h"
 
+#include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+// The paint events a widget gets, with the part each asks for.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A white window holding the view, 160 x 160 at 20, 20, on white.
+struct Stage
+{
+    QWidget window;
+    LottieAnimationView *view;
+
+    Stage()
+        : view(new LottieAnimationView(QStringLiteral("zuvel_runner"), &window))
+    {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        window.resize(200, 200);
+        view->setBackgroundColor(Qt::white);
+        view->setLoopAnimation(true);
+        view->setGeometry(20, 20, 160, 160);
+    }
+
+    [[nodiscard]] int loopMs() const { return int(1000 * view->totalFrames() / view->frameRate()); }
+
+    // What the window's screen shows where the view is: what its backing
+    // store holds, only the parts painted so far.
+    [[nodiscard]] QImage shown() const
+    {
+        return window.screen()
+            ->grabWindow(window.winId(), view->x(), view->y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    [[nodiscard]] QImage wholeFrame(int frame) const
+    {
+        return view->renderFrame(frame, view->size()).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+} // namespace
 
 class tst_LottieAnimationView : public QObject
 {
@@ -123,6 +183,80 @@ private slots:
         }
         // The launch animation moves a part of its picture only.
         QVERIFY2(partial > 0, "every frame draws the whole view again");
+    }
+
+    // Each frame is drawn in part, only where it changes; what the screen
+    // shows is still the whole frame, pixel for pixel, every frame of a loop.
+    void framesDrawnInPartShowTheWholeFrame()
+    {
+        Stage stage;
+        stage.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        stage.view->play();
+        QTRY_VERIFY_WITH_TIMEOUT(stage.view->renderedFrameCount() == stage.view->totalFrames(),
+                                 2 * stage.loopMs() + 5000);
+
+        PaintLog paints(stage.view);
+        QStringList faults;
+        int checked = 0;
+        connect(stage.view, &LottieAnimationView::frameChanged, this, [&](int frame) {
+            if (checked >= stage.view->totalFrames())
+                return;
+            ++checked;
+            if (stage.shown() != stage.wholeFrame(frame))
+                faults << QStringLiteral("frame %1 shows otherwise than drawn whole").arg(frame);
+            // Only the part that changed was drawn again.
+            if (paints.regions.size() != 1 || paints.regions.first() != stage.view->changedRect(frame))
+                faults << QStringLiteral("frame %1 drew more or less than its change").arg(frame);
+            paints.regions.clear();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(checked == stage.view->totalFrames(), 2 * stage.loopMs() + 5000);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Under an opaque view (an alert's card over the splash) a change does
+    // not show: it is not drawn, and after a whole loop of such frames the
+    // clock stops. When the cover goes, the view shows its frame whole and
+    // plays on.
+    void changesUnderAnOpaqueViewAreNotDrawn()
+    {
+        Stage stage;
+        // Over the band of the view where the launch animation moves.
+        auto *cover = new QWidget(&stage.window);
+        QPalette palette = cover->palette();
+        palette.setColor(QPalette::Window, Qt::gray);
+        cover->setPalette(palette);
+        cover->setAutoFillBackground(true);
+        cover->setGeometry(0, stage.view->y() + 30, stage.window.width(), 110);
+        stage.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QSignalSpy frames(stage.view, &LottieAnimationView::frameChanged);
+        stage.view->play();
+        QTRY_VERIFY_WITH_TIMEOUT(stage.view->renderedFrameCount() == stage.view->totalFrames(),
+                                 2 * stage.loopMs() + 5000);
+
+        PaintLog paints(stage.view);
+        QElapsedTimer waited;
+        waited.start();
+        // Within a loop the clock stops: a second goes by without a frame.
+        while (frames.wait(1000)) {
+            QVERIFY2(waited.elapsed() < 3 * stage.loopMs() + 5000, "the clock never stops");
+            frames.clear();
+        }
+        QVERIFY(paints.regions.isEmpty());
+        QVERIFY(stage.view->isAnimationPlaying());
+
+        QStringList faults;
+        int checked = 0;
+        connect(stage.view, &LottieAnimationView::frameChanged, this, [&](int frame) {
+            if (checked < stage.view->totalFrames() && ++checked && stage.shown() != stage.wholeFrame(frame))
+                faults << QStringLiteral("frame %1 shows otherwise than drawn whole").arg(frame);
+        });
+        cover->hide();
+        QTRY_VERIFY(!paints.regions.isEmpty());
+        QCOMPARE(stage.shown(), stage.wholeFrame(stage.view->currentFrame()));
+        QTRY_VERIFY_WITH_TIMEOUT(checked == stage.view->totalFrames(), 2 * stage.loopMs() + 5000);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void backgroundIsDrawnUnderTheAnimation()

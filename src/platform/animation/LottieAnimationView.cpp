@@ -133,17 +133,20 @@ void LottieAnimationView::play()
         m_frame = 0;
         update();
     }
+    m_playing = true;
+    m_unseenFrames = 0;
     m_timer.start();
 }
 
 void LottieAnimationView::pause()
 {
+    m_playing = false;
     m_timer.stop();
 }
 
 bool LottieAnimationView::isAnimationPlaying() const
 {
-    return m_timer.isActive();
+    return m_playing;
 }
 
 int LottieAnimationView::currentFrame() const
@@ -189,16 +192,25 @@ void LottieAnimationView::advance()
     } else if (m_loop) {
         m_frame = 0;
     } else {
+        m_playing = false;
         m_timer.stop();
         emit finished();
         return;
     }
-    // Only what changed since the frame shown before, at once (the timer is
+    // Only what changed since the frame shown before and is not hidden under
+    // an opaque view above this one (an alert's card), at once (the timer is
     // the animation's clock; a later paint would add a wake-up of its own);
-    // a frame that changes nothing is not drawn at all.
-    const QRect changed = changedRect(m_frame);
-    if (!changed.isEmpty())
+    // a frame that changes nothing that shows is not drawn at all.
+    const QRegion changed = visibleRegion().intersected(changedRect(m_frame));
+    if (!changed.isEmpty()) {
+        m_unseenFrames = 0;
         repaint(changed);
+    } else if (m_loop && ++m_unseenFrames >= m_totalFrames) {
+        // A whole loop has gone by without a change that shows, so none of
+        // the next loops shows one either: the clock stops until the view is
+        // drawn again, as it is when what hid it goes.
+        m_timer.stop();
+    }
     emit frameChanged(m_frame);
 }
 
@@ -263,6 +275,10 @@ const QImage &LottieAnimationView::renderedImage(int frame)
 
 void LottieAnimationView::paintEvent(QPaintEvent *)
 {
+    if (m_playing && !m_timer.isActive()) {
+        m_unseenFrames = 0;
+        m_timer.start();
+    }
     QPainter painter(this);
     const QImage &image = m_animation ? renderedImage(m_frame) : QImage();
     if (image.isNull()) {

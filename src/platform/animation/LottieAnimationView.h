@@ -20,8 +20,11 @@ class Animation;
 // and drawn from that image on later loops; the images go when the size,
 // content mode or background changes and when the view is hidden. From one
 // frame to the next only the part of the view whose pixels change is drawn
-// again, nothing when none do. On a background colour the view is opaque:
-// what lies behind it is not drawn again for each frame.
+// again, nothing when none do or the part that changes is hidden under an
+// opaque view above; after a whole loop of such frames the clock stops until
+// the view is drawn again (it plays on, from where it stopped, when what hid
+// it goes). On a background colour the view is opaque: what lies behind it
+// is not drawn again for each frame.
 class LottieAnimationView : public QWidget
 {
     Q_OBJECT
@@ -88,6 +91,9 @@ private:
     QString m_name;
     std::unique_ptr<rlottie::Animation> m_animation;
     QTimer m_timer;
+    bool m_playing = false;
+    // Frames in a row whose changes were all hidden or none.
+    int m_unseenFrames = 0;
     ContentMode m_contentMode = ContentMode::ScaleAspectFit;
     bool m_loop = false;
     int m_frame = 0;
