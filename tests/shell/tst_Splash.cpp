@@ -20,7 +20,9 @@
 #include "shell/LaunchScreen.h"
 #include "shell/SplashRouter.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QPushButton>
 
 using namespace ShellTest;
@@ -234,6 +236,32 @@ private slots:
         emit UIApplication::shared()->willEnterForeground();
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
         QCOMPARE(m_server.requests("POST", "/device/").size(), 2);
+    }
+
+    // While the start-up waits behind its failure message, the launch
+    // animation moves only under the message's card: it draws nothing and
+    // its clock stops. It plays again once the message goes.
+    void animationUnderTheFailureMessageWaitsForIt()
+    {
+        m_server.on("POST", "/device/", failure(500, u"Registration is closed"_qs, 77), 1);
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        LottieAnimationView *animation = splash()->animationView();
+        QSignalSpy frames(animation, &LottieAnimationView::frameChanged);
+        const int loopMs = int(1000 * animation->totalFrames() / animation->frameRate());
+        QElapsedTimer waited;
+        waited.start();
+        // The first loop draws each frame once, where it shows; within the
+        // next the clock stops: a second goes by without a frame.
+        while (frames.wait(1000)) {
+            QVERIFY2(waited.elapsed() < 3 * loopMs + 5000, "the animation goes on under the message");
+            frames.clear();
+        }
+        QVERIFY(animation->isAnimationPlaying());
+
+        QVERIFY(alerts(window()).first()->triggerAction(u"Okay"_qs));
+        QTRY_VERIFY(alerts(window()).isEmpty());
+        QVERIFY(frames.wait(5000));
     }
 
     void offlineStartSaysSo_data()
