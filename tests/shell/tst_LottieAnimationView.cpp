@@ -151,8 +151,11 @@ private slots:
 
     // From one frame to the next only the changed part is drawn again: it
     // must hold every pixel that changes, or the screen would keep bits of
-    // the frame before.
-    void changedPartHoldsEveryChangedPixel()
+    // the frame before; and little else: within each band of four rows, no
+    // pixel outside the box round those that change there (not the box round
+    // the whole moving picture, whose empty corners would go to the window
+    // again every frame).
+    void changedPartHoldsEveryChangedPixelAndLittleElse()
     {
         LottieAnimationView view(QStringLiteral("zuvel_runner"));
         view.setBackgroundColor(Qt::white);
@@ -166,20 +169,30 @@ private slots:
                                  int(2000 * view.totalFrames() / view.frameRate()) + 2000);
         view.pause();
 
+        constexpr int bandRows = 4;
         int partial = 0;
         for (int frame = 0; frame < view.totalFrames(); ++frame) {
             const int before = (frame + view.totalFrames() - 1) % view.totalFrames();
             const QImage imageBefore = view.renderFrame(before, view.size());
             const QImage image = view.renderFrame(frame, view.size());
-            const QRect changed = view.changedRect(frame);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (!changed.contains(x, y) && imageBefore.pixel(x, y) != image.pixel(x, y))
-                        QFAIL(qPrintable(QStringLiteral("frame %1: pixel %2,%3 changed outside %4,%5 %6x%7")
-                                             .arg(frame).arg(x).arg(y).arg(changed.x()).arg(changed.y())
-                                             .arg(changed.width()).arg(changed.height())));
+            const QRegion changed = view.changedRegion(frame);
+            for (int top = 0; top < image.height(); top += bandRows) {
+                const QRect band(0, top, image.width(), std::min(bandRows, image.height() - top));
+                QRect box;
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (imageBefore.pixel(x, y) != image.pixel(x, y)) {
+                            if (!changed.contains(QPoint(x, y)))
+                                QFAIL(qPrintable(QStringLiteral("frame %1: pixel %2,%3 changed outside what is drawn")
+                                                     .arg(frame).arg(x).arg(y)));
+                            box |= QRect(x, y, 1, 1);
+                        }
+                if (!(changed.intersected(band) - box).isEmpty())
+                    QFAIL(qPrintable(QStringLiteral("frame %1: rows %2-%3 draw pixels beyond those that change")
+                                         .arg(frame).arg(band.top()).arg(band.bottom())));
+            }
             QCOMPARE(changed.isEmpty(), imageBefore == image);
-            partial += changed.isEmpty() || changed != view.rect();
+            partial += changed.isEmpty() || changed != QRegion(view.rect());
         }
         // The launch animation moves a part of its picture only.
         QVERIFY2(partial > 0, "every frame draws the whole view again");
@@ -206,7 +219,7 @@ private slots:
             if (stage.shown() != stage.wholeFrame(frame))
                 faults << QStringLiteral("frame %1 shows otherwise than drawn whole").arg(frame);
             // Only the part that changed was drawn again.
-            if (paints.regions.size() != 1 || paints.regions.first() != stage.view->changedRect(frame))
+            if (paints.regions.size() != 1 || paints.regions.first() != stage.view->changedRegion(frame))
                 faults << QStringLiteral("frame %1 drew more or less than its change").arg(frame);
             paints.regions.clear();
         });

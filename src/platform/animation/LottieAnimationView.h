@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -65,8 +66,9 @@ public:
     [[nodiscard]] int renderedFrameCount() const;
     // The part of the view (in its coordinates) whose pixels differ between
     // the frame shown before frame and frame itself, once both have been
-    // drawn; the whole view until then.
-    [[nodiscard]] QRect changedRect(int frame) const;
+    // drawn, as a few rectangles round the changed pixels of each band of
+    // rows; the whole view until then.
+    [[nodiscard]] QRegion changedRegion(int frame) const;
 
 signals:
     void frameChanged(int frame);
@@ -80,7 +82,7 @@ private:
     struct Rendered
     {
         QImage image;                  // null until drawn once
-        std::optional<QRect> changed;  // from the frame before, in pixels
+        std::optional<QRegion> changed;  // from the frame before, in pixels
     };
 
     void advance();
