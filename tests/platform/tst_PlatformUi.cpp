@@ -499,6 +499,54 @@ private slots:
         QVERIFY(!root->presentedViewController());
     }
 
+    // The card is opaque but at its round corners: what lies under it is
+    // hidden (a change there is not drawn), what lies around it shows dimmed.
+    void alertCardHidesWhatLiesUnderItButItsCorners()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        auto *below = new QWidget(root);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        below->setGeometry(root->rect());
+        below->show();
+        auto *alert = new UIAlertController(QString(), u"Message"_qs);
+        alert->addAction({u"Okay"_qs, UIAlertAction::Style::Cancel, {}});
+        root->present(alert, false);
+        auto *card = alert->findChild<QWidget *>(u"alertCard"_qs);
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible() && card->width() > 24 && card->height() > 24);
+
+        const QRect onBelow(card->mapTo(m_window.get(), QPoint(0, 0)) - below->mapTo(m_window.get(), QPoint(0, 0)),
+                            card->size());
+        const QRegion visible = below->visibleRegion();
+        QVERIFY(!visible.contains(onBelow.center()));
+        QVERIFY(!visible.contains(onBelow.topLeft() + QPoint(onBelow.width() / 2, 1)));
+        QVERIFY(!visible.contains(onBelow.topLeft() + QPoint(1, onBelow.height() / 2)));
+        QVERIFY(visible.contains(onBelow.topLeft() + QPoint(1, 1)));
+        QVERIFY(visible.contains(onBelow.bottomRight() - QPoint(1, 1)));
+        QVERIFY(visible.contains(onBelow.topLeft() - QPoint(0, 5)));
+    }
+
+    // The card's opaque body draws what the card's own background draws.
+    void alertCardLooksTheSameWithItsOpaqueBody()
+    {
+        auto *root = new Screen(u"root"_qs, &m_log);
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        auto *alert = new UIAlertController(u"Title"_qs, u"A message long enough to wrap onto a second line"_qs);
+        alert->addAction({u"Later"_qs, UIAlertAction::Style::Cancel, {}});
+        alert->addAction({u"Update"_qs, UIAlertAction::Style::Default, {}});
+        root->present(alert, false);
+        auto *card = alert->findChild<QWidget *>(u"alertCard"_qs);
+        auto *body = alert->findChild<QWidget *>(u"alertCardBody"_qs);
+        QVERIFY(card && body);
+        QTRY_VERIFY(card->isVisible() && body->isVisible());
+        const QImage withBody = card->grab().toImage();
+        body->hide();
+        const QImage withoutBody = card->grab().toImage();
+        QCOMPARE(withBody, withoutBody);
+    }
+
     void overlaysStayAboveLaterPresentations()
     {
         auto *root = new Screen(u"root"_qs, &m_log);

@@ -1,8 +1,68 @@
 #include "platform/animation/LottieAnimationView.h"
 
+#include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+// The paint events a widget gets, with the part each asks for.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+// A white window holding the view, 160 x 160 at 20, 20, on white.
+struct Stage
+{
+    QWidget window;
+    LottieAnimationView *view;
+
+    Stage()
+        : view(new LottieAnimationView(QStringLiteral("zuvel_runner"), &window))
+    {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        window.resize(200, 200);
+        view->setBackgroundColor(Qt::white);
+        view->setLoopAnimation(true);
+        view->setGeometry(20, 20, 160, 160);
+    }
+
+    [[nodiscard]] int loopMs() const { return int(1000 * view->totalFrames() / view->frameRate()); }
+
+    // What the window's screen shows where the view is: what its backing
+    // store holds, only the parts painted so far.
+    [[nodiscard]] QImage shown() const
+    {
+        return window.screen()
+            ->grabWindow(window.winId(), view->x(), view->y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    [[nodiscard]] QImage wholeFrame(int frame) const
+    {
+        return view->renderFrame(frame, view->size()).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+} // namespace
 
 class tst_LottieAnimationView : public QObject
 {
@@ -91,8 +151,11 @@ private slots:
 
     // From one frame to the next only the changed part is drawn again: it
     // must hold every pixel that changes, or the screen would keep bits of
-    // the frame before.
-    void changedPartHoldsEveryChangedPixel()
+    // the frame before; and little else: within each band of four rows, no
+    // pixel outside the box round those that change there (not the box round
+    // the whole moving picture, whose empty corners would go to the window
+    // again every frame).
+    void changedPartHoldsEveryChangedPixelAndLittleElse()
     {
         LottieAnimationView view(QStringLiteral("zuvel_runner"));
         view.setBackgroundColor(Qt::white);
@@ -106,23 +169,107 @@ private slots:
                                  int(2000 * view.totalFrames() / view.frameRate()) + 2000);
         view.pause();
 
+        constexpr int bandRows = 4;
         int partial = 0;
         for (int frame = 0; frame < view.totalFrames(); ++frame) {
             const int before = (frame + view.totalFrames() - 1) % view.totalFrames();
             const QImage imageBefore = view.renderFrame(before, view.size());
             const QImage image = view.renderFrame(frame, view.size());
-            const QRect changed = view.changedRect(frame);
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (!changed.contains(x, y) && imageBefore.pixel(x, y) != image.pixel(x, y))
-                        QFAIL(qPrintable(QStringLiteral("frame %1: pixel %2,%3 changed outside %4,%5 %6x%7")
-                                             .arg(frame).arg(x).arg(y).arg(changed.x()).arg(changed.y())
-                                             .arg(changed.width()).arg(changed.height())));
+            const QRegion changed = view.changedRegion(frame);
+            for (int top = 0; top < image.height(); top += bandRows) {
+                const QRect band(0, top, image.width(), std::min(bandRows, image.height() - top));
+                QRect box;
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (imageBefore.pixel(x, y) != image.pixel(x, y)) {
+                            if (!changed.contains(QPoint(x, y)))
+                                QFAIL(qPrintable(QStringLiteral("frame %1: pixel %2,%3 changed outside what is drawn")
+                                                     .arg(frame).arg(x).arg(y)));
+                            box |= QRect(x, y, 1, 1);
+                        }
+                if (!(changed.intersected(band) - box).isEmpty())
+                    QFAIL(qPrintable(QStringLiteral("frame %1: rows %2-%3 draw pixels beyond those that change")
+                                         .arg(frame).arg(band.top()).arg(band.bottom())));
+            }
             QCOMPARE(changed.isEmpty(), imageBefore == image);
-            partial += changed.isEmpty() || changed != view.rect();
+            partial += changed.isEmpty() || changed != QRegion(view.rect());
         }
         // The launch animation moves a part of its picture only.
         QVERIFY2(partial > 0, "every frame draws the whole view again");
+    }
+
+    // Each frame is drawn in part, only where it changes; what the screen
+    // shows is still the whole frame, pixel for pixel, every frame of a loop.
+    void framesDrawnInPartShowTheWholeFrame()
+    {
+        Stage stage;
+        stage.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        stage.view->play();
+        QTRY_VERIFY_WITH_TIMEOUT(stage.view->renderedFrameCount() == stage.view->totalFrames(),
+                                 2 * stage.loopMs() + 5000);
+
+        PaintLog paints(stage.view);
+        QStringList faults;
+        int checked = 0;
+        connect(stage.view, &LottieAnimationView::frameChanged, this, [&](int frame) {
+            if (checked >= stage.view->totalFrames())
+                return;
+            ++checked;
+            if (stage.shown() != stage.wholeFrame(frame))
+                faults << QStringLiteral("frame %1 shows otherwise than drawn whole").arg(frame);
+            // Only the part that changed was drawn again.
+            if (paints.regions.size() != 1 || paints.regions.first() != stage.view->changedRegion(frame))
+                faults << QStringLiteral("frame %1 drew more or less than its change").arg(frame);
+            paints.regions.clear();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(checked == stage.view->totalFrames(), 2 * stage.loopMs() + 5000);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Under an opaque view (an alert's card over the splash) a change does
+    // not show: it is not drawn, and after a whole loop of such frames the
+    // clock stops. When the cover goes, the view shows its frame whole and
+    // plays on.
+    void changesUnderAnOpaqueViewAreNotDrawn()
+    {
+        Stage stage;
+        // Over the band of the view where the launch animation moves.
+        auto *cover = new QWidget(&stage.window);
+        QPalette palette = cover->palette();
+        palette.setColor(QPalette::Window, Qt::gray);
+        cover->setPalette(palette);
+        cover->setAutoFillBackground(true);
+        cover->setGeometry(0, stage.view->y() + 30, stage.window.width(), 110);
+        stage.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        QSignalSpy frames(stage.view, &LottieAnimationView::frameChanged);
+        stage.view->play();
+        QTRY_VERIFY_WITH_TIMEOUT(stage.view->renderedFrameCount() == stage.view->totalFrames(),
+                                 2 * stage.loopMs() + 5000);
+
+        PaintLog paints(stage.view);
+        QElapsedTimer waited;
+        waited.start();
+        // Within a loop the clock stops: a second goes by without a frame.
+        while (frames.wait(1000)) {
+            QVERIFY2(waited.elapsed() < 3 * stage.loopMs() + 5000, "the clock never stops");
+            frames.clear();
+        }
+        QVERIFY(paints.regions.isEmpty());
+        QVERIFY(stage.view->isAnimationPlaying());
+
+        QStringList faults;
+        int checked = 0;
+        connect(stage.view, &LottieAnimationView::frameChanged, this, [&](int frame) {
+            if (checked < stage.view->totalFrames() && ++checked && stage.shown() != stage.wholeFrame(frame))
+                faults << QStringLiteral("frame %1 shows otherwise than drawn whole").arg(frame);
+        });
+        cover->hide();
+        QTRY_VERIFY(!paints.regions.isEmpty());
+        QCOMPARE(stage.shown(), stage.wholeFrame(stage.view->currentFrame()));
+        QTRY_VERIFY_WITH_TIMEOUT(checked == stage.view->totalFrames(), 2 * stage.loopMs() + 5000);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void backgroundIsDrawnUnderTheAnimation()

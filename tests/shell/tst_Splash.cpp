@@ -20,8 +20,11 @@
 #include "shell/LaunchScreen.h"
 #include "shell/SplashRouter.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace ShellTest;
 
@@ -234,6 +237,68 @@ private slots:
         emit UIApplication::shared()->willEnterForeground();
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
         QCOMPARE(m_server.requests("POST", "/device/").size(), 2);
+    }
+
+    // While the start-up waits behind its failure message, the launch
+    // animation moves only under the message's card: it draws nothing and
+    // its clock stops. It plays again once the message goes.
+    void animationUnderTheFailureMessageWaitsForIt()
+    {
+        m_server.on("POST", "/device/", failure(500, u"Registration is closed"_qs, 77), 1);
+        launch();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        LottieAnimationView *animation = splash()->animationView();
+        QSignalSpy frames(animation, &LottieAnimationView::frameChanged);
+        const int loopMs = int(1000 * animation->totalFrames() / animation->frameRate());
+        QElapsedTimer waited;
+        waited.start();
+        // The first loop draws each frame once, where it shows; within the
+        // next the clock stops: a second goes by without a frame.
+        while (frames.wait(1000)) {
+            QVERIFY2(waited.elapsed() < 3 * loopMs + 5000, "the animation goes on under the message");
+            frames.clear();
+        }
+        QVERIFY(animation->isAnimationPlaying());
+
+        QVERIFY(alerts(window()).first()->triggerAction(u"Okay"_qs));
+        QTRY_VERIFY(alerts(window()).isEmpty());
+        QVERIFY(frames.wait(5000));
+    }
+
+    // While the start-up waits on a silent server, the launch animation draws
+    // each frame only where it changes; what the window shows there is still
+    // the whole frame, pixel for pixel, every frame of a loop.
+    void animationWhileWaitingShowsEveryFrameWhole()
+    {
+        m_server.on("POST", "/device/", ScriptedAnswer::silence());
+        launch();
+        QTRY_VERIFY(splash() && splash()->animationView());
+        LottieAnimationView *animation = splash()->animationView();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        const int loopMs = int(1000 * animation->totalFrames() / animation->frameRate());
+        // Every frame drawn once, so that from now on each is drawn in part.
+        QTRY_VERIFY_WITH_TIMEOUT(animation->renderedFrameCount() == animation->totalFrames(), 2 * loopMs + 5000);
+
+        const QRect place(animation->mapTo(window(), QPoint(0, 0)), animation->size());
+        QStringList faults;
+        int checked = 0;
+        const QMetaObject::Connection checking =
+            connect(animation, &LottieAnimationView::frameChanged, this, [&](int frame) {
+                if (checked >= animation->totalFrames())
+                    return;
+                ++checked;
+                const QImage shown = window()
+                                         ->screen()
+                                         ->grabWindow(window()->winId(), place.x(), place.y(), place.width(),
+                                                      place.height())
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_RGB32);
+                if (shown != animation->renderFrame(frame, animation->size()).convertToFormat(QImage::Format_RGB32))
+                    faults << QStringLiteral("frame %1 shows otherwise than drawn whole").arg(frame);
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(checked == animation->totalFrames(), 2 * loopMs + 5000);
+        disconnect(checking);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void offlineStartSaysSo_data()

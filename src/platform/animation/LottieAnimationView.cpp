@@ -13,15 +13,33 @@ Q_LOGGING_CATEGORY(lcAnimation, "zuvel.platform.animation")
 
 namespace {
 
-// The smallest rectangle holding every pixel where two images of the same
-// size and format differ; empty when none does.
-QRect differingPixels(const QImage &a, const QImage &b)
+// Rows of pixels taken together when the change between two frames is
+// measured. A frame's change goes to the window as one rectangle per band:
+// a few small rectangles in place of the box round a moving picture, whose
+// empty corners would be sent again every frame (and, large, take the X
+// connection a second write).
+constexpr int changeBandRows = 4;
+
+// Every pixel where two images of the same size and format differ, as the
+// box round those of each band of rows; empty when none does.
+QRegion differingPixels(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size() || a.format() != b.format() || a.depth() != 32)
-        return a.rect().united(b.rect());
+        return QRegion(a.rect().united(b.rect()));
     const int width = a.width();
+    QList<QRect> bands;
     int top = -1, bottom = -1, left = width, right = -1;
+    const auto closeBand = [&] {
+        if (top >= 0)
+            bands.append(QRect(QPoint(left, top), QPoint(right, bottom)));
+        top = -1;
+        bottom = -1;
+        left = width;
+        right = -1;
+    };
     for (int y = 0; y < a.height(); ++y) {
+        if (y % changeBandRows == 0)
+            closeBand();
         const auto *rowA = reinterpret_cast<const quint32 *>(a.constScanLine(y));
         const auto *rowB = reinterpret_cast<const quint32 *>(b.constScanLine(y));
         if (std::equal(rowA, rowA + width, rowB))
@@ -38,9 +56,11 @@ QRect differingPixels(const QImage &a, const QImage &b)
             --x;
         right = std::max(right, x);
     }
-    if (top < 0)
-        return {};
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    closeBand();
+    QRegion region;
+    for (const QRect &band : std::as_const(bands))
+        region += band;
+    return region;
 }
 
 } // namespace
@@ -133,17 +153,20 @@ void LottieAnimationView::play()
         m_frame = 0;
         update();
     }
+    m_playing = true;
+    m_unseenFrames = 0;
     m_timer.start();
 }
 
 void LottieAnimationView::pause()
 {
+    m_playing = false;
     m_timer.stop();
 }
 
 bool LottieAnimationView::isAnimationPlaying() const
 {
-    return m_timer.isActive();
+    return m_playing;
 }
 
 int LottieAnimationView::currentFrame() const
@@ -189,16 +212,25 @@ void LottieAnimationView::advance()
     } else if (m_loop) {
         m_frame = 0;
     } else {
+        m_playing = false;
         m_timer.stop();
         emit finished();
         return;
     }
-    // Only what changed since the frame shown before, at once (the timer is
+    // Only what changed since the frame shown before and is not hidden under
+    // an opaque view above this one (an alert's card), at once (the timer is
     // the animation's clock; a later paint would add a wake-up of its own);
-    // a frame that changes nothing is not drawn at all.
-    const QRect changed = changedRect(m_frame);
-    if (!changed.isEmpty())
+    // a frame that changes nothing that shows is not drawn at all.
+    const QRegion changed = visibleRegion().intersected(changedRegion(m_frame));
+    if (!changed.isEmpty()) {
+        m_unseenFrames = 0;
         repaint(changed);
+    } else if (m_loop && ++m_unseenFrames >= m_totalFrames) {
+        // A whole loop has gone by without a change that shows, so none of
+        // the next loops shows one either: the clock stops until the view is
+        // drawn again, as it is when what hid it goes.
+        m_timer.stop();
+    }
     emit frameChanged(m_frame);
 }
 
@@ -208,7 +240,7 @@ int LottieAnimationView::renderedFrameCount() const
                              [](const Rendered &rendered) { return !rendered.image.isNull(); }));
 }
 
-QRect LottieAnimationView::changedRect(int frame) const
+QRegion LottieAnimationView::changedRegion(int frame) const
 {
     if (m_totalFrames <= 0 || frame < 0 || frame >= m_totalFrames || m_rendered.size() != m_totalFrames)
         return rect();
@@ -220,12 +252,14 @@ QRect LottieAnimationView::changedRect(int frame) const
             return rect();
         current.changed = differingPixels(before.image, current.image);
     }
-    if (current.changed->isEmpty())
-        return {};
     // Device pixels to the view's own, rounded outwards.
     const qreal ratio = current.image.devicePixelRatio();
-    const QRectF pixels(*current.changed);
-    return QRectF(pixels.topLeft() / ratio, pixels.size() / ratio).toAlignedRect().intersected(rect());
+    if (ratio == 1.0)
+        return *current.changed;
+    QRegion changed;
+    for (const QRect &pixels : *current.changed)
+        changed += QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio).toAlignedRect();
+    return changed.intersected(rect());
 }
 
 void LottieAnimationView::dropRenderedFrames()
@@ -263,6 +297,10 @@ const QImage &LottieAnimationView::renderedImage(int frame)
 
 void LottieAnimationView::paintEvent(QPaintEvent *)
 {
+    if (m_playing && !m_timer.isActive()) {
+        m_unseenFrames = 0;
+        m_timer.start();
+    }
     QPainter painter(this);
     const QImage &image = m_animation ? renderedImage(m_frame) : QImage();
     if (image.isNull()) {

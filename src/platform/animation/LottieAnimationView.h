@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,8 +21,11 @@ class Animation;
 // and drawn from that image on later loops; the images go when the size,
 // content mode or background changes and when the view is hidden. From one
 // frame to the next only the part of the view whose pixels change is drawn
-// again, nothing when none do. On a background colour the view is opaque:
-// what lies behind it is not drawn again for each frame.
+// again, nothing when none do or the part that changes is hidden under an
+// opaque view above; after a whole loop of such frames the clock stops until
+// the view is drawn again (it plays on, from where it stopped, when what hid
+// it goes). On a background colour the view is opaque: what lies behind it
+// is not drawn again for each frame.
 class LottieAnimationView : public QWidget
 {
     Q_OBJECT
@@ -62,8 +66,9 @@ public:
     [[nodiscard]] int renderedFrameCount() const;
     // The part of the view (in its coordinates) whose pixels differ between
     // the frame shown before frame and frame itself, once both have been
-    // drawn; the whole view until then.
-    [[nodiscard]] QRect changedRect(int frame) const;
+    // drawn, as a few rectangles round the changed pixels of each band of
+    // rows; the whole view until then.
+    [[nodiscard]] QRegion changedRegion(int frame) const;
 
 signals:
     void frameChanged(int frame);
@@ -77,7 +82,7 @@ private:
     struct Rendered
     {
         QImage image;                  // null until drawn once
-        std::optional<QRect> changed;  // from the frame before, in pixels
+        std::optional<QRegion> changed;  // from the frame before, in pixels
     };
 
     void advance();
@@ -88,6 +93,9 @@ private:
     QString m_name;
     std::unique_ptr<rlottie::Animation> m_animation;
     QTimer m_timer;
+    bool m_playing = false;
+    // Frames in a row whose changes were all hidden or none.
+    int m_unseenFrames = 0;
     ContentMode m_contentMode = ContentMode::ScaleAspectFit;
     bool m_loop = false;
     int m_frame = 0;

@@ -6,10 +6,53 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+
+namespace {
+
+const QColor cardColor(0xF2, 0xF2, 0xF2);
+constexpr int cardRadius = 12;
+
+// The card's colour but at its round corners, drawn under its texts and
+// buttons as the card's own background would be. It is opaque, which the
+// card with its round corners cannot be: what lies under it (the splash's
+// animation) is not drawn again for a change that cannot show.
+class CardBody : public QWidget
+{
+public:
+    explicit CardBody(QWidget *card)
+        : QWidget(card)
+    {
+        setObjectName(QStringLiteral("alertCardBody"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        lower();
+        card->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) {
+            const QRect card = parentWidget()->rect();
+            setGeometry(card);
+            setMask(QRegion(card.adjusted(cardRadius, 0, -cardRadius, 0))
+                    + QRegion(card.adjusted(0, cardRadius, 0, -cardRadius)));
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), cardColor);
+    }
+};
+
+} // namespace
 
 UIAlertController::UIAlertController(const QString &title, const QString &message, Style style, QWidget *parent)
     : UIViewController(parent), m_title(title), m_message(message), m_style(style)
@@ -34,13 +77,15 @@ void UIAlertController::viewDidLoad()
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("alertCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#alertCard { background: #F2F2F2; border-radius: 12px; }"
+    card->setStyleSheet(QStringLiteral("#alertCard { background: %1; border-radius: %2px; }"
                                        "QLabel { color: black; }"
                                        "QPushButton { border: none; border-top: 1px solid #C8C8C8;"
                                        " color: #007AFF; padding: 10px; font-size: 17px; background: transparent; }"
-                                       "QPushButton:pressed { background: #E0E0E0; }"));
+                                       "QPushButton:pressed { background: #E0E0E0; }")
+                           .arg(cardColor.name(), QString::number(cardRadius)));
     card->setMaximumWidth(270);
     card->setMinimumWidth(270);
+    new CardBody(card);
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 16, 0, 0);
     cardLayout->setSpacing(4);
