@@ -127,6 +127,15 @@ private:
         return view;
     }
 
+    // Starts the view's engine with a page of the app's own: a load from
+    // then on starts in the call, its timers with it.
+    static bool startEngine(UIWebView *view)
+    {
+        QSignalSpy finished(view, &UIWebView::didFinishLoad);
+        view->loadHTMLString(u"<p>Ready</p>"_s);
+        return finished.wait(20000);
+    }
+
     // The page's text once it holds expected.
     static bool shows(UIWebView *view, const QString &expected) { return webPageText(view).contains(expected); }
 
@@ -294,16 +303,19 @@ private slots:
         QVERIFY(!view->isLoading());
     }
 
+    // Not before its time (its timer is a precise one): counted from the
+    // call, in which a view whose engine runs starts the load and its timers.
     void aSilentServerTimesOut()
     {
         m_server.on("GET", "/slow.html", ScriptedAnswer::silence());
         auto view = shownView();
+        QVERIFY(startEngine(view.get()));
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         QElapsedTimer clock;
         clock.start();
         view->loadRequest(request("/slow.html", 1.0));
         QVERIFY(failed.wait(20000));
-        QVERIFY(clock.elapsed() >= 900);
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QVERIFY(!view->isLoading());
     }
@@ -464,7 +476,8 @@ private slots:
 
     // A server that sends a page a little at a time, each part well
     // within the time-out without progress, is given up on when the whole
-    // load has taken its bound, long before the page would be whole.
+    // load has taken its bound (not before, counted as above), long before
+    // the page would be whole.
     void aTricklingServerIsGivenUpOn()
     {
         QByteArray body = "<title>slow</title>";
@@ -472,6 +485,7 @@ private slots:
             body += "<p>Paragraph " + QByteArray::number(i) + " of a page that comes slowly.</p>\n";
         m_server.on("GET", "/trickle.html", html(body).inParts(80, 300));
         auto view = shownView();
+        QVERIFY(startEngine(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         URLRequest load = request("/trickle.html", 60.0);
@@ -481,7 +495,7 @@ private slots:
         view->loadRequest(load);
         // The whole page would take 24 s.
         QVERIFY(failed.wait(20000));
-        QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QCOMPARE(finished.size(), 0);
         QVERIFY(!view->isLoading());

@@ -200,6 +200,9 @@ private slots:
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 
+    // After the 10 s without progress, never before (counted from before the
+    // screen starts its load), and well before the 30 s the whole load may
+    // take, however busy the machine.
     void timeOutShowsTheErrorPage()
     {
         m_server.on("GET", "/static/about.html", ScriptedAnswer::silence());
@@ -207,8 +210,8 @@ private slots:
         clock.start();
         RemotePageViewController *page = showPage(RemoteStaticPage::about);
         QVERIFY(ActivityIndicator::shared().isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s)), 15000);
-        QVERIFY(clock.elapsed() >= 9500);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s)), 25000);
+        QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(shownText(page).contains(u"timed out"_s));
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
     }
