@@ -259,9 +259,9 @@ private slots:
         m_server.on("GET", "/static/about.html",
                     html("<title>about</title><h1>About</h1><p><a href=\"faq.html\" onfocus=\"document.title = 'faq'\">"
                          "Questions</a> <a href=\"more.html\" onfocus=\"document.title = 'more'\">More</a></p>"));
-        // Answered after a while, so that the loader it brings is seen.
+        // Held back until the loader it brings is seen.
         m_server.on("GET", "/static/faq.html",
-                    html("<title>faq page</title><p>Answers <a href=\"about.html\">back</a></p>").after(1000));
+                    html("<title>faq page</title><p>Answers <a href=\"about.html\">back</a></p>").heldBack());
         auto *root = new UIViewController;
         m_window->setRootViewController(root);
         RemotePageViewController *page = ViewController::remotePageViewController();
@@ -290,7 +290,9 @@ private slots:
         QTRY_COMPARE(page->aboutWebView()->title(), u"faq"_s);
 
         press(Qt::Key_Return);
-        QTRY_VERIFY(ActivityIndicator::shared().isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(ActivityIndicator::shared().isShown(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.heldBackCount(), 1, 20000);
+        QCOMPARE(m_server.release(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"faq page"_s, 20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(m_server.requests("GET", "/static/faq.html").size(), 1);
