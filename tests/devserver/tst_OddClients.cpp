@@ -163,7 +163,9 @@ private slots:
         }
         const qint64 elapsed = timer.elapsed();
         QVERIFY(client.waitForClose(1000));
-        QVERIFY2(elapsed >= 900 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+        // The server's time counts from the first byte it got, after this
+        // clock started; its timer is a coarse one, which may end 5 % early.
+        QVERIFY2(elapsed >= 950 && elapsed < 5000, qPrintable(QString::number(elapsed)));
         QCOMPARE(client.statuses(), QList<int>{408});
         QCOMPARE(client.answers().first().json().value(u"status").toString(), u"error"_s);
         QCOMPARE(client.answers().first().code(), u"4008"_s);
@@ -351,7 +353,8 @@ private slots:
         RawClient client(server.port());
         const qint64 elapsed = signInUnknown(client);
         QVERIFY(elapsed >= 0);
-        QVERIFY2(elapsed > 150, "the answer came faster than the idle time: nothing was tested");
+        // Longer than the idle time, even as a coarse timer may stretch it (5 %).
+        QVERIFY2(elapsed > 158, "the answer came faster than the idle time: nothing was tested");
         QCOMPARE(client.statuses(), QList<int>{400});
         QCOMPARE(client.answers().first().code(), u"4002"_s);
         QVERIFY(client.waitForClose(3000));
