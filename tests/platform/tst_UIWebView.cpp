@@ -405,11 +405,12 @@ private slots:
 
     // A link handed to the desktop or refused, and a page's script that
     // goes to another scheme (which the engine refuses itself), are no
-    // load: nothing starts, nothing times out (here after a second), and
-    // the page stays as it was with the keyboard on its link. The link
-    // names itself in the title when it has the keyboard (and says "left"
-    // should it lose it); a link is followed with Return, a script goes
-    // when its link has the keyboard and says "went" half a second later.
+    // load: nothing starts (a load says so as its time-outs start), nothing
+    // fails, and the page stays as it was with the keyboard on its link.
+    // The link names itself in the title when it has the keyboard (and says
+    // "left" should it lose it); a link is followed with Return, a script
+    // goes when its link has the keyboard and says "went" half a second
+    // later.
     void refusedNavigationsAreNoLoad_data()
     {
         QTest::addColumn<QString>("link");
@@ -441,7 +442,7 @@ private slots:
         auto view = shownView();
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
-        view->loadRequest(request("/contact.html", 1.0));
+        view->loadRequest(request("/contact.html"));
         QVERIFY(finished.wait(20000));
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
@@ -463,7 +464,6 @@ private slots:
             const QString refusal = u"ignored a link with the scheme \"%1\""_s.arg(ignored);
             QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(refusal), 10000);
         }
-        // Longer than the time-out without progress.
         QVERIFY(!failed.wait(3000));
         QCOMPARE(started.size(), 0);
         QVERIFY(!view->isLoading());
