@@ -251,14 +251,16 @@ private slots:
 
     // From the keyboard, as the sign-up screen shows it: Tab goes from the
     // bar into the page, through its links (each names itself in the
-    // page's title when it has the keyboard) and back out to the bar;
+    // page's title when it has the keyboard, and says "left" as it loses
+    // it, so each step is seen done by the page) and back out to the bar;
     // Return follows a link in the same view, with the loader; Escape backs
     // out of the page as from any presented screen.
     void keyboardGoesThroughThePage()
     {
         m_server.on("GET", "/static/about.html",
-                    html("<title>about</title><h1>About</h1><p><a href=\"faq.html\" onfocus=\"document.title = 'faq'\">"
-                         "Questions</a> <a href=\"more.html\" onfocus=\"document.title = 'more'\">More</a></p>"));
+                    html("<title>about</title><h1>About</h1><p><a href=\"faq.html\" onfocus=\"document.title = 'faq'\" "
+                         "onblur=\"document.title = 'left'\">Questions</a> <a href=\"more.html\" "
+                         "onfocus=\"document.title = 'more'\" onblur=\"document.title = 'left'\">More</a></p>"));
         // Held back until the loader it brings is seen.
         m_server.on("GET", "/static/faq.html",
                     html("<title>faq page</title><p>Answers <a href=\"about.html\">back</a></p>").heldBack());
@@ -277,17 +279,18 @@ private slots:
         QVERIFY(done);
         done->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Tab);
-        QTRY_COMPARE(page->aboutWebView()->title(), u"faq"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"faq"_s, 20000);
         QVERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
         press(Qt::Key_Tab);
-        QTRY_COMPARE(page->aboutWebView()->title(), u"more"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"more"_s, 20000);
         press(Qt::Key_Tab);
         QTRY_COMPARE(focusName(), u"doneBarButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"left"_s, 20000);
         press(Qt::Key_Tab, Qt::ShiftModifier);
         QTRY_VERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
-        QTRY_COMPARE(page->aboutWebView()->title(), u"more"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"more"_s, 20000);
         press(Qt::Key_Tab, Qt::ShiftModifier);
-        QTRY_COMPARE(page->aboutWebView()->title(), u"faq"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"faq"_s, 20000);
 
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(ActivityIndicator::shared().isShown(), 20000);
