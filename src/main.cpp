@@ -1,4 +1,5 @@
 #include "kit/UIApplicationHelpers.h"
+#include "platform/foundation/FileSizeSignal.h"
 #include "platform/links/LaunchRequest.h"
 #include "platform/links/SingleInstance.h"
 #include "platform/ui/UIApplication.h"
@@ -10,6 +11,11 @@
 
 int main(int argc, char *argv[])
 {
+    // First, before anything is written: under a file-size limit, a write
+    // past it fails as on a full disk instead of ending the app, a line of
+    // output (Qt's own as the application object is made) as much as the
+    // stores', the map cache's and the push token's.
+    FileSizeSignal::ignore();
     UIApplication::prepareWindowSystem();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zuvel"));

@@ -7,6 +7,11 @@
 // count of allocated bytes) and the resident size of the process.
 // Goal: the decoded tiles never above the cap (64 MiB), and the heap levels
 // off once the cap is reached, however many tiles follow.
+// Then ten tiles of new ground, one after another, each answered with a real
+// tile followed by 20 MB, sent at once, its length announced; ten more
+// chunked, with no length: how many were kept, and the heap and resident
+// size before, at their highest and after.
+// Goal: none kept, the heap back where it was after them.
 //
 //   build/benchmarks/bench_map_memory [tiles]
 
@@ -123,5 +128,49 @@ int main(int argc, char **argv)
             << QString::number(last.heapMiB(), 'f', 1) << " MiB at the end ("
             << QString::number(last.heapMiB() - atCap.heapMiB(), 'f', 1) << " MiB after the cap)";
     out << "\nthe last screen: " << drawn.memoryHits << " of " << drawn.lookups << " tiles drawn from memory\n";
+
+    // Answers far larger than a tile, their length announced or chunked with
+    // none, sent at once.
+    constexpr int largeAnswers = 10;
+    constexpr qint64 fillerBytes = 20'000'000;
+    server.setBody(tilePng(15, 1, 2) + QByteArray(fillerBytes, '\0'), "image/png");
+    MapTileLoader large(source, &cache);
+    int nextColumn = 100;  // far from every screen above
+    for (const bool chunked : {false, true}) {
+        server.setChunked(chunked);
+        large.resetStatistics();
+        const ProcessMemory before = ProcessMemory::now();
+        ProcessMemory highest = before;
+        int kept = 0;
+        for (int i = 0; i < largeAnswers; ++i) {
+            const MapTileId tile{15, nextColumn++, 100};
+            large.setWantedTiles({tile}, 1);
+            QElapsedTimer clock;
+            clock.start();
+            while (large.pendingCount() > 0 && clock.elapsed() < 30000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                const ProcessMemory now = ProcessMemory::now();
+                highest.heapBytes = std::max(highest.heapBytes, now.heapBytes);
+                highest.residentBytes = std::max(highest.residentBytes, now.residentBytes);
+            }
+            if (!large.cachedTile(tile).isNull())
+                ++kept;
+        }
+        // The network thread lets go of an aborted answer a little later.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const ProcessMemory after = ProcessMemory::now();
+        out << largeAnswers << " answers of a tile and " << fillerBytes / 1000000 << " MB, "
+            << (chunked ? "chunked" : "announced") << ": " << kept << " kept, "
+            << large.statistics().networkFailures << " refused; heap " << QString::number(before.heapMiB(), 'f', 1)
+            << " MiB before, " << QString::number(highest.heapMiB(), 'f', 1) << " at most, "
+            << QString::number(after.heapMiB(), 'f', 1) << " after; resident "
+            << QString::number(before.residentMiB(), 'f', 1) << " MiB before, "
+            << QString::number(highest.residentMiB(), 'f', 1) << " at most, "
+            << QString::number(after.residentMiB(), 'f', 1) << " after\n";
+        out.flush();
+    }
     return 0;
 }

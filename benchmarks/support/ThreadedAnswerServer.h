@@ -3,7 +3,9 @@
 // An HTTP server for the benchmarks that answers every request with one
 // body (JSON unless told otherwise), keeping connections alive, on a thread of its own: serving costs
 // the interface thread nothing, so what the benchmark measures there is the
-// app's own work. With silent set it reads requests and never answers.
+// app's own work. With silent set it reads requests and never answers; with
+// chunked set it announces no length and sends the body as one chunk, at
+// once and without a copy, so the server holds no more than the body.
 
 #include "support/LoopbackServerThread.h"
 
@@ -31,6 +33,7 @@ public:
         m_server->setBody(body, contentType);
     }
     void setSilent(bool silent) { m_server->setSilent(silent); }
+    void setChunked(bool chunked) { m_server->setChunked(chunked); }
 
 private:
     class Server : public QTcpServer
@@ -57,6 +60,11 @@ private:
             std::lock_guard lock(m_mutex);
             m_silent = silent;
         }
+        void setChunked(bool chunked)
+        {
+            std::lock_guard lock(m_mutex);
+            m_chunked = chunked;
+        }
 
     protected:
         void incomingConnection(qintptr descriptor) override
@@ -75,12 +83,22 @@ private:
                     pending.remove(0, end + 4);
                     QByteArray body;
                     QByteArray contentType;
+                    bool chunked = false;
                     {
                         std::lock_guard lock(m_mutex);
                         if (m_silent)
                             continue;
                         body = m_body;
                         contentType = m_contentType;
+                        chunked = m_chunked;
+                    }
+                    if (chunked) {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + contentType
+                                      + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+                        socket->write(QByteArray::number(body.size(), 16) + "\r\n");
+                        socket->write(body);
+                        socket->write("\r\n0\r\n\r\n");
+                        continue;
                     }
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: "
                                   + QByteArray::number(body.size()) + "\r\n\r\n");
@@ -94,6 +112,7 @@ private:
         QByteArray m_body;
         QByteArray m_contentType = "application/json";
         bool m_silent = false;
+        bool m_chunked = false;
         QHash<QTcpSocket *, QByteArray> m_pending;
     };
 

@@ -11,8 +11,10 @@
 #include "platform/ui/ViewLayer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QWidget>
@@ -22,6 +24,146 @@
 namespace {
 
 constexpr int kCardSide = 80;
+// A wait over the window that lasts this long is read out as one; a
+// shorter one is not, its outcome following at once (a map's point
+// checked as it comes to rest).
+constexpr int kWaitHeardAfterMs = 1000;
+// Keys typed during a wait say it again, at most once in this while: a
+// burst of keys (Tab pressed again and again, a key held down) is one
+// try, and the words are not cut short by the next key; a try after a
+// pause is answered.
+constexpr int kWaitRepeatedAfterMs = 2000;
+
+QString waitText()
+{
+    return StringHelpers::localized(QStringLiteral("Please_Wait"));
+}
+
+// A modifier or lock key alone types nothing: nothing was refused.
+bool typesSomething(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_unknown:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// What a screen reader hears of the waits over the window. A wait runs from
+// the layer's first showing to the moment, after its last hiding, the
+// answer has had its turn: an answer that asks again at once (a cancel
+// that reloads its list) is the same wait. It is read out once, when it
+// lasts (kWaitHeardAfterMs), or at the first key it turns away, or as the
+// layer takes the keyboard (the layer's name says it then); keys keep
+// saying it, now and then. When it ends, its outcome is what is heard: the
+// keyboard moving (a new screen, an alert), an announcement (a map's
+// point); with neither, the end of the wait is read out, so that it is
+// never silent (a list reloaded where it was).
+class WaitVoice : public QObject
+{
+public:
+    explicit WaitVoice(QWidget *layer)
+        : QObject(layer), m_layer(layer)
+    {
+        m_heardAfter.setSingleShot(true);
+        m_heardAfter.setInterval(kWaitHeardAfterMs);
+        connect(&m_heardAfter, &QTimer::timeout, this, [this] {
+            if (!m_heard && isShown())
+                say();
+        });
+    }
+
+    void shown()
+    {
+        if (m_waiting)
+            return;
+        m_waiting = true;
+        m_heard = false;
+        m_lastSaid.invalidate();
+        m_heardAfter.start();
+    }
+
+    // Called before the layer leaves window: the keyboard is still where it
+    // was during the wait.
+    void hiding(QWidget *window)
+    {
+        m_window = window;
+        m_focusAtEnd = QApplication::focusWidget();
+        m_toldAtEnd = Accessibility::toldCount();
+        if (m_settling)
+            return;
+        m_settling = true;
+        // After the answer that hid the layer has done what it does.
+        QMetaObject::invokeMethod(this, &WaitVoice::settle, Qt::QueuedConnection);
+    }
+
+    void tookKeyboard()
+    {
+        // Its name, heard with its role and state, says it all.
+        m_heard = true;
+        m_lastSaid.start();
+        m_heardAfter.stop();
+    }
+
+    void keyTurnedAway()
+    {
+        if (m_lastSaid.isValid() && m_lastSaid.elapsed() < kWaitRepeatedAfterMs)
+            return;
+        say();
+    }
+
+private:
+    bool isShown() const { return m_layer->parentWidget() && !m_layer->isHidden(); }
+
+    void say()
+    {
+        m_heard = true;
+        m_lastSaid.start();
+        m_heardAfter.stop();
+        Accessibility::announce(m_layer, waitText());
+    }
+
+    void settle()
+    {
+        m_settling = false;
+        if (isShown())
+            return;
+        m_waiting = false;
+        m_heardAfter.stop();
+        auto *window = qobject_cast<UIWindow *>(m_window.data());
+        if (!window)
+            return;
+        // A control that had the keyboard may have gone with the answer (a
+        // row of a reloaded list).
+        window->keepFocusInWindow();
+        if (QApplication::focusWidget() != m_focusAtEnd || Accessibility::toldCount() != m_toldAtEnd)
+            return;
+        Accessibility::announce(window, StringHelpers::localized(QStringLiteral("Wait_Over")));
+    }
+
+    QWidget *const m_layer;
+    QTimer m_heardAfter;
+    QElapsedTimer m_lastSaid;
+    bool m_waiting = false;
+    bool m_heard = false;
+    bool m_settling = false;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focusAtEnd;
+    quint64 m_toldAtEnd = 0;
+};
 
 // The full-window layer: takes every mouse event, so nothing below reacts;
 // the keys typed in its window go nowhere (KeyBlocker). Over one view only, it takes that view's mouse
@@ -42,6 +184,8 @@ public:
 
     // Lies over view alone from now on, with card in its middle: it follows
     // view's size and stays above what view adds later (a page's widget).
+    // What view shows is out of a screen reader's reach meanwhile, and
+    // Tab's; the layer is not.
     void cover(QWidget *view, QWidget *card)
     {
         m_card = card;
@@ -50,9 +194,19 @@ public:
         view->installEventFilter(this);
         show();
         raise();
+        Accessibility::setViewIsModal(this, true);
     }
 
+    void setVoice(WaitVoice *voice) { m_voice = voice; }
+
 protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        if (m_voice)
+            m_voice->tookKeyboard();
+    }
+
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
@@ -90,6 +244,7 @@ protected:
 
 private:
     QPointer<QWidget> m_card;
+    QPointer<WaitVoice> m_voice;
 };
 
 // While the layer is up, the keys typed in its window go nowhere: no field
@@ -100,8 +255,8 @@ private:
 class KeyBlocker : public QObject
 {
 public:
-    explicit KeyBlocker(QWidget *layer)
-        : QObject(layer), m_layer(layer)
+    KeyBlocker(QWidget *layer, WaitVoice *voice)
+        : QObject(layer), m_layer(layer), m_voice(voice)
     {
     }
 
@@ -127,11 +282,14 @@ protected:
             return false;
         // Accepted, a shortcut override keeps the key from any shortcut too.
         event->accept();
+        if (event->type() == QEvent::KeyPress && typesSomething(static_cast<QKeyEvent *>(event)))
+            m_voice->keyTurnedAway();
         return true;
     }
 
 private:
     QWidget *const m_layer;
+    WaitVoice *const m_voice;
 };
 
 // Grows the ring from a dot every 1.5 s, for as long as owner lives.
@@ -168,8 +326,18 @@ void ActivityIndicator::ensureViews()
 {
     // Made once; remade only if a window took them down with it.
     if (!m_container) {
-        m_container = new BlockingLayer;
-        m_keyBlocker = new KeyBlocker(m_container);
+        auto *layer = new BlockingLayer;
+        // Named before it first shows: a screen reader takes what it is
+        // from the showing. One element, whatever it draws.
+        Accessibility::setSingleElement(layer, waitText());
+        Accessibility::setRole(layer, QAccessible::ProgressBar);
+        Accessibility::setBusy(layer, true);
+        KeyboardAccess::setHoldsKeyboard(layer);
+        auto *voice = new WaitVoice(layer);
+        layer->setVoice(voice);
+        m_container = layer;
+        m_voice = voice;
+        m_keyBlocker = new KeyBlocker(layer, voice);
     }
     if (!m_loadingView) {
         m_loadingView = new QWidget;
@@ -236,8 +404,8 @@ void ActivityIndicator::unlock()
         return;
     if (UIWindow *window = sharedWindow())
         hideActivityIndicator(window);
-    else if (m_container)
-        m_container->setParent(nullptr);
+    else if (m_container && m_container->parentWidget())
+        hideActivityIndicator(m_container->parentWidget());
 }
 
 void ActivityIndicator::lockView(QWidget *view)
@@ -284,28 +452,32 @@ void ActivityIndicator::showOver(ViewLock &lock)
     auto *ring = new ActivityRingView(card);
     ring->setObjectName(QStringLiteral("activityIndicatorPreLoader"));
     configPreLoaderView(ring);
+    // Named first, then shown, then given the keyboard: a screen reader
+    // takes what it is from its showing, and a load that ends at once may
+    // leave it no time to ask again.
+    Accessibility::setSingleElement(layer, StringHelpers::localized(QStringLiteral("Loading")));
+    Accessibility::setRole(layer, QAccessible::ProgressBar);
+    Accessibility::setBusy(layer, true);
+    // What lies under the layer is out of reach until it goes; the layer
+    // itself is in reach, as any control.
     layer->cover(view, card);
     ViewLayer::of(layer)->setBackgroundColor(Qt::transparent);
     startRing(ring, layer);
     lock.layer = layer;
-    // What lies under the layer is out of reach until it goes.
-    Accessibility::setElementsHidden(view, true);
     if (QWidget *focused = QApplication::focusWidget(); focused && view->isAncestorOf(focused)) {
         lock.previousFocus = focused;
-        // It holds the keyboard then: a screen reader says what it is.
-        layer->setAccessibleName(StringHelpers::localized(QStringLiteral("Loading")));
-        Accessibility::setRole(layer, QAccessible::ProgressBar);
         layer->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void ActivityIndicator::hideOver(ViewLock &lock)
 {
-    if (lock.view)
-        Accessibility::setElementsHidden(lock.view, false);
     QWidget *layer = lock.layer;
     if (!layer)
         return;
+    // What lies under it is in reach again, the control it held the
+    // keyboard for among them.
+    Accessibility::setViewIsModal(layer, false);
     // The keyboard goes back where it was, unless it has moved on meanwhile.
     const bool focusInLayer = QApplication::focusWidget() == layer;
     if (focusInLayer && lock.previousFocus && KeyboardAccess::canTakeFocus(lock.previousFocus))
@@ -349,6 +521,7 @@ void ActivityIndicator::animateLoadingView(QWidget *uiView)
     m_loadingView->show();
     // Typing goes nowhere while locked; the keyboard stays where it is.
     static_cast<KeyBlocker *>(m_keyBlocker.data())->takeKeys();
+    static_cast<WaitVoice *>(m_voice.data())->shown();
 
     if (m_animation)
         m_animation->stop();
@@ -389,6 +562,8 @@ void ActivityIndicator::hideActivityIndicator(QWidget *uiView)
     if (m_animation)
         m_animation->stop();
     if (m_container && m_container->parentWidget()) {
+        if (m_voice)
+            static_cast<WaitVoice *>(m_voice.data())->hiding(m_container->window());
         m_container->hide();
         m_container->setParent(nullptr);
     }

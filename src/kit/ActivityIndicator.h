@@ -12,7 +12,13 @@ class ActivityRingView;
 // The blocking loading indicator: a clear layer over the whole window that
 // takes every touch and every key typed in the window, with a white card and
 // a theme-coloured ring that grows from a dot every 1.5 s. The keyboard stays
-// on the control that has it.
+// on the control that has it; should that control go meanwhile, the layer
+// holds the keyboard. To a screen reader the layer is "Please wait", a busy
+// progress bar, over the screen; a wait is read out once (when it lasts, at
+// the first key it turns away, or as it takes the keyboard), keys typed on
+// say it again now and then, and when it is over, its end is read out
+// unless its outcome is heard (the keyboard moving, an alert, an
+// announcement).
 //
 // lockView() calls are counted: the indicator shows from the first and hides
 // when as many unlock() calls have come; an unlock() with no lock pending
@@ -80,6 +86,7 @@ private:
     QPointer<ActivityRingView> m_preLoader;
     QPointer<QVariantAnimation> m_animation;
     QPointer<QObject> m_keyBlocker;
+    QPointer<QObject> m_voice;
     int m_lockCount = 0;
     QList<ViewLock> m_viewLocks;
 };

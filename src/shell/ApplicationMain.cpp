@@ -2,7 +2,6 @@
 
 #include "core/DocumentDirectoryController.h"
 #include "core/TokenManager.h"
-#include "platform/foundation/FileSizeSignal.h"
 #include "platform/geo/NominatimReverseGeocoder.h"
 #include "platform/links/SingleInstance.h"
 #include "platform/links/UserActivity.h"
@@ -170,9 +169,6 @@ int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchR
     // A log-out or kill quits the app as a user would, so that its last
     // changes are written; one during the launch does once the loop runs.
     TerminationSignals::catchSignals();
-    // Under a file-size limit, writes past it fail as on a full disk: the
-    // map cache's and the push token's as well as the stores'.
-    FileSizeSignal::ignore();
     // The launch screen is on the window before the launch's work begins.
     // The keyring is read while the window comes up; not sooner: the
     // keyring's libraries, loaded on that thread, would hold up the threads

@@ -8,12 +8,27 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
 #include <memory>
 
 inline constexpr auto DemoEmail = "demo@zuvel.test";
 inline constexpr auto DemoPassword = "Demo@1234";
+
+// Why a refusal's text would not read well in the app's alert, which shows it
+// as it comes in a narrow card: empty when it is one or two short sentences
+// a person can read, without the request's keys, quotes or codes.
+inline QString notASentence(const QString &text)
+{
+    static const QRegularExpression sentences(QStringLiteral("\\A\\p{Lu}[^\"_{}\\[\\]<>=\\\\]*\\.\\z"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    if (text.size() > 120)
+        return QStringLiteral("longer than 120 characters: ") + text;
+    if (!sentences.match(text).hasMatch())
+        return QStringLiteral("not a sentence: \"") + text + u'"';
+    return {};
+}
 
 struct Answer
 {
@@ -25,6 +40,7 @@ struct Answer
 
     [[nodiscard]] QJsonObject data() const { return json.object().value(u"data").toObject(); }
     [[nodiscard]] QString code() const { return data().value(u"code").toString(); }
+    [[nodiscard]] QString error() const { return data().value(u"error").toString(); }
     [[nodiscard]] bool isSuccess() const { return json.object().value(u"status").toString() == u"success"; }
 };
 

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QLocale>
 #include <QSet>
@@ -135,6 +136,27 @@ private:
         if (refreshToken)
             *refreshToken = answer.data().value(u"refresh_token").toString();
         return answer.data().value(u"access_token").toString();
+    }
+
+    // Signs a new receiver up with this phone number as the app sends it,
+    // verifies her code and reads her phone back where the profile screen
+    // does; the profile's "mobile", or an empty object when a step failed.
+    QJsonObject signUpAndReadPhone(DevServerProcess &server, const QString &email, const QString &phone)
+    {
+        const QString password = u"Phone@2468"_s;
+        const Answer signedUp = send(m_network, "POST", server.url(u"user/"_s), json({
+            {u"first_name"_s, u"Noor"_s}, {u"last_name"_s, u"Harthy"_s}, {u"email"_s, email}, {u"phone_number"_s, phone},
+            {u"country_code"_s, u"OM"_s}, {u"password"_s, password}, {u"device_info"_s, QJsonObject()},
+        }));
+        if (signedUp.status != 200) {
+            qWarning("sign-up with %s: %s", qPrintable(phone), signedUp.body.constData());
+            return {};
+        }
+        const QString code = server.waitForCode(u"sign-up"_s, email);
+        if (send(m_network, "POST", server.url(u"register/otp/"_s), json({{u"email"_s, email}, {u"otp"_s, code}})).status != 200)
+            return {};
+        const QString token = signIn(server, email, password);
+        return send(m_network, "GET", server.url(u"profile/"_s), {}, bearer(token)).data().value(u"mobile").toObject();
     }
 
     // Everything a refused request must not have changed.
@@ -500,7 +522,7 @@ private slots:
             const Answer answer = call(method, path, body, authorization);
             QCOMPARE(answer.status, 401);
             QCOMPARE(answer.code(), QStringLiteral("1005"));
-            QVERIFY(!answer.data().value(u"error").toString().isEmpty());
+            QVERIFY2(notASentence(answer.error()).isEmpty(), qPrintable(notASentence(answer.error())));
         }
         QCOMPARE(snapshot(), before);
     }
@@ -538,6 +560,10 @@ private slots:
         row("signup-weak-password", "POST", QStringLiteral("user/"), QString::fromLatin1(signUp).arg(QStringLiteral("weakpass")).toUtf8(), false, 400, "4006");
         row("signup-taken-email", "POST", QStringLiteral("user/"), QString::fromLatin1(signUp).arg(QStringLiteral("Good@1234")).replace(QStringLiteral("ali@"), QStringLiteral("demo@")).toUtf8(), false, 409, "4009");
         row("signup-bad-email", "POST", QStringLiteral("user/"), QString::fromLatin1(signUp).arg(QStringLiteral("Good@1234")).replace(QStringLiteral("ali@zuvel.test"), QStringLiteral("ali-at-zuvel")).toUtf8(), false, 400, "4000");
+        const QString goodSignUp = QString::fromLatin1(signUp).arg(u"Good@1234"_s);
+        row("signup-dial-code-nobody-has", "POST", u"user/"_s, QString(goodSignUp).replace(u"+96891112222"_s, u"+0123456789"_s).toUtf8(), false, 400, "4000");
+        row("signup-given-dial-code-nobody-has", "POST", u"user/"_s, QString(goodSignUp).replace(u"+96891112222"_s, u"+999 1112222"_s).toUtf8(), false, 400, "4000");
+        row("signup-phone-with-letters", "POST", u"user/"_s, QString(goodSignUp).replace(u"+96891112222"_s, u"+968 9111 CALL"_s).toUtf8(), false, 400, "4000");
         row("signup-missing-phone", "POST", QStringLiteral("user/"), QString::fromLatin1(signUp).arg(QStringLiteral("Good@1234")).replace(QStringLiteral("phone_number"), QStringLiteral("phone")).toUtf8(), false, 400, "4000");
         row("verify-code-of-verified-account", "POST", QStringLiteral("register/otp/"), R"({"email":"demo@zuvel.test","otp":"123456"})", false, 400, "4007");
         row("verify-without-code-asked", "POST", QStringLiteral("register/otp/"), R"({"email":"pending@zuvel.test","otp":"123456"})", false, 400, "4003");
@@ -624,9 +650,91 @@ private slots:
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.json.object().value(u"status").toString(), QStringLiteral("error"));
         QCOMPARE(answer.code(), code);
-        QVERIFY(!answer.data().value(u"error").toString().isEmpty());
+        // "Slot full" is the one refusal kept short: the schedule screen shows it as the whole answer.
+        if (answer.error() != u"Slot full")
+            QVERIFY2(notASentence(answer.error()).isEmpty(), qPrintable(notASentence(answer.error())));
         QCOMPARE(snapshot(), before);
         QCOMPARE(m_server->process().state(), QProcess::Running);
+    }
+
+    // A refusal says what to do in the words of the screen the person is on,
+    // never in the request's keys; its status and code stay the app's to read.
+    void refusalsSayWhatToDo_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+
+        const QJsonObject signUp{{u"first_name"_s, u"Ali"_s}, {u"last_name"_s, u"Hinai"_s}, {u"email"_s, u"ali@zuvel.test"_s},
+                                 {u"phone_number"_s, u"+96891112222"_s}, {u"country_code"_s, u"OM"_s}, {u"password"_s, u"Good@1234"_s},
+                                 {u"device_info"_s, QJsonObject()}};
+        auto signUpWith = [&](const QString &key, const QJsonValue &value) {
+            QJsonObject body = signUp;
+            body.insert(key, value);
+            return json(body);
+        };
+        auto row = [](const char *tag, const char *method, const QString &path, const QByteArray &body, bool signedIn, int status,
+                      const char *code, const QString &message) {
+            QTest::newRow(tag) << QByteArray(method) << path << body << signedIn << status << QString::fromLatin1(code) << message;
+        };
+        row("first-name-of-spaces", "POST", u"user/"_s, signUpWith(u"first_name"_s, u"   "_s), false, 400, "4000",
+            u"Please enter your first name."_s);
+        row("name-longer-than-a-request", "POST", u"user/"_s, signUpWith(u"first_name"_s, QString(70000, u'a')), false, 413, "4013",
+            u"What you entered is too long. Please shorten it and try again."_s);
+        row("last-name-a-number", "POST", u"user/"_s, signUpWith(u"last_name"_s, 7), false, 400, "4000",
+            u"Your last name could not be read. Please try again."_s);
+        row("e-mail-without-at", "POST", u"user/"_s, signUpWith(u"email"_s, u"ali.zuvel.test"_s), false, 400, "4000",
+            u"Please enter a valid e-mail address."_s);
+        row("phone-too-short", "POST", u"user/"_s, signUpWith(u"phone_number"_s, u"+96812"_s), false, 400, "4000",
+            u"Please enter a valid phone number."_s);
+        row("dial-code-nobody-has", "POST", u"user/"_s, signUpWith(u"phone_number"_s, u"+0123456789"_s), false, 400, "4000",
+            u"Please choose your country code."_s);
+        row("sign-in-without-password", "POST", u"login/"_s, R"({"username":"demo@zuvel.test"})", false, 400, "4000",
+            u"Please enter your password."_s);
+        row("code-of-spaces", "POST", u"register/otp/"_s, R"({"email":"pending@zuvel.test","otp":" "})", false, 400, "4000",
+            u"Please enter the code."_s);
+        row("code-asked-without-e-mail", "GET", u"register/otp/"_s, {}, false, 400, "4000", u"Please enter your e-mail address."_s);
+        row("new-password-missing", "POST", u"profile/password/"_s, R"({"current_password":"Demo@1234"})", true, 400, "4000",
+            u"Please enter your new password."_s);
+        row("sound-as-text", "POST", u"profile/"_s, R"({"data":{"sound":"yes","notfication":true}})", true, 400, "4000",
+            u"The sound setting could not be read. Please try again."_s);
+        row("schedule-without-date", "POST", u"schedule/"_s, scheduleBody({{u"scheduled_date"_s, none()}}), true, 400, "4000",
+            u"Please choose the delivery date."_s);
+        row("schedule-date-unreadable", "POST", u"schedule/"_s, scheduleBody({{u"scheduled_date"_s, u"tomorrow"_s}}), true, 400, "4000",
+            u"The delivery date could not be read. Please try again."_s);
+        row("schedule-address-too-long", "POST", u"schedule/"_s, scheduleBody({{u"address_line"_s, QString(301, u'x')}}), true, 400, "4000",
+            u"The delivery address is too long. Please keep it to 300 characters."_s);
+        row("schedule-note-too-long", "POST", u"schedule/"_s, scheduleBody({{u"comments"_s, QString(501, u'x')}}), true, 400, "4000",
+            u"Your note for the driver is too long. Please keep it to 500 characters."_s);
+        row("schedule-without-order-number", "POST", u"schedule/"_s, scheduleBody({{u"tracking_number"_s, none()}}), true, 400, "4000",
+            u"The order number is missing. Please try again."_s);
+        row("schedule-order-changed", "POST", u"schedule/"_s, scheduleBody({{u"client_id"_s, u"C-102"_s}}), true, 400, "4000",
+            u"This order has changed. Please open it again."_s);
+        row("cancel-reason-of-spaces", "POST", u"cancel/ZV10000001/"_s, R"({"comments":"   "})", true, 400, "4000",
+            u"Please enter the reason for cancelling."_s);
+        row("body-not-json", "POST", u"login/"_s, "{\"username\":", false, 400, "4000",
+            u"What was sent could not be read. Please try again."_s);
+        row("unknown-address", "GET", u"nothing/here/"_s, {}, false, 404, "4004", u"What you asked for could not be found."_s);
+        row("wrong-method", "DELETE", u"orders/inprogress/"_s, {}, true, 405, "4005", u"This action is not possible here."_s);
+    }
+
+    void refusalsSayWhatToDo()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signedIn);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        const Answer answer = call(method, path, body, signedIn ? bearer(m_demoToken) : QByteArray());
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.code(), code);
+        QCOMPARE(answer.error(), message);
     }
 
     void malformedHttpIsRefused_data()
@@ -651,6 +759,8 @@ private slots:
         const QByteArray answer = sendRaw(m_server->url(QString()), request);
         QCOMPARE(statusOf(answer), status);
         QCOMPARE(bodyOf(answer).value(QStringLiteral("status")).toString(), QStringLiteral("error"));
+        const QString error = bodyOf(answer).value(u"data").toObject().value(u"error").toString();
+        QVERIFY2(notASentence(error).isEmpty(), qPrintable(notASentence(error)));
         QCOMPARE(snapshot(), before);
         QCOMPARE(m_server->process().state(), QProcess::Running);
     }
@@ -847,6 +957,67 @@ private slots:
         server.process().waitForFinished(5000);
         QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.process().exitCode(), 2);
+    }
+
+    // A phone number comes back in the profile under the dial code it was
+    // sent with: every code of the app's country picker is known, the longest
+    // that fits wins, and parts the client gave are kept.
+    void phoneComesBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("dialCode");
+        QTest::addColumn<QString>("nationalNumber");
+        QTest::newRow("afghanistan") << u"+93701234567"_s << u"93"_s << u"701234567"_s;
+        QTest::newRow("kazakhstan-shares-7") << u"+77012345678"_s << u"7"_s << u"7012345678"_s;
+        QTest::newRow("anguilla-within-1") << u"+12644971234"_s << u"1264"_s << u"4971234"_s;
+        QTest::newRow("oman") << u"+96891234567"_s << u"968"_s << u"91234567"_s;
+        QTest::newRow("united-kingdom") << u"+447911123456"_s << u"44"_s << u"7911123456"_s;
+        QTest::newRow("united-states") << u"+12025550123"_s << u"1"_s << u"2025550123"_s;
+        // Under +1264 only four digits would remain, fewer than the app lets anyone type.
+        QTest::newRow("1-then-seven-digits-not-anguilla") << u"+12641234"_s << u"1"_s << u"2641234"_s;
+        QTest::newRow("without-plus") << u"96891234567"_s << u"968"_s << u"91234567"_s;
+        QTest::newRow("parts-given-kept") << u"+1 264 4971234"_s << u"1"_s << u"2644971234"_s;
+        QTest::newRow("parts-given-in-groups") << u"+44 7911 123456"_s << u"44"_s << u"7911123456"_s;
+    }
+
+    void phoneComesBackAsTyped()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, dialCode);
+        QFETCH(QString, nationalNumber);
+        DevServerProcess server;
+        QVERIFY(server.waitUntilListening());
+        const QJsonObject mobile = signUpAndReadPhone(server, u"noor@zuvel.test"_s, phone);
+        QCOMPARE(mobile.value(u"country_code").toString(), dialCode);
+        QCOMPARE(mobile.value(u"national_number").toString(), nationalNumber);
+    }
+
+    // Every dial code the app's country picker offers, joined with a typed
+    // number as the sign-up screen sends it, comes back as picked and typed.
+    void everyDialCodeOfThePickerComesBack()
+    {
+        QFile file(QStringLiteral(COUNTRY_LIST_FILE));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList picked;
+        for (const QJsonValue &country : QJsonDocument::fromJson(file.readAll()).object().value(u"countryList").toArray()) {
+            const QString dialCode = country.toObject().value(u"dial_code").toString();
+            if (!picked.contains(dialCode))
+                picked.append(dialCode);
+        }
+        QVERIFY(picked.size() > 200);
+
+        DevServerProcess server;
+        QVERIFY(server.waitUntilListening());
+        const QString typed = u"70123456"_s;
+        QStringList wrong;
+        for (const QString &dialCode : std::as_const(picked)) {
+            const QString email = u"dial%1@zuvel.test"_s.arg(QString(dialCode).remove(u'+'));
+            const QJsonObject mobile = signUpAndReadPhone(server, email, dialCode + typed);
+            const QString shown = u"(+%1) %2"_s.arg(mobile.value(u"country_code").toString(), mobile.value(u"national_number").toString());
+            if (shown != u"(%1) %2"_s.arg(dialCode, typed))
+                wrong.append(dialCode + u" -> "_s + shown);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
     }
 
     void profileSettingsAndPasswordChange()

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <vector>
 
+#include "DevServerCalls.h"
 #include "DevServerProcess.h"
 
 using namespace Qt::StringLiterals;
@@ -169,6 +170,8 @@ private slots:
         QCOMPARE(client.statuses(), QList<int>{408});
         QCOMPARE(client.answers().first().json().value(u"status").toString(), u"error"_s);
         QCOMPARE(client.answers().first().code(), u"4008"_s);
+        const QString said = client.answers().first().json().value(u"data").toObject().value(u"error").toString();
+        QVERIFY2(notASentence(said).isEmpty(), qPrintable(notASentence(said)));
     }
 
     // A client that shuts its sending side right after its requests still
@@ -285,6 +288,8 @@ private slots:
         QCOMPARE(third.statuses(), QList<int>{503});
         QCOMPARE(third.answers().first().json().value(u"status").toString(), u"error"_s);
         QCOMPARE(third.answers().first().code(), u"5003"_s);
+        const QString said = third.answers().first().json().value(u"data").toObject().value(u"error").toString();
+        QVERIFY2(notASentence(said).isEmpty(), qPrintable(notASentence(said)));
         QTRY_VERIFY(server.output().contains(u"- - 503"_s));
 
         // The server notices a departure when it reads the end of the stream.

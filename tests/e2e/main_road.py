@@ -13,7 +13,9 @@ alert as an alert with its message as it opens, which segment of the inbox
 and which day and slot are chosen, what the map is, the address and the
 service answer of each point the arrow keys pan the map to (the focus
 staying on the map), the tracking progress as one line and each list by its
-name.
+name; a wait that takes the keyboard (a reason overlay that closes as its
+cancel goes out) by its name, and once a wait is over the keyboard is on a
+named control.
 
     main_road.py --app ZUVEL --devserver DEVSERVER --port PORT --artifacts DIR
 
@@ -338,6 +340,17 @@ class Road:
         if outside:
             raise RoadError("showing out of the window on %s: %s" % (screen, ", ".join(outside)))
 
+    def check_keyboard_on_named_control(self, where):
+        """Once a wait is over, the keyboard is on a control a screen reader
+        can name."""
+        def landed():
+            for node in shown_nodes(self.accessible_app):
+                if states(node).contains(Atspi.StateType.FOCUSED):
+                    return node if node.get_role_name() in CONTROL_ROLES and name_of(node).strip() else None
+            return None
+        node = wait_for("the keyboard on a named control " + where, landed, 10)
+        log("the keyboard is on %s %r %s" % (node.get_role_name(), name_of(node), where))
+
     def check_alert(self, message):
         """An alert opens as an alert, read with its message, the keyboard
         on one of its buttons."""
@@ -405,6 +418,7 @@ class Road:
         self.wait("label", contains="ZV10000001", timeout=30)
         log("inbox shows ZV10000001")
         self.check_named("the inbox")
+        self.check_keyboard_on_named_control("after signing in")
         self.wait("list", "In Progress")
         self.check_segment("In Progress")
         self.check_in_window("the inbox")
@@ -692,7 +706,13 @@ class Road:
         self.check_named("the cancellation reason")
         self.check_out_of_reach("under the cancellation reason", "push button", covered)
         self.type_into(field, reason)
+        focused = len(self.focused)
         self.press_named("push button", "Cancel")
+        # The overlay, which had the keyboard, leaves as the request goes
+        # out: the wait takes the keyboard and is heard by its name.
+        wait_for("the wait to be heard taking the keyboard",
+                 lambda: ("progress bar", "Please wait") in self.focused[focused:], 10)
+        log("heard progress bar 'Please wait' focused")
         self.wait("label", "Your order %s has been cancelled." % tracking_number)
         self.check_named("the cancellation alert")
         self.press_named("push button", "Ok")
@@ -701,6 +721,7 @@ class Road:
         wait_for(tracking_number + " to leave the list",
                  lambda: not any(node.get_role_name() == "list item" and tracking_number in name_of(node)
                                  for node in shown_nodes(self.accessible_app)), 20)
+        self.check_keyboard_on_named_control("after the cancel")
         log(tracking_number + " cancelled")
 
     # -- evidence

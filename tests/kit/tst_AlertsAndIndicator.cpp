@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -294,6 +295,122 @@ private slots:
         QCOMPARE(window->focusRing()->target(), next);
     }
 
+    // A screen reader finds the wait over the window for what it is, from
+    // its first showing: one element, a progress bar named "Please wait"
+    // that is busy, standing in for the screen it covers. The keyboard stays
+    // where it was.
+    void indicatorIsOneNamedBusyElement()
+    {
+        auto *screen = new Screen;
+        auto *button = new QPushButton(u"Send"_qs, screen);
+        button->setGeometry(10, 50, 100, 40);
+        UIWindow *window = m_app->window();
+        window->setRootViewController(screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        button->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+
+        ActivityIndicator::shared().lockView();
+        QWidget *layer = ActivityIndicator::shared().container();
+        QAccessibleInterface *wait = QAccessible::queryAccessibleInterface(layer);
+        QVERIFY(wait);
+        QCOMPARE(wait->role(), QAccessible::ProgressBar);
+        QCOMPARE(wait->text(QAccessible::Name), u"Please wait"_qs);
+        QVERIFY(wait->state().busy);
+        QVERIFY(!wait->state().invisible);
+        QVERIFY(!wait->state().offscreen);
+        QVERIFY(!wait->state().focused);
+        // Its card and ring are drawing, not elements of their own.
+        QCOMPARE(wait->childCount(), 0);
+        QAccessibleInterface *top = QAccessible::queryAccessibleInterface(window);
+        bool reached = false;
+        for (int i = 0; i < top->childCount(); ++i) {
+            QAccessibleInterface *child = top->child(i);
+            if (child && child->object() == layer)
+                reached = !child->state().invisible;
+        }
+        QVERIFY(reached);
+        QCOMPARE(QApplication::focusWidget(), button);
+    }
+
+    // The control with the keyboard goes during a wait (an overlay's
+    // Confirm, the overlay closing as the request goes out): the window
+    // has no control to give the keyboard to, and gives it to the wait,
+    // which a screen reader hears by its name, not to itself, which would
+    // be heard as nothing but the window. When the wait ends the keyboard
+    // goes to the control it was on before the overlay, or when that has
+    // gone (meanwhile, or with the answer: a list reloaded), to the top
+    // screen's first control; either way a named control.
+    void keyboardWithoutAControlWaitsInTheIndicator_data()
+    {
+        QTest::addColumn<QString>("openerGoes");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("opener-stays") << u"never"_qs << u"open"_qs;
+        QTest::newRow("opener-goes-during-the-wait") << u"during"_qs << u"first"_qs;
+        QTest::newRow("opener-goes-with-the-answer") << u"after"_qs << u"first"_qs;
+    }
+    void keyboardWithoutAControlWaitsInTheIndicator()
+    {
+        QFETCH(QString, openerGoes);
+        QFETCH(QString, focusAfter);
+        auto *screen = new Screen;
+        auto *first = new QPushButton(u"Menu"_qs, screen);
+        first->setObjectName(u"first"_qs);
+        first->setGeometry(10, 10, 100, 40);
+        QPointer<QPushButton> open = new QPushButton(u"Cancel"_qs, screen);
+        open->setObjectName(u"open"_qs);
+        open->setGeometry(10, 300, 100, 40);
+        UIWindow *window = m_app->window();
+        window->setRootViewController(screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        open->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), open.data());
+        window->setKeyboardInUse(true);
+
+        auto *overlay = new QWidget;
+        overlay->setGeometry(window->rect());
+        auto *confirm = new QPushButton(u"Confirm"_qs, overlay);
+        confirm->setGeometry(10, 400, 100, 40);
+        window->addSubview(overlay);
+        confirm->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), confirm);
+
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        indicator.lockView();
+        // As a text overlay leaves the window once confirmed.
+        overlay->hide();
+        overlay->setParent(nullptr);
+        overlay->deleteLater();
+        QWidget *layer = indicator.container();
+        QCOMPARE(QApplication::focusWidget(), layer);
+        QAccessibleInterface *wait = QAccessible::queryAccessibleInterface(layer);
+        QCOMPARE(wait->text(QAccessible::Name), u"Please wait"_qs);
+        QCOMPARE(wait->role(), QAccessible::ProgressBar);
+        QVERIFY(wait->state().focused);
+        QVERIFY(wait->state().focusable);
+        QVERIFY(wait->state().busy);
+        QVERIFY(!wait->state().invisible);
+        QVERIFY(!wait->state().offscreen);
+        // No ring round the whole window.
+        QVERIFY(!window->focusRing()->target());
+
+        if (openerGoes == u"during"_qs)
+            delete open;
+        indicator.unlock();
+        if (openerGoes == u"after"_qs)
+            delete open;
+        const auto focusName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"(none)"_qs;
+        };
+        QTRY_COMPARE(focusName(), focusAfter);
+        QAccessibleInterface *landed = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        QVERIFY(!landed->text(QAccessible::Name).isEmpty());
+        QVERIFY(!landed->state().invisible);
+        QCOMPARE(window->focusRing()->target(), QApplication::focusWidget());
+    }
+
     void indicatorCountsLocks()
     {
         m_app->window()->setRootViewController(new Screen);
@@ -398,6 +515,73 @@ private slots:
         QCOMPARE(indicator.lockCount(), 1);
         indicator.unlock();
         QVERIFY(!indicator.isShown());
+    }
+
+    // Over a view that had the keyboard (a page that loads a link), the
+    // layer holds it as any control would: a progress bar named "Loading",
+    // shown, focused, busy, at every moment it holds it, whatever the view
+    // does meanwhile; what the view shows is out of reach, and Tab's.
+    void loaderHoldsTheKeyboardAsAShownNamedControl_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("as-it-takes-it") << QString();
+        QTest::newRow("the-view-adds-its-page") << u"adds"_qs;
+        QTest::newRow("the-view-is-resized") << u"resized"_qs;
+        QTest::newRow("locked-again") << u"locked"_qs;
+    }
+    void loaderHoldsTheKeyboardAsAShownNamedControl()
+    {
+        QFETCH(QString, meanwhile);
+        auto *screen = new Screen;
+        auto *bar = new QPushButton(u"Back"_qs, screen);
+        bar->setGeometry(10, 10, 100, 40);
+        auto *page = new QWidget(screen);
+        page->setGeometry(0, 60, 375, 600);
+        auto *link = new QPushButton(u"Questions"_qs, page);
+        link->setGeometry(10, 10, 200, 30);
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        link->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), link);
+
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        indicator.lockView(page);
+        QWidget *layer = indicator.layerOver(page);
+        if (meanwhile == u"adds"_qs) {
+            auto *shown = new QPushButton(u"Answers"_qs, page);
+            shown->setGeometry(page->rect());
+            shown->show();
+            QTRY_COMPARE(page->children().last(), layer);
+        } else if (meanwhile == u"resized"_qs) {
+            page->resize(375, 300);
+            QCOMPARE(layer->geometry(), page->rect());
+        } else if (meanwhile == u"locked"_qs) {
+            indicator.lockView(page);
+            QCOMPARE(indicator.layerOver(page), layer);
+        }
+        QCOMPARE(QApplication::focusWidget(), layer);
+        QAccessibleInterface *loader = QAccessible::queryAccessibleInterface(layer);
+        QCOMPARE(loader->role(), QAccessible::ProgressBar);
+        QCOMPARE(loader->text(QAccessible::Name), u"Loading"_qs);
+        QVERIFY(!loader->state().invisible);
+        QVERIFY(!loader->state().offscreen);
+        QVERIFY(loader->state().focused);
+        QVERIFY(loader->state().focusable);
+        QVERIFY(loader->state().busy);
+        QCOMPARE(loader->childCount(), 0);
+        // The view holds the layer alone, as a screen reader finds it.
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(page);
+        QVERIFY(!view->state().invisible);
+        QCOMPARE(view->childCount(), 1);
+        QCOMPARE(view->child(0)->object(), layer);
+        QCOMPARE(KeyboardAccess::focusChain(screen), QList<QWidget *>{bar});
+
+        while (indicator.layerOver(page))
+            indicator.unlock(page);
+        QCOMPARE(QApplication::focusWidget(), link);
+        QVERIFY(!QAccessible::queryAccessibleInterface(link)->state().invisible);
+        QVERIFY(KeyboardAccess::focusChain(screen).contains(link));
     }
 
     void indicatorWithoutWindowDoesNothing()

@@ -2,7 +2,8 @@
 // accessibility interfaces as the AT-SPI bridge reads them: names of
 // controls without a visible text, table rows that can be pressed, the row
 // the keyboard is on heard as the focused item, lists and alerts named,
-// what lies under a modal layer or an open side menu left out of reach,
+// what lies under a modal layer or an open side menu, or beside a modal
+// view, left out of reach,
 // what is scrolled out of view not showing, choices that say which one is
 // taken, read-only fields read as text, links in a text, and labels that
 // show nothing left out.
@@ -688,6 +689,45 @@ private slots:
         presented->dismiss(false);
         QTRY_VERIFY(reachable(top).contains(root->button));
         QVERIFY(!accessible(root)->state().invisible);
+    }
+
+    // A view made modal leaves what it lies beside in its parent out of
+    // reach, also what comes after it, while it is not hidden; the view
+    // and its parent stay in reach.
+    void aModalViewLeavesItsSiblingsOutOfReach()
+    {
+        UIWindow window;
+        auto *root = new ButtonScreen(QStringLiteral("Back"));
+        auto *page = new QWidget(root);
+        page->setGeometry(0, 60, 375, 500);
+        auto *link = new QPushButton(QStringLiteral("Questions"), page);
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *modal = new QWidget(page);
+        modal->setGeometry(page->rect());
+        modal->setAccessibleName(QStringLiteral("Loading"));
+        Accessibility::setViewIsModal(modal, true);
+        QAccessibleInterface *top = accessible(&window);
+        QVERIFY(reachable(top).contains(link));
+
+        modal->show();
+        auto *later = new QPushButton(QStringLiteral("Answers"), page);
+        later->show();
+        QVERIFY(!reachable(top).contains(link));
+        QVERIFY(!reachable(top).contains(later));
+        QVERIFY(reachable(top).contains(modal));
+        QVERIFY(reachable(top).contains(page));
+        QVERIFY(reachable(top).contains(root->button));
+        QVERIFY(Accessibility::elementsHidden(later));
+        QVERIFY(!Accessibility::elementsHidden(modal));
+
+        modal->hide();
+        QVERIFY(reachable(top).contains(link));
+        modal->show();
+        Accessibility::setViewIsModal(modal, false);
+        QVERIFY(reachable(top).contains(link));
+        QVERIFY(reachable(top).contains(later));
     }
 
     void openSideMenuHidesTheMainScreen()

@@ -113,7 +113,8 @@ private slots:
     }
 
     // A UTF-16 unit that is a surrogate on its own has no UTF-8; an archive
-    // keeps it all the same, in texts and keys. Every other text is written
+    // keeps it all the same, in texts and keys, and its entries taken apart
+    // have the keys the whole dictionary has. Every other text is written
     // as the UTF-8 it always was, so that files already written read as
     // before.
     void textsKeepEveryUtf16Unit_data()
@@ -152,6 +153,9 @@ private slots:
         QCOMPARE(units(out->firstKey()), units(text));
         QCOMPARE(units(out->first().toString()), units(text));
         QCOMPARE(data.count(text.toUtf8()), asUtf8 ? 2 : 0);
+        const std::optional<QList<KeyedArchive::ArchivedEntry>> entries = KeyedArchive::archivedEntries(data);
+        QVERIFY(entries && entries->size() == 1);
+        QCOMPARE(units(entries->first().key), units(text));
     }
 
     void jsonAnswersArchiveAsTheirValues()

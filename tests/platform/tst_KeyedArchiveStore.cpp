@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <atomic>
 #include <cerrno>
@@ -187,6 +188,67 @@ class tst_KeyedArchiveStore : public QObject
     }
 
     static int count(const QString &text, const QString &part) { return int(text.count(part)); }
+
+    // A copy of path's file, for a new store to read: what the next start
+    // of the app reads.
+    QString copyOf(const QString &path)
+    {
+        const QString copy = freshPath();
+        return QFile::copy(path, copy) ? copy : QString();
+    }
+
+    static qsizetype entriesIn(const QString &path)
+    {
+        return KeyedArchive::archivedEntriesWithFile(path).value_or(QList<KeyedArchive::ArchivedEntry>()).size();
+    }
+
+    // An archive of texts whose keys are the bytes given, in this order, as
+    // an earlier version or a hand may have written them; the i-th entry's
+    // value is "vi".
+    static bool writeWithKeyBytes(const QString &path, const QByteArrayList &keys)
+    {
+        QList<QByteArray> entries;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            QByteArray entry(4, Qt::Uninitialized);
+            qToBigEndian(quint32(keys.at(i).size()), entry.data());
+            // An entry of an empty key is its key's size, 0, then the value.
+            entries.append(entry + keys.at(i) + KeyedArchive::archivedEntry(QString(), u"v%1"_s.arg(i)).sliced(4));
+        }
+        QFile file(path);
+        const QByteArray data = KeyedArchive::archivedData(entries);
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    }
+
+    // Keys as a file holds them, and the one text they read as, whichever
+    // reader reads them: the whole file's or the store's.
+    static void addKeyRows()
+    {
+        QTest::addColumn<QByteArrayList>("file");  // the keys' bytes, in the file's order
+        QTest::addColumn<QString>("key");
+        const auto text = [](std::initializer_list<char16_t> units) {
+            QString out;
+            for (const char16_t unit : units)
+                out += QChar(unit);
+            return out;
+        };
+        QTest::newRow("ascii") << QByteArrayList{"email"} << u"email"_s;
+        QTest::newRow("arabic-and-emoji") << QByteArrayList{"\xd9\x82 \xf0\x9f\x98\x80"} << u"\u0642 \U0001F600"_s;
+        QTest::newRow("byte-order-mark-first") << QByteArrayList{"\xef\xbb\xbfk"} << u"\uFEFFk"_s;
+        // A surrogate on its own, as the archive writes it: the three bytes
+        // of its code point.
+        QTest::newRow("lone-high") << QByteArrayList{"A\xed\xa0\x80" "B"} << text({u'A', 0xD800, u'B'});
+        QTest::newRow("lone-low") << QByteArrayList{"A\xed\xb0\x80" "B"} << text({u'A', 0xDC00, u'B'});
+        QTest::newRow("lone-high-last") << QByteArrayList{"AB\xed\xaf\xbf"} << text({u'A', u'B', 0xDBFF});
+        QTest::newRow("reversed-pair") << QByteArrayList{"\xed\xb0\x80\xed\xa0\x80"} << text({0xDC00, 0xD800});
+        // Two halves that make a pair read as the character they make.
+        QTest::newRow("pair-as-two-halves") << QByteArrayList{"\xed\xa0\xbd\xed\xb8\x80"} << u"\U0001F600"_s;
+        // Not UTF-8: each byte that is none reads as U+FFFD.
+        QTest::newRow("invalid-utf8") << QByteArrayList{"A\xff" "B"} << text({u'A', 0xFFFD, u'B'});
+        // One key twice: the later entry is the one read, by either reader.
+        QTest::newRow("written-twice")
+            << QByteArrayList{"A\xed\xa0\x80" "B", "A\xed\xa0\x80" "B"} << text({u'A', 0xD800, u'B'});
+        QTest::newRow("two-keys-that-read-alike") << QByteArrayList{"A\xfe" "B", "A\xff" "B"} << text({u'A', 0xFFFD, u'B'});
+    }
 
     // A JSON value written out with every UTF-16 unit from 0x80 on as \uXXXX,
     // members sorted: the same text for the same units, whatever the order
@@ -499,6 +561,66 @@ private slots:
         const QString again = freshPath();
         QVERIFY(QFile::copy(path, again));
         QCOMPARE(kept(KeyedArchiveStore::at(again)), QStringList({expected, expected}));
+    }
+
+    // A store reads each key of its file as the whole file reads it, so that
+    // its entries are the file's after a start, and are written back as they
+    // were read.
+    void aKeyReadsAsTheFileHoldsItAfterAStart_data() { addKeyRows(); }
+    void aKeyReadsAsTheFileHoldsItAfterAStart()
+    {
+        QFETCH(QByteArrayList, file);
+        QFETCH(QString, key);
+        const QVariant kept = u"v%1"_s.arg(file.size() - 1);
+        const QString path = freshPath();
+        QVERIFY(writeWithKeyBytes(path, file));
+        QCOMPARE(onDisk(path), (QVariantMap{{key, kept}}));
+
+        KeyedArchiveStore &store = KeyedArchiveStore::at(path);
+        QCOMPARE(store.value(key), kept);
+        store.setValue(u"other"_s, true);
+        QVERIFY(KeyedArchiveStore::flush());
+        QCOMPARE(onDisk(path), (QVariantMap{{key, kept}, {u"other"_s, true}}));
+        QCOMPARE(entriesIn(path), 2);
+
+        KeyedArchiveStore &again = KeyedArchiveStore::at(copyOf(path));
+        QCOMPARE(again.value(key), kept);
+        QCOMPARE(again.value(u"other"_s), QVariant(true));
+    }
+
+    // A key set anew after a start replaces the entry the file held under
+    // it, whatever bytes the file named it by: the next start reads the new
+    // value, never the old entry written back beside it.
+    void aKeySetAfterAStartReadsItsNewValueAfterTheNext_data() { addKeyRows(); }
+    void aKeySetAfterAStartReadsItsNewValueAfterTheNext()
+    {
+        QFETCH(QByteArrayList, file);
+        QFETCH(QString, key);
+        const QString path = freshPath();
+        QVERIFY(writeWithKeyBytes(path, file));
+
+        KeyedArchiveStore::at(path).setValue(key, u"new"_s);
+        QVERIFY(KeyedArchiveStore::flush());
+        QCOMPARE(onDisk(path), (QVariantMap{{key, u"new"_s}}));
+        QCOMPARE(entriesIn(path), 1);
+        QCOMPARE(KeyedArchiveStore::at(copyOf(path)).value(key), QVariant(u"new"_s));
+    }
+
+    void aKeyRemovedAfterAStartIsGoneAfterTheNext_data() { addKeyRows(); }
+    void aKeyRemovedAfterAStartIsGoneAfterTheNext()
+    {
+        QFETCH(QByteArrayList, file);
+        QFETCH(QString, key);
+        const QString path = freshPath();
+        QVERIFY(writeWithKeyBytes(path, file));
+
+        KeyedArchiveStore::at(path).removeValue(key);
+        QVERIFY(KeyedArchiveStore::flush());
+        QCOMPARE(onDisk(path), QVariantMap());
+        QCOMPARE(entriesIn(path), 0);
+        KeyedArchiveStore &again = KeyedArchiveStore::at(copyOf(path));
+        QVERIFY(again.hasDictionary());
+        QVERIFY(!again.value(key).isValid());
     }
 
     void aValueTooDeepIsRefusedAloneAsItIsSet_data()

@@ -23,6 +23,13 @@ ScriptedAnswer tileAnswer(const RecordedRequest &request, const QByteArray &cach
     return answer;
 }
 
+// A real tile followed by filler up to size bytes: it decodes as the tile.
+QByteArray paddedTile(const MapTileId &tile, qint64 size)
+{
+    const QByteArray png = tilePng(tile.z, tile.x, tile.y);
+    return png + QByteArray(size - png.size(), '\0');
+}
+
 QByteArray pngOfSize(int width, int height)
 {
     QImage image(width, height, QImage::Format_Mono);
@@ -163,6 +170,67 @@ private slots:
 
         // Asked for again at once: not before the pause is over.
         loader.setWantedTiles({MapTileId{1, 0, 0}}, 1);
+        QCOMPARE(loader.pendingCount(), 0);
+    }
+
+    // However fast the bytes come (here the whole answer in one write), an
+    // answer larger than a tile is refused: nothing decoded, nothing kept,
+    // not asked for again soon; the tiles around it still come.
+    void answerOverTheCapIsNoTile_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("accepted");
+
+        const MapTileId tile{3, 3, 3};
+        const qint64 cap = MapTileLoader::maximumTileBytes;
+        const auto answer = [&](qint64 size) { return ScriptedAnswer::raw(200, paddedTile(tile, size), "image/png"); };
+        QTest::newRow("at-cap-announced") << answer(cap) << true;
+        QTest::newRow("at-cap-chunked") << answer(cap).chunked() << true;
+        QTest::newRow("at-cap-until-close") << answer(cap).untilClose() << true;
+        QTest::newRow("byte-over-announced") << answer(cap + 1) << false;
+        QTest::newRow("byte-over-chunked") << answer(cap + 1).chunked() << false;
+        QTest::newRow("byte-over-until-close") << answer(cap + 1).untilClose() << false;
+        QTest::newRow("20-MB-announced") << answer(20'000'000) << false;
+        QTest::newRow("20-MB-chunked") << answer(20'000'000).chunked() << false;
+        QTest::newRow("20-MB-until-close") << answer(20'000'000).untilClose() << false;
+        // Refused on its announced length alone: the server sends no more.
+        ScriptedAnswer announcedOnly = ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png");
+        announcedOnly.headers.append({"Content-Length", QByteArray::number(20'000'000)});
+        QTest::newRow("announced-only") << announcedOnly << false;
+    }
+    void answerOverTheCapIsNoTile()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, accepted);
+        const MapTileId large{3, 3, 3};
+        m_server.on("GET", "/tiles/3/3/3.png", answer);
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        QList<MapTileId> screen{large};
+        for (int x = 2; x <= 4; ++x) {
+            for (int y = 2; y <= 4; ++y) {
+                if (MapTileId{3, x, y} != large)
+                    screen.append(MapTileId{3, x, y});
+            }
+        }
+        if (!accepted)
+            QTest::ignoreMessage(QtWarningMsg, "a map tile answer larger than 2097152 bytes was refused");
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setRetryPause(30);
+        loader.setWantedTiles(screen, static_cast<int>(screen.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(loader.pendingCount(), 0, 10000);
+
+        for (const MapTileId &tile : std::as_const(screen).mid(1))
+            QVERIFY(!loader.cachedTile(tile).isNull());
+        QCOMPARE(!loader.cachedTile(large).isNull(), accepted);
+        QCOMPARE(cache.readDiskAndWait(source().tileUrl(large)).has_value(), accepted);
+        QCOMPARE(loader.statistics().networkFailures, accepted ? 0u : 1u);
+        if (accepted)
+            return;
+        // The server would most likely send the same again.
+        QSignalSpy asked(&m_server, &LoopbackHttpServer::requestReceived);
+        QVERIFY(!asked.wait(300));
+        loader.setWantedTiles(screen, static_cast<int>(screen.size()));
         QCOMPARE(loader.pendingCount(), 0);
     }
 

@@ -6,6 +6,7 @@
 #include "platform/push/RemoteNotificationCenter.h"
 #include "shell/ApplicationMain.h"
 
+#include "platform/foundation/FileSizeSignal.h"
 #include "platform/foundation/KeyedArchive.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ namespace {
 // disk when the quit runs to its end.
 int runAppInChild(int argc, char *argv[])
 {
+    FileSizeSignal::ignore();
     QApplication app(argc, argv);
     QTemporaryDir pushFolder;
     if (!isolatePaths(pushFolder))

@@ -1,9 +1,9 @@
 #pragma once
 
 // What a screen reader is told while one of these lives: every update Qt's
-// accessibility hands its bridge, with the name and role of what it is
-// about at that moment (what gained the focus or the selection, what came
-// into view). Qt passes updates on only while its bridge is up: use it in
+// accessibility hands its bridge, with the name, role and state of what it
+// is about at that moment (what gained the focus or the selection, what
+// came into view or went, what was renamed). Qt passes updates on only while its bridge is up: use it in
 // tests run through tests/support/with-screen-reader-session. One at a
 // time; the updates it takes do not reach the bridge.
 
@@ -24,6 +24,9 @@ public:
         QPointer<QObject> object;
         QString name;
         QAccessible::Role role = QAccessible::NoRole;
+        QAccessible::State state;
+        // Where the object was, to know its updates once it has gone.
+        const QObject *address = nullptr;
     };
 
     HeardEvents()
@@ -48,6 +51,16 @@ public:
         return QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000);
     }
 
+    // Every update about object, in order; also once it has gone.
+    [[nodiscard]] QList<Event> about(const QObject *object) const
+    {
+        QList<Event> found;
+        for (const Event &event : m_events) {
+            if (event.address == object)
+                found.append(event);
+        }
+        return found;
+    }
     [[nodiscard]] QList<Event> of(QAccessible::Event type) const
     {
         QList<Event> found;
@@ -86,20 +99,24 @@ private:
             return;
         QString name;
         QAccessible::Role role = QAccessible::NoRole;
+        QAccessible::State state;
         switch (event->type()) {
         case QAccessible::Focus:
         case QAccessible::SelectionAdd:
         case QAccessible::SelectionRemove:
         case QAccessible::ObjectShow:
+        case QAccessible::ObjectHide:
+        case QAccessible::NameChanged:
             if (QAccessibleInterface *accessible = event->accessibleInterface()) {
                 name = accessible->text(QAccessible::Name);
                 role = accessible->role();
+                state = accessible->state();
             }
             break;
         default:
             break;
         }
-        s_current->m_events.append({event->type(), event->object(), name, role});
+        s_current->m_events.append({event->type(), event->object(), name, role, state, event->object()});
     }
 
     static inline HeardEvents *s_current = nullptr;

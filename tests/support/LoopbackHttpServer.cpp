@@ -145,6 +145,20 @@ ScriptedAnswer ScriptedAnswer::inParts(int parts, int intervalMs) const
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::chunked() const
+{
+    ScriptedAnswer copy = *this;
+    copy.framing = Framing::Chunked;
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::untilClose() const
+{
+    ScriptedAnswer copy = *this;
+    copy.framing = Framing::UntilClose;
+    return copy;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
@@ -414,6 +428,7 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
         socket->disconnectFromHost();
         return;
     }
+    using Framing = ScriptedAnswer::Framing;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : answer.headers) {
@@ -421,22 +436,33 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             hasLength = true;
     }
-    if (!hasLength && answer.status != 204 && answer.status != 304)
-        out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    // As HTTP/1.1 asks: a client that says "Connection: close" gets its
-    // answer, then the connection ends.
-    const bool clientCloses = closeAfterAnswer(socket);
-    out += clientCloses ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     const bool hasBody = answer.status != 204 && answer.status != 304;
+    QByteArray body = hasBody ? answer.body : QByteArray();
+    if (hasBody && answer.framing == Framing::Chunked) {
+        out += "Transfer-Encoding: chunked\r\n";
+        // Chunks of 16 KiB, as servers that stream their answers send them.
+        QByteArray chunks;
+        for (qsizetype at = 0; at < body.size(); at += 16384) {
+            const QByteArray chunk = body.mid(at, 16384);
+            chunks += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        body = chunks + "0\r\n\r\n";
+    } else if (!hasLength && hasBody && answer.framing == Framing::Length) {
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    // As HTTP/1.1 asks: a client that says "Connection: close" gets its
+    // answer, then the connection ends; so does an answer whose end is the
+    // connection's.
+    const bool close = closeAfterAnswer(socket) || (hasBody && answer.framing == Framing::UntilClose);
+    out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     if (hasBody && answer.bodyParts > 1 && !answer.closeMidBody) {
         socket->write(out);
-        writeParts(socket, answer.body, answer.bodyParts, 0, answer.partIntervalMs, clientCloses);
+        writeParts(socket, body, answer.bodyParts, 0, answer.partIntervalMs, close);
         return;
     }
-    if (hasBody)
-        out += answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body;
+    out += answer.closeMidBody ? body.left(body.size() / 2) : body;
     socket->write(out);
-    finishAnswer(socket, answer.closeMidBody || clientCloses);
+    finishAnswer(socket, answer.closeMidBody || close);
 }
 
 void LoopbackHttpServer::writeParts(QTcpSocket *socket, const QByteArray &body, int parts, int part, int intervalMs,

@@ -43,6 +43,10 @@ struct RecordedRequest
 // What the server sends back for one request.
 struct ScriptedAnswer
 {
+    // How the end of the body is told: by its announced length, as chunks
+    // ("Transfer-Encoding: chunked"), or by closing the connection after it.
+    enum class Framing { Length, Chunked, UntilClose };
+
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
@@ -53,6 +57,7 @@ struct ScriptedAnswer
     bool closeMidBody = false;    // send the head and half the body, then close
     int bodyParts = 1;            // send the body in this many parts...
     int partIntervalMs = 0;       // ...one every this long, the first with the head
+    Framing framing = Framing::Length;
     bool held = false;            // kept back until the test releases it
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
@@ -78,6 +83,11 @@ struct ScriptedAnswer
     // equal size: the first with the head, each next one intervalMs later
     // (a slow server).
     [[nodiscard]] ScriptedAnswer inParts(int parts, int intervalMs) const;
+    // The same answer with no length announced: its body in chunks, or
+    // ended by closing the connection; sent with the head in one write
+    // unless inParts() says otherwise.
+    [[nodiscard]] ScriptedAnswer chunked() const;
+    [[nodiscard]] ScriptedAnswer untilClose() const;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 at a random port for tests. It keeps

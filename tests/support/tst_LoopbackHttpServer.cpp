@@ -154,6 +154,44 @@ private slots:
         reply->deleteLater();
     }
 
+    // An answer that announces no length: the head says how its end is told,
+    // and a client reads the body whole.
+    void answerWithoutLength_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QByteArray>("framingHeader");
+
+        // Larger than one chunk, so the chunks are many.
+        const ScriptedAnswer answer = ScriptedAnswer::raw(200, QByteArray(40000, 'x') + "end", "text/plain");
+        QTest::newRow("chunked") << answer.chunked() << QByteArray("Transfer-Encoding: chunked\r\n");
+        QTest::newRow("until-close") << answer.untilClose() << QByteArray("Connection: close\r\n");
+    }
+    void answerWithoutLength()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QByteArray, framingHeader);
+        m_server.on("GET", "/open", answer, 2);
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write("GET /open HTTP/1.1\r\nHost: h\r\n\r\n");
+        QByteArray wire;
+        QTRY_VERIFY((wire += socket.readAll()).contains("\r\n\r\n"));
+        const QByteArray head = wire.left(wire.indexOf("\r\n\r\n") + 2);
+        QVERIFY2(head.contains(framingHeader), head.constData());
+        QVERIFY2(!head.contains("Content-Length"), head.constData());
+
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + QStringLiteral("open"))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), answer.body);
+        reply->deleteLater();
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
     // A slow server: the head and the first part at once, the rest part by
     // part; the answer is whole in the end.
     void answerInPartsComesOverTime()

@@ -13,6 +13,25 @@ namespace {
 
 constexpr int CodeLifetimeSeconds = 10 * 60;
 
+// The keys of the account endpoints as the person signing up or in knows them.
+const Field FirstName{u"first_name"_s, u"your first name"_s};
+const Field LastName{u"last_name"_s, u"your last name"_s};
+const Field Email{u"email"_s, u"your e-mail address"_s};
+const Field Username{u"username"_s, u"your e-mail address"_s};
+const Field Phone{u"phone_number"_s, u"your phone number"_s};
+const Field Country{u"country_code"_s, u"your country"_s, Field::Ask::Given};
+const Field DeviceInfo{u"device_info"_s, u"the device information"_s, Field::Ask::Given};
+const Field Password{u"password"_s, u"your password"_s};
+const Field ResetPassword{u"password"_s, u"your new password"_s};
+const Field CurrentPassword{u"current_password"_s, u"your current password"_s};
+const Field NewPassword{u"new_password"_s, u"your new password"_s};
+const Field SignUpCode{u"otp"_s, u"the code"_s};
+const Field ResetCode{u"code"_s, u"the code"_s};
+const Field RefreshToken{u"refresh_token"_s, u"your session"_s, Field::Ask::Given};
+const Field Settings{u"data"_s, u"your settings"_s, Field::Ask::Given};
+const Field Sound{u"sound"_s, u"the sound setting"_s, Field::Ask::Choose};
+const Field Notifications{u"notfication"_s, u"the notification setting"_s, Field::Ask::Choose};
+
 bool isEmail(const QString &text)
 {
     static const QRegularExpression pattern(u"\\A[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}\\z"_s);
@@ -63,6 +82,36 @@ bool consumeCode(QHash<QString, OneTimeCode> &codes, const QString &email, const
     }
     codes.erase(it);
     return true;
+}
+
+// The digits of a phone number, "+" and the spaces between groups left out.
+std::optional<QString> phoneDigits(const QString &phone)
+{
+    static const QRegularExpression pattern(u"\\A\\+?[0-9]+( [0-9]+)*\\z"_s);
+    if (!pattern.match(phone).hasMatch())
+        return std::nullopt;
+    QString digits = phone;
+    digits.remove(u'+').remove(u' ');
+    if (digits.size() < 7 || digits.size() > 18)
+        return std::nullopt;
+    return digits;
+}
+
+// The dial code and the national number of a sign-up's phone. The app sends
+// the dial code it offered and the number typed joined ("+93701234567"), and
+// not the country picked: where countries share a code (+1, +7, +44) the code
+// and the number are all there is to give back. A client that writes a space
+// after the dial code ("+44 7911 123456") gives the parts itself; they are kept.
+std::optional<PhoneNumber> phoneParts(const QString &phone, const QString &digits, const DialCodes &dialCodes)
+{
+    const qsizetype space = phone.indexOf(u' ');
+    if (phone.startsWith(u'+') && space > 0) {
+        const QString dialCode = phone.mid(1, space - 1);
+        if (!dialCodes.contains(dialCode))
+            return std::nullopt;
+        return PhoneNumber{dialCode, digits.mid(dialCode.size())};
+    }
+    return dialCodes.split(digits);
 }
 
 ApiResult wrongCredentials()
@@ -126,24 +175,24 @@ void AccountEndpoints::checkPassword(const QString &email, const QString &passwo
 void AccountEndpoints::signUp(ApiCall &call, ApiReply reply)
 {
     JsonFields in(call.body);
-    const QString firstName = in.text(u"first_name"_s).trimmed();
-    const QString lastName = in.text(u"last_name"_s).trimmed();
-    const QString email = in.text(u"email"_s).trimmed();
-    const QString phone = in.text(u"phone_number"_s).trimmed();
-    const QString countryCode = in.text(u"country_code"_s, true).trimmed();
-    const QString password = in.text(u"password"_s);
-    if (call.body.contains(u"device_info"_s))
-        in.object(u"device_info"_s);
+    const QString firstName = in.text(FirstName).trimmed();
+    const QString lastName = in.text(LastName).trimmed();
+    const QString email = in.text(Email).trimmed();
+    const QString phone = in.text(Phone).trimmed();
+    const QString countryCode = in.text(Country, true).trimmed();
+    const QString password = in.text(Password);
+    if (call.body.contains(DeviceInfo.key))
+        in.object(DeviceInfo);
     if (!in.ok())
         return reply(badRequest(in.error()));
     if (!isEmail(email))
-        return reply(badRequest(u"Enter a valid e-mail address"_s));
-    QString digits = phone;
-    if (digits.startsWith(u'+'))
-        digits.remove(0, 1);
-    static const QRegularExpression phonePattern(u"\\A[0-9]{7,18}\\z"_s);
-    if (!phonePattern.match(digits).hasMatch())
-        return reply(badRequest(u"Enter a valid phone number"_s));
+        return reply(badRequest(u"Please enter a valid e-mail address."_s));
+    const std::optional<QString> digits = phoneDigits(phone);
+    if (!digits)
+        return reply(badRequest(u"Please enter a valid phone number."_s));
+    const std::optional<PhoneNumber> parts = phoneParts(phone, *digits, m_store.dialCodes());
+    if (!parts)
+        return reply(badRequest(u"Please choose your country code."_s));
     if (!Passwords::meetsRule(password))
         return reply(weakPassword());
 
@@ -158,14 +207,8 @@ void AccountEndpoints::signUp(ApiCall &call, ApiReply reply)
     account.firstName = firstName;
     account.lastName = lastName;
     account.countryCode = countryCode.toUpper();
-    account.nationalNumber = digits;
-    for (const QString &dialCode : m_store.dialCodes()) {
-        if (digits.startsWith(dialCode) && digits.size() > dialCode.size()) {
-            account.dialCode = dialCode;
-            account.nationalNumber = digits.mid(dialCode.size());
-            break;
-        }
-    }
+    account.dialCode = parts->dialCode;
+    account.nationalNumber = parts->nationalNumber;
     m_workers.run([password, rounds = rounds()] { return Passwords::make(password, rounds); },
                   [this, account, reply = std::move(reply), emailTaken](Passwords::Hash hash) mutable {
                       // Another sign-up for this e-mail may have been made meanwhile.
@@ -188,8 +231,8 @@ void AccountEndpoints::signUp(ApiCall &call, ApiReply reply)
 void AccountEndpoints::signIn(ApiCall &call, ApiReply reply)
 {
     JsonFields in(call.body);
-    const QString email = in.text(u"username"_s, true).trimmed();
-    const QString password = in.text(u"password"_s, true);
+    const QString email = in.text(Username, true).trimmed();
+    const QString password = in.text(Password, true);
     if (!in.ok())
         return reply(badRequest(in.error()));
 
@@ -212,8 +255,8 @@ void AccountEndpoints::signIn(ApiCall &call, ApiReply reply)
 ApiResult AccountEndpoints::refresh(ApiCall &call)
 {
     JsonFields in(call.body);
-    const QString refreshToken = in.text(u"refresh_token"_s, true);
-    in.optionalText(u"email"_s); // sent by the app, possibly null; the token alone decides
+    const QString refreshToken = in.text(RefreshToken, true);
+    in.optionalText(Email); // sent by the app, possibly null; the token alone decides
     if (!in.ok())
         return badRequest(in.error());
     const std::optional<TokenPair> pair = m_store.rotate(refreshToken);
@@ -224,9 +267,9 @@ ApiResult AccountEndpoints::refresh(ApiCall &call)
 
 ApiResult AccountEndpoints::requestSignUpCode(ApiCall &call)
 {
-    const QString email = call.queryValue(u"email"_s).trimmed();
+    const QString email = call.queryValue(Email.key).trimmed();
     if (email.isEmpty())
-        return badRequest(u"\"email\" is required"_s);
+        return badRequest(Email.missing());
     const Account *account = m_store.account(email);
     if (!account)
         return ApiResult::failure(404, ErrorCode::NotFound, u"There is no account with this e-mail."_s);
@@ -239,8 +282,8 @@ ApiResult AccountEndpoints::requestSignUpCode(ApiCall &call)
 ApiResult AccountEndpoints::verifySignUpCode(ApiCall &call)
 {
     JsonFields in(call.body);
-    const QString email = in.text(u"email"_s).trimmed();
-    const QString otp = in.text(u"otp"_s);
+    const QString email = in.text(Email).trimmed();
+    const QString otp = in.text(SignUpCode);
     if (!in.ok())
         return badRequest(in.error());
     Account *account = m_store.account(email);
@@ -258,11 +301,11 @@ ApiResult AccountEndpoints::verifySignUpCode(ApiCall &call)
 ApiResult AccountEndpoints::requestResetCode(ApiCall &call)
 {
     JsonFields in(call.body);
-    const QString email = in.text(u"email"_s).trimmed();
+    const QString email = in.text(Email).trimmed();
     if (!in.ok())
         return badRequest(in.error());
     if (!isEmail(email))
-        return badRequest(u"Enter a valid e-mail address"_s);
+        return badRequest(u"Please enter a valid e-mail address."_s);
     // The same answer whether or not the account exists.
     if (const Account *account = m_store.account(email))
         issueCode(m_store.resetCodes(), *account, u"password reset"_s);
@@ -272,9 +315,9 @@ ApiResult AccountEndpoints::requestResetCode(ApiCall &call)
 void AccountEndpoints::resetPassword(ApiCall &call, ApiReply reply)
 {
     JsonFields in(call.body);
-    const QString password = in.text(u"password"_s, true);
-    const QString code = in.text(u"code"_s, true);
-    const QString email = in.text(u"email"_s, true).trimmed();
+    const QString password = in.text(ResetPassword, true);
+    const QString code = in.text(ResetCode, true);
+    const QString email = in.text(Email, true).trimmed();
     if (!in.ok())
         return reply(badRequest(in.error()));
     // The rule first, so a weak password does not use up the code.
@@ -297,8 +340,8 @@ void AccountEndpoints::resetPassword(ApiCall &call, ApiReply reply)
 void AccountEndpoints::changePassword(ApiCall &call, ApiReply reply)
 {
     JsonFields in(call.body);
-    const QString current = in.text(u"current_password"_s, true);
-    const QString next = in.text(u"new_password"_s, true);
+    const QString current = in.text(CurrentPassword, true);
+    const QString next = in.text(NewPassword, true);
     if (!in.ok())
         return reply(badRequest(in.error()));
     const bool acceptable = Passwords::meetsRule(next);
@@ -330,11 +373,11 @@ ApiResult AccountEndpoints::profile(ApiCall &call)
 ApiResult AccountEndpoints::saveSettings(ApiCall &call)
 {
     JsonFields in(call.body);
-    JsonFields settings(in.object(u"data"_s));
+    JsonFields settings(in.object(Settings));
     if (!in.ok())
         return badRequest(in.error());
-    const bool sound = settings.boolean(u"sound"_s);
-    const bool notfication = settings.boolean(u"notfication"_s);
+    const bool sound = settings.boolean(Sound);
+    const bool notfication = settings.boolean(Notifications);
     if (!settings.ok())
         return badRequest(settings.error());
     Account *account = m_store.account(call.email);

@@ -125,7 +125,7 @@ void ApiRouter::handle(const HttpRequest &request, const HttpResponder &respond)
         return m_tiles->handle(request, segments.mid(1), respond);
     if (!segments.isEmpty() && segments.first() == u"static") {
         if (request.method != "GET")
-            return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"Use GET for this address"_s)));
+            return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"This action is not possible here."_s)));
         return respond(staticPage(segments.mid(1)));
     }
 
@@ -154,8 +154,8 @@ void ApiRouter::handle(const HttpRequest &request, const HttpResponder &respond)
     }
     if (!found) {
         if (pathKnown)
-            return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"This method is not allowed on this address"_s)));
-        return respond(envelope(ApiResult::failure(404, ErrorCode::NotFound, u"There is nothing at this address"_s)));
+            return respond(envelope(ApiResult::failure(405, ErrorCode::MethodNotAllowed, u"This action is not possible here."_s)));
+        return respond(envelope(ApiResult::failure(404, ErrorCode::NotFound, u"What you asked for could not be found."_s)));
     }
 
     ApiCall call{request, {}, args, {}, {}};
@@ -178,7 +178,7 @@ void ApiRouter::handle(const HttpRequest &request, const HttpResponder &respond)
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            return respond(envelope(ApiResult::failure(400, ErrorCode::BadRequest, u"The request body must be a JSON object"_s)));
+            return respond(envelope(ApiResult::failure(400, ErrorCode::BadRequest, u"What was sent could not be read. Please try again."_s)));
         call.body = document.object();
     }
 
@@ -193,9 +193,9 @@ HttpResponse ApiRouter::staticPage(const QStringList &segments) const
     static const QStringList pages = {u"about.html"_s, u"en_support.html"_s, u"privacy.html"_s, u"privacy_policy.html"_s,
                                      u"terms.html"_s};
     if (segments.size() != 1 || !pages.contains(segments.first()))
-        return envelope(ApiResult::failure(404, ErrorCode::NotFound, u"There is no such page"_s));
+        return envelope(ApiResult::failure(404, ErrorCode::NotFound, u"This page could not be found."_s));
     QFile file(u":/devserver/static/"_s + segments.first());
     if (!file.open(QIODevice::ReadOnly))
-        return envelope(ApiResult::failure(404, ErrorCode::NotFound, u"There is no such page"_s));
+        return envelope(ApiResult::failure(404, ErrorCode::NotFound, u"This page could not be found."_s));
     return HttpResponse{200, "text/html; charset=utf-8", file.readAll()};
 }

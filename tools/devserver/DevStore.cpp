@@ -109,17 +109,17 @@ bool DevStore::load(const QByteArray &seed, QString *error)
     }
     m_seedPassword = root.value(u"demo_password").toString();
 
-    for (const QJsonValue &value : root.value(u"dial_codes").toArray())
-        m_dialCodes.append(value.toString());
-    // Longest first, so "9665" would win over "966".
-    std::sort(m_dialCodes.begin(), m_dialCodes.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-
     m_countries = root.value(u"countries").toArray();
 
     if (!m_map.load(root, error))
         return false;
 
     return loadOrders(root.value(u"orders").toArray(), error);
+}
+
+bool DevStore::loadDialCodes(const QByteArray &countryList, QString *error)
+{
+    return m_dialCodes.load(countryList, error);
 }
 
 QJsonArray DevStore::historyFromSeed(const QJsonArray &entries) const

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "DemoMap.h"
+#include "DialCodes.h"
 #include "Passwords.h"
 
 // A receiver's account.
@@ -78,6 +79,8 @@ public:
 
     // Reads the seed; false with a reason when it is unusable.
     [[nodiscard]] bool load(const QByteArray &seed, QString *error);
+    // Reads the dial codes from the app's country list.
+    [[nodiscard]] bool loadDialCodes(const QByteArray &countryList, QString *error);
 
     [[nodiscard]] const Options &options() const { return m_options; }
     [[nodiscard]] static QDateTime now();
@@ -89,7 +92,8 @@ public:
     [[nodiscard]] Account *account(const QString &email);
     Account &addAccount(Account account);
     void removeAccount(const QString &email);
-    [[nodiscard]] QStringList dialCodes() const { return m_dialCodes; }
+    // The dial codes the app's country picker offers.
+    [[nodiscard]] const DialCodes &dialCodes() const { return m_dialCodes; }
     // The seed's accounts in its order, and the password it gives for them
     // (empty when it gives none), to tell a first user how to sign in.
     [[nodiscard]] QStringList seedAccounts() const { return m_seedAccounts; }
@@ -150,7 +154,7 @@ private:
     std::deque<Order> m_orders; // stable addresses for handlers
     DemoMap m_map;
     QJsonArray m_countries;
-    QStringList m_dialCodes;
+    DialCodes m_dialCodes;
     QStringList m_seedAccounts;
     QString m_seedPassword;
     QHash<QString, QJsonObject> m_devices;

@@ -24,6 +24,13 @@ namespace {
 constexpr qsizetype ReadChunk = 16 * 1024;
 constexpr qsizetype ReadLimit = HttpServer::MaxHeadBytes + 4 + HttpServer::MaxBodyBytes + ReadChunk;
 
+// A refusal is shown to the person using the app as it is: a request the app
+// cannot have written is told as a sentence too, without its details.
+QString unreadable()
+{
+    return QStringLiteral("What was sent could not be read. Please try again.");
+}
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -284,7 +291,7 @@ HttpConnection::HttpConnection(HttpServer &server, int descriptor, bool counted)
     m_requestTimer.setSingleShot(true);
     m_requestTimer.setInterval(m_server.m_limits.requestTimeoutMs);
     connect(&m_requestTimer, &QTimer::timeout, this, [this] {
-        queueRefusal(408, QStringLiteral("The request did not arrive in time"));
+        queueRefusal(408, QStringLiteral("The connection is too slow. Please try again."));
         process();
     });
     m_idleTimer.setSingleShot(true);
@@ -385,19 +392,19 @@ bool HttpConnection::parseRequests()
         const qsizetype headEnd = m_in.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             if (m_in.size() > HttpServer::MaxHeadBytes)
-                queueRefusal(431, QStringLiteral("The request head is too large"));
+                queueRefusal(431, QStringLiteral("What was sent is too large. Please try again."));
             incomplete = true;
             break; // wait for the rest of the head
         }
         if (headEnd > HttpServer::MaxHeadBytes) {
-            queueRefusal(431, QStringLiteral("The request head is too large"));
+            queueRefusal(431, QStringLiteral("What was sent is too large. Please try again."));
             break;
         }
 
         const QList<QByteArray> lines = m_in.left(headEnd).split('\n');
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
         if (requestLine.size() != 3 || !isToken(requestLine.at(0)) || !requestLine.at(2).startsWith("HTTP/1.")) {
-            queueRefusal(400, QStringLiteral("Malformed request line"));
+            queueRefusal(400, unreadable());
             break;
         }
 
@@ -411,7 +418,7 @@ bool HttpConnection::parseRequests()
             target = pathStart < 0 ? QByteArray("/") : target.mid(pathStart);
         }
         if (!target.startsWith('/')) {
-            queueRefusal(400, QStringLiteral("Malformed request target"));
+            queueRefusal(400, unreadable());
             break;
         }
         const qsizetype queryStart = target.indexOf('?');
@@ -428,14 +435,14 @@ bool HttpConnection::parseRequests()
                 continue;
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0 || !isToken(line.left(colon))) {
-                refuse(400, QStringLiteral("Malformed header line"));
+                refuse(400, unreadable());
                 malformed = true;
                 break;
             }
             const QByteArray name = line.left(colon).toLower();
             const QByteArray value = line.mid(colon + 1).trimmed();
             if (request.headers.contains(name) && name == "content-length" && request.headers.value(name) != value) {
-                refuse(400, QStringLiteral("Conflicting Content-Length headers"));
+                refuse(400, unreadable());
                 malformed = true;
                 break;
             }
@@ -445,7 +452,7 @@ bool HttpConnection::parseRequests()
             break;
 
         if (request.headers.contains("transfer-encoding")) {
-            refuse(411, QStringLiteral("Send the body with a Content-Length"));
+            refuse(411, unreadable());
             break;
         }
         qint64 length = 0;
@@ -454,12 +461,12 @@ bool HttpConnection::parseRequests()
             const QByteArray text = request.headers.value("content-length");
             length = text.toLongLong(&ok);
             if (!ok || length < 0 || text.startsWith('+') || text.startsWith('-')) {
-                refuse(400, QStringLiteral("Malformed Content-Length"));
+                refuse(400, unreadable());
                 break;
             }
         }
         if (length > HttpServer::MaxBodyBytes) {
-            refuse(413, QStringLiteral("The request body is larger than %1 bytes").arg(HttpServer::MaxBodyBytes));
+            refuse(413, QStringLiteral("What you entered is too long. Please shorten it and try again."));
             break;
         }
         const qsizetype bodyStart = headEnd + 4;
@@ -660,7 +667,7 @@ void HttpServer::onIncoming(qintptr descriptor)
     const bool full = m_connections >= m_limits.maxConnections;
     auto *connection = new HttpConnection(*this, int(descriptor), !full);
     if (full)
-        connection->refuse(503, QStringLiteral("The server is busy. Try again in a moment."));
+        connection->refuse(503, QStringLiteral("The server is busy. Please try again in a moment."));
     else
         connection->start();
 }

@@ -14,76 +14,76 @@ void JsonFields::fail(const QString &message)
         m_error = message;
 }
 
-QString JsonFields::text(const QString &key, bool allowEmpty)
+QString JsonFields::text(const Field &field, bool allowEmpty)
 {
-    const QJsonValue value = m_object.value(key);
+    const QJsonValue value = m_object.value(field.key);
     if (value.isUndefined() || value.isNull()) {
-        fail(QStringLiteral("\"%1\" is required").arg(key));
+        fail(field.missing());
         return {};
     }
     if (!value.isString()) {
-        fail(QStringLiteral("\"%1\" must be text").arg(key));
+        fail(field.unreadable());
         return {};
     }
     const QString result = value.toString();
     if (!allowEmpty && result.trimmed().isEmpty())
-        fail(QStringLiteral("\"%1\" must not be empty").arg(key));
+        fail(field.missing());
     return result;
 }
 
-QString JsonFields::textUpTo(const QString &key, qsizetype maxLength, bool allowEmpty)
+QString JsonFields::textUpTo(const Field &field, qsizetype maxLength, bool allowEmpty)
 {
-    const QString result = text(key, allowEmpty);
+    const QString result = text(field, allowEmpty);
     if (result.size() > maxLength)
-        fail(QStringLiteral("\"%1\" must be at most %2 characters").arg(key).arg(maxLength));
+        fail(field.tooLong(maxLength));
     return result;
 }
 
-std::optional<QString> JsonFields::optionalText(const QString &key)
+std::optional<QString> JsonFields::optionalText(const Field &field)
 {
-    const QJsonValue value = m_object.value(key);
+    const QJsonValue value = m_object.value(field.key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isString()) {
-        fail(QStringLiteral("\"%1\" must be text").arg(key));
+        fail(field.unreadable());
         return std::nullopt;
     }
     return value.toString();
 }
 
-bool JsonFields::boolean(const QString &key)
+bool JsonFields::boolean(const Field &field)
 {
-    const QJsonValue value = m_object.value(key);
+    const QJsonValue value = m_object.value(field.key);
     if (!value.isBool()) {
-        fail(QStringLiteral("\"%1\" must be true or false").arg(key));
+        fail(field.unreadable());
         return false;
     }
     return value.toBool();
 }
 
-QJsonObject JsonFields::object(const QString &key)
+QJsonObject JsonFields::object(const Field &field)
 {
-    const QJsonValue value = m_object.value(key);
+    const QJsonValue value = m_object.value(field.key);
     if (!value.isObject()) {
-        fail(QStringLiteral("\"%1\" must be an object").arg(key));
+        fail(field.unreadable());
         return {};
     }
     return value.toObject();
 }
 
-std::optional<QList<double>> JsonFields::optionalNumbers(const QString &key)
+std::optional<QList<double>> JsonFields::optionalNumbers(const Field &field)
 {
-    const QJsonValue value = m_object.value(key);
+    const QJsonValue value = m_object.value(field.key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isArray()) {
-        fail(QStringLiteral("\"%1\" must be a list of numbers").arg(key));
+        fail(field.unreadable());
         return std::nullopt;
     }
     QList<double> numbers;
     for (const QJsonValue &item : value.toArray()) {
         if (!item.isDouble()) {
-            fail(QStringLiteral("\"%1\" must be a list of numbers").arg(key));
+            fail(field.unreadable());
             return std::nullopt;
         }
         numbers.append(item.toDouble());
@@ -91,27 +91,27 @@ std::optional<QList<double>> JsonFields::optionalNumbers(const QString &key)
     return numbers;
 }
 
-QList<double> JsonFields::numbers(const QString &key)
+QList<double> JsonFields::numbers(const Field &field)
 {
-    if (!m_object.contains(key) || m_object.value(key).isNull()) {
-        fail(QStringLiteral("\"%1\" is required").arg(key));
+    if (!m_object.contains(field.key) || m_object.value(field.key).isNull()) {
+        fail(field.missing());
         return {};
     }
-    const std::optional<QList<double>> numbers = optionalNumbers(key);
+    const std::optional<QList<double>> numbers = optionalNumbers(field);
     if (numbers && numbers->isEmpty())
-        fail(QStringLiteral("\"%1\" must list at least one number").arg(key));
+        fail(field.missing());
     return numbers.value_or(QList<double>());
 }
 
-double JsonFields::coordinate(const QString &key, double min, double max)
+double JsonFields::coordinate(const Field &field, double min, double max)
 {
-    const QString value = text(key);
+    const QString value = text(field);
     if (!ok())
         return 0;
     bool parsed = false;
     const double number = value.trimmed().toDouble(&parsed);
     if (!parsed || !std::isfinite(number) || number < min || number > max) {
-        fail(QStringLiteral("\"%1\" must be a number from %2 to %3").arg(key).arg(min).arg(max));
+        fail(field.unreadable());
         return 0;
     }
     return number;

@@ -60,9 +60,40 @@ struct OfferedSlot
     bool full = false;
 };
 
+// The keys of the order endpoints as the receiver knows them: what she
+// picks on the map, the slot screen and the forms, or what the app gives.
+const Field OrderNumber{u"so_number"_s, u"the order number"_s, Field::Ask::Given};
+const Field TrackingNumber{u"tracking_number"_s, u"the order number"_s, Field::Ask::Given};
+const Field SearchedOrderNumber{u"sonumber"_s, u"the order number"_s, Field::Ask::Given};
+const Field BusinessType{u"business_type"_s, u"the kind of order"_s, Field::Ask::Given};
+const Field ClientId{u"client_id"_s, u"the order's sender"_s, Field::Ask::Given};
+const Field ClientName{u"client_name"_s, u"the order's sender"_s, Field::Ask::Given};
+const Field TransitType{u"transit_type"_s, u"the kind of delivery"_s, Field::Ask::Given};
+const Field Latitude{u"latitude"_s, u"the delivery location"_s, Field::Ask::Choose};
+const Field Longitude{u"longitude"_s, u"the delivery location"_s, Field::Ask::Choose};
+const Field Country{u"country_code"_s, u"your country"_s, Field::Ask::Given};
+const Field SlotLatitude{u"lat"_s, u"the delivery location"_s, Field::Ask::Choose};
+const Field SlotLongitude{u"lng"_s, u"the delivery location"_s, Field::Ask::Choose};
+const Field ZoneCode{u"geofence_code"_s, u"the service area"_s, Field::Ask::Given};
+const Field AddressLine{u"address_line"_s, u"the delivery address"_s, Field::Ask::Choose};
+const Field AddressLatitude{u"address_lat"_s, u"the delivery location"_s, Field::Ask::Choose};
+const Field AddressLongitude{u"address_lng"_s, u"the delivery location"_s, Field::Ask::Choose};
+const Field AddressZoneCode{u"address_geofence_code"_s, u"the service area"_s, Field::Ask::Given};
+const Field SlotId{u"time_slot_id"_s, u"the time slot"_s, Field::Ask::Choose};
+const Field Resources{u"resource_ids"_s, u"the time slot"_s, Field::Ask::Choose};
+const Field ScheduledDate{u"scheduled_date"_s, u"the delivery date"_s, Field::Ask::Choose};
+const Field DriverNote{u"comments"_s, u"your note for the driver"_s, Field::Ask::Given}; // may be empty; only the app leaves it out
+const Field CancelReason{u"comments"_s, u"the reason for cancelling"_s};
+
 ApiResult badRequest(const QString &message)
 {
     return ApiResult::failure(400, ErrorCode::BadRequest, message);
+}
+
+// The app's copy of the order is not the order any more.
+ApiResult changedOrder()
+{
+    return badRequest(u"This order has changed. Please open it again."_s);
 }
 
 ApiResult noSuchOrder()
@@ -118,9 +149,9 @@ ApiResult OrderEndpoints::list(ApiCall &call, bool completed)
 
 ApiResult OrderEndpoints::detail(ApiCall &call)
 {
-    const QString number = call.queryValue(u"sonumber"_s).trimmed();
+    const QString number = call.queryValue(SearchedOrderNumber.key).trimmed();
     if (number.isEmpty())
-        return badRequest(u"\"sonumber\" is required"_s);
+        return badRequest(SearchedOrderNumber.missing());
     const Order *order = m_store.order(call.email, number);
     if (!order)
         return noSuchOrder();
@@ -130,9 +161,9 @@ ApiResult OrderEndpoints::detail(ApiCall &call)
 ApiResult OrderEndpoints::geofence(ApiCall &call)
 {
     JsonFields in(queryObject(call));
-    const double lat = in.coordinate(u"latitude"_s, -90, 90);
-    const double lng = in.coordinate(u"longitude"_s, -180, 180);
-    in.optionalText(u"country_code"_s);
+    const double lat = in.coordinate(Latitude, -90, 90);
+    const double lng = in.coordinate(Longitude, -180, 180);
+    in.optionalText(Country);
     if (!in.ok())
         return badRequest(in.error());
     const Zone *zone = m_store.map().zoneAt(lat, lng);
@@ -174,21 +205,21 @@ QJsonArray OrderEndpoints::offeredDays(const Zone &zone) const
 ApiResult OrderEndpoints::timeSlots(ApiCall &call)
 {
     JsonFields in(queryObject(call));
-    const QString businessType = in.text(u"business_type"_s).trimmed();
-    const QString clientId = in.text(u"client_id"_s).trimmed();
-    const QString clientName = in.text(u"client_name"_s).trimmed();
-    const QString soNumber = in.text(u"so_number"_s).trimmed();
-    const double lat = in.coordinate(u"lat"_s, -90, 90);
-    const double lng = in.coordinate(u"lng"_s, -180, 180);
-    const QString zoneCode = in.optionalText(u"geofence_code"_s).value_or(QString()).trimmed();
+    const QString businessType = in.text(BusinessType).trimmed();
+    const QString clientId = in.text(ClientId).trimmed();
+    const QString clientName = in.text(ClientName).trimmed();
+    const QString soNumber = in.text(OrderNumber).trimmed();
+    const double lat = in.coordinate(SlotLatitude, -90, 90);
+    const double lng = in.coordinate(SlotLongitude, -180, 180);
+    const QString zoneCode = in.optionalText(ZoneCode).value_or(QString()).trimmed();
     if (!in.ok())
         return badRequest(in.error());
     const Order *order = m_store.order(call.email, soNumber);
     if (!order || order->fields.value(u"so_number").toString() != soNumber)
         return noSuchOrder();
-    for (const auto &[key, value] : {std::pair{u"business_type"_s, businessType}, {u"client_id"_s, clientId}, {u"client_name"_s, clientName}}) {
-        if (value != order->fields.value(key).toString().trimmed())
-            return badRequest(u"\"%1\" does not belong to this order"_s.arg(key));
+    for (const auto &[field, value] : {std::pair{BusinessType, businessType}, {ClientId, clientId}, {ClientName, clientName}}) {
+        if (value != order->fields.value(field.key).toString().trimmed())
+            return changedOrder();
     }
     if (!canSchedule(*order))
         return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"This order can no longer be scheduled."_s);
@@ -201,35 +232,35 @@ ApiResult OrderEndpoints::timeSlots(ApiCall &call)
 ApiResult OrderEndpoints::schedule(ApiCall &call)
 {
     JsonFields in(call.body);
-    const QString trackingNumber = in.text(u"tracking_number"_s).trimmed();
-    const QString transitType = in.text(u"transit_type"_s);
+    const QString trackingNumber = in.text(TrackingNumber).trimmed();
+    const QString transitType = in.text(TransitType);
     // The app sends an order without a client as the empty text.
-    const QString clientId = in.text(u"client_id"_s, true).trimmed();
-    const QString addressLine = in.textUpTo(u"address_line"_s, MaxAddressLength).trimmed();
-    const double lat = in.coordinate(u"address_lat"_s, -90, 90);
-    const double lng = in.coordinate(u"address_lng"_s, -180, 180);
-    const QString zoneCode = in.optionalText(u"address_geofence_code"_s).value_or(QString()).trimmed();
-    const QString slotId = in.text(u"time_slot_id"_s).trimmed();
-    QList<double> resources = in.numbers(u"resource_ids"_s);
-    const QString dateText = in.text(u"scheduled_date"_s).trimmed();
+    const QString clientId = in.text(ClientId, true).trimmed();
+    const QString addressLine = in.textUpTo(AddressLine, MaxAddressLength).trimmed();
+    const double lat = in.coordinate(AddressLatitude, -90, 90);
+    const double lng = in.coordinate(AddressLongitude, -180, 180);
+    const QString zoneCode = in.optionalText(AddressZoneCode).value_or(QString()).trimmed();
+    const QString slotId = in.text(SlotId).trimmed();
+    QList<double> resources = in.numbers(Resources);
+    const QString dateText = in.text(ScheduledDate).trimmed();
     // A note of spaces is the receiver's to send.
-    in.textUpTo(u"comments"_s, MaxCommentsLength, true);
-    const QString soNumber = in.text(u"so_number"_s).trimmed();
+    in.textUpTo(DriverNote, MaxCommentsLength, true);
+    const QString soNumber = in.text(OrderNumber).trimmed();
     const QDate date = QDate::fromString(dateText, u"yyyy-MM-dd"_s);
     if (in.ok() && transitType != u"delivery")
-        in.fail(u"\"transit_type\" must be \"delivery\""_s);
+        in.fail(u"Only deliveries can be scheduled."_s);
     if (in.ok() && !date.isValid())
-        in.fail(u"\"scheduled_date\" must be a date written yyyy-MM-dd"_s);
+        in.fail(ScheduledDate.unreadable());
     if (!in.ok())
         return badRequest(in.error());
 
     Order *order = m_store.order(call.email, trackingNumber);
     if (!order || order->trackingNumber() != trackingNumber)
         return noSuchOrder();
-    if (soNumber != order->fields.value(u"so_number").toString())
-        return badRequest(u"\"so_number\" does not belong to this order"_s);
-    if (!clientId.isEmpty() && clientId != order->fields.value(u"client_id").toString())
-        return badRequest(u"\"client_id\" does not belong to this order"_s);
+    if (soNumber != order->fields.value(OrderNumber.key).toString())
+        return changedOrder();
+    if (!clientId.isEmpty() && clientId != order->fields.value(ClientId.key).toString())
+        return changedOrder();
     if (!canSchedule(*order))
         return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"This order can no longer be scheduled."_s);
     const Zone *zone = m_store.map().zoneAt(lat, lng);
@@ -258,7 +289,7 @@ ApiResult OrderEndpoints::schedule(ApiCall &call)
     std::sort(resources.begin(), resources.end());
     std::sort(offered->resources.begin(), offered->resources.end());
     if (resources != offered->resources)
-        return badRequest(u"\"resource_ids\" do not belong to this time slot"_s);
+        return badRequest(u"This time slot has changed. Please choose it again."_s);
     if (offered->full)
         return ApiResult::failure(400, ErrorCode::SlotUnavailable, u"Slot full"_s);
 
@@ -294,9 +325,9 @@ ApiResult OrderEndpoints::tracking(ApiCall &call)
 ApiResult OrderEndpoints::cancel(ApiCall &call)
 {
     JsonFields in(call.body);
-    const QString reason = in.text(u"comments"_s).trimmed();
+    const QString reason = in.text(CancelReason).trimmed();
     if (!in.ok())
-        return badRequest(in.error().contains(u"empty") ? u"Tell us why you cancel the order"_s : in.error());
+        return badRequest(in.error());
     Order *order = m_store.order(call.email, call.pathArgs.value(0));
     if (!order)
         return noSuchOrder();

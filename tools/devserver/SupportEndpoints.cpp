@@ -11,6 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What the app tells of the device, and where its notifications go.
+const Field DeviceToken{u"device_token"_s, u"the notification address of your device"_s, Field::Ask::Given};
+
 QString defaultUpdateMessage(int flag)
 {
     switch (flag) {
@@ -47,7 +50,7 @@ ApiResult SupportEndpoints::registerDevice(ApiCall &call)
     JsonFields in(call.body);
     QJsonObject device;
     for (const QString &key : {u"device_os"_s, u"device_language"_s, u"device_region"_s, u"device_memory"_s, u"phone_model"_s, u"device_model"_s})
-        device.insert(key, in.text(key, true));
+        device.insert(key, in.text(Field{key, u"the device information"_s, Field::Ask::Given}, true));
     if (!in.ok())
         return ApiResult::failure(400, ErrorCode::BadRequest, in.error());
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -58,12 +61,12 @@ ApiResult SupportEndpoints::registerDevice(ApiCall &call)
 ApiResult SupportEndpoints::registerDeviceToken(ApiCall &call)
 {
     JsonFields in(call.body);
-    const QString token = in.text(u"device_token"_s).trimmed();
+    const QString token = in.text(DeviceToken).trimmed();
     if (!in.ok())
         return ApiResult::failure(400, ErrorCode::BadRequest, in.error());
     static const QRegularExpression hex(u"\\A[0-9A-Fa-f]{2,512}\\z"_s);
     if (!hex.match(token).hasMatch())
-        return ApiResult::failure(400, ErrorCode::BadRequest, u"\"device_token\" must be hexadecimal text"_s);
+        return ApiResult::failure(400, ErrorCode::BadRequest, DeviceToken.unreadable());
     m_store.account(call.email)->deviceToken = token;
     return ApiResult::success(QJsonObject{{u"message"_s, u"Your device is registered for notifications."_s}});
 }

@@ -136,6 +136,10 @@ int main(int argc, char *argv[])
     QString error;
     if (!store.load(seedFile.readAll(), &error))
         return fail(u"unusable seed data %1: %2"_s.arg(seedPath, error));
+    // The same list the app's country picker offers, compiled in from the app's resources.
+    QFile countryList(u":/devserver/CountryCode.json"_s);
+    if (!countryList.open(QIODevice::ReadOnly) || !store.loadDialCodes(countryList.readAll(), &error))
+        return fail(u"unusable country list: %1"_s.arg(error.isEmpty() ? countryList.errorString() : error));
 
     ApiRouter router(store);
     HttpServer server([&router](const HttpRequest &request, const HttpResponder &respond) { router.handle(request, respond); },

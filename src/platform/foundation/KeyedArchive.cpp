@@ -63,6 +63,15 @@ std::unique_ptr<JsonTextDocument> readJsonObject(const QByteArray &text)
     return document;
 }
 
+// The text of an archived text's bytes. Keys and values alike are read by
+// this one function, a key taken apart from its file (archivedEntries) as
+// much as one read with the whole dictionary: an entry is known by its key,
+// which must read the same whichever way the file is read.
+QString textOf(QByteArrayView utf8)
+{
+    return Utf8::textWithSurrogates(utf8);
+}
+
 // Texts are UTF-8 with a 32-bit length; a length beyond the remaining bytes
 // fails before anything is allocated. A UTF-16 unit that is a surrogate on
 // its own, which JSON text may hold and UTF-8 has not, is kept as the three
@@ -84,7 +93,7 @@ bool readText(QDataStream &in, QString &text)
     QByteArray utf8(qsizetype(size), Qt::Uninitialized);
     if (in.readRawData(utf8.data(), int(size)) != int(size))
         return false;
-    text = Utf8::textWithSurrogates(utf8);
+    text = textOf(utf8);
     return true;
 }
 
@@ -844,7 +853,7 @@ std::optional<QList<KeyedArchive::ArchivedEntry>> KeyedArchive::archivedEntries(
         quint32 keySize = 0;
         if (!skipSize(p, end, keySize) || !skipBytes(p, end, keySize))
             return std::nullopt;
-        QString key = Utf8::wholeText(QByteArrayView(start + 4, keySize));
+        QString key = textOf(QByteArrayView(start + 4, keySize));
         // The root dictionary is level 0, its entries' values level 1.
         if (!skipValue(p, end, 1))
             return std::nullopt;

@@ -38,7 +38,8 @@ public:
     // An archived dictionary taken apart into its entries, in the archive's
     // order, each as archivedEntry() gives it, without decoding their values
     // (which are checked all the same) or copying them: nullopt when the
-    // data does not decode, as unarchive().
+    // data does not decode, as unarchive(). Keys read as unarchive() reads
+    // them; of two entries whose keys read alike, it keeps the later.
     struct ArchivedEntry
     {
         QString key;

@@ -440,6 +440,10 @@ void KeyedArchiveStore::ensureLoaded()
         if (file) {
             Entries entries;
             for (KeyedArchive::ArchivedEntry &archived : *file) {
+                // Keyed by what its key reads as, so that setting or removing
+                // that key drops the file's bytes. Two entries under one key
+                // (or under keys whose bytes read alike) make one, the later,
+                // as the whole file reads; only it is written back.
                 Entry entry;
                 entry.version = nextVersion();
                 entry.archived = std::move(archived.bytes);

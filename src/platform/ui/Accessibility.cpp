@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMovie>
 #include <QPicture>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTextDocumentFragment>
@@ -31,6 +32,32 @@ const char kChoice[] = "accessibilityChoice";
 const char kSingleElement[] = "accessibilitySingleElement";
 const char kRole[] = "accessibilityRole";
 const char kAnnouncer[] = "accessibilityAnnouncer";
+const char kBusy[] = "accessibilityBusy";
+
+quint64 s_told = 0;
+
+// The views made modal; few, and mostly none, so that the question below,
+// asked of every holder of every widget Tab or a screen reader looks at,
+// costs next to nothing.
+QList<QPointer<QWidget>> &modalViews()
+{
+    static QList<QPointer<QWidget>> views;
+    return views;
+}
+
+// Whether a sibling of widget is a modal view that is not hidden.
+bool besideModalView(const QWidget *widget)
+{
+    QList<QPointer<QWidget>> &views = modalViews();
+    // A view deleted as it was (with its parent) is no longer one.
+    views.removeIf([](const QPointer<QWidget> &gone) { return !gone; });
+    if (views.isEmpty())
+        return false;
+    const QWidget *parent = widget->parentWidget();
+    return parent && std::any_of(views.cbegin(), views.cend(), [widget, parent](const QPointer<QWidget> &view) {
+        return view && view != widget && view->parentWidget() == parent && !view->isHidden();
+    });
+}
 
 // Scrolled or slid out of view: a screen reader is told it does not show.
 void markOutOfView(QAccessible::State &state, const QWidget *widget)
@@ -160,6 +187,11 @@ public:
             state.offscreen = true;
         }
         markOutOfView(state, widget());
+        // Given the keyboard from code, though Tab and clicks pass it by.
+        if (state.focused)
+            state.focusable = true;
+        if (widget()->property(kBusy).toBool())
+            state.busy = true;
         return state;
     }
 
@@ -167,10 +199,10 @@ public:
     {
         if (const PressAction *press = pressActionOf(widget()))
             return press->role;
-        if (widget()->property(kSingleElement).toBool())
-            return QAccessible::StaticText;
         if (const QVariant role = widget()->property(kRole); role.isValid())
             return QAccessible::Role(role.toInt());
+        if (widget()->property(kSingleElement).toBool())
+            return QAccessible::StaticText;
         return QAccessibleWidget::role();
     }
 
@@ -625,6 +657,40 @@ void Accessibility::setElementsHidden(QWidget *widget, bool hidden)
     }
 }
 
+void Accessibility::setViewIsModal(QWidget *view, bool modal)
+{
+    if (!view)
+        return;
+    QList<QPointer<QWidget>> &views = modalViews();
+    views.removeIf([](const QPointer<QWidget> &gone) { return !gone; });
+    if (views.contains(view) == modal)
+        return;
+    if (modal)
+        views.append(view);
+    else
+        views.removeAll(view);
+    QWidget *parent = view->parentWidget();
+    if (parent && QAccessible::isActive()) {
+        // The parent's children a screen reader reaches have changed.
+        QAccessibleEvent reorder(parent, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+}
+
+void Accessibility::setBusy(QWidget *widget, bool busy)
+{
+    if (!widget || widget->property(kBusy).toBool() == busy)
+        return;
+    install();
+    widget->setProperty(kBusy, busy);
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void Accessibility::setPressAction(QWidget *widget, const QString &name, std::function<void()> action,
                                    QAccessible::Role role)
 {
@@ -687,6 +753,7 @@ void Accessibility::focusMovedTo(QWidget *element)
         return;
     QAccessibleEvent focus(element, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
+    ++s_told;
 }
 
 void Accessibility::selectedChanged(QWidget *element)
@@ -724,6 +791,12 @@ void Accessibility::announce(QWidget *widget, const QString &text)
     announcer->setAccessibleName(text);
     QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+    ++s_told;
+}
+
+quint64 Accessibility::toldCount()
+{
+    return s_told;
 }
 
 bool Accessibility::isOutOfView(const QWidget *widget)
@@ -759,7 +832,7 @@ void Accessibility::kindChanged(QWidget *widget)
 bool Accessibility::elementsHidden(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property(kElementsHidden).toBool())
+        if (w->property(kElementsHidden).toBool() || besideModalView(w))
             return true;
         if (const auto *window = qobject_cast<const UIWindow *>(w->parentWidget()))
             return window->isCoveredLayer(w);

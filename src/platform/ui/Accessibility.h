@@ -22,13 +22,16 @@ class UIButton;
 // - a widget whose elements are hidden (elementsHidden below) is reported
 //   invisible and left out of its parent's children, with all it holds,
 //   though it may still be drawn: what lies under a modal layer, or under an
-//   open side menu, cannot be reached.
+//   open side menu, cannot be reached; so are the siblings of a view that
+//   is modal (setViewIsModal below), the view itself staying in reach;
 // - a plain widget that takes taps (a dimmed area that closes what lies over
 //   it) becomes a named button with that press (setPressAction below);
 // - a button that is one of a set of choices is a radio button, checked
 //   while it is the chosen one (setChoice below);
 // - a widget whose parts say one thing together (a strip of icons) is one
 //   element named by what they say (setSingleElement below);
+// - a plain widget that holds the keyboard (a wait given it from code) is
+//   focusable, and busy while it is marked so (setBusy below);
 // - a text field that takes no typing is read-only text, read as what it
 //   shows;
 // - a label that shows nothing (no text, no image) is left out;
@@ -44,8 +47,17 @@ void install();
 
 // The phone platform's accessibilityElementsHidden.
 void setElementsHidden(QWidget *widget, bool hidden);
-// True when widget or one of its parents has its elements hidden.
+// True when widget or one of its parents has its elements hidden, or lies
+// beside a modal view.
 [[nodiscard]] bool elementsHidden(const QWidget *widget);
+
+// The phone platform's accessibilityViewIsModal: while view is not hidden,
+// its siblings (what it lies over in its parent, added before or after it)
+// are out of reach, with all they hold; view and its parent are not.
+void setViewIsModal(QWidget *view, bool modal);
+
+// Marks a plain widget busy (a wait that shows itself), or no longer.
+void setBusy(QWidget *widget, bool busy);
 
 // A screen reader's press on widget (a plain widget, not a button) runs
 // action; the widget is a button (or, with role Link, a link) named name.
@@ -64,7 +76,8 @@ void setChoice(UIButton *button);
 void choiceChanged(UIButton *button);
 
 // Makes widget, with all it holds, one element to a screen reader: text
-// named name (a strip of icons that together tell the progress).
+// named name (a strip of icons that together tell the progress), or of the
+// role setRole gives it.
 void setSingleElement(QWidget *widget, const QString &name);
 
 // Makes a plain widget that shows something of its own (a map) an element
@@ -84,6 +97,12 @@ void selectedChanged(QWidget *element);
 // nothing; nothing happens while widget is not shown or no screen reader
 // listens.
 void announce(QWidget *widget, const QString &text);
+
+// How many times so far the platform has told a screen reader something
+// itself (announce, focusMovedTo, while one listens), rather than through
+// a widget's own updates (the focus moving): code that waits on an outcome
+// compares it before and after, to know whether the outcome was heard.
+[[nodiscard]] quint64 toldCount();
 
 // True when nothing of widget lies within its window: its holders (a scroll
 // view, the window) cut all of it away.

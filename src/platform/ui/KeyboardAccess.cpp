@@ -114,6 +114,7 @@ void showChoicesOfRowsLeft(QWidget *old, QWidget *now)
 }
 
 const char kInline[] = "keyboardInline";
+const char kHoldsKeyboard[] = "keyboardHoldsKeyboard";
 
 // Where widget stands in the reading order, in top's coordinates: its frame;
 // for a table the part below its table header, where its rows start; for an
@@ -361,6 +362,17 @@ void KeyboardAccess::resignFocus(QWidget *widget)
         window->holdFocusAfter(widget);
     else
         widget->clearFocus();
+}
+
+void KeyboardAccess::setHoldsKeyboard(QWidget *view)
+{
+    if (view)
+        view->setProperty(kHoldsKeyboard, true);
+}
+
+bool KeyboardAccess::holdsKeyboard(const QWidget *view)
+{
+    return view && view->property(kHoldsKeyboard).toBool();
 }
 
 void KeyboardAccess::setInline(QWidget *control)

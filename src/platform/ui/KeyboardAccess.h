@@ -73,6 +73,13 @@ void setMainButton(QWidget *holder, QWidget *button);
 // nullptr.
 [[nodiscard]] QWidget *mainButton(const QWidget *widget);
 
+// Makes view, a full-window layer with no control of its own (a wait), the
+// holder of the keyboard whenever the window has to put it somewhere in
+// view: rather than the window itself, view takes it (from code; Tab and
+// clicks still pass it by), so that a screen reader hears what it is.
+void setHoldsKeyboard(QWidget *view);
+[[nodiscard]] bool holdsKeyboard(const QWidget *view);
+
 // widget gives up the keyboard: the main button around it takes it when it
 // can; else the window holds it, and Tab goes on from widget's place.
 void resignFocus(QWidget *widget);

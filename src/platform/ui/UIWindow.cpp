@@ -366,7 +366,10 @@ void UIWindow::placeFocus(QWidget *layer)
 {
     if (!layer)
         return;
-    if (!m_keyboardInUse)
+    if (KeyboardAccess::holdsKeyboard(layer) && KeyboardAccess::focusChain(layer).isEmpty()
+        && KeyboardAccess::canTakeFocus(layer))
+        layer->setFocus(Qt::OtherFocusReason);
+    else if (!m_keyboardInUse)
         setFocus(Qt::OtherFocusReason);
     else if (auto *screen = qobject_cast<UIViewController *>(layer))
         focusScreen(screen);

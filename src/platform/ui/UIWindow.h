@@ -84,6 +84,13 @@ public:
     // layer's screens (an alert's preferred button); false when none.
     bool performDefaultAction();
 
+    // A window in use never leaves the keyboard nowhere: with no control
+    // holding it (the one that had it went with its layer, was hidden or
+    // deleted, or resigned), it is placed anew in the keyboard layer. The
+    // window calls it as layers go; code that changes a screen beneath the
+    // keyboard may call it once the change is done.
+    void keepFocusInWindow();
+
     // control gives up the keyboard with no main button to take it: the
     // window holds it, and the next Tab or Shift-Tab goes on from control's
     // place in the reading order.
@@ -112,13 +119,11 @@ private:
     // Gives the keyboard to screen's preferred control, else to its first
     // control in reading order.
     static void focusScreen(UIViewController *screen);
-    // A window in use never leaves the keyboard nowhere: with no control
-    // holding it (the one that had it went with its layer or resigned), it
-    // is placed anew (placeFocus).
-    void keepFocusInWindow();
     // While the keyboard is in use, layer's preferred or first control takes
     // the keyboard; else the window itself holds it, so that no field starts
-    // editing on its own and the first Tab starts at the top.
+    // editing on its own and the first Tab starts at the top. A layer that
+    // holds the keyboard itself (KeyboardAccess::setHoldsKeyboard) and has
+    // no control takes it, whether the keyboard is in use or not.
     void placeFocus(QWidget *layer);
     // A layer has gone: the widget that had the keyboard before it came, now
     // also the place to go back to for the layers that came while the

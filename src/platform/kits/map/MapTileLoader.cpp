@@ -4,6 +4,7 @@
 #include "platform/kits/map/MapTileCache.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,8 +12,16 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcMapTiles, "zuvel.platform.map")
 
 namespace {
+
+// What a tile's reply holds before it is read: past it, Qt's network thread
+// hands over no more until the loader has taken it, so what the loader sees
+// grows by at most this between two checks of the cap.
+constexpr qint64 replyBufferBytes = 64 * 1024;
 
 struct Freshness
 {
@@ -171,13 +180,50 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
     request.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = NetworkAccess::shared()->get(request);
+    // What the reply may hold unread before its network thread waits for it
+    // to be read (roughly: Qt does not promise the exact figure); set here,
+    // it reaches that thread before the request is sent.
+    reply->setReadBufferSize(replyBufferBytes);
     ++m_statistics.networkRequests;
-    m_pending.insert(tile, Pending{reply});
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maximumTileBytes)
-            reply->abort();
-    });
+    m_pending.insert(tile, Pending{reply, {}});
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, tile, reply] { checkAnnouncedLength(tile, reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, tile, reply] { readFetched(tile, reply); });
     connect(reply, &QNetworkReply::finished, this, [this, tile, reply] { finishFetch(tile, reply); });
+}
+
+void MapTileLoader::checkAnnouncedLength(const MapTileId &tile, QNetworkReply *reply)
+{
+    const auto it = m_pending.constFind(tile);
+    if (it == m_pending.cend() || it->reply != reply)
+        return;
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && announced > maximumTileBytes)
+        refuseOversized(tile, reply);
+}
+
+void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
+{
+    const auto it = m_pending.find(tile);
+    if (it == m_pending.end() || it->reply != reply)
+        return;
+    // Everything there is read now, which frees the reply's buffer for more;
+    // one byte past the cap is enough to know.
+    it->body += reply->read(maximumTileBytes + 1 - it->body.size());
+    if (it->body.size() > maximumTileBytes)
+        refuseOversized(tile, reply);
+}
+
+void MapTileLoader::refuseOversized(const MapTileId &tile, QNetworkReply *reply)
+{
+    m_pending.remove(tile);
+    // abort() emits finished() at once (unless the reply has finished
+    // already); this answer is settled here.
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    qCWarning(lcMapTiles) << "a map tile answer larger than" << maximumTileBytes << "bytes was refused";
+    failed(tile, missingTilePauseMs);
 }
 
 void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
@@ -192,8 +238,15 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
         failed(tile, status == 404 || status == 410 ? missingTilePauseMs : m_retryPauseMs);
         return;
     }
+    // What no readyRead() handed over yet; an answer of no announced length
+    // (chunked, or ended by the connection) is only known whole here.
+    it->body += reply->read(maximumTileBytes + 1 - it->body.size());
+    if (it->body.size() > maximumTileBytes) {
+        refuseOversized(tile, reply);
+        return;
+    }
     it->reply = nullptr;
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = std::exchange(it->body, {});
     const Freshness freshness = freshnessOf(reply);
     m_cache->decode(bytes, this, [this, tile, url = m_source.tileUrl(tile), bytes, freshness](const QImage &image) {
         m_pending.remove(tile);

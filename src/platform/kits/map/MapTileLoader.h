@@ -40,7 +40,10 @@ public:
     // only after this long.
     static constexpr int missingTilePauseMs = 10 * 60 * 1000;
     static constexpr int timeoutMs = 20000;
-    // Larger answers are no tiles; they are dropped before they arrive whole.
+    // Larger answers are no tiles: refused on their announced length, else
+    // once more has arrived, never decoded or kept; the tile is then asked
+    // for again only after missingTilePauseMs, as the server would most
+    // likely send the same again.
     static constexpr qint64 maximumTileBytes = qint64(2) << 20;
 
     MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent = nullptr);
@@ -75,12 +78,16 @@ private:
     struct Pending
     {
         QPointer<QNetworkReply> reply;  // null while the cache's worker reads or decodes
+        QByteArray body;                // what the reply brought so far, at most maximumTileBytes
     };
 
     [[nodiscard]] QString address(const MapTileId &tile) const;
     void load(const MapTileId &tile);
     void fetch(const MapTileId &tile, bool urgent);
     void fetchIfWanted(const MapTileId &tile);
+    void checkAnnouncedLength(const MapTileId &tile, QNetworkReply *reply);
+    void readFetched(const MapTileId &tile, QNetworkReply *reply);
+    void refuseOversized(const MapTileId &tile, QNetworkReply *reply);
     void finishFetch(const MapTileId &tile, QNetworkReply *reply);
     void store(const MapTileId &tile, const QImage &image);
     void failed(const MapTileId &tile, int pauseMs);

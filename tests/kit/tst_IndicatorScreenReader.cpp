@@ -1,0 +1,305 @@
+// The activity indicator as a screen reader hears it, through Qt's
+// accessibility bridge: a wait over the window is heard once (when it lasts,
+// at the first key it turns away, or by its name when it takes the keyboard)
+// and then its outcome, its end read out where nothing else would be heard;
+// the loader over a page is named before it shows, and shown and named when
+// it takes the keyboard, however soon its load ends. Qt passes these on only
+// while its bridge is up: run through tests/support/with-screen-reader-session.
+
+#include "support/HeardEvents.h"
+#include "support/SceneTestEnvironment.h"
+
+#include "kit/ActivityIndicator.h"
+#include "kit/ActivityRingView.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIWindow.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString kWait = QStringLiteral("Please wait");
+const QString kOver = QStringLiteral("Done");
+
+class Screen : public UIViewController
+{
+public:
+    Screen()
+    {
+        menu = new QPushButton(QStringLiteral("Menu"), this);
+        menu->setObjectName(QStringLiteral("menu"));
+        menu->setGeometry(10, 10, 100, 40);
+        send = new QPushButton(QStringLiteral("Send"), this);
+        send->setObjectName(QStringLiteral("send"));
+        send->setGeometry(10, 300, 100, 40);
+    }
+    QPushButton *menu;
+    QPointer<QPushButton> send;
+};
+
+// The queued turn in which a wait that ended hears its outcome.
+void letTheAnswerHaveItsTurn()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// What a screen reader says the control with the keyboard is.
+QString focusedName()
+{
+    QWidget *focused = QApplication::focusWidget();
+    return focused ? QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class tst_IndicatorScreenReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SceneTest::TestAppDelegate> m_app;
+    Screen *m_screen = nullptr;
+
+    UIWindow *window() const { return m_app->window(); }
+
+private slots:
+    void initTestCase() { QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session"); }
+
+    void init()
+    {
+        m_app = std::make_unique<SceneTest::TestAppDelegate>();
+        m_screen = new Screen;
+        window()->setRootViewController(m_screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        m_screen->send->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), m_screen->send.data());
+        window()->setKeyboardInUse(true);
+    }
+
+    void cleanup()
+    {
+        ActivityIndicator::shared().reset();
+        letTheAnswerHaveItsTurn();
+        m_app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A wait that lasts is read out once, however long it lasts, and its
+    // end too when nothing else follows it; the keyboard never moves.
+    void aLastingWaitIsHeardOnceAndItsEnd()
+    {
+        HeardEvents heard;
+        QElapsedTimer waited;
+        waited.start();
+        ActivityIndicator::shared().lockView();
+        QTRY_COMPARE_WITH_TIMEOUT(heard.announcements(), QStringList{kWait}, 10000);
+        // Not before it has lasted (a coarse timer may fire 5 % early).
+        QVERIFY(waited.elapsed() >= 950);
+        QVERIFY(!QTest::qWaitFor([&heard] { return heard.announcements().size() > 1; }, 1500));
+
+        ActivityIndicator::shared().unlock();
+        QTRY_COMPARE(heard.announcements(), (QStringList{kWait, kOver}));
+        QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
+    }
+
+    // A short wait is not read out. What follows it is its outcome: the
+    // keyboard moving (an alert, a new screen), or an announcement; where
+    // there is none, the end of the wait is read out. A control that had
+    // the keyboard and went with the answer (a list reloaded) leaves it on
+    // a named control, which is heard.
+    void theOutcomeOfAWaitIsHeard_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("nothing-else") << u"none"_qs << QStringList{kOver} << u"Send"_qs;
+        QTest::newRow("an-alert") << u"alert"_qs << QStringList() << u"Okay"_qs;
+        QTest::newRow("a-new-screen") << u"screen"_qs << QStringList() << u"Menu"_qs;
+        QTest::newRow("an-announcement") << u"announcement"_qs << QStringList{u"Saved"_qs} << u"Send"_qs;
+        QTest::newRow("the-control-goes") << u"control-goes"_qs << QStringList() << u"Menu"_qs;
+    }
+    void theOutcomeOfAWaitIsHeard()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, said);
+        QFETCH(QString, focused);
+        HeardEvents heard;
+        ActivityIndicator::shared().lockView();
+        letTheAnswerHaveItsTurn();
+        // The answer: the request that locked unlocks first thing.
+        ActivityIndicator::shared().unlock();
+        if (outcome == u"alert"_qs) {
+            auto *alert = new UIAlertController(QString(), u"Slot full"_qs);
+            alert->addAction({u"Okay"_qs, UIAlertAction::Style::Cancel, {}});
+            m_screen->present(alert, true);
+        } else if (outcome == u"screen"_qs) {
+            window()->setRootViewController(new Screen);
+        } else if (outcome == u"announcement"_qs) {
+            Accessibility::announce(m_screen, u"Saved"_qs);
+        } else if (outcome == u"control-goes"_qs) {
+            delete m_screen->send;
+        }
+        letTheAnswerHaveItsTurn();
+        QTRY_COMPARE(focusedName(), focused);
+        QCOMPARE(heard.announcements(), said);
+        if (outcome != u"none"_qs && outcome != u"announcement"_qs)
+            QCOMPARE(heard.lastName(QAccessible::Focus), focused);
+    }
+
+    // An answer that asks again at once (a cancel, then its list) keeps the
+    // wait up: one wait, read out once, its end once.
+    void anAnswerThatAsksAgainIsTheSameWait()
+    {
+        HeardEvents heard;
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        indicator.lockView();
+        indicator.unlock();
+        indicator.lockView();
+        letTheAnswerHaveItsTurn();
+        QVERIFY(heard.announcements().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(heard.announcements(), QStringList{kWait}, 10000);
+        indicator.unlock();
+        QTRY_COMPARE(heard.announcements(), (QStringList{kWait, kOver}));
+    }
+
+    // Keys typed during a wait go nowhere, and say why: the first at once,
+    // then at most once in two seconds, however many come. A modifier alone
+    // types nothing and says nothing.
+    void keysTurnedAwaySayTheWait()
+    {
+        HeardEvents heard;
+        ActivityIndicator::shared().lockView();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
+        QVERIFY(heard.announcements().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(heard.announcements(), QStringList{kWait});
+        QElapsedTimer since;
+        since.start();
+        QTest::keyClicks(QApplication::focusWidget(), u"abc"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(heard.announcements(), QStringList{kWait});
+        // Past the time a lasting wait is read out: it was, already.
+        QVERIFY(!QTest::qWaitFor([&heard] { return heard.announcements().size() > 1; }, 1500));
+        // Keys keep coming: said again once two seconds have gone by.
+        QTRY_VERIFY_WITH_TIMEOUT((QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab),
+                                  heard.announcements().size() == 2),
+                                 10000);
+        QVERIFY(since.elapsed() >= 1900);
+        QCOMPARE(heard.announcements(), (QStringList{kWait, kWait}));
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
+        QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+    }
+
+    // The control with the keyboard goes during the wait (an overlay that
+    // closed as its request went out): the wait takes the keyboard and is
+    // heard by its name, role and state, and not read out again; when it
+    // ends, the keyboard is heard on the control it was on before.
+    void aWaitThatTakesTheKeyboardIsHeardByItsName()
+    {
+        auto *overlay = new QWidget;
+        overlay->setGeometry(window()->rect());
+        auto *confirm = new QPushButton(u"Confirm"_qs, overlay);
+        confirm->setGeometry(10, 400, 100, 40);
+        window()->addSubview(overlay);
+        confirm->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), confirm);
+
+        HeardEvents heard;
+        ActivityIndicator::shared().lockView();
+        overlay->hide();
+        overlay->setParent(nullptr);
+        overlay->deleteLater();
+        QWidget *layer = ActivityIndicator::shared().container();
+        QCOMPARE(heard.lastAbout(QAccessible::Focus), layer);
+        const HeardEvents::Event focus = heard.of(QAccessible::Focus).constLast();
+        QCOMPARE(focus.name, kWait);
+        QCOMPARE(focus.role, QAccessible::ProgressBar);
+        QVERIFY(focus.state.busy);
+        QVERIFY(focus.state.focused);
+        QVERIFY(!focus.state.invisible);
+        QVERIFY(!focus.state.offscreen);
+        QVERIFY(!QTest::qWaitFor([&heard] { return !heard.announcements().isEmpty(); }, 1500));
+
+        ActivityIndicator::shared().unlock();
+        QCOMPARE(heard.lastAbout(QAccessible::Focus), m_screen->send.data());
+        QCOMPARE(heard.lastName(QAccessible::Focus), u"Send"_qs);
+        letTheAnswerHaveItsTurn();
+        QVERIFY(heard.announcements().isEmpty());
+    }
+
+    // The loader over a page, with the keyboard in the page: a screen
+    // reader learns what it is as it shows (named, a progress bar), then
+    // hears it take the keyboard, shown; never an unnamed element, also
+    // when its load ends at once; the keyboard then goes back.
+    void loaderIsNamedAsItShowsAndTakesTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("endsAtOnce");
+        QTest::newRow("a-quick-link") << true;
+        QTest::newRow("a-load-that-lasts") << false;
+    }
+    void loaderIsNamedAsItShowsAndTakesTheKeyboard()
+    {
+        QFETCH(bool, endsAtOnce);
+        auto *page = new QWidget(m_screen);
+        page->setGeometry(0, 60, 375, 600);
+        auto *link = new QPushButton(u"Questions"_qs, page);
+        link->setGeometry(10, 10, 200, 30);
+        page->show();
+        link->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), link);
+
+        HeardEvents heard;
+        ActivityIndicator::shared().lockView(page);
+        QWidget *layer = ActivityIndicator::shared().layerOver(page);
+        QVERIFY(layer);
+        if (!endsAtOnce) {
+            // Drawn a while, its ring growing.
+            auto *ring = layer->findChild<ActivityRingView *>();
+            QVERIFY(ring);
+            const qreal start = ring->scale();
+            QTRY_VERIFY(ring->scale() > start);
+        }
+        ActivityIndicator::shared().unlock(page);
+
+        // Before it shows it is in no one's reach: from its showing on, it
+        // is all it is.
+        const QList<HeardEvents::Event> all = heard.about(layer);
+        const auto shown = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::ObjectShow;
+        });
+        QVERIFY(shown != all.cend());
+        const QList<HeardEvents::Event> events(shown, all.cend());
+        QVERIFY(std::none_of(all.cbegin(), shown,
+                             [](const HeardEvents::Event &event) { return event.type == QAccessible::Focus; }));
+        qsizetype focusAt = -1;
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            const HeardEvents::Event &event = events.at(i);
+            if (event.type == QAccessible::ObjectShow || event.type == QAccessible::Focus
+                || event.type == QAccessible::NameChanged) {
+                QCOMPARE(event.name, u"Loading"_qs);
+                QCOMPARE(event.role, QAccessible::ProgressBar);
+                QVERIFY(!event.state.invisible);
+                QVERIFY(!event.state.offscreen);
+            }
+            if (event.type == QAccessible::Focus && focusAt < 0)
+                focusAt = i;
+        }
+        QVERIFY(focusAt > 0);
+        QVERIFY(events.at(focusAt).state.focused);
+        QVERIFY(events.at(focusAt).state.focusable);
+        QCOMPARE(heard.lastAbout(QAccessible::Focus), link);
+    }
+};
+
+QTEST_MAIN(tst_IndicatorScreenReader)
+#include "tst_IndicatorScreenReader.moc"
