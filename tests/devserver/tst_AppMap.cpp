@@ -104,9 +104,12 @@ private slots:
         const int asked = settledTileRequests(m_server);
         QVERIFY(asked > before);
 
+        // Counted by the map itself: the server's console, a little behind,
+        // has no moment known to be the last.
         MapView again(source(), &cache);
         QVERIFY(showsEveryTile(again, camera));
-        QCOMPARE(settledTileRequests(m_server), asked);
+        QTRY_COMPARE_WITH_TIMEOUT(again.tileLoader()->pendingCount(), 0, 15000);
+        QCOMPARE(again.tileLoader()->statistics().networkRequests, quint64(0));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 #include <sys/socket.h>
 #include <vector>
@@ -164,7 +165,9 @@ private slots:
         }
         const qint64 elapsed = timer.elapsed();
         QVERIFY(client.waitForClose(1000));
-        QVERIFY2(elapsed >= 900 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+        // The server's time counts from the first byte it got, after this
+        // clock started; its timer is a coarse one, which may end 5 % early.
+        QVERIFY2(elapsed >= 950 && elapsed < 5000, qPrintable(QString::number(elapsed)));
         QCOMPARE(client.statuses(), QList<int>{408});
         QCOMPARE(client.answers().first().json().value(u"status").toString(), u"error"_s);
         QCOMPARE(client.answers().first().code(), u"4008"_s);
@@ -341,22 +344,29 @@ private slots:
     // the server, not idle: its answer arrives. Idle time counts again after.
     void waitingForASlowAnswerIsNotIdle()
     {
-        // Rounds that make one check take about 600 ms on this machine.
+        // Rounds that make one check take about 1.5 s on this machine at the
+        // fastest it answered three (the first also wakes the server, and a
+        // busy machine may speed up between the probe and the test).
         int rounds = 0;
         {
             DevServerProcess probe({u"--password-rounds"_s, u"100000"_s}, DevServerProcess::Hashing::Real);
             QVERIFY(probe.waitUntilListening());
-            RawClient client(probe.port());
-            const qint64 elapsed = signInUnknown(client);
-            QVERIFY(elapsed >= 0);
-            rounds = int(std::clamp(100000.0 * 600 / double(std::max<qint64>(elapsed, 1)), 100000.0, 50000000.0));
+            qint64 fastest = std::numeric_limits<qint64>::max();
+            for (int i = 0; i < 3; ++i) {
+                RawClient client(probe.port());
+                const qint64 elapsed = signInUnknown(client);
+                QVERIFY(elapsed >= 0);
+                fastest = std::min(fastest, elapsed);
+            }
+            rounds = int(std::clamp(100000.0 * 1500 / double(std::max<qint64>(fastest, 1)), 100000.0, 50000000.0));
         }
         DevServerProcess server({u"--password-rounds"_s, QString::number(rounds), u"--idle-timeout"_s, u"0.15"_s}, DevServerProcess::Hashing::Real);
         QVERIFY(server.waitUntilListening());
         RawClient client(server.port());
         const qint64 elapsed = signInUnknown(client);
         QVERIFY(elapsed >= 0);
-        QVERIFY2(elapsed > 150, "the answer came faster than the idle time: nothing was tested");
+        // Longer than the idle time, even as a coarse timer may stretch it (5 %).
+        QVERIFY2(elapsed > 158, qPrintable(u"the answer came after %1 ms, faster than the idle time: nothing was tested"_s.arg(elapsed)));
         QCOMPARE(client.statuses(), QList<int>{400});
         QCOMPARE(client.answers().first().code(), u"4002"_s);
         QVERIFY(client.waitForClose(3000));

@@ -21,6 +21,7 @@
 #include "network/SupportApiRequestBuilder.h"
 #include "platform/controls/UISwitch.h"
 #include "platform/foundation/JsonMapper.h"
+#include "platform/geo/PhotonPlaceAutocomplete.h"
 #include "platform/kits/map/MapView.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
@@ -86,6 +87,33 @@ Screen *topOf(UIViewController *root)
     return navigation ? qobject_cast<Screen *>(navigation->topViewController()) : nullptr;
 }
 
+// The app's place suggestions, noting each text they answered once the
+// screen has had them: the list is final only with the answer to the whole
+// text typed, not one to the letters before it.
+class NotedAutocomplete : public PlaceAutocomplete
+{
+public:
+    NotedAutocomplete(const QUrl &geo, QStringList *answered)
+        : m_client(geo, u"en"_s), m_answered(answered)
+    {
+    }
+
+    void findAutocompletePredictions(const QString &query, Completion completion) override
+    {
+        m_client.findAutocompletePredictions(
+            query, [query, completion, answered = m_answered](const QList<AutocompletePrediction> &predictions,
+                                                              const std::optional<PlatformError> &error) {
+                completion(predictions, error);
+                answered->append(query);
+            });
+    }
+    void cancel() override { m_client.cancel(); }
+
+private:
+    PhotonPlaceAutocomplete m_client;
+    QStringList *m_answered;
+};
+
 } // namespace
 
 class tst_KeyboardRoad : public QObject
@@ -96,6 +124,7 @@ private:
     DevServerProcess m_server;
     QTemporaryDir m_documents;
     int m_keys = 0;
+    QStringList m_answeredSearches;
 
     static void settle() { QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, kWait); }
 
@@ -166,6 +195,9 @@ private slots:
         QVERIFY(m_server.waitUntilListening());
         QVERIFY(useApi(m_server.url(QString()).toString(), m_documents));
         LocationTest::installServices(m_server.url(u"geo/"_s));
+        PlaceAutocomplete::setFactory([this, geo = m_server.url(u"geo/"_s)] {
+            return std::make_unique<NotedAutocomplete>(geo, &m_answeredSearches);
+        });
         resetState();
         setUserCurrentCountryCode(u"OM"_s);
         MVDataHandler::shared().setDeviceToken(u"a1b2c3d4e5f60718293a4b5c6d7e8f90"_s);
@@ -234,7 +266,8 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), search->searchTextField());
         checkFocusShown(u"place search"_s);
         type(u"kargeen"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!search->searchResults().isEmpty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_answeredSearches.contains(u"kargeen"_s), kWait);
+        QVERIFY(!search->searchResults().isEmpty());
         QVERIFY(tabTo([&](QWidget *widget) { return widget == search->resultTableView(); }, u"place search"_s));
         int wanted = -1;
         for (int i = 0; i < search->searchResults().size(); ++i) {

@@ -246,8 +246,10 @@ private:
         window()->setRootViewController(container);
         waitIdle();
         open(container);
-        // Until the menu has slid all the way in.
-        QTest::qWait(400);
+        // Until the menu has slid all the way in: the orders beside it.
+        const int slidTo = int(container->leftViewWidth());
+        if (!QTest::qWaitFor([main, container, slidTo] { return main->mapTo(container, QPoint()).x() == slidTo; }, 10000))
+            qWarning("gallery: the menu has not slid all the way in; the picture may show it half-way");
         return menu;
     }
 

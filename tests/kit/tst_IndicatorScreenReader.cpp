@@ -181,10 +181,12 @@ private slots:
         ActivityIndicator::shared().lockView();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
         QVERIFY(heard.announcements().isEmpty());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(heard.announcements(), QStringList{kWait});
+        // Started before the key that is heard, so that it counts no less
+        // than the two seconds the indicator counts from it.
         QElapsedTimer since;
         since.start();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(heard.announcements(), QStringList{kWait});
         QTest::keyClicks(QApplication::focusWidget(), u"abc"_qs);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(heard.announcements(), QStringList{kWait});
@@ -194,7 +196,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab),
                                   heard.announcements().size() == 2),
                                  10000);
-        QVERIFY(since.elapsed() >= 1900);
+        QVERIFY(since.elapsed() >= 2000);
         QCOMPARE(heard.announcements(), (QStringList{kWait, kWait}));
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
         QVERIFY(heard.of(QAccessible::Focus).isEmpty());

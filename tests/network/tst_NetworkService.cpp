@@ -430,14 +430,15 @@ private slots:
         knowServiceCountries(true);
         int expiries = 0;
         SessionExpiryHandler::setHandler([&expiries](const QString &) { ++expiries; });
-        m_server.on("GET", "/orders/completed/", answer.after(200));
+        m_server.on("GET", "/orders/completed/", answer.heldBack());
 
         auto outcome = std::make_shared<Outcome>();
         NetworkService().execute(OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::Completed, recordInto(outcome)));
-        QVERIFY(m_server.waitForRequests(1));
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
         MVDataHandler::shared().logOutClearAccessToken();
         // The next account signs in before the answer comes.
         signIn(u"next"_s, u"r2"_s);
+        m_server.release();
         QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
         QCoreApplication::processEvents();
 
@@ -473,9 +474,10 @@ private slots:
         m_server.on("GET", "/profile/", ScriptedAnswer::json(401, expired));
         m_server.on("GET", "/orders/inprogress/", ScriptedAnswer::json(401, expired));
         m_server.on("GET", "/orders/completed/", ScriptedAnswer::json(401, expired));
-        // The refresh is granted, yet the server refuses the access again.
+        // The refresh is granted once the three refusals are out, yet the
+        // server refuses the access again.
         m_server.on("POST", "//login/refresh/",
-                    ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})).after(100));
+                    ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})).heldBack());
 
         QList<std::shared_ptr<Outcome>> outcomes;
         for (int i = 0; i < 3; ++i)
@@ -483,6 +485,9 @@ private slots:
         NetworkService().execute(AuthApiRequestBuilder::getUserProfile(recordInto(outcomes.at(0))));
         NetworkService().execute(OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, recordInto(outcomes.at(1))));
         NetworkService().execute(OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::Completed, recordInto(outcomes.at(2))));
+        QTRY_COMPARE(m_server.requestCount(), 4);
+        QCOMPARE(m_server.heldBackCount(), 1);
+        m_server.release();
         QTRY_COMPARE(m_server.requestCount(), 7);
         QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
         QCoreApplication::processEvents();

@@ -103,11 +103,12 @@ private slots:
     {
         QFETCH(ScriptedAnswer, answer);
         signIn(u"A1"_s, u"R1"_s);
-        m_server.on("POST", "/login/refresh/", answer.after(200));
+        m_server.on("POST", "/login/refresh/", answer.heldBack());
         std::optional<bool> result;
         RequestManager::sharedInstance().refreshAccessToken([&result](bool succeeded) { result = succeeded; });
-        QVERIFY(m_server.waitForRequests(1));
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
         MVDataHandler::shared().logOutClearAccessToken();
+        m_server.release();
         QTRY_VERIFY(result.has_value());
         QCOMPARE(*result, false);
         QCOMPARE(m_logouts, 0);

@@ -91,7 +91,8 @@ private slots:
     {
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ordersFor("new"));
-        m_server.on("POST", "//login/refresh/", tokenPair("new", "r2").after(200), 1);
+        // Answered once every request is refused and held for it.
+        m_server.on("POST", "//login/refresh/", tokenPair("new", "r2").heldBack(), 1);
 
         HttpSession &session = RequestManager::sharedInstance().manager();
         OrderRecorder recorder(RequestManager::sharedInstance().tokenAdapter());
@@ -109,6 +110,9 @@ private slots:
             NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(QString::number(i), recordInto(outcome)));
             outcomes << outcome;
         }
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.held.size(), count, 10000);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
+        m_server.release();
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->calls > 0; }), 10000);
         QTest::qWait(50);
 
@@ -157,12 +161,14 @@ private slots:
     {
         QFETCH(int, status);
         signIn(u"old"_s, u"r1"_s);
-        // The refusal of order 1 arrives after the refresh that order 2's started has ended.
+        // The refusal of order 1 is held back until the refresh that order 2's started has ended.
         m_server.on("GET", "/order/", [status](const RecordedRequest &r) {
             const QString so = r.queryItems().value(u"sonumber"_s);
-            if (r.header("Authorization") != std::optional<QByteArray>("QVX new"))
-                return ScriptedAnswer::json(status, envelope("error", QJsonObject{{"error", "Unauthorised"}, {"code", "401"}}))
-                    .after(so == u"1"_s ? 1500 : 0);
+            if (r.header("Authorization") != std::optional<QByteArray>("QVX new")) {
+                const ScriptedAnswer refusal =
+                    ScriptedAnswer::json(status, envelope("error", QJsonObject{{"error", "Unauthorised"}, {"code", "401"}}));
+                return so == u"1"_s ? refusal.heldBack() : refusal;
+            }
             return ScriptedAnswer::json(200, envelope("success", QJsonObject{{"so", so}}));
         });
         m_server.on("POST", "//login/refresh/", tokenPair("new", "r2"), 1);
@@ -174,8 +180,9 @@ private slots:
         NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"2"_s, recordInto(fast)));
         QTRY_COMPARE(fast->calls, 1);
         QVERIFY(fast->data);
-        QVERIFY2(slow->calls == 0, "the refresh did not end before order 1 was refused");
-        QTRY_COMPARE_WITH_TIMEOUT(slow->calls, 1, 5000);
+        QCOMPARE(slow->calls, 0);
+        QCOMPARE(m_server.release(), 1);
+        QTRY_COMPARE(slow->calls, 1);
         QCOMPARE(slow->data, std::optional<QJsonObject>(QJsonObject{{"so", "1"}}));
 
         QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
@@ -200,7 +207,8 @@ private slots:
         QFETCH(ScriptedAnswer, refreshAnswer);
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::empty(403));
-        m_server.on("POST", "//login/refresh/", refreshAnswer.after(100));
+        // Answered once the three refusals are out.
+        m_server.on("POST", "//login/refresh/", refreshAnswer.heldBack());
 
         QList<std::shared_ptr<Outcome>> outcomes;
         for (int i = 0; i < 3; ++i) {
@@ -208,6 +216,9 @@ private slots:
             NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(QString::number(i), recordInto(outcome)));
             outcomes << outcome;
         }
+        QTRY_COMPARE(m_server.requests("GET", "/order/").size(), 3);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
+        m_server.release();
         QTRY_VERIFY(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->calls > 0; }));
         QTest::qWait(50);
         QCOMPARE(m_logouts, 1);
@@ -336,13 +347,14 @@ private slots:
         QFETCH(ScriptedAnswer, refreshAnswer);
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
-        m_server.on("POST", "//login/refresh/", refreshAnswer.after(300));
+        m_server.on("POST", "//login/refresh/", refreshAnswer.heldBack());
         auto outcome = std::make_shared<Outcome>();
         NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(outcome)));
-        QTRY_COMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
 
         MVDataHandler::shared().logOutClearAccessToken();
         signIn(u"next"_s, u"n1"_s);
+        m_server.release();
         QTRY_VERIFY(!RequestManager::sharedInstance().tokenAdapter().isRefreshing());
         QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
         QCoreApplication::processEvents();
@@ -361,16 +373,21 @@ private slots:
     {
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ordersFor("fresh"));
-        m_server.on("POST", "//login/refresh/", tokenPair("old-new", "old-r2").after(300), 1);
+        // The old refresh is answered only once the next account's request
+        // has failed.
+        m_server.on("POST", "//login/refresh/", tokenPair("old-new", "old-r2").heldBack(), 1);
         m_server.on("POST", "//login/refresh/", tokenPair("fresh", "n2"), 1);
         auto old = std::make_shared<Outcome>();
         NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(old)));
-        QTRY_COMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
 
         MVDataHandler::shared().logOutClearAccessToken();
         signIn(u"next"_s, u"n1"_s);
-        const auto next = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"2"_s, cb); }, 5000);
-        QCOMPARE(next->calls, 1);
+        auto next = std::make_shared<Outcome>();
+        NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"2"_s, recordInto(next)));
+        QTRY_COMPARE(m_server.requests("GET", "/order/").size(), 2);
+        QCOMPARE(m_server.release(), 1);
+        QTRY_COMPARE(next->calls, 1);
         QVERIFY(next->data);
         QCOMPARE(next->data->value("so").toString(), u"2"_s);
         const QList<RecordedRequest> refreshes = m_server.requests("POST", "//login/refresh/");

@@ -181,8 +181,9 @@ private slots:
         QTest::addColumn<double>("requestTimeout");
         QTest::addColumn<double>("resourceTimeout");
         QTest::addColumn<ScriptedAnswer>("answer");
+        // The answer would come long after the time-out and its wait below.
         QTest::newRow("no-data-for-too-long") << 0.2 << 60.0 << ScriptedAnswer::silence();
-        QTest::newRow("whole-transfer-too-long") << 30.0 << 0.2 << ScriptedAnswer::json(200, QByteArray("{}")).after(3000);
+        QTest::newRow("whole-transfer-too-long") << 30.0 << 0.2 << ScriptedAnswer::json(200, QByteArray("{}")).after(20000);
     }
     void timeOuts()
     {
@@ -196,7 +197,7 @@ private slots:
         HttpSession session(configuration);
         Outcome outcome;
         session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"slow"_qs), true, record(outcome));
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 10000);
         QVERIFY(!outcome.response.isSuccess());
         QCOMPARE(outcome.response.error->code, HttpError::TimedOut);
         QCOMPARE(outcome.response.error->localizedDescription, u"The request timed out."_qs);

@@ -894,6 +894,48 @@ private slots:
         QCOMPARE(focusName(), expected);
     }
 
+    // A reload while the list has the keyboard (search results answering
+    // the latest text) lays the current row out in another cell of the
+    // pool: the ring goes round that cell, not the one that went back.
+    void ringFollowsTheCurrentRowIntoItsNewCell_data()
+    {
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("same-rows") << 3;
+        QTest::newRow("more-rows") << 5;
+    }
+
+    void ringFollowsTheCurrentRowIntoItsNewCell()
+    {
+        QFETCH(int, rowsAfter);
+        auto *root = new UIViewController;
+        ButtonRows rows;
+        rows.rows = 3;
+        auto *table = new UITableView(root);
+        table->registerClass<UITableViewCell>(u"row"_s);
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        table->setGeometry(0, 40, 375, 400);
+        showWindow(root);
+        table->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Home);
+        QCOMPARE(table->currentRow(), IndexPath(0, 0));
+        UITableViewCell *before = table->currentCell();
+        FocusRing *ring = m_window->focusRing();
+        QCOMPARE(ring->target(), before);
+
+        rows.rows = rowsAfter;
+        table->reloadData();
+        QCOMPARE(table->currentRow(), IndexPath(0, 0));
+        UITableViewCell *after = table->currentCell();
+        QVERIFY(after && after->isVisible());
+        // The pool hands the row its last cell back, not its own.
+        QVERIFY(after != before);
+        QCOMPARE(ring->target(), after);
+        QCOMPARE(ring->ringRect(), frameInWindow(after).adjusted(-FocusRing::reach, -FocusRing::reach, FocusRing::reach,
+                                                                 FocusRing::reach)
+                                       & frameInWindow(table->viewport()));
+    }
+
     // A control partly out of its scroll view's reach (here: wider than the
     // window) keeps its ring inside what shows.
     void ringStaysWithinWhatShows()

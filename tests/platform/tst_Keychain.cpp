@@ -8,7 +8,6 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
@@ -298,21 +297,24 @@ private slots:
         const std::shared_ptr<CountingBackend> &counting = keyring.backend;
         QSemaphore &gate = keyring.gate;
 
-        QElapsedTimer clock;
-        clock.start();
-        // The keyring answers in a while, as a slow one does.
-        const std::unique_ptr<QThread> answer(QThread::create([&gate] {
-            QThread::msleep(1500);
+        // The keyring answers once the deletes are done or, should they wait
+        // for it, after longer than anything would wait for it: then it
+        // answered first.
+        QSemaphore deletesDone;
+        std::atomic<bool> answeredFirst = false;
+        const std::unique_ptr<QThread> answer(QThread::create([&gate, &deletesDone, &answeredFirst] {
+            if (!deletesDone.tryAcquire(1, 30000))
+                answeredFirst = true;
             gate.release();
         }));
         answer->start();
         QVERIFY(Keychain::remove(u"authToken"_s));
         QVERIFY(Keychain::remove(u"refreshToken"_s));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        deletesDone.release();
         QVERIFY(!Keychain::get(u"authToken"_s));
         QVERIFY(!Keychain::get(u"refreshToken"_s));
-
-        QVERIFY(answer->wait(5000));
+        QVERIFY(answer->wait(60000));
+        QVERIFY2(!answeredFirst, "the deletes waited for the keyring");
         QTRY_VERIFY(!counting->items.contains(u"authToken"_s));
         // A store made meanwhile lands after the delete.
         QVERIFY(Keychain::set(u"authToken"_s, u"B"_s));

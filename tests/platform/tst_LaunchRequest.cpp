@@ -108,7 +108,7 @@ private slots:
         // runs on its own thread here as it would in its own process.
         bool delivered = false;
         std::unique_ptr<QThread> sender(QThread::create([&] {
-            delivered = SingleInstance(name).sendToRunningInstance(request) == SingleInstance::HandOver::Delivered;
+            delivered = SingleInstance(name).sendToRunningInstance(request, 20000) == SingleInstance::HandOver::Delivered;
         }));
         sender->start();
         QTRY_COMPARE(received.count(), 1);

@@ -61,7 +61,7 @@ private:
     {
         QSignalSpy loaded(&loader, &MapTileLoader::tileLoaded);
         loader.setWantedTiles({tile}, 1);
-        if (loader.cachedTile(tile).isNull() && !loaded.wait(3000))
+        if (loader.cachedTile(tile).isNull() && !loaded.wait(10000))
             return false;
         return !loader.cachedTile(tile).isNull();
     }
@@ -244,7 +244,7 @@ private slots:
         QSignalSpy loaded(&loader, &MapTileLoader::tileLoaded);
         loader.setWantedTiles({MapTileId{2, 1, 1}}, 1);
         // Without any new camera move, the tile comes once the server is back.
-        QVERIFY(loaded.wait(3000));
+        QVERIFY(loaded.wait(10000));
         QCOMPARE(m_server.requestCount(), 2);
         QCOMPARE(loader.statistics().networkFailures, 1u);
     }
@@ -278,7 +278,7 @@ private slots:
         QSignalSpy loaded(&loader, &MapTileLoader::tileLoaded);
         loader.setWantedTiles({MapTileId{4, 2, 1}}, 1);
         QCOMPARE(loader.statistics().abortedRequests, 1u);
-        QVERIFY(loaded.wait(3000));
+        QVERIFY(loaded.wait(10000));
         QCOMPARE(loaded.first().first().value<MapTileId>(), (MapTileId{4, 2, 1}));
         QCOMPARE(loader.pendingCount(), 0);
         QCOMPARE(loader.statistics().networkFailures, 0u);

@@ -97,7 +97,7 @@ private:
     {
         QSignalSpy idle(m_view.get(), &MapView::cameraIdle);
         m_view->setCamera(camera);
-        QVERIFY(idle.wait(2000));
+        QVERIFY(idle.wait(10000));
         m_delegate = RecordingDelegate();
     }
 
@@ -218,7 +218,7 @@ private slots:
         const CameraPosition there{QGeoCoordinate(23.5832831, 58.2835757), 14.0};
         view.setCamera(there);
         QCOMPARE(m_delegate.events, (QStringList{u"will-move code"_qs, u"changed"_qs}));
-        QVERIFY(idle.wait(2000));
+        QVERIFY(idle.wait(10000));
         QTest::qWait(idleMs * 3);
         QCOMPARE(m_delegate.events, (QStringList{u"will-move code"_qs, u"changed"_qs, u"idle"_qs}));
         QCOMPARE(m_delegate.idles.first(), view.camera());

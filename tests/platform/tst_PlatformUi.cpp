@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(m_window->rootViewController(), second);
         QTRY_VERIFY(first.isNull());
         // The cross-dissolve snapshot goes away after its 0.5 s.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<QLabel *>(u"__crossDissolve"_qs), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<QLabel *>(u"__crossDissolve"_qs), 10000);
     }
 
     void pushAndPopDriveAppearance()

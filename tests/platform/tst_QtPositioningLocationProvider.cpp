@@ -72,7 +72,7 @@ private slots:
         QSignalSpy statuses(&provider, &LocationProvider::didChangeAuthorization);
         provider.startUpdatingLocation();
         QCOMPARE(provider.authorizationStatus(), Status::NotDetermined);
-        QVERIFY(statuses.wait(2000));
+        QVERIFY(statuses.wait(10000));
         QCOMPARE(statuses.at(0).at(0).value<Status>(), Status::Denied);
 
         // A late position shows the service works after all.

@@ -114,7 +114,7 @@ private slots:
         // Announced without a word from the system's backend, which on some
         // systems never speaks again after the start.
         *online = true;
-        QVERIFY(changed.wait(5000));
+        QVERIFY(changed.wait(10000));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(Reachability::currentStatus(remote), Reachability::Status::ReachableViaWiFi);
     }

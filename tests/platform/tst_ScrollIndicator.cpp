@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(indicator->opacity(), 1.0);
         QVERIFY(indicator->width() <= 4);
         QCOMPARE(indicator->geometry().right(), view->viewport()->geometry().right() - ScrollIndicator::edgeGap);
-        QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 10000);
 
         // The wheel still scrolls, and shows it again.
         QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),

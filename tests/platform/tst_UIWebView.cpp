@@ -134,6 +134,15 @@ private:
         return view;
     }
 
+    // Starts the view's engine with a page of the app's own: a load from
+    // then on starts in the call, its timers with it.
+    static bool startEngine(UIWebView *view)
+    {
+        QSignalSpy finished(view, &UIWebView::didFinishLoad);
+        view->loadHTMLString(u"<p>Ready</p>"_s);
+        return finished.wait(20000);
+    }
+
     // The page's text once it holds expected.
     static bool shows(UIWebView *view, const QString &expected) { return webPageText(view).contains(expected); }
 
@@ -331,16 +340,19 @@ private slots:
         QVERIFY(!view->isLoading());
     }
 
+    // Not before its time (its timer is a precise one): counted from the
+    // call, in which a view whose engine runs starts the load and its timers.
     void aSilentServerTimesOut()
     {
         m_server.on("GET", "/slow.html", ScriptedAnswer::silence());
         auto view = shownView();
+        QVERIFY(startEngine(view.get()));
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         QElapsedTimer clock;
         clock.start();
         view->loadRequest(request("/slow.html", 1.0));
         QVERIFY(failed.wait(20000));
-        QVERIFY(clock.elapsed() >= 900);
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QVERIFY(!view->isLoading());
     }
@@ -430,11 +442,12 @@ private slots:
 
     // A link handed to the desktop or refused, and a page's script that
     // goes to another scheme (which the engine refuses itself), are no
-    // load: nothing starts, nothing times out (here after a second), and
-    // the page stays as it was with the keyboard on its link. The link
-    // names itself in the title when it has the keyboard (and says "left"
-    // should it lose it); a link is followed with Return, a script goes
-    // when its link has the keyboard and says "went" half a second later.
+    // load: nothing starts (a load says so as its time-outs start), nothing
+    // fails, and the page stays as it was with the keyboard on its link.
+    // The link names itself in the title when it has the keyboard (and says
+    // "left" should it lose it); a link is followed with Return, a script
+    // goes when its link has the keyboard and says "went" half a second
+    // later.
     void refusedNavigationsAreNoLoad_data()
     {
         QTest::addColumn<QString>("link");
@@ -466,7 +479,7 @@ private slots:
         auto view = shownView();
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
-        view->loadRequest(request("/contact.html", 1.0));
+        view->loadRequest(request("/contact.html"));
         QVERIFY(finished.wait(20000));
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
@@ -488,7 +501,6 @@ private slots:
             const QString refusal = u"ignored a link with the scheme \"%1\""_s.arg(ignored);
             QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(refusal), 10000);
         }
-        // Longer than the time-out without progress.
         QVERIFY(!failed.wait(3000));
         QCOMPARE(started.size(), 0);
         QVERIFY(!view->isLoading());
@@ -501,7 +513,8 @@ private slots:
 
     // A server that sends a page a little at a time, each part well
     // within the time-out without progress, is given up on when the whole
-    // load has taken its bound, long before the page would be whole.
+    // load has taken its bound (not before, counted as above), long before
+    // the page would be whole.
     void aTricklingServerIsGivenUpOn()
     {
         QByteArray body = "<title>slow</title>";
@@ -509,6 +522,7 @@ private slots:
             body += "<p>Paragraph " + QByteArray::number(i) + " of a page that comes slowly.</p>\n";
         m_server.on("GET", "/trickle.html", html(body).inParts(80, 300));
         auto view = shownView();
+        QVERIFY(startEngine(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         URLRequest load = request("/trickle.html", 60.0);
@@ -518,7 +532,7 @@ private slots:
         view->loadRequest(load);
         // The whole page would take 24 s.
         QVERIFY(failed.wait(20000));
-        QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QCOMPARE(finished.size(), 0);
         QVERIFY(!view->isLoading());

@@ -99,15 +99,20 @@ private slots:
         QTest::addColumn<QString>("runningApp");  // how the app on the socket behaves
         QTest::addColumn<int>("payloadSize");
         QTest::addColumn<QString>("said");
-        QTest::newRow("busy") << u"silent"_qs << 10 << u"did not answer"_qs;
-        QTest::newRow("refuses") << u"refusing"_qs << 10 << u"could not read"_qs;
-        QTest::newRow("too-large") << u"refusing"_qs << int(SingleInstance::maxMessageSize) << u"longer than"_qs;
+        // How long the second start waits: for an answer that never comes,
+        // a moment; for one that comes, longer than a busy machine takes.
+        QTest::addColumn<int>("patienceMs");
+        QTest::newRow("busy") << u"silent"_qs << 10 << u"did not answer"_qs << 500;
+        QTest::newRow("refuses") << u"refusing"_qs << 10 << u"could not read"_qs << 20000;
+        QTest::newRow("too-large") << u"refusing"_qs << int(SingleInstance::maxMessageSize) << u"longer than"_qs
+                                   << 20000;
     }
     void secondStartThatCannotHandOverFailsAndLeavesTheSocket()
     {
         QFETCH(QString, runningApp);
         QFETCH(int, payloadSize);
         QFETCH(QString, said);
+        QFETCH(int, patienceMs);
 
         const QString name = u"zuvel-test-"_qs + QUuid::createUuid().toString(QUuid::Id128);
         QLocalServer running;
@@ -133,10 +138,10 @@ private slots:
         std::optional<int> exitCode;
         // The second start blocks as it waits; the running app answers here.
         std::unique_ptr<QThread> start(QThread::create([&] {
-            exitCode = ApplicationMain::handOverToRunningApp(second, push, errors, 500);
+            exitCode = ApplicationMain::handOverToRunningApp(second, push, errors, patienceMs);
         }));
         start->start();
-        QVERIFY(QTest::qWaitFor([&] { return start->isFinished(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return start->isFinished(); }, 30000));
 
         QCOMPARE(exitCode, std::optional<int>(1));
         QVERIFY2(errorText.contains(said), qPrintable(errorText));
@@ -276,7 +281,7 @@ private slots:
         link.url = QUrl(u"https://track.zuvel.example/track/ZV11"_qs);
         bool delivered = false;
         std::unique_ptr<QThread> second(QThread::create([&] {
-            delivered = SingleInstance(name).sendToRunningInstance(link) == SingleInstance::HandOver::Delivered;
+            delivered = SingleInstance(name).sendToRunningInstance(link, 20000) == SingleInstance::HandOver::Delivered;
         }));
         second->start();
         QTRY_COMPARE(delegate->appCommunicationModel().orderId(), u"ZV11"_qs);

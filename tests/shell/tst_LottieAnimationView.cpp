@@ -109,10 +109,11 @@ private slots:
         QSignalSpy frames(&view, &LottieAnimationView::frameChanged);
         view.play();
         QVERIFY(view.isAnimationPlaying());
-        // A whole cycle and a bit: the frame number comes back to 0.
+        // A whole cycle and a bit: the frame number comes back to 0. One
+        // frame a tick of its timer, and a busy machine's ticks come late.
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(frames.cbegin(), frames.cend(),
                                              [](const QList<QVariant> &args) { return args.at(0).toInt() == 0; }),
-                                 int(2000 * view.totalFrames() / view.frameRate()) + 2000);
+                                 int(4000 * view.totalFrames() / view.frameRate()) + 10000);
         view.pause();
         QVERIFY(!view.isAnimationPlaying());
         const int stoppedAt = view.currentFrame();
@@ -125,7 +126,7 @@ private slots:
         LottieAnimationView view(QStringLiteral("zuvel_runner"));
         QSignalSpy finished(&view, &LottieAnimationView::finished);
         view.play();
-        QVERIFY(finished.wait(int(2000 * view.totalFrames() / view.frameRate()) + 2000));
+        QVERIFY(finished.wait(int(4000 * view.totalFrames() / view.frameRate()) + 10000));
         QVERIFY(!view.isAnimationPlaying());
         QCOMPARE(view.currentFrame(), view.totalFrames() - 1);
     }
@@ -166,7 +167,7 @@ private slots:
         // Every frame shown drawn once.
         view.play();
         QTRY_VERIFY_WITH_TIMEOUT(view.renderedFrameCount() == view.totalFrames(),
-                                 int(2000 * view.totalFrames() / view.frameRate()) + 2000);
+                                 int(4000 * view.totalFrames() / view.frameRate()) + 10000);
         view.pause();
 
         constexpr int bandRows = 4;

@@ -220,13 +220,14 @@ private slots:
     {
         QFETCH(Road, road);
         launchSignedIn();
-        m_server.on("GET", kCompleted, success(ordersData({u"FIRST-1"_qs, u"FIRST-2"_qs})).after(1500), 1);
+        m_server.on("GET", kCompleted, success(ordersData({u"FIRST-1"_qs, u"FIRST-2"_qs})).heldBack(), 1);
         openCompleted();
-        QVERIFY(m_server.waitForRequests(m_server.requestCount() + 1));
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
         QVERIFY(!noRequestPending());
 
         signOut(road);
         verifySignInShown(road);
+        m_server.release();
         QTRY_VERIFY(noRequestPending());
         QCoreApplication::processEvents();
         QVERIFY(!Repository::user().objectForKey(Repository::UserSpecific::completedOrders).isValid());
@@ -338,11 +339,12 @@ private slots:
         QFETCH(bool, refreshRefused);
         launchSignedIn();
         m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
+        // The refresh is answered once all three refusals are out.
         if (refreshRefused)
-            m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005).after(200));
+            m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005).heldBack());
         else
             m_server.on("POST", "//login/refresh/",
-                        success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}).after(200));
+                        success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}).heldBack());
         QSignalSpy roots(window(), &UIWindow::rootViewControllerChanged);
         int logoutsSeen = 0;
         NotificationCenter::defaultCenter().addObserver(u"LogoutRequired"_qs, this,
@@ -352,6 +354,8 @@ private slots:
         for (int i = 0; i < 3; ++i)
             sendProfileRequest(&callbacks);
         QTRY_VERIFY(m_server.requests("GET", "/profile/").size() >= 3);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
+        m_server.release();
         QTRY_VERIFY(!TokenManager::token(TokenKey::authToken));
         QTRY_VERIFY(noRequestPending());
         QCoreApplication::processEvents();

@@ -622,13 +622,14 @@ private slots:
         m_server.on("GET", "/appupdate/", success(noUpdate()));
         QJsonObject fresh{{u"count"_qs, 2},
                           {u"results"_qs, QJsonArray{QJsonObject{{u"code"_qs, u"OM"_qs}}, QJsonObject{{u"code"_qs, u"AE"_qs}}}}};
-        m_server.on("GET", "/countries/", success(fresh).after(400));
+        m_server.on("GET", "/countries/", success(fresh).heldBack());
         launch();
 
         // The stored copy opens the next screen before the answer is in.
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
         QCOMPARE(MVDataHandler::shared().appServiceCountry()->results->size(), 1);
         QVERIFY(m_server.waitForRequests(2));
+        QCOMPARE(m_server.release(), 1);
         // The answer then replaces both copies, and opens nothing more.
         QTRY_COMPARE(MVDataHandler::shared().appServiceCountry()->results->size(), 2);
         QCOMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap(),
@@ -939,24 +940,27 @@ private slots:
         QJsonObject fresh = countries();
         fresh.insert(u"count"_qs, 2);
         m_server.on("GET", "/appupdate/", success(noUpdate()));
-        m_server.on("GET", "/countries/", success(fresh).after(1500));
+        m_server.on("GET", "/countries/", success(fresh).heldBack());
         const QJsonObject empty{{u"count"_qs, 0}, {u"results"_qs, QJsonArray()}};
-        m_server.on("GET", "/orders/inprogress/", success(empty).after(4000));
+        m_server.on("GET", "/orders/inprogress/", success(empty).heldBack());
         launch();
         QTRY_VERIFY(container());
         QTRY_VERIFY(!m_server.requests("GET", "/orders/inprogress/").isEmpty());
         QVERIFY(ActivityIndicator::shared().isShown());
-        QVERIFY2(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap()
-                     == countries().toVariantMap(),
-                 "the country answer came before the inbox asked");
+        QCOMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap(),
+                 countries().toVariantMap());
 
+        QTRY_COMPARE(m_server.heldBackCount("GET", "/countries/"), 1);
+        QCOMPARE(m_server.release("GET", "/countries/"), 1);
         QTRY_COMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap(),
                      fresh.toVariantMap());
         // Every inbox request still waits for its answer and holds its lock.
         const int inboxRequests = int(m_server.requests("GET", "/orders/inprogress/").size());
         QCOMPARE(ActivityIndicator::shared().lockCount(), inboxRequests);
         QVERIFY(ActivityIndicator::shared().isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!ActivityIndicator::shared().isShown(), 8000);
+        QTRY_COMPARE(m_server.heldBackCount("GET", "/orders/inprogress/"), inboxRequests);
+        QCOMPARE(m_server.release(), inboxRequests);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 

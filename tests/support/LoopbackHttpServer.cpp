@@ -123,6 +123,13 @@ ScriptedAnswer ScriptedAnswer::after(int milliseconds) const
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::heldBack() const
+{
+    ScriptedAnswer copy = *this;
+    copy.held = true;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::cutShort() const
 {
     ScriptedAnswer copy = *this;
@@ -212,6 +219,7 @@ void LoopbackHttpServer::reset()
         socket->deleteLater();
     }
     m_connections.clear();
+    m_held.clear();
 }
 
 QList<RecordedRequest> LoopbackHttpServer::requests(const QByteArray &method, const QByteArray &path) const
@@ -230,6 +238,32 @@ bool LoopbackHttpServer::waitForRequests(int count, int timeoutMs)
     while (requestCount() < count && !deadline.hasExpired())
         QTest::qWait(5);
     return requestCount() >= count;
+}
+
+int LoopbackHttpServer::heldBackCount(const QByteArray &method, const QByteArray &path) const
+{
+    return int(std::count_if(m_held.cbegin(), m_held.cend(), [&](const HeldAnswer &held) {
+        return path.isEmpty() || (held.method == method && held.path == path);
+    }));
+}
+
+int LoopbackHttpServer::release(const QByteArray &method, const QByteArray &path)
+{
+    QList<HeldAnswer> going;
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (path.isEmpty() || (it->method == method && it->path == path)) {
+            going.append(*it);
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const HeldAnswer &held : std::as_const(going)) {
+        // Unless the client or reset() ended the connection meanwhile.
+        if (held.socket && m_connections.contains(held.socket))
+            send(held.socket, held.answer);
+    }
+    return int(going.size());
 }
 
 void LoopbackHttpServer::onNewConnection()
@@ -354,16 +388,26 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const RecordedRequest &reque
         scripted = ScriptedAnswer::raw(599, "unexpected request");
     }
 
-    if (scripted->delayMs > 0) {
-        QPointer<QTcpSocket> guarded(socket);
-        const ScriptedAnswer delayed = *scripted;
-        QTimer::singleShot(delayed.delayMs, this, [this, guarded, delayed] {
-            if (guarded)
-                write(guarded, delayed);
-        });
-    } else {
-        write(socket, *scripted);
+    if (scripted->held) {
+        scripted->held = false;
+        m_held.append(HeldAnswer{socket, request.method, request.path, *scripted});
+        return;
     }
+    send(socket, *scripted);
+}
+
+void LoopbackHttpServer::send(QTcpSocket *socket, const ScriptedAnswer &answer)
+{
+    if (answer.delayMs <= 0) {
+        write(socket, answer);
+        return;
+    }
+    // Precise: a coarse timer (Qt's default for a single shot of 2 s or more)
+    // may end up to 5 % early, and an answer "after" a time never comes sooner.
+    QTimer::singleShot(answer.delayMs, Qt::PreciseTimer, this, [this, guarded = QPointer<QTcpSocket>(socket), answer] {
+        if (guarded)
+            write(guarded, answer);
+    });
 }
 
 bool LoopbackHttpServer::closeAfterAnswer(QTcpSocket *socket) const
@@ -431,7 +475,7 @@ void LoopbackHttpServer::writeParts(QTcpSocket *socket, const QByteArray &body, 
         finishAnswer(socket, close);
         return;
     }
-    QTimer::singleShot(intervalMs, this, [=, this, guarded = QPointer<QTcpSocket>(socket)] {
+    QTimer::singleShot(intervalMs, Qt::PreciseTimer, this, [=, this, guarded = QPointer<QTcpSocket>(socket)] {
         // Unless the client or reset() ended the connection meanwhile.
         if (guarded && m_connections.contains(guarded))
             writeParts(guarded, body, parts, part + 1, intervalMs, close);

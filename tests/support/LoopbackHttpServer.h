@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,7 @@ struct ScriptedAnswer
     int bodyParts = 1;            // send the body in this many parts...
     int partIntervalMs = 0;       // ...one every this long, the first with the head
     Framing framing = Framing::Length;
+    bool held = false;            // kept back until the test releases it
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
@@ -68,7 +70,13 @@ struct ScriptedAnswer
     // request comes in: reads it, then closes without a word (FIN, not RST).
     [[nodiscard]] static ScriptedAnswer hangUpWithoutAnswer();
     [[nodiscard]] static ScriptedAnswer silence();
+    // The same answer, no sooner than that many milliseconds after the
+    // request came.
     [[nodiscard]] ScriptedAnswer after(int milliseconds) const;
+    // The same answer, kept back until the test lets it go (release()): what
+    // must happen while a request is out is then seen however slow the
+    // machine, not within a time.
+    [[nodiscard]] ScriptedAnswer heldBack() const;
     // The same answer, announced in full but closed half-way through its body.
     [[nodiscard]] ScriptedAnswer cutShort() const;
     // The same answer, announced in full, its body sent in parts of about
@@ -86,10 +94,12 @@ struct ScriptedAnswer
 // connections alive unless a request says "Connection: close", records every
 // request and answers from a per-test script of routes (method + raw path);
 // a route may answer a limited number of times, after which later routes for
-// the same request apply. A request no route takes is answered 599, recorded
-// as unexpected and reported with qCritical; check unexpectedRequests() in
-// cleanup() (LOOPBACK_VERIFY_NO_UNEXPECTED) so the test fails loudly.
-// Runs on the test's own event loop.
+// the same request apply. An answer may come after a while (never sooner) or
+// be held back until the test releases it. A request no route takes is
+// answered 599, recorded as unexpected and reported with qCritical; check
+// unexpectedRequests() in cleanup() (LOOPBACK_VERIFY_NO_UNEXPECTED) so the
+// test fails loudly. Runs on the test's own event loop: nothing is answered
+// while the test does not run it.
 class LoopbackHttpServer : public QObject
 {
     Q_OBJECT
@@ -120,6 +130,11 @@ public:
     [[nodiscard]] int requestCount() const { return static_cast<int>(m_requests.size()); }
     // Waits (running the event loop) until at least count requests arrived.
     [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000);
+    // Answers held back so far (heldBack()), for method and path or all of
+    // them; release() lets them go in the order their requests came (those
+    // whose client is still there are sent) and says how many there were.
+    [[nodiscard]] int heldBackCount(const QByteArray &method = {}, const QByteArray &path = {}) const;
+    int release(const QByteArray &method = {}, const QByteArray &path = {});
     [[nodiscard]] const QStringList &unexpectedRequests() const { return m_unexpected; }
 
 signals:
@@ -141,11 +156,20 @@ private:
         bool busy = false;  // an answer is pending; later bytes wait
         bool closeAfterAnswer = false;  // the pending request said "Connection: close"
     };
+    struct HeldAnswer
+    {
+        QPointer<QTcpSocket> socket;
+        QByteArray method;
+        QByteArray path;
+        ScriptedAnswer answer;
+    };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void processBuffer(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
+    // Writes the answer, after its delay if it has one.
+    void send(QTcpSocket *socket, const ScriptedAnswer &answer);
     void write(QTcpSocket *socket, const ScriptedAnswer &answer);
     // The rest of an answer sent in parts, from part on; then as write()
     // ends an answer.
@@ -158,6 +182,7 @@ private:
     QList<RecordedRequest> m_requests;
     QStringList m_unexpected;
     QHash<QTcpSocket *, Connection> m_connections;
+    QList<HeldAnswer> m_held;
     int m_nextConnection = 1;
 };
 

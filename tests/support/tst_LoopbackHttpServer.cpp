@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
+
 // The server is what every network test trusts; check it records what the
 // wire carried and answers as scripted.
 class tst_LoopbackHttpServer : public QObject
@@ -206,7 +208,42 @@ private slots:
         QVERIFY2(answer.contains("Content-Length: 16\r\n"), answer.constData());
         QVERIFY2(!answer.endsWith("CDEF"), answer.constData());
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).endsWith("\r\n\r\n0123456789ABCDEF"), 10000);
-        QVERIFY(clock.elapsed() >= 1400);   // three intervals of 500 ms
+        // Three intervals of 500 ms, on precise timers: never sooner.
+        QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    // A held-back answer goes only when the test lets it go, whatever time
+    // passes; others are answered meanwhile, and release() picks by route.
+    void aHeldBackAnswerWaitsForItsRelease()
+    {
+        m_server.on("GET", "/held", ScriptedAnswer::raw(200, "held", "text/plain").heldBack());
+        m_server.on("GET", "/other", ScriptedAnswer::raw(200, "other", "text/plain").heldBack());
+        m_server.on("GET", "/free", ScriptedAnswer::raw(200, "free", "text/plain"));
+        QNetworkAccessManager nam;
+        const auto get = [&](const char *path) {
+            return nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + QLatin1String(path))));
+        };
+        std::unique_ptr<QNetworkReply> held(get("held"));
+        std::unique_ptr<QNetworkReply> other(get("other"));
+        QTRY_COMPARE(m_server.heldBackCount(), 2);
+        QCOMPARE(m_server.heldBackCount("GET", "/held"), 1);
+        std::unique_ptr<QNetworkReply> meanwhile(get("free"));
+        QTRY_VERIFY(meanwhile->isFinished());
+        QCOMPARE(meanwhile->readAll(), QByteArray("free"));
+        QVERIFY(!held->isFinished());
+        QVERIFY(!other->isFinished());
+
+        QCOMPARE(m_server.release("GET", "/held"), 1);
+        QTRY_VERIFY(held->isFinished());
+        QCOMPARE(held->readAll(), QByteArray("held"));
+        QVERIFY(!other->isFinished());
+        QCOMPARE(m_server.heldBackCount(), 1);
+
+        QCOMPARE(m_server.release(), 1);
+        QTRY_VERIFY(other->isFinished());
+        QCOMPARE(other->readAll(), QByteArray("other"));
+        QCOMPARE(m_server.release(), 0);
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 

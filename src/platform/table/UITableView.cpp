@@ -469,10 +469,9 @@ void UITableView::reloadNow()
         m_sections.append(section);
     }
 
-    if (current && (current->section >= m_sections.size() || current->row >= m_sections.at(current->section).rowHeights.size())) {
+    // Told with the row's new cell once the layout is done.
+    if (current && (current->section >= m_sections.size() || current->row >= m_sections.at(current->section).rowHeights.size()))
         m_current.reset();
-        emit currentRowChanged();
-    }
 
     // Header and footer views of the previous load that were not handed back go.
     for (const QPointer<QWidget> &old : std::as_const(previous)) {
@@ -719,7 +718,6 @@ void UITableView::setCurrentRow(const std::optional<IndexPath> &indexPath)
     if (row == m_current)
         return;
     m_current = row;
-    emit currentRowChanged();
     tellCurrentRow();
 }
 
@@ -731,6 +729,9 @@ void UITableView::tellCurrentRow()
     const QPointer<UITableViewCell> previous = m_toldCell;
     m_toldRow = m_current;
     m_toldCell = cell;
+    // Also when only the cell is new: a reload or a scroll lays the row out
+    // in another cell of the pool.
+    emit currentRowChanged();
     if (previous && previous != cell)
         Accessibility::selectedChanged(previous);
     if (cell) {

@@ -157,6 +157,7 @@ public:
 
 signals:
     void didScroll();
+    // The current row, or the cell that shows it, changed.
     void currentRowChanged();
 
 protected:

@@ -57,9 +57,13 @@ UIWebView::UIWebView(QWidget *parent)
 
     Accessibility::install();
 
+    // The time-outs are figures the user is told: a precise timer never ends
+    // early, a coarse one (Qt's default) may end 5 % early.
     m_timeout.setSingleShot(true);
+    m_timeout.setTimerType(Qt::PreciseTimer);
     connect(&m_timeout, &QTimer::timeout, this, &UIWebView::onTimeout);
     m_loadBound.setSingleShot(true);
+    m_loadBound.setTimerType(Qt::PreciseTimer);
     connect(&m_loadBound, &QTimer::timeout, this, &UIWebView::onTimeout);
 }
 

@@ -282,16 +282,16 @@ private slots:
     {
         m_server.on("GET", kSuggest, [](const RecordedRequest &request) {
             const QString q = request.queryItems().value(u"q"_s);
-            const int delay = q == u"Op"_s ? 300 : 0;
-            return ScriptedAnswer::json(200, suggestions({{q + u" House"_s, 21}})).after(delay);
+            const ScriptedAnswer answer = ScriptedAnswer::json(200, suggestions({{q + u" House"_s, 21}}));
+            return q == u"Op"_s ? answer.heldBack() : answer;
         });
         openSearch();
         type(u"Op"_s);
-        QTRY_VERIFY(!m_server.requests("GET", kSuggest).isEmpty()
-                    && m_server.requests("GET", kSuggest).last().queryItems().value(u"q"_s) == u"Op"_s);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
         type(u"e"_s);
         QTRY_COMPARE(rows(), QStringList{u"Ope House, Muscat, Oman"_s});
-        QTest::qWait(350);
+        QCOMPARE(m_server.release(), 1);
+        QTest::qWait(350);  // the answer to "Op" has come and been dropped
         QCOMPARE(rows(), QStringList{u"Ope House, Muscat, Oman"_s});
     }
 

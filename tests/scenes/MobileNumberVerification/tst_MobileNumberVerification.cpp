@@ -35,7 +35,6 @@ namespace {
 
 // A "+" in an address is where a form decoder and a path decoder differ.
 const QString storedEmail = QStringLiteral("amal+parcels@example.com");
-constexpr double shortWait = 0.3;
 
 // How a server reads a query value: "+" is a space, then percent-escapes.
 QString formDecoded(const QByteArray &value)
@@ -350,28 +349,32 @@ private slots:
     void lateVerificationIsStillRecorded()
     {
         m_server.on("POST", "/register/otp/",
-                    success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}).after(300));
+                    success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}).heldBack());
         QPointer<MobileNumberVerificationViewController> screen = openCode(UserMobileVerifyFlow::SignUp);
         QTest::keyClicks(codeField(screen), QStringLiteral("123456"));
         button(screen, u"verifyButton")->click();
         QVERIFY(m_server.waitForRequests(1));
         m_navigation->popViewController(false);
         QTRY_VERIFY(screen.isNull());
+        QCOMPARE(m_server.release(), 1);
 
         QTRY_VERIFY(MVDataHandler::shared().isUserVerfied());
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(m_navigation->topViewController(), m_signIn.data());
     }
 
+    // Each wait is longer than any machine takes to get an answer: its end
+    // is the timer's alone, here fired by the test.
     void resendWaitsAfterLoadAndAfterEachTap()
     {
         m_server.on("GET", "/register/otp/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("New code")}}));
-        auto *screen = openCode(UserMobileVerifyFlow::SignUp, std::nullopt, shortWait);
+        auto *screen = openCode(UserMobileVerifyFlow::SignUp);
         auto *resend = qobject_cast<MVButton *>(button(screen, u"resendOTPButton"));
         QVERIFY(!resend->isEnabled());
         QCOMPARE(ViewLayer::of(resend)->borderColor(), AppColors::appThemeDisabledColor());
 
-        QTRY_VERIFY(resend->isEnabled());
+        screen->timer()->fire();
+        QVERIFY(resend->isEnabled());
         QCOMPARE(ViewLayer::of(resend)->borderColor(), AppColors::appThemeSelectedColor());
         QCOMPARE(ViewLayer::of(resend)->backgroundColor(), QColor(Qt::white));
 
@@ -384,19 +387,23 @@ private slots:
         QVERIFY(alerts().first()->triggerAction(QStringLiteral("Okay")));
         // The answer does not end the wait; the timer does.
         QVERIFY(!resend->isEnabled());
-        QTRY_VERIFY(resend->isEnabled());
+        QVERIFY(screen->timer()->isValid());
+        screen->timer()->fire();
+        QVERIFY(resend->isEnabled());
     }
 
+    // The wait is longer than the test: should its end come after all, it
+    // does nothing.
     void leavingEndsTheWait()
     {
-        auto *screen = openCode(UserMobileVerifyFlow::SignUp, std::nullopt, shortWait);
+        auto *screen = openCode(UserMobileVerifyFlow::SignUp);
         auto *resend = button(screen, u"resendOTPButton");
         QVERIFY(screen->timer()->isValid());
         // Something covers the screen: it disappears, and stays.
         m_navigation->pushViewController(new UIViewController, false);
         QTRY_COMPARE(screen->appearance(), UIViewController::Appearance::Disappeared);
         QVERIFY(!screen->timer()->isValid());
-        QTest::qWait(int(shortWait * 1000) * 2);
+        screen->timer()->fire();
         QVERIFY(!resend->isEnabled());
     }
 

@@ -314,18 +314,23 @@ private slots:
         QVERIFY(!ActivityIndicator::shared().isShown());
     }
 
+    // The first wait is longer than any machine takes to open the screen:
+    // its end is the timer's alone, here fired by the test. The wait after
+    // the tap runs out by itself.
     void resendWaitsAfterLoadAndAfterEachTap()
     {
         m_server.on("POST", "/password/otp/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("Sent again")}}));
-        auto *screen = openReset(resetEmail, shortWait);
+        auto *screen = openReset(resetEmail);
         auto *resend = button(screen, u"resendOTPButton");
         QCOMPARE(resend->text(), StringHelpers::localized(QStringLiteral("RESEND_Code")));
         QVERIFY(!resend->isEnabled());
         QCOMPARE(ViewLayer::of(resend)->borderColor(), AppColors::appThemeDisabledColor());
 
-        QTRY_VERIFY(resend->isEnabled());
+        screen->timer()->fire();
+        QVERIFY(resend->isEnabled());
         QCOMPARE(ViewLayer::of(resend)->borderColor(), AppColors::appThemeSelectedColor());
 
+        screen->setResendInterval(shortWait);
         resend->click();
         QVERIFY(!resend->isEnabled());
         QVERIFY(m_server.waitForRequests(1));
@@ -338,15 +343,17 @@ private slots:
         QTRY_VERIFY(resend->isEnabled());
     }
 
+    // The wait is longer than the test: should its end come after all, it
+    // does nothing.
     void leavingEndsTheWait()
     {
-        QPointer<PasswordResetViewController> screen = openReset(resetEmail, shortWait);
+        QPointer<PasswordResetViewController> screen = openReset(resetEmail);
         auto *resend = button(screen, u"resendOTPButton");
         QVERIFY(screen->timer()->isValid());
         m_navigation->pushViewController(new UIViewController, false);
         QTRY_COMPARE(screen->appearance(), UIViewController::Appearance::Disappeared);
         QVERIFY(!screen->timer()->isValid());
-        QTest::qWait(int(shortWait * 1000) * 2);
+        screen->timer()->fire();
         QVERIFY(!resend->isEnabled());
     }
 
@@ -459,13 +466,14 @@ private slots:
     void lateAnswerAfterTheScreenIsGone()
     {
         m_server.on("POST", "/password/",
-                    success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}).after(300));
+                    success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}).heldBack());
         QPointer<PasswordResetViewController> screen = openReset();
         fillValid(screen);
         button(screen, u"verifyButton")->click();
         QVERIFY(m_server.waitForRequests(1));
         m_navigation->popViewController(false);
         QTRY_VERIFY(screen.isNull());
+        QCOMPARE(m_server.release(), 1);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QVERIFY(alerts().isEmpty());
         QCOMPARE(MVDataHandler::shared().userPassword(), std::optional(rememberedPassword));

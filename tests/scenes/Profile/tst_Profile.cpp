@@ -145,7 +145,7 @@ private slots:
 
     void beforeAnyProfileTheFormIsEmptyAndReadOnly()
     {
-        m_server.on("GET", profilePath, success(profileData(QStringLiteral("Maryam"), true, true)).after(1000));
+        m_server.on("GET", profilePath, success(profileData(QStringLiteral("Maryam"), true, true)).heldBack());
         openProfile();
         const QList<QPair<FloatingLabelTextField *, const char *>> fields{
             {m_profile->firstNameTextField(), "First_Name"}, {m_profile->lastNameTextField(), "Last_Name"},
@@ -168,6 +168,8 @@ private slots:
         QVERIFY(!m_profile->saveButton()->isEnabled());
         QCOMPARE(m_profile->saveButton()->title(), StringHelpers::localized(QStringLiteral("Save_Button")));
         QCOMPARE(m_profile->navigationItem()->hidesBackButton(), true);
+        QVERIFY(m_server.waitForRequests(1));
+        QCOMPARE(m_server.release(), 1);
     }
 
     // Nothing stored: the indicator shows until the answer, which is shown
@@ -175,7 +177,7 @@ private slots:
     void firstOpeningAsksTheServerAndStoresTheAnswer()
     {
         const QJsonObject data = profileData(QStringLiteral("Maryam"), false, true);
-        m_server.on("GET", profilePath, success(data).after(150));
+        m_server.on("GET", profilePath, success(data).heldBack());
         openProfile();
         QVERIFY(ActivityIndicator::shared().isShown());
         QVERIFY(m_server.waitForRequests(1));
@@ -183,6 +185,8 @@ private slots:
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.target, profilePath);
         QCOMPARE(request.header("Authorization"), std::optional<QByteArray>("QVX access-1"));
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QCOMPARE(m_server.release(), 1);
         settle();
         QVERIFY(!ActivityIndicator::shared().isShown());
 
@@ -207,14 +211,16 @@ private slots:
         Repository::user().saveObject(QVariant(profileData(QStringLiteral("Stored"), false, false).toVariantMap()),
                                       Repository::UserSpecific::profile);
         const QJsonObject fresh = profileData(QStringLiteral("Fresh"), true, false, false);
-        m_server.on("GET", profilePath, success(fresh).after(300));
+        m_server.on("GET", profilePath, success(fresh).heldBack());
         openProfile();
         // Before the answer, without the indicator.
+        QVERIFY(m_server.waitForRequests(1));
         QCOMPARE(m_profile->firstNameTextField()->text(), QStringLiteral("Stored"));
         QVERIFY(!soundSwitch()->isOn());
         QVERIFY(m_profile->verifyEmailButton()->isVerified());
         QVERIFY(!ActivityIndicator::shared().isShown());
 
+        QCOMPARE(m_server.release(), 1);
         QTRY_COMPARE(m_profile->firstNameTextField()->text(), QStringLiteral("Fresh"));
         QVERIFY(soundSwitch()->isOn());
         QVERIFY(!notificationSwitch()->isOn());
@@ -379,11 +385,13 @@ private slots:
     {
         Repository::user().saveObject(QVariant(profileData(QStringLiteral("Stored"), true, true).toVariantMap()),
                                       Repository::UserSpecific::profile);
-        m_server.on("GET", profilePath, success(profileData(QStringLiteral("Fresh"), true, false)).after(300));
+        m_server.on("GET", profilePath, success(profileData(QStringLiteral("Fresh"), true, false)).heldBack());
         m_server.on("POST", profilePath, success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}));
         openProfile();
         QTest::mouseClick(soundSwitch(), Qt::LeftButton);
         QVERIFY(!soundSwitch()->isOn());
+        QVERIFY(m_server.waitForRequests(1));
+        QCOMPARE(m_server.release(), 1);
         QTRY_COMPARE(m_profile->firstNameTextField()->text(), QStringLiteral("Fresh"));
         QVERIFY(soundSwitch()->isOn());
         QVERIFY(!notificationSwitch()->isOn());
@@ -561,11 +569,12 @@ private slots:
     void anAnswerAfterTheScreenHasGoneIsStored()
     {
         const QJsonObject data = profileData(QStringLiteral("Late"), true, true);
-        m_server.on("GET", profilePath, success(data).after(200));
+        m_server.on("GET", profilePath, success(data).heldBack());
         openProfile();
         QVERIFY(m_server.waitForRequests(1));
         window()->setRootViewController(new UIViewController);
         QTRY_VERIFY(m_profile.isNull());
+        QCOMPARE(m_server.release(), 1);
         settle();
         QTRY_COMPARE(storedProfile(), data);
     }

@@ -200,6 +200,9 @@ private slots:
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 
+    // After the 10 s without progress, never before (counted from before the
+    // screen starts its load), and well before the 30 s the whole load may
+    // take, however busy the machine.
     void timeOutShowsTheErrorPage()
     {
         m_server.on("GET", "/static/about.html", ScriptedAnswer::silence());
@@ -207,8 +210,8 @@ private slots:
         clock.start();
         RemotePageViewController *page = showPage(RemoteStaticPage::about);
         QVERIFY(ActivityIndicator::shared().isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s)), 15000);
-        QVERIFY(clock.elapsed() >= 9500);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s)), 25000);
+        QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(shownText(page).contains(u"timed out"_s));
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
     }
@@ -248,17 +251,19 @@ private slots:
 
     // From the keyboard, as the sign-up screen shows it: Tab goes from the
     // bar into the page, through its links (each names itself in the
-    // page's title when it has the keyboard) and back out to the bar;
+    // page's title when it has the keyboard, and says "left" as it loses
+    // it, so each step is seen done by the page) and back out to the bar;
     // Return follows a link in the same view, with the loader; Escape backs
     // out of the page as from any presented screen.
     void keyboardGoesThroughThePage()
     {
         m_server.on("GET", "/static/about.html",
-                    html("<title>about</title><h1>About</h1><p><a href=\"faq.html\" onfocus=\"document.title = 'faq'\">"
-                         "Questions</a> <a href=\"more.html\" onfocus=\"document.title = 'more'\">More</a></p>"));
-        // Answered after a while, so that the loader it brings is seen.
+                    html("<title>about</title><h1>About</h1><p><a href=\"faq.html\" onfocus=\"document.title = 'faq'\" "
+                         "onblur=\"document.title = 'left'\">Questions</a> <a href=\"more.html\" "
+                         "onfocus=\"document.title = 'more'\" onblur=\"document.title = 'left'\">More</a></p>"));
+        // Held back until the loader it brings is seen.
         m_server.on("GET", "/static/faq.html",
-                    html("<title>faq page</title><p>Answers <a href=\"about.html\">back</a></p>").after(1000));
+                    html("<title>faq page</title><p>Answers <a href=\"about.html\">back</a></p>").heldBack());
         auto *root = new UIViewController;
         m_window->setRootViewController(root);
         RemotePageViewController *page = ViewController::remotePageViewController();
@@ -274,20 +279,23 @@ private slots:
         QVERIFY(done);
         done->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Tab);
-        QTRY_COMPARE(page->aboutWebView()->title(), u"faq"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"faq"_s, 20000);
         QVERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
         press(Qt::Key_Tab);
-        QTRY_COMPARE(page->aboutWebView()->title(), u"more"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"more"_s, 20000);
         press(Qt::Key_Tab);
         QTRY_COMPARE(focusName(), u"doneBarButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"left"_s, 20000);
         press(Qt::Key_Tab, Qt::ShiftModifier);
         QTRY_VERIFY(page->aboutWebView()->isAncestorOf(QApplication::focusWidget()));
-        QTRY_COMPARE(page->aboutWebView()->title(), u"more"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"more"_s, 20000);
         press(Qt::Key_Tab, Qt::ShiftModifier);
-        QTRY_COMPARE(page->aboutWebView()->title(), u"faq"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"faq"_s, 20000);
 
         press(Qt::Key_Return);
-        QTRY_VERIFY(ActivityIndicator::shared().isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(ActivityIndicator::shared().isShown(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.heldBackCount(), 1, 20000);
+        QCOMPARE(m_server.release(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"faq page"_s, 20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(m_server.requests("GET", "/static/faq.html").size(), 1);

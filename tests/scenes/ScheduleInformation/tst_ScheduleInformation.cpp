@@ -307,10 +307,12 @@ private slots:
     void showsTheOfferedDaysAndSlots()
     {
         QFETCH(int, width);
-        m_server.on("GET", kTimeSlots, SceneTest::success(fixtureDays()).after(100));
+        m_server.on("GET", kTimeSlots, SceneTest::success(fixtureDays()).heldBack());
         open(width);
         QVERIFY(ActivityIndicator::shared().isShown());
         QVERIFY(!m_screen->scheduleButton()->isEnabled());
+        QVERIFY(m_server.waitForRequests(1));
+        QCOMPARE(m_server.release(), 1);
         settle();
 
         const QList<RecordedRequest> asked = m_server.requests("GET", kTimeSlots);
@@ -914,12 +916,13 @@ private slots:
     {
         openWithDays(fixtureDays());
         const std::shared_ptr<ScheduleInformationInteractor> kept = interactor();
-        m_server.on("POST", kSchedule, SceneTest::success(QJsonObject{{"message", "Scheduled"}}).after(200));
+        m_server.on("POST", kSchedule, SceneTest::success(QJsonObject{{"message", "Scheduled"}}).heldBack());
         pressSchedule();
         QVERIFY(m_server.waitForRequests(2));
         SceneTest::window()->setRootViewController(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(!m_screen);
+        QCOMPARE(m_server.release(), 1);
         settle();
         QTRY_VERIFY(kept->orderSummaryInfo());
         QCOMPARE(kept->orderSummaryInfo()->deliveryMessage(), u"Scheduled"_s);

@@ -261,12 +261,13 @@ private slots:
         m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
         m_server.on("GET", kGeofence, [](const RecordedRequest &request) {
             const bool first = request.queryItems().value(u"latitude"_s) == coordinateText(kPointA.latitude());
-            return first ? success(zone(u"MCT-A"_s), 400) : refused(u"outside"_s);
+            return first ? success(zone(u"MCT-A"_s)).heldBack() : refused(u"outside"_s);
         });
         m_interactor->checkServiceZone(kPointA);
         QVERIFY(m_server.waitForRequests(2));  // A's reverse and A's zone request
         m_interactor->checkServiceZone(kPointB);
-        QVERIFY(m_server.waitForRequests(4));
+        QVERIFY(m_server.waitForRequests(4));  // B's too, answered at once
+        QCOMPARE(m_server.release(), 1);
         settle();
         QTest::qWait(450);  // A's late answer has come and been dropped
         QCOMPARE(m_output->reports.size(), 1);
@@ -447,10 +448,10 @@ private slots:
     {
         QTest::addColumn<ScriptedAnswer>("zoneAnswer");
         QTest::addColumn<QString>("answer");
-        // Answered late enough for the indicator to be seen up.
-        QTest::newRow("not-served") << refused(u"outside"_s).after(1000) << text("SERVICE_NOT_AVAILABLE_MSG");
-        QTest::newRow("served") << success(zone(u"MCT-02"_s), 1000) << text("Delivery_Available");
-        QTest::newRow("no-connection") << ScriptedAnswer::drop().after(1000)
+        // Held back until the indicator is seen up.
+        QTest::newRow("not-served") << refused(u"outside"_s).heldBack() << text("SERVICE_NOT_AVAILABLE_MSG");
+        QTest::newRow("served") << success(zone(u"MCT-02"_s)).heldBack() << text("Delivery_Available");
+        QTest::newRow("no-connection") << ScriptedAnswer::drop().heldBack()
                                        << NetworkRequestConstants().NotInternetConnectionMSG();
     }
     void keyboardPanKeepsTheKeyboardOnTheMap()
@@ -477,7 +478,15 @@ private slots:
         // The zone check blocks the screen while it is out.
         QTRY_VERIFY(ActivityIndicator::shared().isShown());
         QCOMPARE(QApplication::focusWidget(), map);
-        settle();
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), map);
+        // Let every answer go, also to the request sent again after a
+        // dropped connection.
+        const auto answered = [this] {
+            m_server.release();
+            return ActivityIndicator::shared().lockCount() == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answered(), 10000);
         QTRY_VERIFY(!map->accessibleStatus().isEmpty());
 
         QCOMPARE(moves.count(), 0);
@@ -551,14 +560,15 @@ private slots:
     void moveDropsTheCheckInFlight()
     {
         m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
-        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s), 300), 1);
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)).heldBack(), 1);
         m_server.on("GET", kGeofence, refused(u"outside"_s));
         openScreen(order(true));
-        QTRY_COMPARE(m_server.requests("GET", kGeofence).size(), 1);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
         m_screen->locationMapView()->userMapView()->setCamera(CameraPosition{kPointA, 16.0});
+        QCOMPARE(m_server.release(), 1);
         QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
         settle();
-        QTest::qWait(350);
+        QTest::qWait(350);  // the first answer has come and been dropped
         QVERIFY(!m_screen->confirmButton()->isEnabled());
         QCOMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
     }

@@ -476,7 +476,7 @@ private slots:
         QFETCH(QString, alertButton);
         QFETCH(bool, backToInbox);
         if (!offline)
-            m_server.on("POST", kCancel, answer.after(150));
+            m_server.on("POST", kCancel, answer.heldBack());
         openSummary();
 
         QPointer<CancelOrderCommentsView> overlay = askToCancel(QStringLiteral("Not at home"));
@@ -491,6 +491,8 @@ private slots:
             // The indicator blocks the window while the request runs.
             QCOMPARE(ActivityIndicator::shared().lockCount(), 1);
             QVERIFY(ActivityIndicator::shared().isShown());
+            QTRY_COMPARE(m_server.heldBackCount(), 1);
+            QCOMPARE(m_server.release(), 1);
         }
         settle();
         QCOMPARE(requests("POST", kCancel), offline ? 0 : 1);
@@ -684,15 +686,16 @@ private slots:
 
     void lateAnswerAfterTheSummaryHasGone()
     {
-        m_server.on("POST", kCancel, success(QJsonObject{{"message", "Order cancelled"}}).after(300));
+        m_server.on("POST", kCancel, success(QJsonObject{{"message", "Order cancelled"}}).heldBack());
         openSummary();
         QTest::mouseClick(askToCancel(QStringLiteral("Not at home"))->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE(requests("POST", kCancel), 1);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
         SceneTest::window()->setRootViewController(new UIViewController);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(m_summary.isNull());
         // The answer still unlocks the window, and nothing is shown for a
         // screen that has gone.
+        QCOMPARE(m_server.release(), 1);
         settle();
         QVERIFY(!lastAlert());
     }
