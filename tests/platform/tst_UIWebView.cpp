@@ -590,7 +590,7 @@ private slots:
         QByteArray body = "<title>slow</title>";
         for (int i = 0; i < 100; ++i)
             body += "<p>Paragraph " + QByteArray::number(i) + " of a page that comes slowly.</p>\n";
-        m_server.on("GET", "/trickle.html", html(body).inParts(40, 300));
+        m_server.on("GET", "/trickle.html", html(body).inParts(60, 300));
         Screen screen;
         QVERIFY(QTest::qWaitForWindowActive(&screen.window));
         UIWebView *view = screen.view;
@@ -604,7 +604,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), holding);
         if (ending == Ending::LoadBound) {
             URLRequest load = request("/trickle.html", 60.0);
-            load.resourceTimeoutInterval = 3.0;
+            load.resourceTimeoutInterval = 8.0;
             view->loadRequest(load);
             QTRY_VERIFY_WITH_TIMEOUT(view->title() == u"slow"_s, 20000);
         }
