@@ -438,6 +438,28 @@ private slots:
         QVERIFY(holder->indexOfChild(button) >= 0);
     }
 
+    // A screen that goes while the country of its point is still being
+    // looked up sends no zone check for it: the check would put the activity
+    // indicator over whatever shows next.
+    void goneScreenSendsNoZoneCheck()
+    {
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s), 1);          // the address
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s).heldBack());  // its country
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        openScreen(order(false));
+        QTRY_COMPARE(m_server.heldBackCount("GET", kReverse), 1);
+        const std::weak_ptr<ScheduleLocationSelectionViewControllerOutput> interactor = m_screen->output();
+        SceneTest::dropWindow();
+        QVERIFY(m_screen.isNull());
+        QVERIFY(!interactor.expired());  // kept by the lookup still out
+
+        QCOMPARE(m_server.release(), 1);
+        // Gone once the country has come, with whatever that started.
+        QTRY_VERIFY(interactor.expired());
+        QCOMPARE(m_server.requests("GET", kGeofence).size(), 0);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+    }
+
     // The map pans by the arrow keys with the keyboard on it, through the
     // address and the zone check of each rest (and the activity indicator
     // that blocks the screen meanwhile): the keyboard never moves, so a
