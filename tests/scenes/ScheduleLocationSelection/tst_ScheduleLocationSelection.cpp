@@ -424,7 +424,9 @@ private slots:
         QCOMPARE(button->text(QAccessible::Description), text("Search Address"));
         QTRY_COMPARE(m_screen->locationSearchBar()->text(), u"Way 3021"_s);
         QCOMPARE(button->text(QAccessible::Name), u"Way 3021"_s);
-        // Read once the zone check no longer covers the screen.
+        // Read once the zone check no longer covers the screen: answered,
+        // not merely not begun (the country of the point comes first).
+        QTRY_COMPARE(confirmTitle(), text("Confirm_Location"));
         settle();
 
         QAccessibleInterface *line = QAccessible::queryAccessibleInterface(m_screen->locationSearchBar());
