@@ -36,7 +36,8 @@ public:
     // Starts the check of a point whose address arrived; the check of any
     // earlier point is dropped.
     virtual void checkServiceZone(const QGeoCoordinate &coordinate) = 0;
-    // The map moved away: the check still running is dropped unanswered.
+    // The map moved away, or the screen went: the check still running is
+    // dropped unanswered.
     virtual void cancelServiceZoneCheck() = 0;
     virtual void assignLocationDetails(const LocationDetails &location) = 0;
 };

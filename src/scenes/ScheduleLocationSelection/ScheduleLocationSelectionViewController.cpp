@@ -97,6 +97,11 @@ ScheduleLocationSelectionViewController::~ScheduleLocationSelectionViewControlle
     // half-destroyed screen.
     if (m_locationMapView)
         m_locationMapView->setLocationMapViewDelegate(nullptr);
+    // The interactor outlives the screen while a lookup is out; its zone
+    // check would now ask for nothing and hold the activity indicator over
+    // whatever shows next.
+    if (m_output)
+        m_output->cancelServiceZoneCheck();
 }
 
 void ScheduleLocationSelectionViewController::setRouter(std::unique_ptr<ScheduleLocationSelectionRouter> router)

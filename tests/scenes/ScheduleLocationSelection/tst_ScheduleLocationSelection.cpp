@@ -424,7 +424,9 @@ private slots:
         QCOMPARE(button->text(QAccessible::Description), text("Search Address"));
         QTRY_COMPARE(m_screen->locationSearchBar()->text(), u"Way 3021"_s);
         QCOMPARE(button->text(QAccessible::Name), u"Way 3021"_s);
-        // Read once the zone check no longer covers the screen.
+        // Read once the zone check no longer covers the screen: answered,
+        // not merely not begun (the country of the point comes first).
+        QTRY_COMPARE(confirmTitle(), text("Confirm_Location"));
         settle();
 
         QAccessibleInterface *line = QAccessible::queryAccessibleInterface(m_screen->locationSearchBar());
@@ -436,6 +438,28 @@ private slots:
         QAccessibleInterface *holder = QAccessible::queryAccessibleInterface(m_screen->locationMapView());
         QCOMPARE(holder->indexOfChild(line), -1);
         QVERIFY(holder->indexOfChild(button) >= 0);
+    }
+
+    // A screen that goes while the country of its point is still being
+    // looked up sends no zone check for it: the check would put the activity
+    // indicator over whatever shows next.
+    void goneScreenSendsNoZoneCheck()
+    {
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s), 1);          // the address
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s).heldBack());  // its country
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        openScreen(order(false));
+        QTRY_COMPARE(m_server.heldBackCount("GET", kReverse), 1);
+        const std::weak_ptr<ScheduleLocationSelectionViewControllerOutput> interactor = m_screen->output();
+        SceneTest::dropWindow();
+        QVERIFY(m_screen.isNull());
+        QVERIFY(!interactor.expired());  // kept by the lookup still out
+
+        QCOMPARE(m_server.release(), 1);
+        // Gone once the country has come, with whatever that started.
+        QTRY_VERIFY(interactor.expired());
+        QCOMPARE(m_server.requests("GET", kGeofence).size(), 0);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 
     // The map pans by the arrow keys with the keyboard on it, through the
