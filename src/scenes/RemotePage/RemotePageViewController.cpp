@@ -158,11 +158,18 @@ void RemotePageViewController::backButtonPressed()
         menu->changeViewController(LeftMenu::main);
 }
 
+QString RemotePageViewController::errorText(const QString &errorString)
+{
+    QString text = localized(QStringLiteral("An error occured"));
+    if (!errorString.isEmpty())
+        text += QLatin1Char(' ') + errorString;
+    return text;
+}
+
 QString RemotePageViewController::errorPageHtml(const QString &errorString)
 {
     return QStringLiteral("<!doctype html><html><body><div style=\"width: 100%; text-align: center; font-size: 13pt;\">")
-           + localized(QStringLiteral("An error occured")).toHtmlEscaped() + QLatin1Char(' ')
-           + errorString.toHtmlEscaped() + QStringLiteral("</div></body></html>");
+           + errorText(errorString).toHtmlEscaped() + QStringLiteral("</div></body></html>");
 }
 
 void RemotePageViewController::failedToLoadWebPage(const QString &errorString)
@@ -172,10 +179,7 @@ void RemotePageViewController::failedToLoadWebPage(const QString &errorString)
     m_showsErrorPage = true;
     m_aboutWebView->loadHTMLString(errorPageHtml(errorString), QUrl());
     // The page gives way to its error without the keyboard going there.
-    QString said = localized(QStringLiteral("An error occured"));
-    if (!errorString.isEmpty())
-        said += QLatin1Char(' ') + errorString;
-    Accessibility::announce(m_aboutWebView, said);
+    Accessibility::announce(m_aboutWebView, errorText(errorString));
 }
 
 void RemotePageViewController::webViewDidStartLoad(UIWebView *webView)

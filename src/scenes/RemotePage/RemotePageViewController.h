@@ -50,6 +50,8 @@ public:
 
     // The error page's HTML for errorString.
     [[nodiscard]] static QString errorPageHtml(const QString &errorString);
+    // What the error page says, as shown and as announced.
+    [[nodiscard]] static QString errorText(const QString &errorString);
 
     void webViewDidStartLoad(UIWebView *webView) override;
     void webViewDidFinishLoad(UIWebView *webView) override;
