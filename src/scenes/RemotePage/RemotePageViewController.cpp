@@ -116,6 +116,9 @@ void RemotePageViewController::viewWillDisappear(bool animated)
     if (isLoadingPage()) {
         m_aboutWebView->stopLoading();
         releaseLoader();
+        // Also a link followed in a page shown whole: what came of it
+        // stays in the view, no page shown whole any more.
+        m_pageShown = false;
     }
 }
 
