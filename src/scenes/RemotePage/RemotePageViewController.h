@@ -48,7 +48,8 @@ public:
     // Shows the error page with errorString (escaped) and hides the loader.
     void failedToLoadWebPage(const QString &errorString);
 
-    // The error page's HTML for errorString.
+    // The error page's HTML for errorString, its document named by the
+    // localised "An error occured".
     [[nodiscard]] static QString errorPageHtml(const QString &errorString);
     // What the error page says, as shown and as announced.
     [[nodiscard]] static QString errorText(const QString &errorString);

@@ -196,6 +196,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s) + u' '), 20000);
         QVERIFY(shownText(page).size() > localized(u"An error occured"_s).size() + 1);   // the failure's text
         QVERIFY(!shownText(page).contains(u"boom"_s));
+        // The error page's document is named, as a screen reader meets it.
+        QCOMPARE(page->aboutWebView()->title(), localized(u"An error occured"_s));
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
@@ -234,7 +236,8 @@ private slots:
         QVERIFY(!html.contains(u"100%%"_s));
         QVERIFY(!html.contains(u"<script>"_s));
         QVERIFY(html.contains(u"&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;q&quot;"_s));
-        QVERIFY(html.startsWith(u"<!doctype html><html><body><div style="_s));
+        QVERIFY(html.startsWith(u"<!doctype html><html><head><title>"_s + localized(u"An error occured"_s)
+                                + u"</title></head><body><div style="_s));
         QVERIFY(html.endsWith(u"</div></body></html>"_s));
     }
 
