@@ -71,6 +71,19 @@ private:
 
     UIWindow *window() const { return m_app->window(); }
 
+    // A page on the screen, as a web view shows one, with the keyboard on
+    // its link; nullptr if the link did not take it.
+    QWidget *pageWithTheKeyboard()
+    {
+        auto *page = new QWidget(m_screen);
+        page->setGeometry(0, 60, 375, 600);
+        auto *link = new QPushButton(u"Questions"_qs, page);
+        link->setGeometry(10, 10, 200, 30);
+        page->show();
+        link->setFocus(Qt::TabFocusReason);
+        return QTest::qWaitFor([link] { return QApplication::focusWidget() == link; }) ? page : nullptr;
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session"); }
 
@@ -253,13 +266,9 @@ private slots:
     void loaderIsNamedAsItShowsAndTakesTheKeyboard()
     {
         QFETCH(bool, endsAtOnce);
-        auto *page = new QWidget(m_screen);
-        page->setGeometry(0, 60, 375, 600);
-        auto *link = new QPushButton(u"Questions"_qs, page);
-        link->setGeometry(10, 10, 200, 30);
-        page->show();
-        link->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), link);
+        QWidget *page = pageWithTheKeyboard();
+        QVERIFY(page);
+        QWidget *link = QApplication::focusWidget();
 
         HeardEvents heard;
         ActivityIndicator::shared().lockView(page);
@@ -311,13 +320,8 @@ private slots:
     // Tab takes the keyboard on, out of the page, and says nothing.
     void keysTheLoaderTurnsAwaySayItAgain()
     {
-        auto *page = new QWidget(m_screen);
-        page->setGeometry(0, 60, 375, 200);
-        auto *link = new QPushButton(u"Questions"_qs, page);
-        link->setGeometry(10, 10, 200, 30);
-        page->show();
-        link->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), link);
+        QWidget *page = pageWithTheKeyboard();
+        QVERIFY(page);
 
         HeardEvents heard;
         // Started before the loader takes the keyboard, so that it counts
