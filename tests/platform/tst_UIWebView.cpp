@@ -522,7 +522,7 @@ private slots:
     // A server that sends a page a little at a time, each part well
     // within the time-out without progress, is given up on when the whole
     // load has taken its bound: not before, nor long after (both counted
-    // as above), before the page is whole, which its last part makes it
+    // as above), while the page still lacks its last part, which comes
     // 40 % past the bound, counted from the request's coming.
     void aTricklingServerIsGivenUpOn()
     {

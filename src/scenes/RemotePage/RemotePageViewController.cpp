@@ -116,8 +116,8 @@ void RemotePageViewController::viewWillDisappear(bool animated)
     if (isLoadingPage()) {
         m_aboutWebView->stopLoading();
         releaseLoader();
-        // Also a link followed in a page shown whole: what came of it
-        // stays in the view, no page shown whole any more.
+        // Also a link followed from a page shown whole: the part of its
+        // page that came stays in the view, to be loaded again.
         m_pageShown = false;
     }
 }

@@ -197,7 +197,7 @@ private slots:
         QVERIFY(shownText(page).size() > localized(u"An error occured"_s).size() + 1);   // the failure's text
         QVERIFY(!shownText(page).contains(u"boom"_s));
         // The error page's document is named, as a screen reader meets it.
-        QCOMPARE(page->aboutWebView()->title(), localized(u"An error occured"_s));
+        QTRY_COMPARE(page->aboutWebView()->title(), localized(u"An error occured"_s));
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
