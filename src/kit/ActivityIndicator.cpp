@@ -39,6 +39,12 @@ QString waitText()
     return StringHelpers::localized(QStringLiteral("Please_Wait"));
 }
 
+// The loader over one view.
+QString loadingText()
+{
+    return StringHelpers::localized(QStringLiteral("Loading"));
+}
+
 // A modifier or lock key alone types nothing: nothing was refused.
 bool typesSomething(const QKeyEvent *event)
 {
@@ -60,6 +66,13 @@ bool typesSomething(const QKeyEvent *event)
     default:
         return true;
     }
+}
+
+// Whether a key turned away says a wait's words again, last heard when
+// lastHeard started (never, while it is invalid).
+bool saysAgainForKey(const QElapsedTimer &lastHeard)
+{
+    return !lastHeard.isValid() || lastHeard.elapsed() >= kWaitRepeatedAfterMs;
 }
 
 // What a screen reader hears of the waits over the window. A wait runs from
@@ -120,9 +133,8 @@ public:
 
     void keyTurnedAway()
     {
-        if (m_lastSaid.isValid() && m_lastSaid.elapsed() < kWaitRepeatedAfterMs)
-            return;
-        say();
+        if (saysAgainForKey(m_lastSaid))
+            say();
     }
 
 private:
@@ -167,8 +179,10 @@ private:
 
 // The full-window layer: takes every mouse event, so nothing below reacts;
 // the keys typed in its window go nowhere (KeyBlocker). Over one view only, it takes that view's mouse
-// events and the keys typed while it holds the keyboard; Tab goes on to the
-// window's other controls, and Escape reaches the screens around it.
+// events and the keys typed while it holds the keyboard, which say "Loading"
+// again as keys typed on during a wait over the window say theirs; Tab goes
+// on to the window's other controls, and Escape reaches the screens around
+// it.
 class BlockingLayer : public QWidget
 {
 public:
@@ -205,6 +219,8 @@ protected:
         QWidget::focusInEvent(event);
         if (m_voice)
             m_voice->tookKeyboard();
+        else if (m_card)
+            m_lastSaid.start();   // its name, heard with the keyboard
     }
 
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
@@ -212,7 +228,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
     void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
     void wheelEvent(QWheelEvent *event) override { event->accept(); }
-    void keyPressEvent(QKeyEvent *event) override { event->accept(); }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        event->accept();
+        if (m_card && typesSomething(event) && saysAgainForKey(m_lastSaid)) {
+            m_lastSaid.start();
+            Accessibility::announce(this, loadingText());
+        }
+    }
     // Over the window, Tab would otherwise hand the focus to a field or
     // button below.
     bool focusNextPrevChild(bool next) override { return !m_card ? true : QWidget::focusNextPrevChild(next); }
@@ -245,6 +268,8 @@ protected:
 private:
     QPointer<QWidget> m_card;
     QPointer<WaitVoice> m_voice;
+    // Over one view: when its words were last heard.
+    QElapsedTimer m_lastSaid;
 };
 
 // While the layer is up, the keys typed in its window go nowhere: no field
@@ -455,7 +480,7 @@ void ActivityIndicator::showOver(ViewLock &lock)
     // Named first, then shown, then given the keyboard: a screen reader
     // takes what it is from its showing, and a load that ends at once may
     // leave it no time to ask again.
-    Accessibility::setSingleElement(layer, StringHelpers::localized(QStringLiteral("Loading")));
+    Accessibility::setSingleElement(layer, loadingText());
     Accessibility::setRole(layer, QAccessible::ProgressBar);
     Accessibility::setBusy(layer, true);
     // What lies under the layer is out of reach until it goes; the layer

@@ -28,7 +28,9 @@ class ActivityRingView;
 // while it loads): the rest of the window, its navigation bar and the keys
 // that go Back, open the menu or back out, stays in use. view takes no
 // click meanwhile, and Tab and a screen reader pass it by; the keyboard, if
-// it was in view, waits in the layer and goes back when it hides. These
+// it was in view, waits in the layer (keys typed there say "Loading" again
+// now and then, as keys typed on during a wait over the window say theirs)
+// and goes back when it hides. These
 // locks are counted per view, apart from the window's, and end with
 // unlock(view), reset() or the view.
 class ActivityIndicator

@@ -3,7 +3,8 @@
 // at the first key it turns away, or by its name when it takes the keyboard)
 // and then its outcome, its end read out where nothing else would be heard;
 // the loader over a page is named before it shows, and shown and named when
-// it takes the keyboard, however soon its load ends. Qt passes these on only
+// it takes the keyboard, however soon its load ends, and keys it turns away
+// then say it again now and then. Qt passes these on only
 // while its bridge is up: run through tests/support/with-screen-reader-session.
 
 #include "support/HeardEvents.h"
@@ -69,6 +70,19 @@ private:
     Screen *m_screen = nullptr;
 
     UIWindow *window() const { return m_app->window(); }
+
+    // A page on the screen, as a web view shows one, with the keyboard on
+    // its link; nullptr if the link did not take it.
+    QWidget *pageWithTheKeyboard()
+    {
+        auto *page = new QWidget(m_screen);
+        page->setGeometry(0, 60, 375, 600);
+        auto *link = new QPushButton(u"Questions"_qs, page);
+        link->setGeometry(10, 10, 200, 30);
+        page->show();
+        link->setFocus(Qt::TabFocusReason);
+        return QTest::qWaitFor([link] { return QApplication::focusWidget() == link; }) ? page : nullptr;
+    }
 
 private slots:
     void initTestCase() { QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session"); }
@@ -252,13 +266,9 @@ private slots:
     void loaderIsNamedAsItShowsAndTakesTheKeyboard()
     {
         QFETCH(bool, endsAtOnce);
-        auto *page = new QWidget(m_screen);
-        page->setGeometry(0, 60, 375, 600);
-        auto *link = new QPushButton(u"Questions"_qs, page);
-        link->setGeometry(10, 10, 200, 30);
-        page->show();
-        link->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), link);
+        QWidget *page = pageWithTheKeyboard();
+        QVERIFY(page);
+        QWidget *link = QApplication::focusWidget();
 
         HeardEvents heard;
         ActivityIndicator::shared().lockView(page);
@@ -300,6 +310,57 @@ private slots:
         QVERIFY(events.at(focusAt).state.focused);
         QVERIFY(events.at(focusAt).state.focusable);
         QCOMPARE(heard.lastAbout(QAccessible::Focus), link);
+    }
+
+    // Keys that the loader over a page turns away while it holds the
+    // keyboard say "Loading" again, as keys during a wait over the window
+    // say theirs: not within two seconds of its name heard as it took the
+    // keyboard, however many come, then at once; a burst of keys is one
+    // try, a key after a pause is answered. A modifier alone says nothing;
+    // Tab takes the keyboard on, out of the page, and says nothing.
+    void keysTheLoaderTurnsAwaySayItAgain()
+    {
+        QWidget *page = pageWithTheKeyboard();
+        QVERIFY(page);
+
+        HeardEvents heard;
+        // Started before the loader takes the keyboard, so that it counts
+        // no less than the two seconds the loader counts from then.
+        QElapsedTimer since;
+        since.start();
+        ActivityIndicator::shared().lockView(page);
+        QWidget *layer = ActivityIndicator::shared().layerOver(page);
+        QVERIFY(layer);
+        QCOMPARE(QApplication::focusWidget(), layer);
+        QTest::keyClick(layer, Qt::Key_Return);
+        QTest::keyClicks(layer, u"ab"_qs);
+        QTest::keyClick(layer, Qt::Key_Shift);
+        QVERIFY(heard.announcements().isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT((QTest::keyClick(layer, Qt::Key_Return), !heard.announcements().isEmpty()), 10000);
+        QVERIFY2(since.elapsed() >= 2000, qPrintable(QString::number(since.elapsed())));
+        QCOMPARE(heard.announcements(), QStringList{u"Loading"_qs});
+        // Started after it was said, so that it counts no more than the
+        // loader does.
+        QElapsedTimer said;
+        said.start();
+        QTest::keyClicks(layer, u"abc"_qs);
+        QCOMPARE(heard.announcements(), QStringList{u"Loading"_qs});
+
+        // A pause past the two seconds, and a margin: the next key is
+        // answered at once.
+        QVERIFY(QTest::qWaitFor([&said] { return said.elapsed() >= 2500; }, 10000));
+        QTest::keyClick(layer, Qt::Key_Shift);
+        QCOMPARE(heard.announcements().size(), 1);
+        QTest::keyClick(layer, Qt::Key_A);
+        QCOMPARE(heard.announcements(), (QStringList{u"Loading"_qs, u"Loading"_qs}));
+        QCOMPARE(QApplication::focusWidget(), layer);
+
+        QTest::keyClick(layer, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != layer);
+        QVERIFY(!page->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(heard.announcements().size(), 2);
+        ActivityIndicator::shared().unlock(page);
     }
 };
 

@@ -341,18 +341,26 @@ private slots:
     }
 
     // Not before its time (its timer is a precise one): counted from the
-    // call, in which a view whose engine runs starts the load and its timers.
+    // call, in which a view whose engine runs starts the load and its
+    // timers. Nor long after it: the server keeps silent 40 % past the
+    // time-out, counted from a later moment (the request's coming), then
+    // sends the page, which a time-out that late would see shown first.
+    // Both wait on this thread's timers, which a busy machine delays alike,
+    // each in its turn.
     void aSilentServerTimesOut()
     {
-        m_server.on("GET", "/slow.html", ScriptedAnswer::silence());
+        m_server.on("GET", "/slow.html", html("<p>Too late</p>").after(2800));
         auto view = shownView();
         QVERIFY(startEngine(view.get()));
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         QElapsedTimer clock;
         clock.start();
-        view->loadRequest(request("/slow.html", 1.0));
-        QVERIFY(failed.wait(20000));
-        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+        view->loadRequest(request("/slow.html", 2.0));
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !finished.isEmpty(), 20000);
+        QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QVERIFY(!view->isLoading());
     }
@@ -513,14 +521,15 @@ private slots:
 
     // A server that sends a page a little at a time, each part well
     // within the time-out without progress, is given up on when the whole
-    // load has taken its bound (not before, counted as above), long before
-    // the page would be whole.
+    // load has taken its bound: not before, nor long after (both counted
+    // as above), while the page still lacks its last part, which comes
+    // 40 % past the bound, counted from the request's coming.
     void aTricklingServerIsGivenUpOn()
     {
         QByteArray body = "<title>slow</title>";
         for (int i = 0; i < 200; ++i)
             body += "<p>Paragraph " + QByteArray::number(i) + " of a page that comes slowly.</p>\n";
-        m_server.on("GET", "/trickle.html", html(body).inParts(80, 300));
+        m_server.on("GET", "/trickle.html", html(body).inParts(24, 300));
         auto view = shownView();
         QVERIFY(startEngine(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
@@ -530,11 +539,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         view->loadRequest(load);
-        // The whole page would take 24 s.
-        QVERIFY(failed.wait(20000));
+        // The whole page would take 6.9 s.
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !finished.isEmpty(), 20000);
         QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QCOMPARE(finished.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), u"The request timed out."_s);
         QVERIFY(!view->isLoading());
     }
 

@@ -116,6 +116,9 @@ void RemotePageViewController::viewWillDisappear(bool animated)
     if (isLoadingPage()) {
         m_aboutWebView->stopLoading();
         releaseLoader();
+        // Also a link followed from a page shown whole: the part of its
+        // page that came stays in the view, to be loaded again.
+        m_pageShown = false;
     }
 }
 
@@ -168,7 +171,10 @@ QString RemotePageViewController::errorText(const QString &errorString)
 
 QString RemotePageViewController::errorPageHtml(const QString &errorString)
 {
-    return QStringLiteral("<!doctype html><html><body><div style=\"width: 100%; text-align: center; font-size: 13pt;\">")
+    // The title names the document a screen reader finds the error in.
+    return QStringLiteral("<!doctype html><html><head><title>")
+           + localized(QStringLiteral("An error occured")).toHtmlEscaped()
+           + QStringLiteral("</title></head><body><div style=\"width: 100%; text-align: center; font-size: 13pt;\">")
            + errorText(errorString).toHtmlEscaped() + QStringLiteral("</div></body></html>");
 }
 

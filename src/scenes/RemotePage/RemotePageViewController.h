@@ -18,7 +18,7 @@ class LeftMenuProtocol;
 // before the screen is shown. The page is
 // loaded when the screen first comes on screen, and again when it comes back
 // without it (the error page instead, or a load it was left in the middle
-// of: leaving stops a load at once).
+// of, its own or a link's: leaving stops a load at once).
 class RemotePageViewController : public UIViewController, public UIWebViewDelegate
 {
     Q_OBJECT
@@ -48,7 +48,8 @@ public:
     // Shows the error page with errorString (escaped) and hides the loader.
     void failedToLoadWebPage(const QString &errorString);
 
-    // The error page's HTML for errorString.
+    // The error page's HTML for errorString, its document named by the
+    // localised "An error occured".
     [[nodiscard]] static QString errorPageHtml(const QString &errorString);
     // What the error page says, as shown and as announced.
     [[nodiscard]] static QString errorText(const QString &errorString);

@@ -332,6 +332,64 @@ private slots:
         QCOMPARE(support->aboutWebView()->isLoading(), loading);
     }
 
+    // A page left for the orders while a link followed in it loads was not
+    // shown whole: chosen again, it loads its own page again, with the
+    // loader, and shows it whole. The link's page is not asked for again.
+    void aPageLeftWhileItsLinkLoadsLoadsAgainWhenChosenAgain_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("support") << rawValue(LeftMenu::support) << QByteArray("/static/en_support.html");
+        QTest::newRow("about") << rawValue(LeftMenu::about) << QByteArray("/static/about.html");
+    }
+    void aPageLeftWhileItsLinkLoadsLoadsAgainWhenChosenAgain()
+    {
+        QFETCH(int, item);
+        QFETCH(QByteArray, path);
+        const LeftMenu menu = *leftMenuFromRawValue(item);
+        m_server.on("GET", path,
+                    ScriptedAnswer::raw(200,
+                                        "<title>page</title><p>Help: <a href=\"next.html\" "
+                                        "onfocus=\"document.title = 'link'\">next</a></p>",
+                                        "text/html"));
+        m_server.on("GET", "/static/next.html", ScriptedAnswer::silence());
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        choose(menu);
+        UIViewController *main = m_container->mainViewController();
+        auto *page = qobject_cast<RemotePageViewController *>(rootOf(main));
+        QVERIFY(page);
+        UIWebView *view = page->aboutWebView();
+        QTRY_VERIFY(!m_container->isLeftOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"page"_s, 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+
+        // Return on the page's link, from the keyboard.
+        QWidget *menuButton = main->findChild<QWidget *>(u"ic_menu_white"_s);
+        QVERIFY(menuButton);
+        menuButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Tab);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"link"_s, 20000);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests("GET", "/static/next.html").size(), 1, 20000);
+        QTRY_VERIFY(view->isLoading());
+        QVERIFY(page->holdsLoader());
+
+        choose(LeftMenu::main);
+        QCOMPARE(m_container->mainViewController(), m_orders.data());
+        QVERIFY(!view->isLoading());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+
+        choose(menu);
+        QCOMPARE(m_container->mainViewController(), main);
+        QVERIFY(page->holdsLoader());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests("GET", path).size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(webPageText(view), u"Help: next"_s, 20000);
+        QTRY_VERIFY(!ActivityIndicator::shared().isShown());
+        QVERIFY(!view->isLoading());
+        QCOMPARE(view->title(), u"page"_s);
+        QCOMPARE(m_server.requests("GET", "/static/next.html").size(), 1);
+    }
+
     void mainWhenLastChosenOnlyCloses()
     {
         m_server.on("GET", "/static/about.html", ScriptedAnswer::raw(200, "<p>About</p>", "text/html"));

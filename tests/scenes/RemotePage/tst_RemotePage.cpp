@@ -196,23 +196,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s) + u' '), 20000);
         QVERIFY(shownText(page).size() > localized(u"An error occured"_s).size() + 1);   // the failure's text
         QVERIFY(!shownText(page).contains(u"boom"_s));
+        // The error page's document is named, as a screen reader meets it.
+        QTRY_COMPARE(page->aboutWebView()->title(), localized(u"An error occured"_s));
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 
     // After the 10 s without progress, never before (counted from before the
-    // screen starts its load), and well before the 30 s the whole load may
-    // take, however busy the machine.
+    // screen starts its load), and not long after: the server keeps silent
+    // 4 s more, counted from the request's coming, then sends the page,
+    // which a time-out that late would see shown first. Both wait on this
+    // thread's timers, which a busy machine delays alike, each in its turn.
     void timeOutShowsTheErrorPage()
     {
-        m_server.on("GET", "/static/about.html", ScriptedAnswer::silence());
+        m_server.on("GET", "/static/about.html", html("<p>About us</p>").after(14000));
         QElapsedTimer clock;
         clock.start();
         RemotePageViewController *page = showPage(RemoteStaticPage::about);
         QVERIFY(ActivityIndicator::shared().isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(shownText(page).startsWith(localized(u"An error occured"_s)), 25000);
+        QString shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = shownText(page)).startsWith(localized(u"An error occured"_s))
+                                     || shown.contains(u"About us"_s),
+                                 25000);
         QVERIFY2(clock.elapsed() >= 10000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(shownText(page).contains(u"timed out"_s));
+        QVERIFY2(shown.contains(u"timed out"_s), qPrintable(shown));
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
     }
 
@@ -234,7 +241,8 @@ private slots:
         QVERIFY(!html.contains(u"100%%"_s));
         QVERIFY(!html.contains(u"<script>"_s));
         QVERIFY(html.contains(u"&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;q&quot;"_s));
-        QVERIFY(html.startsWith(u"<!doctype html><html><body><div style="_s));
+        QVERIFY(html.startsWith(u"<!doctype html><html><head><title>"_s + localized(u"An error occured"_s)
+                                + u"</title></head><body><div style="_s));
         QVERIFY(html.endsWith(u"</div></body></html>"_s));
     }
 

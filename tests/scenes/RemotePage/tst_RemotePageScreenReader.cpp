@@ -130,7 +130,8 @@ private slots:
     // on the Menu button nothing moves and nothing is heard of the focus;
     // with the keyboard in the page (on a link, or on the loader of a link
     // followed) the keyboard goes to the Menu button, and only named things
-    // are heard taking it. Either way the error is said once.
+    // are heard taking it. Either way the error is said once, and its page
+    // is a document named after it.
     void aPageThatEndsSaysSoOnceAndKeepsTheKeyboardInReach_data()
     {
         QTest::addColumn<Ending>("ending");
@@ -194,8 +195,17 @@ private slots:
             QVERIFY(!view->isLoading());
         }
         // What the client reads of the error page is read before the
-        // checks below: nothing more is said of it.
-        QVERIFY(!m_client->tree().isEmpty());
+        // checks below: nothing more is said of it. Its document is named
+        // after the error.
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                const QList<AtspiClient::Node> tree = m_client->tree();
+                return std::any_of(tree.cbegin(), tree.cend(), [](const AtspiClient::Node &node) {
+                    return node.role == u"document web"_s && node.is(u"showing"_s)
+                           && node.name == localized(u"An error occured"_s);
+                });
+            },
+            10000));
 
         QCOMPARE(QApplication::focusWidget(), menu);
         const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
