@@ -1,6 +1,8 @@
 #include "platform/http/HttpRequestAdapter.h"
 #include "platform/http/HttpRequestRetrier.h"
 #include "platform/http/HttpSession.h"
+#include "platform/http/NetworkAccess.h"
+#include "support/CompressedBodies.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
@@ -123,6 +125,8 @@ private slots:
         QCOMPARE(r.header("X-Client"), std::optional<QByteArray>("c"));
         QCOMPARE(r.header("Accept"), std::optional<QByteArray>("application/json"));
         QCOMPARE(r.header("Content-Type"), std::optional<QByteArray>("application/json"));
+        // Uncompressed: nothing is inflated on the interface thread.
+        QCOMPARE(r.header("Accept-Encoding"), std::optional<QByteArray>("identity"));
         QCOMPARE(outcome.response.json.toObject().value("a").toArray().size(), 1);
     }
 
@@ -146,6 +150,12 @@ private slots:
                                        << kind(HttpError::Kind::StatusValidation) << 500 << QByteArray(R"({"status":"error"})");
         QTest::newRow("401-not-validated") << ScriptedAnswer::json(401, QByteArray(R"({"d":1})")) << false << true << none << 401
                                            << QByteArray(R"({"d":1})");
+        // Sent compressed though asked for as it is: the bytes as they came,
+        // no JSON; a megabyte that would inflate to a gigabyte is never inflated.
+        const QByteArray bomb = compressedZeros(qint64(1) << 30, Wrapping::Gzip).body;
+        ScriptedAnswer compressed = ScriptedAnswer::raw(200, bomb, "application/json");
+        compressed.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
+        QTest::newRow("200-gzip-bomb") << compressed << true << false << kind(HttpError::Kind::JsonSerialization) << 200 << bomb;
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << false << kind(HttpError::Kind::Transport) << 0 << QByteArray();
         // Head received, connection closed mid-body: no usable answer.
         QTest::newRow("cut-short") << ScriptedAnswer::json(200, QByteArray(R"({"status":"success","data":{}})")).cutShort() << true
@@ -364,6 +374,23 @@ private slots:
             QVERIFY(!r.hasHeader("Authorization"));
         QCOMPARE(other.requestCount(), withAuthorization ? 0 : 1);
         QCOMPARE(outcome.response.isSuccess(), !withAuthorization);
+    }
+
+    // A server that sends a request round in circles: a few redirects, then
+    // a failure with no answer.
+    void redirectsInACircleEndAfterAFew()
+    {
+        ScriptedAnswer redirect = ScriptedAnswer::empty(302);
+        redirect.headers.append({QByteArrayLiteral("Location"), QByteArrayLiteral("/circle")});
+        m_server.on("GET", "/circle", redirect);
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"circle"_qs), true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        QCOMPARE(m_server.requestCount(), 1 + NetworkAccess::maximumRedirects);
+        QVERIFY(!outcome.response.isSuccess());
+        QCOMPARE(outcome.response.error->kind, HttpError::Kind::Transport);
+        QVERIFY(!outcome.response.statusCode);
     }
 
     void unusableAddressFailsLater()

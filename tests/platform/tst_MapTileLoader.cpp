@@ -1,9 +1,13 @@
+#include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileLoader.h"
+#include "support/CompressedBodies.h"
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TileImages.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +45,35 @@ QByteArray pngOfSize(int width, int height)
     return bytes;
 }
 
+// A small PNG whose header, check sum and all, claims side × side pixels.
+QByteArray pngClaiming(quint32 side)
+{
+    QByteArray bytes = pngOfSize(1, 1);
+    // The signature (8 bytes), then the header chunk: length (4), "IHDR",
+    // width and height (4 each) and more (5), its check sum (4).
+    for (const int at : {16, 20}) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(side >> (24 - 8 * i));
+    }
+    const quint32 sum = crc32(bytes.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(sum >> (24 - 8 * i));
+    return bytes;
+}
+
+ScriptedAnswer redirectTo(const QByteArray &path)
+{
+    ScriptedAnswer answer = ScriptedAnswer::empty(302);
+    answer.headers.append({"Location", path});
+    return answer;
+}
+
+// What the map's log category said, line by line.
+QStringList mapLines(const LogCapture &log)
+{
+    return log.text().split(u'\n').filter(QRegularExpression(u"^zuvel\\.platform\\.map: "_qs));
+}
+
 } // namespace
 
 class tst_MapTileLoader : public QObject
@@ -55,6 +88,29 @@ private:
         return MapTileSource(m_server.baseUrl() + suffix, u"Test tiles"_qs);
     }
     QString cacheFolder() const { return m_dir->path() + u"/map-tiles"_qs; }
+
+    // A tile the server is busy for twice, then sends: asked for beside
+    // tiles whose failures are to be seen pausing, it comes after two retry
+    // pauses, each begun after their failures. Its routes go before the
+    // others.
+    static constexpr MapTileId reference{0, 0, 0};
+    void serveReference()
+    {
+        m_server.on("GET", "/tiles/0/0/0.png", ScriptedAnswer::raw(503, "busy"), 2);
+        m_server.on("GET", "/tiles/0/0/0.png", [](const RecordedRequest &r) { return tileAnswer(r); });
+    }
+    // Wants the reference beside tiles (the loader's retry pause short) and
+    // waits until it has come.
+    static bool referenceComes(MapTileLoader &loader, QList<MapTileId> tiles)
+    {
+        tiles.append(reference);
+        loader.setWantedTiles(tiles, static_cast<int>(tiles.size()));
+        return QTest::qWaitFor([&loader] { return !loader.cachedTile(reference).isNull(); }, 10000);
+    }
+    [[nodiscard]] qsizetype requestsFor(const MapTileId &tile) const
+    {
+        return m_server.requests("GET", QStringLiteral("/tiles/%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y).toLatin1()).size();
+    }
 
     // Asks for one tile and waits until it is in memory.
     static bool load(MapTileLoader &loader, const MapTileId &tile)
@@ -86,6 +142,8 @@ private slots:
         const RecordedRequest &sent = m_server.requests().first();
         QCOMPARE(sent.target, QByteArray("/tiles/14/10844/7087.png?style=day"));
         QVERIFY(sent.header("User-Agent").value_or(QByteArray()).startsWith("Zuvel/"));
+        // Uncompressed: nothing is inflated on the interface thread.
+        QCOMPARE(sent.header("Accept-Encoding"), std::optional<QByteArray>("identity"));
         QCOMPARE(loader.cachedTile(MapTileId{14, 10844, 7087}).size(), QSize(256, 256));
     }
 
@@ -144,38 +202,69 @@ private slots:
         QTRY_COMPARE(loader.pendingCount(), 0);
     }
 
+    // An answer that brings no tile. A passing failure is asked for again
+    // after the retry pause; a tile the server lacks, and an answer that is
+    // the server's fault, only after the long pause, the fault with one line
+    // in the log.
     void answersThatAreNoTiles_data()
     {
         QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("passing");
+        QTest::addColumn<int>("requestsPerTry");  // of the server's fault
+        QTest::addColumn<QString>("logged");
 
-        QTest::newRow("not-found") << ScriptedAnswer::raw(404, "no tile");
-        QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops");
-        QTest::newRow("not-an-image") << ScriptedAnswer::raw(200, "<html>maintenance</html>", "text/html");
-        QTest::newRow("empty") << ScriptedAnswer::raw(200, "", "image/png");
-        QTest::newRow("truncated-png") << ScriptedAnswer::raw(200, tilePng(1, 0, 0).left(100), "image/png");
-        QTest::newRow("oversized-picture") << ScriptedAnswer::raw(200, pngOfSize(8000, 8000), "image/png");
-        QTest::newRow("dropped") << ScriptedAnswer::drop();
+        const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
+        const auto png = [](const QByteArray &bytes) { return ScriptedAnswer::raw(200, bytes, "image/png"); };
+        QTest::newRow("not-found") << ScriptedAnswer::raw(404, "no tile") << false << 1 << QString();
+        QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops") << true << 1 << QString();
+        QTest::newRow("dropped") << ScriptedAnswer::drop() << true << 1 << QString();
+        QTest::newRow("not-an-image") << ScriptedAnswer::raw(200, "<html>maintenance</html>", "text/html") << false << 1
+                                      << noPicture;
+        QTest::newRow("empty") << png("") << false << 1 << noPicture;
+        QTest::newRow("truncated-png") << png(tilePng(1, 0, 0).left(100)) << false << 1 << noPicture;
+        QTest::newRow("oversized-picture") << png(pngOfSize(8000, 8000)) << false << 1 << noPicture;
+        QTest::newRow("header-claims-60000-px") << png(pngClaiming(60000)) << false << 1 << noPicture;
+        // However many times the server sends it round: a few redirects, then
+        // the server's fault.
+        QTest::newRow("redirected-to-itself") << redirectTo("/tiles/1/0/0.png") << false
+                                              << 1 + NetworkAccess::maximumRedirects
+                                              << u"a map tile answer redirected more than 3 times was refused"_qs;
     }
     void answersThatAreNoTiles()
     {
         QFETCH(ScriptedAnswer, answer);
-        m_server.on("GET", "/tiles/1/0/0.png", answer);
+        QFETCH(bool, passing);
+        QFETCH(int, requestsPerTry);
+        QFETCH(QString, logged);
+        const MapTileId tile{1, 0, 0};
+        serveReference();
+        // A passing failure passes: twice, then the tile.
+        m_server.on("GET", "/tiles/1/0/0.png", answer, passing ? 2 : LoopbackHttpServer::Unlimited);
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        LogCapture log;
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
-        loader.setWantedTiles({MapTileId{1, 0, 0}}, 1);
-        QTRY_COMPARE(loader.pendingCount(), 0);
-        QVERIFY(loader.cachedTile(MapTileId{1, 0, 0}).isNull());
-        QCOMPARE(loader.statistics().networkFailures, 1u);
-        QVERIFY(!cache.readDiskAndWait(source().tileUrl(MapTileId{1, 0, 0})));
+        loader.setRetryPause(30);
+        loader.setWantedTiles({tile}, 1);
+        QTRY_VERIFY(loader.statistics().networkFailures >= 1);
+        QVERIFY(loader.cachedTile(tile).isNull());
+        QVERIFY(!cache.readDiskAndWait(source().tileUrl(tile)));
 
-        // Asked for again at once: not before the pause is over.
-        loader.setWantedTiles({MapTileId{1, 0, 0}}, 1);
-        QCOMPARE(loader.pendingCount(), 0);
+        if (passing) {
+            QTRY_VERIFY(!loader.cachedTile(tile).isNull());
+        } else {
+            QCOMPARE(requestsFor(tile), requestsPerTry);
+            QVERIFY(referenceComes(loader, {tile}));
+            QCOMPARE(requestsFor(tile), requestsPerTry);
+            QCOMPARE(loader.statistics().networkFailures, 1u + 2u);  // the reference's two
+        }
+        QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
     }
 
     // However fast the bytes come (here the whole answer in one write), an
-    // answer larger than a tile is refused: nothing decoded, nothing kept,
-    // not asked for again soon; the tiles around it still come.
+    // answer larger than a tile is refused once a little more than the cap
+    // has come: nothing decoded, nothing kept, not asked for again soon; the
+    // tiles around it still come.
     void answerOverTheCapIsNoTile_data()
     {
         QTest::addColumn<ScriptedAnswer>("answer");
@@ -203,6 +292,7 @@ private slots:
         QFETCH(ScriptedAnswer, answer);
         QFETCH(bool, accepted);
         const MapTileId large{3, 3, 3};
+        serveReference();
         m_server.on("GET", "/tiles/3/3/3.png", answer);
         m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
         QList<MapTileId> screen{large};
@@ -212,8 +302,7 @@ private slots:
                     screen.append(MapTileId{3, x, y});
             }
         }
-        if (!accepted)
-            QTest::ignoreMessage(QtWarningMsg, "a map tile answer larger than 2097152 bytes was refused");
+        LogCapture log;
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
         loader.setRetryPause(30);
@@ -225,13 +314,91 @@ private slots:
         QCOMPARE(!loader.cachedTile(large).isNull(), accepted);
         QCOMPARE(cache.readDiskAndWait(source().tileUrl(large)).has_value(), accepted);
         QCOMPARE(loader.statistics().networkFailures, accepted ? 0u : 1u);
-        if (accepted)
+        // Of an answer of 20 MB, little more than the cap came in before it
+        // was refused: what the reply's buffer holds past it (some 64 KiB)
+        // and the eight other tiles (a few KiB each).
+        const quint64 taken = loader.statistics().bytesReceived;
+        const quint64 cap = MapTileLoader::maximumTileBytes;
+        QVERIFY2(taken < cap + cap / 4, qPrintable(QString::number(taken)));
+        if (accepted) {
+            QCOMPARE(mapLines(log), QStringList());
             return;
+        }
+        QCOMPARE(mapLines(log), QStringList{u"zuvel.platform.map: a map tile answer larger than 2097152 bytes was refused"_qs});
         // The server would most likely send the same again.
-        QSignalSpy asked(&m_server, &LoopbackHttpServer::requestReceived);
-        QVERIFY(!asked.wait(300));
+        QVERIFY(referenceComes(loader, screen));
+        QCOMPARE(requestsFor(large), 1);
+    }
+
+    // Tiles are asked for uncompressed. An answer in another encoding all
+    // the same is refused on its head, never inflated (a bomb of 1 MB that
+    // inflates to 1 GB included), and its connection goes at once: with
+    // Qt's six connections to the server each taken by such an answer, a
+    // seventh tile still comes, even while their rest is held back.
+    void answerInAnEncodingNotAskedForIsRefusedOnItsHead_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("restHeldBack");
+
+        const QByteArray gzipBomb = compressedZeros(qint64(1) << 30, Wrapping::Gzip).body;
+        QTest::newRow("gzip-bomb") << QByteArray("gzip") << gzipBomb << false;
+        QTest::newRow("gzip-bomb-rest-held-back") << QByteArray("gzip") << gzipBomb << true;
+        QTest::newRow("deflate-bomb") << QByteArray("deflate") << compressedZeros(qint64(1) << 30, Wrapping::Zlib).body << false;
+        // Even one that would inflate to a good tile.
+        QTest::newRow("deflate-tile") << QByteArray("deflate") << qCompress(tilePng(5, 0, 0)).mid(4) << false;
+        QTest::newRow("unknown-encoding") << QByteArray("x-zuvel") << tilePng(5, 0, 0) << false;
+    }
+    void answerInAnEncodingNotAskedForIsRefusedOnItsHead()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, restHeldBack);
+        ScriptedAnswer encoded = ScriptedAnswer::raw(200, body, "image/png");
+        encoded.headers.append({"Content-Encoding", encoding});
+        // Its rest would come a minute later, long after this test.
+        if (restHeldBack)
+            encoded = encoded.inParts(2, 60'000);
+        serveReference();
+        QList<MapTileId> screen;
+        for (int x = 0; x < 6; ++x) {
+            screen.append(MapTileId{5, x, 0});
+            m_server.on("GET", QByteArray("/tiles/5/") + QByteArray::number(x) + "/0.png", encoded);
+        }
+        // Said to be as it is: taken.
+        const MapTileId seventh{5, 6, 0};
+        screen.append(seventh);
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) {
+            ScriptedAnswer answer = tileAnswer(r);
+            answer.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("identity")});
+            return answer;
+        });
+
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setRetryPause(30);
         loader.setWantedTiles(screen, static_cast<int>(screen.size()));
-        QCOMPARE(loader.pendingCount(), 0);
+        // Well before the transfer time-out (20 s) that would free a held
+        // connection otherwise.
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.cachedTile(seventh).isNull(), 10000);
+        QTRY_COMPARE(loader.pendingCount(), 0);
+        QCOMPARE(loader.statistics().networkFailures, 6u);
+        for (const MapTileId &tile : std::as_const(screen).first(6)) {
+            QVERIFY(loader.cachedTile(tile).isNull());
+            QVERIFY(!cache.readDiskAndWait(source().tileUrl(tile)));
+        }
+        // None of the six bodies was taken in: the seventh tile is all.
+        QVERIFY2(loader.statistics().bytesReceived <= quint64(tilePng(seventh.z, seventh.x, seventh.y).size()),
+                 qPrintable(QString::number(loader.statistics().bytesReceived)));
+        for (const RecordedRequest &sent : m_server.requests())
+            QCOMPARE(sent.header("Accept-Encoding"), std::optional<QByteArray>("identity"));
+        QCOMPARE(mapLines(log), QStringList(6, u"zuvel.platform.map: a map tile answer in an encoding not asked for was refused"_qs));
+
+        // Asked for again only after the long pause.
+        QVERIFY(referenceComes(loader, screen));
+        for (const MapTileId &tile : std::as_const(screen))
+            QCOMPARE(requestsFor(tile), 1);
     }
 
     void failedTileIsAskedForAgainAfterAPause()

@@ -12,11 +12,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -79,12 +81,15 @@ private:
     std::unique_ptr<MapView> m_view;
     RecordingDelegate m_delegate;
 
+    // With no idle delay given, the view keeps its own.
     MapView &makeView(QSize size = QSize(375, 667), const QString &base = {},
-                      const CameraPosition &camera = CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0})
+                      const CameraPosition &camera = CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0},
+                      std::optional<int> idleDelay = idleMs)
     {
         const QString address = (base.isEmpty() ? m_server.baseUrl() : base) + u"tiles/{z}/{x}/{y}.png"_qs;
         m_view = std::make_unique<MapView>(MapTileSource(address, u"© Test tiles"_qs, 0, 18), m_cache.get());
-        m_view->setIdleDelay(idleMs);
+        if (idleDelay)
+            m_view->setIdleDelay(*idleDelay);
         m_view->resize(size);
         m_view->setCamera(camera);
         m_view->show();
@@ -228,6 +233,52 @@ private slots:
         view.setCamera(there);
         QTRY_COMPARE(m_delegate.count(u"idle"_qs), 2);
         QCOMPARE(m_delegate.count(u"will-move code"_qs), 2);
+    }
+
+    // The idle report comes once the camera has rested for the delay: not
+    // sooner (less the 5 % a coarse timer may end early), and not much
+    // later. Told by order against precise timers set for 0.9 times the
+    // delay before the move and for 1.5 times after it: however busy the
+    // machine, timers that are all due fire in the order of their ends.
+    void idleComesAfterTheDelayAndNotMuchLater_data()
+    {
+        QTest::addColumn<std::optional<int>>("setDelay");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("byKey");
+
+        // What the location screen waits for before it asks for an address.
+        QTest::newRow("own-delay-code-move") << std::optional<int>() << 300 << false;
+        QTest::newRow("own-delay-key-pan") << std::optional<int>() << 300 << true;
+        QTest::newRow("set-delay-code-move") << std::optional<int>(idleMs) << idleMs << false;
+        QTest::newRow("set-delay-key-pan") << std::optional<int>(idleMs) << idleMs << true;
+    }
+    void idleComesAfterTheDelayAndNotMuchLater()
+    {
+        QFETCH(std::optional<int>, setDelay);
+        QFETCH(int, delay);
+        QFETCH(bool, byKey);
+        serveTiles();
+        MapView &view = makeView(QSize(375, 667), {}, CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0}, setDelay);
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+
+        QStringList order;
+        QTimer early;
+        QTimer late;
+        for (QTimer *timer : {&early, &late}) {
+            timer->setTimerType(Qt::PreciseTimer);
+            timer->setSingleShot(true);
+        }
+        connect(&early, &QTimer::timeout, this, [&order] { order << u"early"_qs; });
+        connect(&late, &QTimer::timeout, this, [&order] { order << u"late"_qs; });
+        connect(&view, &MapView::cameraIdle, this, [&order] { order << u"idle"_qs; });
+        early.start(delay * 9 / 10);
+        if (byKey)
+            QTest::keyClick(&view, Qt::Key_Left);
+        else
+            view.setCamera(CameraPosition{QGeoCoordinate(23.5832831, 58.2835757), 14.0});
+        late.start(delay * 3 / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
+        QCOMPARE(order, (QStringList{u"early"_qs, u"idle"_qs, u"late"_qs}));
     }
 
     void quickMovesShareOneIdle()

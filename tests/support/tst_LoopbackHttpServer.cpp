@@ -1,3 +1,4 @@
+#include "support/CompressedBodies.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QNetworkAccessManager>
@@ -245,6 +246,50 @@ private slots:
         QCOMPARE(other->readAll(), QByteArray("other"));
         QCOMPARE(m_server.release(), 0);
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    // Qt's own inflater (asked for nothing, it asks for gzip and inflates)
+    // reads the made-up bodies as the zeros they say, their check sums
+    // included; small enough for its guard against bombs to let them be.
+    void compressedZerosInflateToWhatTheySay_data()
+    {
+        QTest::addColumn<Wrapping>("wrapping");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<qint64>("atLeast");
+
+        QTest::newRow("gzip-one-copy") << Wrapping::Gzip << QByteArray("gzip") << qint64(2);
+        QTest::newRow("gzip-a-megabyte") << Wrapping::Gzip << QByteArray("gzip") << (qint64(1) << 20);
+        QTest::newRow("zlib-a-megabyte") << Wrapping::Zlib << QByteArray("deflate") << (qint64(1) << 20);
+    }
+    void compressedZerosInflateToWhatTheySay()
+    {
+        QFETCH(Wrapping, wrapping);
+        QFETCH(QByteArray, encoding);
+        QFETCH(qint64, atLeast);
+        const CompressedZeros zeros = compressedZeros(atLeast, wrapping);
+        QVERIFY(zeros.inflatedBytes >= atLeast);
+        QVERIFY(zeros.inflatedBytes < atLeast + 258);
+        // About 1,000 times smaller, past the stream's few bytes of framing.
+        QVERIFY(zeros.body.size() < 50 + zeros.inflatedBytes / 1000);
+        ScriptedAnswer answer = ScriptedAnswer::raw(200, zeros.body, "application/octet-stream");
+        answer.headers.append({"Content-Encoding", encoding});
+        m_server.on("GET", "/zeros", answer);
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + u"zeros"_qs))));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        const QByteArray inflated = reply->readAll();
+        QCOMPARE(inflated.size(), zeros.inflatedBytes);
+        QCOMPARE(inflated.count('\0'), inflated.size());
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    void crc32OfZerosIsTheirs()
+    {
+        // The check value of the format, and zeros counted rather than read.
+        QCOMPARE(crc32("123456789"), 0xCBF43926u);
+        QCOMPARE(crc32(QByteArray(100000, '\0')), crc32({}, 100000));
+        QCOMPARE(crc32("ab" + QByteArray(777, '\0')), crc32("ab", 777));
     }
 
 private:

@@ -251,6 +251,7 @@ void HttpSession::start(const std::shared_ptr<Task> &task)
         qrequest.setRawHeader(name, value);
     for (const auto &[name, value] : request.headers())
         qrequest.setRawHeader(name, value);
+    NetworkAccess::askPlainly(qrequest);
     qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, cacheControl(m_configuration.requestCachePolicy));
     qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                           request.header("Authorization") ? QNetworkRequest::SameOriginRedirectPolicy

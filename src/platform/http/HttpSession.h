@@ -20,7 +20,11 @@ class QNetworkAccessManager;
 // handler on the main thread, exactly once.
 //
 // Redirects: a request that carries "Authorization" follows redirects only
-// within the same origin, so the header never travels to another host.
+// within the same origin, so the header never travels to another host; any
+// request follows NetworkAccess::maximumRedirects at most.
+//
+// Answers are asked for uncompressed (NetworkAccess::askPlainly); one that
+// comes compressed all the same is no JSON and fails as such.
 //
 // Sending again: a request whose method is not idempotent (POST, PATCH...)
 // goes on the wire at most once per send, on a connection of its own. When

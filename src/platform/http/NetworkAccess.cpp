@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QSysInfo>
 
@@ -84,4 +85,10 @@ QByteArray NetworkAccess::userAgent()
     return QStringLiteral("Zuvel/%1 (%2; Qt %3)")
         .arg(QStringLiteral(ZUVEL_VERSION), QSysInfo::kernelType(), QString::fromLatin1(qVersion()))
         .toUtf8();
+}
+
+void NetworkAccess::askPlainly(QNetworkRequest &request)
+{
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setMaximumRedirectsAllowed(maximumRedirects);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 // The process's one network access manager, shared by every HTTP client
 // object (web pages load in their engine's own network service). Made on
@@ -26,4 +27,17 @@ public:
     // usage policies ask every client for a User-Agent of its own:
     // "Zuvel/<version> (<kernel>; Qt <version>)".
     [[nodiscard]] static QByteArray userAgent();
+
+    // Redirects a request of the app follows at most: enough for a service
+    // that moved, while one that sends a request round in circles fails at
+    // once rather than after Qt's own 50.
+    static constexpr int maximumRedirects = 3;
+
+    // What every request of the app asks of its server, set on it before it
+    // goes: the answer as it is, uncompressed ("Accept-Encoding: identity"),
+    // and maximumRedirects at most. Without an Accept-Encoding of the
+    // request's own, Qt asks for gzip and inflates whatever comes back on
+    // the thread of the reply, the interface thread, where a small answer
+    // may inflate to gigabytes; with one, it hands over the bytes as sent.
+    static void askPlainly(QNetworkRequest &request);
 };

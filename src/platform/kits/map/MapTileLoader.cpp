@@ -23,6 +23,11 @@ namespace {
 // grows by at most this between two checks of the cap.
 constexpr qint64 replyBufferBytes = 64 * 1024;
 
+QString oversized()
+{
+    return QStringLiteral("larger than %1 bytes").arg(MapTileLoader::maximumTileBytes);
+}
+
 struct Freshness
 {
     bool keep = true;
@@ -69,11 +74,8 @@ MapTileLoader::MapTileLoader(const MapTileSource &source, MapTileCache *cache, Q
 MapTileLoader::~MapTileLoader()
 {
     for (const Pending &pending : std::as_const(m_pending)) {
-        if (QNetworkReply *reply = pending.reply) {
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
+        if (QNetworkReply *reply = pending.reply)
+            drop(reply);
     }
 }
 
@@ -114,9 +116,7 @@ void MapTileLoader::setWantedTiles(const QList<MapTileId> &allTiles, int urgentC
             continue;
         }
         it = m_pending.erase(it);
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        drop(reply);
         ++m_statistics.abortedRequests;
     }
 
@@ -172,6 +172,7 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
     QNetworkRequest request(m_source.tileUrl(tile));
     request.setRawHeader("User-Agent", NetworkAccess::userAgent());
     request.setRawHeader("Accept", "image/png,image/*;q=0.8");
+    NetworkAccess::askPlainly(request);
     // Tiles go to the tile cache, never to the manager's own cache.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -186,20 +187,30 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
     reply->setReadBufferSize(replyBufferBytes);
     ++m_statistics.networkRequests;
     m_pending.insert(tile, Pending{reply, {}});
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, tile, reply] { checkAnnouncedLength(tile, reply); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, tile, reply] { checkHead(tile, reply); });
     connect(reply, &QNetworkReply::readyRead, this, [this, tile, reply] { readFetched(tile, reply); });
     connect(reply, &QNetworkReply::finished, this, [this, tile, reply] { finishFetch(tile, reply); });
 }
 
-void MapTileLoader::checkAnnouncedLength(const MapTileId &tile, QNetworkReply *reply)
+void MapTileLoader::checkHead(const MapTileId &tile, QNetworkReply *reply)
 {
     const auto it = m_pending.constFind(tile);
     if (it == m_pending.cend() || it->reply != reply)
         return;
+    // Compressed, the answer's bytes say nothing of the size it would
+    // inflate to; nothing here inflates them.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        drop(reply);
+        refuse(tile, QStringLiteral("in an encoding not asked for"));
+        return;
+    }
     bool known = false;
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && announced > maximumTileBytes)
-        refuseOversized(tile, reply);
+    if (known && announced > maximumTileBytes) {
+        drop(reply);
+        refuse(tile, oversized());
+    }
 }
 
 void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
@@ -209,21 +220,13 @@ void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
         return;
     // Everything there is read now, which frees the reply's buffer for more;
     // one byte past the cap is enough to know.
-    it->body += reply->read(maximumTileBytes + 1 - it->body.size());
-    if (it->body.size() > maximumTileBytes)
-        refuseOversized(tile, reply);
-}
-
-void MapTileLoader::refuseOversized(const MapTileId &tile, QNetworkReply *reply)
-{
-    m_pending.remove(tile);
-    // abort() emits finished() at once (unless the reply has finished
-    // already); this answer is settled here.
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-    qCWarning(lcMapTiles) << "a map tile answer larger than" << maximumTileBytes << "bytes was refused";
-    failed(tile, missingTilePauseMs);
+    const QByteArray arrived = reply->read(maximumTileBytes + 1 - it->body.size());
+    m_statistics.bytesReceived += arrived.size();
+    it->body += arrived;
+    if (it->body.size() > maximumTileBytes) {
+        drop(reply);
+        refuse(tile, oversized());
+    }
 }
 
 void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
@@ -232,32 +235,48 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
     const auto it = m_pending.find(tile);
     if (it == m_pending.end() || it->reply != reply)
         return;
+    if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+        refuse(tile, QStringLiteral("redirected more than %1 times").arg(NetworkAccess::maximumRedirects));
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         m_pending.erase(it);
         failed(tile, status == 404 || status == 410 ? missingTilePauseMs : m_retryPauseMs);
         return;
     }
-    // What no readyRead() handed over yet; an answer of no announced length
-    // (chunked, or ended by the connection) is only known whole here.
-    it->body += reply->read(maximumTileBytes + 1 - it->body.size());
-    if (it->body.size() > maximumTileBytes) {
-        refuseOversized(tile, reply);
-        return;
-    }
+    // The reply hands over every byte with a readyRead() before finished(),
+    // so the body is whole here.
     it->reply = nullptr;
     const QByteArray bytes = std::exchange(it->body, {});
     const Freshness freshness = freshnessOf(reply);
     m_cache->decode(bytes, this, [this, tile, url = m_source.tileUrl(tile), bytes, freshness](const QImage &image) {
         m_pending.remove(tile);
         if (image.isNull()) {
-            failed(tile, m_retryPauseMs);
+            refuse(tile, QStringLiteral("that is no usable picture"));
             return;
         }
         if (freshness.keep)
             m_cache->store(url, bytes, freshness.expires);
         store(tile, image);
     });
+}
+
+void MapTileLoader::drop(QNetworkReply *reply)
+{
+    m_statistics.bytesReceived += reply->bytesAvailable();
+    // abort() emits finished() at once (unless the reply has finished
+    // already); whatever needs settling is settled by the caller.
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void MapTileLoader::refuse(const MapTileId &tile, const QString &what)
+{
+    m_pending.remove(tile);
+    qCWarning(lcMapTiles).noquote() << "a map tile answer" << what << "was refused";
+    failed(tile, missingTilePauseMs);
 }
 
 void MapTileLoader::store(const MapTileId &tile, const QImage &image)

@@ -31,19 +31,26 @@ public:
         quint64 networkRequests = 0;  // tiles asked of the server
         quint64 networkFailures = 0;  // requests that brought no tile
         quint64 abortedRequests = 0;  // requests dropped as no longer needed
+        // Answer bytes the network handed over: those read, and those still
+        // unread in a reply dropped (refused, or no longer needed).
+        quint64 bytesReceived = 0;
 
         [[nodiscard]] double hitRate() const { return lookups ? double(memoryHits) / double(lookups) : 0.0; }
     };
 
     static constexpr int defaultRetryPauseMs = 15000;
-    // A tile the server says it does not have (404, 410) is asked for again
-    // only after this long.
+    // A tile the server says it does not have (404, 410), or whose answer is
+    // the server's fault, is asked for again only after this long.
     static constexpr int missingTilePauseMs = 10 * 60 * 1000;
     static constexpr int timeoutMs = 20000;
-    // Larger answers are no tiles: refused on their announced length, else
-    // once more has arrived, never decoded or kept; the tile is then asked
-    // for again only after missingTilePauseMs, as the server would most
-    // likely send the same again.
+    // Tiles are asked for uncompressed (NetworkAccess::askPlainly). An
+    // answer is the server's fault when it is larger than this (refused on
+    // its announced length, else once more has arrived), comes in an
+    // encoding not asked for (refused on its head, never inflated), is no
+    // picture a tile can be, or is redirected more than
+    // NetworkAccess::maximumRedirects times: it is refused, neither decoded
+    // nor kept, with one line in the log, and asked for again only after
+    // missingTilePauseMs, as the server would most likely send the same.
     static constexpr qint64 maximumTileBytes = qint64(2) << 20;
 
     MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent = nullptr);
@@ -85,10 +92,13 @@ private:
     void load(const MapTileId &tile);
     void fetch(const MapTileId &tile, bool urgent);
     void fetchIfWanted(const MapTileId &tile);
-    void checkAnnouncedLength(const MapTileId &tile, QNetworkReply *reply);
+    void checkHead(const MapTileId &tile, QNetworkReply *reply);
     void readFetched(const MapTileId &tile, QNetworkReply *reply);
-    void refuseOversized(const MapTileId &tile, QNetworkReply *reply);
     void finishFetch(const MapTileId &tile, QNetworkReply *reply);
+    // Aborts a reply the loader no longer listens to.
+    void drop(QNetworkReply *reply);
+    // The answer for tile is the server's fault; what says how.
+    void refuse(const MapTileId &tile, const QString &what);
     void store(const MapTileId &tile, const QImage &image);
     void failed(const MapTileId &tile, int pauseMs);
     void retryFailed();
