@@ -201,14 +201,14 @@ private slots:
         configuration.timeoutIntervalForResource = resourceTimeout;
         HttpSession session(configuration);
         Outcome outcome;
-        TimerBounds bounds(int(std::min(requestTimeout, resourceTimeout) * 1000));
-        bool endedAtEarliest = true;
-        bool endedAtLatest = false;
-        bounds.start([&] { endedAtEarliest = outcome.called; }, [&] { endedAtLatest = outcome.called; });
-        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"slow"_qs), true, record(outcome));
-        QVERIFY(bounds.waitForLatest());
-        QVERIFY2(!endedAtEarliest, "given up before its time-out");
-        QVERIFY2(endedAtLatest, "given up long after its time-out");
+        const auto ended = TimerBounds::look(int(std::min(requestTimeout, resourceTimeout) * 1000),
+                                             [&] { return outcome.called; }, [&] {
+                                                 session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"slow"_qs),
+                                                                      true, record(outcome));
+                                             });
+        QVERIFY(ended);
+        QVERIFY2(!ended->atEarliest, "given up before its time-out");
+        QVERIFY2(ended->atLatest, "given up long after its time-out");
         QVERIFY(!outcome.response.isSuccess());
         QCOMPARE(outcome.response.error->code, HttpError::TimedOut);
         QCOMPARE(outcome.response.error->localizedDescription, u"The request timed out."_qs);

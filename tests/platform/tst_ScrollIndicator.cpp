@@ -85,26 +85,31 @@ private slots:
         QVERIFY(!indicator->isVisible());
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
 
-        // Whether the fade has begun, seen from its animation: the opacity
-        // only falls at the animation's next frame.
+        // Whether the fade has begun, seen from its animation as well: the
+        // opacity only falls at the animation's next frame.
         auto *fade = indicator->findChild<QVariantAnimation *>();
         QVERIFY(fade);
-        const auto fading = [&] { return fade->state() != QAbstractAnimation::Stopped || !indicator->isVisible(); };
+        bool shownWhole = false;
+        QRect shownAt;
         // The indicator's 0.7 s (lingerMs), written out so that a change to
         // it shows here.
-        TimerBounds linger(700);
-        bool fadingAtEarliest = true;
-        bool fadingAtLatest = false;
-        linger.start([&] { fadingAtEarliest = fading() || indicator->opacity() < 1.0; },
-                     [&] { fadingAtLatest = fading(); });
-        view->verticalScrollBar()->setValue(100);
-        QVERIFY(indicator->isVisible());
-        QCOMPARE(indicator->opacity(), 1.0);
-        QVERIFY(indicator->width() <= 4);
-        QCOMPARE(indicator->geometry().right(), view->viewport()->geometry().right() - ScrollIndicator::edgeGap);
-        QVERIFY(linger.waitForLatest());
-        QVERIFY2(!fadingAtEarliest, "the indicator began to go before it had lingered");
-        QVERIFY2(fadingAtLatest, "the indicator lingered too long");
+        const auto fading = TimerBounds::look(
+            700,
+            [&] {
+                return fade->state() != QAbstractAnimation::Stopped || !indicator->isVisible()
+                    || indicator->opacity() < 1.0;
+            },
+            [&] {
+                view->verticalScrollBar()->setValue(100);
+                shownWhole = indicator->isVisible() && indicator->opacity() == 1.0;
+                shownAt = indicator->geometry();
+            });
+        QVERIFY(shownWhole);
+        QVERIFY(shownAt.width() <= 4);
+        QCOMPARE(shownAt.right(), view->viewport()->geometry().right() - ScrollIndicator::edgeGap);
+        QVERIFY(fading);
+        QVERIFY2(!fading->atEarliest, "the indicator began to go before it had lingered");
+        QVERIFY2(fading->atLatest, "the indicator lingered too long");
         QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 10000);
 
         // The wheel still scrolls, and shows it again.

@@ -37,14 +37,12 @@ private slots:
         QFETCH(bool, repeats);
         QObject owner;
         int fired = 0;
-        int firedAtEarliest = -1;
-        int firedAtLatest = -1;
-        TimerBounds bounds(500);
-        bounds.start([&] { firedAtEarliest = fired; }, [&] { firedAtLatest = fired; });
-        Timer::scheduledTimer(0.5, repeats, [&fired] { ++fired; }, &owner);
-        QVERIFY(bounds.waitForLatest());
-        QCOMPARE(firedAtEarliest, 0);
-        QCOMPARE(firedAtLatest, 1);
+        const auto firings = TimerBounds::look(500, [&] { return fired; }, [&] {
+            Timer::scheduledTimer(0.5, repeats, [&fired] { ++fired; }, &owner);
+        });
+        QVERIFY(firings);
+        QCOMPARE(firings->atEarliest, 0);
+        QCOMPARE(firings->atLatest, 1);
     }
 
     void repeatingFiresUntilInvalidated()

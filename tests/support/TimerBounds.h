@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 // Whether what a timer ends comes within the interval it was given, told by
 // order rather than by a stopwatch. Two looks, each from a precise timer
@@ -16,13 +18,37 @@
 // changes nothing of the outcome; an interval at a tenth of what it should
 // be, or from 1.5 times it on, fails.
 //
-//   TimerBounds bounds(700);
-//   bounds.start([&] { earlyShown = indicator->isVisible(); }, [&] { ... });
-//   view->scroll();                       // starts the timer looked at
-//   QVERIFY(bounds.waitForLatest());
+//   const auto shown = TimerBounds::look(700, [&] { return bar->isVisible(); },
+//                                        [&] { view->scroll(); });  // starts the timer
+//   QVERIFY(shown);
+//   QVERIFY(shown->atEarliest);
+//   QVERIFY(!shown->atLatest);
 class TimerBounds
 {
 public:
+    template <typename State>
+    struct Looks
+    {
+        State atEarliest;
+        State atLatest;
+    };
+
+    // What state() gives at the two looks, startTimer() having started the
+    // timer looked at just after them; nullopt when the event loop never
+    // came round to the second look.
+    template <typename Read, typename Start>
+    [[nodiscard]] static std::optional<Looks<std::invoke_result_t<Read>>> look(int intervalMs, Read state,
+                                                                               Start startTimer)
+    {
+        TimerBounds bounds(intervalMs);
+        Looks<std::invoke_result_t<Read>> seen{};
+        bounds.start([&] { seen.atEarliest = state(); }, [&] { seen.atLatest = state(); });
+        startTimer();
+        if (!bounds.waitForLatest())
+            return std::nullopt;
+        return seen;
+    }
+
     explicit TimerBounds(int intervalMs)
         : m_intervalMs(intervalMs)
     {
@@ -42,7 +68,8 @@ public:
     [[nodiscard]] int latestMs() const { return m_intervalMs + m_intervalMs / 2; }
 
     // Starts both looks: atEarliest runs at earliestMs() from now, atLatest
-    // at latestMs(). Call it just before the timer looked at starts.
+    // at latestMs(). Call it just before the timer looked at starts (where
+    // that is not the caller's to start, as look() does).
     void start(std::function<void()> atEarliest, std::function<void()> atLatest)
     {
         m_earliest.callOnTimeout(std::move(atEarliest));

@@ -406,17 +406,11 @@ private slots:
         screen->timer()->fire();
         QVERIFY(resend->isEnabled());
 
-        const int shortWaitMs = 300;
-        screen->setResendInterval(shortWaitMs / 1000.0);
-        TimerBounds bounds(shortWaitMs);
-        bool enabledAtEarliest = true;
-        bool enabledAtLatest = false;
-        bounds.start([&] { enabledAtEarliest = resend->isEnabled(); }, [&] { enabledAtLatest = resend->isEnabled(); });
-        resend->click();
-        QVERIFY(!resend->isEnabled());
-        QVERIFY(bounds.waitForLatest());
-        QVERIFY2(!enabledAtEarliest, "resend came back before its wait");
-        QVERIFY2(enabledAtLatest, "resend came back long after its wait");
+        screen->setResendInterval(0.3);
+        const auto enabled = TimerBounds::look(300, [&] { return resend->isEnabled(); }, [&] { resend->click(); });
+        QVERIFY(enabled);
+        QVERIFY2(!enabled->atEarliest, "resend came back before its wait");
+        QVERIFY2(enabled->atLatest, "resend came back long after its wait");
         QTRY_COMPARE(lastAlertMessage(), QStringLiteral("New code"));
         QVERIFY(alerts().first()->triggerAction(QStringLiteral("Okay")));
     }

@@ -346,17 +346,12 @@ private slots:
         QVERIFY(alerts().first()->triggerAction(QStringLiteral("Okay")));
         QTRY_VERIFY(alerts().isEmpty());
 
-        const int shortWaitMs = int(shortWait * 1000);
         screen->setResendInterval(shortWait);
-        TimerBounds bounds(shortWaitMs);
-        bool enabledAtEarliest = true;
-        bool enabledAtLatest = false;
-        bounds.start([&] { enabledAtEarliest = resend->isEnabled(); }, [&] { enabledAtLatest = resend->isEnabled(); });
-        resend->click();
-        QVERIFY(!resend->isEnabled());
-        QVERIFY(bounds.waitForLatest());
-        QVERIFY2(!enabledAtEarliest, "resend came back before its wait");
-        QVERIFY2(enabledAtLatest, "resend came back long after its wait");
+        const auto enabled =
+            TimerBounds::look(int(shortWait * 1000), [&] { return resend->isEnabled(); }, [&] { resend->click(); });
+        QVERIFY(enabled);
+        QVERIFY2(!enabled->atEarliest, "resend came back before its wait");
+        QVERIFY2(enabled->atLatest, "resend came back long after its wait");
         QVERIFY(m_server.waitForRequests(2));
         QTRY_COMPARE(lastAlertMessage(), QStringLiteral("Sent again"));
     }
