@@ -52,9 +52,9 @@ public:
     explicit TimerBounds(int intervalMs)
         : m_intervalMs(intervalMs)
     {
-        for (QTimer *look : {&m_earliest, &m_latest}) {
-            look->setSingleShot(true);
-            look->setTimerType(Qt::PreciseTimer);
+        for (QTimer *timer : {&m_earliest, &m_latest}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
         }
         m_earliest.setInterval(earliestMs());
         m_latest.setInterval(latestMs());
@@ -68,8 +68,8 @@ public:
     [[nodiscard]] int latestMs() const { return m_intervalMs + m_intervalMs / 2; }
 
     // Starts both looks: atEarliest runs at earliestMs() from now, atLatest
-    // at latestMs(). Call it just before the timer looked at starts (where
-    // that is not the caller's to start, as look() does).
+    // at latestMs(). Call it just before the timer looked at starts; look()
+    // does, where the test itself starts that timer.
     void start(std::function<void()> atEarliest, std::function<void()> atLatest)
     {
         m_earliest.callOnTimeout(std::move(atEarliest));
