@@ -4,11 +4,14 @@
 #include "platform/http/NetworkAccess.h"
 #include "support/CompressedBodies.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TimerBounds.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -186,14 +189,16 @@ private slots:
             QCOMPARE(outcome.response.error->code, HttpError::NetworkConnectionLost);
     }
 
+    // Each time-out ends the request at its interval: not before it (Qt's
+    // coarse timers may end 5 % early), nor long after it.
     void timeOuts_data()
     {
         QTest::addColumn<double>("requestTimeout");
         QTest::addColumn<double>("resourceTimeout");
         QTest::addColumn<ScriptedAnswer>("answer");
-        // The answer would come long after the time-out and its wait below.
-        QTest::newRow("no-data-for-too-long") << 0.2 << 60.0 << ScriptedAnswer::silence();
-        QTest::newRow("whole-transfer-too-long") << 30.0 << 0.2 << ScriptedAnswer::json(200, QByteArray("{}")).after(20000);
+        // The answer would come long after the time-out and its looks below.
+        QTest::newRow("no-data-for-too-long") << 1.0 << 60.0 << ScriptedAnswer::silence();
+        QTest::newRow("whole-transfer-too-long") << 30.0 << 1.0 << ScriptedAnswer::json(200, QByteArray("{}")).after(20000);
     }
     void timeOuts()
     {
@@ -206,8 +211,14 @@ private slots:
         configuration.timeoutIntervalForResource = resourceTimeout;
         HttpSession session(configuration);
         Outcome outcome;
-        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"slow"_qs), true, record(outcome));
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 10000);
+        const auto ended = TimerBounds::look(int(std::min(requestTimeout, resourceTimeout) * 1000),
+                                             [&] { return outcome.called; }, [&] {
+                                                 session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"slow"_qs),
+                                                                      true, record(outcome));
+                                             });
+        QVERIFY(ended);
+        QVERIFY2(!ended->atEarliest, "given up before its time-out");
+        QVERIFY2(ended->atLatest, "given up long after its time-out");
         QVERIFY(!outcome.response.isSuccess());
         QCOMPARE(outcome.response.error->code, HttpError::TimedOut);
         QCOMPARE(outcome.response.error->localizedDescription, u"The request timed out."_qs);

@@ -1,4 +1,5 @@
 #include "platform/foundation/Reachability.h"
+#include "support/TimerBounds.h"
 
 #include <QHostAddress>
 #include <QScopeGuard>
@@ -100,16 +101,36 @@ private slots:
         }
     }
 
+    // Offline, a watched network is looked at again every second: not
+    // sooner (each look lists the interfaces), and not so much later that a
+    // network that came back goes unannounced for long.
     void networkThatComesBackIsAnnouncedAndSeen()
     {
         auto online = std::make_shared<bool>(false);
         Reachability::setSystemStatusProvider([online] { return systemSays(*online); });
         const QString remote = u"api.zuvel.example"_s;
         QCOMPARE(Reachability::currentStatus(remote), Reachability::Status::NotReachable);
+        QTimer *poll = Reachability::shared().findChild<QTimer *>(u"poll"_s);
+        QVERIFY(poll);
+        QTRY_VERIFY(!poll->isActive());
 
+        // The first watcher has the network looked at once, then starts the
+        // poll: the looks are timed from that first one.
+        TimerBounds bounds(1000);
+        int looks = 0;
+        int looksAtEarliest = 0;
+        int looksAtLatest = 0;
+        Reachability::setSystemStatusProvider([&, online] {
+            if (++looks == 1)
+                bounds.start([&] { looksAtEarliest = looks; }, [&] { looksAtLatest = looks; });
+            return systemSays(*online);
+        });
         QSignalSpy changed(&Reachability::shared(), &Reachability::reachabilityChanged);
+        QVERIFY(bounds.waitForLatest());
+        QCOMPARE(looksAtEarliest, 1);
+        QVERIFY2(looksAtLatest >= 2, "the network was not looked at again in time");
         // Staying offline is no news.
-        QVERIFY(!changed.wait(1500));
+        QCOMPARE(changed.size(), 0);
 
         // Announced without a word from the system's backend, which on some
         // systems never speaks again after the start.

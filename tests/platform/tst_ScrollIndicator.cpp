@@ -3,11 +3,13 @@
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/ui/ScrollIndicator.h"
+#include "support/TimerBounds.h"
 
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
@@ -65,7 +67,8 @@ private slots:
     }
 
     // The content keeps the whole width; nothing shows at rest; a scroll
-    // shows a thin bar at the right edge, which goes a moment later.
+    // shows a thin bar at the right edge, which lingers (lingerMs) and then
+    // fades out.
     void views()
     {
         QFETCH(MakeView, make);
@@ -82,11 +85,31 @@ private slots:
         QVERIFY(!indicator->isVisible());
         QVERIFY(view->verticalScrollBar()->maximum() > 0);
 
-        view->verticalScrollBar()->setValue(100);
-        QVERIFY(indicator->isVisible());
-        QCOMPARE(indicator->opacity(), 1.0);
-        QVERIFY(indicator->width() <= 4);
-        QCOMPARE(indicator->geometry().right(), view->viewport()->geometry().right() - ScrollIndicator::edgeGap);
+        // Whether the fade has begun, seen from its animation as well: the
+        // opacity only falls at the animation's next frame.
+        auto *fade = indicator->findChild<QVariantAnimation *>();
+        QVERIFY(fade);
+        bool shownWhole = false;
+        QRect shownAt;
+        // The indicator's 0.7 s (lingerMs), written out so that a change to
+        // it shows here.
+        const auto fading = TimerBounds::look(
+            700,
+            [&] {
+                return fade->state() != QAbstractAnimation::Stopped || !indicator->isVisible()
+                    || indicator->opacity() < 1.0;
+            },
+            [&] {
+                view->verticalScrollBar()->setValue(100);
+                shownWhole = indicator->isVisible() && indicator->opacity() == 1.0;
+                shownAt = indicator->geometry();
+            });
+        QVERIFY(shownWhole);
+        QVERIFY(shownAt.width() <= 4);
+        QCOMPARE(shownAt.right(), view->viewport()->geometry().right() - ScrollIndicator::edgeGap);
+        QVERIFY(fading);
+        QVERIFY2(!fading->atEarliest, "the indicator began to go before it had lingered");
+        QVERIFY2(fading->atLatest, "the indicator lingered too long");
         QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 10000);
 
         // The wheel still scrolls, and shows it again.

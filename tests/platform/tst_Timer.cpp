@@ -1,4 +1,5 @@
 #include "platform/foundation/Timer.h"
+#include "support/TimerBounds.h"
 
 #include <QPointer>
 #include <QTest>
@@ -20,6 +21,28 @@ private slots:
         QVERIFY(!timer->isValid());
         QTest::qWait(80);
         QCOMPARE(fired, 1);
+    }
+
+    // The action runs once the interval has passed: not before it (Qt's
+    // coarse timers may end 5 % early), nor long after it; for a repeating
+    // timer, the first time.
+    void firesAtItsInterval_data()
+    {
+        QTest::addColumn<bool>("repeats");
+        QTest::newRow("one-shot") << false;
+        QTest::newRow("repeating") << true;
+    }
+    void firesAtItsInterval()
+    {
+        QFETCH(bool, repeats);
+        QObject owner;
+        int fired = 0;
+        const auto firings = TimerBounds::look(500, [&] { return fired; }, [&] {
+            Timer::scheduledTimer(0.5, repeats, [&fired] { ++fired; }, &owner);
+        });
+        QVERIFY(firings);
+        QCOMPARE(firings->atEarliest, 0);
+        QCOMPARE(firings->atLatest, 1);
     }
 
     void repeatingFiresUntilInvalidated()

@@ -54,18 +54,16 @@ public:
     // entry does not decode.
     [[nodiscard]] static QVariant unarchiveEntry(const QByteArray &entry);
 
-    // Atomic replacement (a new file beside it, renamed over it), file mode
-    // 0600; true once the file and its name are on disk (its folder synced). false when not written; then
+    // Atomic replacement (AtomicFile: a new file beside it, renamed over it),
+    // file mode 0600; true once the file and its name are on disk (its folder synced). false when not written; then
     // error, if given, says why, and nothing is logged. A write past the
     // process's file-size limit is a failed write, as on a full disk.
     static bool archiveRootObject(const QVariantMap &root, const QString &path, QString *error = nullptr);
     // The same for bytes already archived.
     static bool writeArchive(const QByteArray &data, const QString &path, QString *error = nullptr);
     // Removes the new files that writes to path left when the process ended
-    // half-way through one (killed before renaming it over path): the files
-    // beside path named as only these writes name them (path's name,
-    // ".zuvel-write-" and six letters or digits), and nothing else. Only
-    // while no write to path is under way.
+    // half-way through one, and nothing else (AtomicFile). Only while no
+    // write to path is under way.
     static void removeUnfinishedWrites(const QString &path);
     // nullopt when the file is missing or does not decode.
     [[nodiscard]] static std::optional<QVariantMap> unarchiveObjectWithFile(const QString &path);

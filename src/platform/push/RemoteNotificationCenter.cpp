@@ -1,12 +1,12 @@
 #include "platform/push/RemoteNotificationCenter.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PrivateDirectory.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -44,14 +44,7 @@ void RemoteNotificationCenter::getNotificationSettings(std::function<void(const 
 
 void RemoteNotificationCenter::registerForRemoteNotifications()
 {
-    QTimer::singleShot(0, this, [this] {
-        QString error;
-        const QByteArray token = deviceToken(&error);
-        if (token.isEmpty())
-            emit didFailToRegisterForRemoteNotifications(error);
-        else
-            emit didRegisterForRemoteNotifications(token);
-    });
+    QTimer::singleShot(0, this, [this] { emit didRegisterForRemoteNotifications(deviceToken()); });
 }
 
 void RemoteNotificationCenter::deliver(const QVariantMap &payload)
@@ -64,6 +57,8 @@ void RemoteNotificationCenter::deliver(const QVariantMap &payload)
 void RemoteNotificationCenter::setTokenFilePath(const QString &path)
 {
     m_tokenFilePath = path;
+    // The token of another file.
+    m_token.clear();
 }
 
 QString RemoteNotificationCenter::tokenFilePath() const
@@ -73,14 +68,20 @@ QString RemoteNotificationCenter::tokenFilePath() const
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/push-device-token");
 }
 
-QByteArray RemoteNotificationCenter::deviceToken(QString *error)
+QByteArray RemoteNotificationCenter::deviceToken()
 {
+    // One token for the whole run, whatever becomes of its file meanwhile.
+    if (!m_token.isEmpty())
+        return m_token;
+
     const QString path = tokenFilePath();
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly)) {
         const QByteArray token = existing.read(tokenLength + 1);
-        if (token.size() == tokenLength)
-            return token;
+        if (token.size() == tokenLength) {
+            m_token = token;
+            return m_token;
+        }
         qCWarning(lcPush) << "stored push token has the wrong length; making a new one";
     }
 
@@ -89,16 +90,13 @@ QByteArray RemoteNotificationCenter::deviceToken(QString *error)
                                          reinterpret_cast<quint32 *>(token.data() + tokenLength));
 
     PrivateDirectory::create(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly)
-        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(token) == token.size() && file.commit();
-    if (!ok) {
-        const QString message = QStringLiteral("cannot keep the push token: ") + file.errorString();
-        qCWarning(lcPush) << message;
-        if (error)
-            *error = message;
-        return {};
-    }
-    return token;
+    // What an earlier run killed while writing the token left beside it.
+    AtomicFile::removeUnfinishedWrites(path);
+    // Written whole or not at all: a file cut short (a full disk, a
+    // file-size limit) would be replaced by a new token at every read.
+    QString reason;
+    if (!AtomicFile::write(token, path, reason))
+        qCWarning(lcPush).noquote() << "cannot keep the push token (" + reason + "); it is used until the app quits";
+    m_token = token;
+    return m_token;
 }

@@ -18,6 +18,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -45,6 +46,50 @@ public:
     void didFailToFetchPlace() override { ++failed; }
     void didErrorInPlaceSearch() override { ++errors; }
     [[nodiscard]] int calls() const { return int(selected.size()) + failed + errors; }
+};
+
+// The search's place suggestions from the test's server, each query
+// followed to its end: answered (whatever the search then makes of the
+// answer), or dropped unanswered by cancel() or with the client.
+class FollowedAutocomplete final : public PlaceAutocomplete
+{
+public:
+    FollowedAutocomplete(const LoopbackHttpServer &server, std::shared_ptr<int> open)
+        : m_inner(QUrl(server.baseUrl() + u"geo/"_s), u"en"_s)
+        , m_open(std::move(open))
+    {
+    }
+    ~FollowedAutocomplete() override { *m_open -= m_mine; }
+    Q_DISABLE_COPY_MOVE(FollowedAutocomplete)
+
+    void findAutocompletePredictions(const QString &query, Completion completion) override
+    {
+        ++m_mine;
+        ++*m_open;
+        m_inner.findAutocompletePredictions(
+            query, [this, round = m_round, completion = std::move(completion)](
+                       const QList<AutocompletePrediction> &predictions, const std::optional<PlatformError> &error) {
+                if (round == m_round) {
+                    --m_mine;
+                    --*m_open;
+                }
+                // May release this client.
+                completion(predictions, error);
+            });
+    }
+    void cancel() override
+    {
+        m_inner.cancel();
+        *m_open -= m_mine;
+        m_mine = 0;
+        ++m_round;
+    }
+
+private:
+    PhotonPlaceAutocomplete m_inner;
+    std::shared_ptr<int> m_open;  // of every client
+    int m_mine = 0;
+    int m_round = 0;
 };
 
 QString plainTextOf(const QLabel *label)
@@ -280,6 +325,9 @@ private slots:
     // "Op" is answered after "Ope": the rows stay those of "Ope".
     void answersOfEarlierTextAreDropped()
     {
+        const auto open = std::make_shared<int>(0);
+        PlaceAutocomplete::setFactory([this, open] { return std::make_unique<FollowedAutocomplete>(m_server, open); });
+        const auto restore = qScopeGuard([this] { installServices(m_server); });
         m_server.on("GET", kSuggest, [](const RecordedRequest &request) {
             const QString q = request.queryItems().value(u"q"_s);
             const ScriptedAnswer answer = ScriptedAnswer::json(200, suggestions({{q + u" House"_s, 21}}));
@@ -291,7 +339,9 @@ private slots:
         type(u"e"_s);
         QTRY_COMPARE(rows(), QStringList{u"Ope House, Muscat, Oman"_s});
         QCOMPARE(m_server.release(), 1);
-        QTest::qWait(350);  // the answer to "Op" has come and been dropped
+        // The query for "Op" has come to its end, its answer dropped by the
+        // search or never taken.
+        QTRY_COMPARE(*open, 0);
         QCOMPARE(rows(), QStringList{u"Ope House, Muscat, Oman"_s});
     }
 

@@ -17,6 +17,7 @@
 #include "support/LogCapture.h"
 #include "support/NoSuccessAnswers.h"
 #include "support/StdoutCapture.h"
+#include "support/TimerBounds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -363,15 +364,16 @@ private slots:
         QCOMPARE(m_navigation->topViewController(), m_signIn.data());
     }
 
-    // Each wait is longer than any machine takes to get an answer: its end
-    // is the timer's alone, here fired by the test.
+    // The wait is 6 s at load and after each tap; here the test ends it, but
+    // for the last, a short one that must run out by itself in its time.
     void resendWaitsAfterLoadAndAfterEachTap()
     {
         m_server.on("GET", "/register/otp/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("New code")}}));
-        auto *screen = openCode(UserMobileVerifyFlow::SignUp);
+        auto *screen = openCode(UserMobileVerifyFlow::SignUp, std::nullopt, std::nullopt);
         auto *resend = qobject_cast<MVButton *>(button(screen, u"resendOTPButton"));
         QVERIFY(!resend->isEnabled());
         QCOMPARE(ViewLayer::of(resend)->borderColor(), AppColors::appThemeDisabledColor());
+        QCOMPARE(screen->timer()->timeInterval(), 6.0);
 
         screen->timer()->fire();
         QVERIFY(resend->isEnabled());
@@ -380,16 +382,37 @@ private slots:
 
         resend->click();
         QVERIFY(!resend->isEnabled());
+        QCOMPARE(screen->timer()->timeInterval(), 6.0);
         QCOMPARE(ViewLayer::of(resend)->borderColor(), AppColors::appThemeDisabledColor());
+        // From here on, each wait is longer than any machine takes to get an
+        // answer.
+        screen->setResendInterval(60.0);
+        screen->timer()->fire();
+        QVERIFY(resend->isEnabled());
         QVERIFY(m_server.waitForRequests(1));
         QCOMPARE(m_server.requests().first().path, QByteArray("/register/otp/"));
         QTRY_COMPARE(lastAlertMessage(), QStringLiteral("New code"));
         QVERIFY(alerts().first()->triggerAction(QStringLiteral("Okay")));
+        QTRY_VERIFY(alerts().isEmpty());
+
+        resend->click();
+        QVERIFY(m_server.waitForRequests(2));
+        QTRY_COMPARE(lastAlertMessage(), QStringLiteral("New code"));
+        QVERIFY(alerts().first()->triggerAction(QStringLiteral("Okay")));
+        QTRY_VERIFY(alerts().isEmpty());
         // The answer does not end the wait; the timer does.
         QVERIFY(!resend->isEnabled());
         QVERIFY(screen->timer()->isValid());
         screen->timer()->fire();
         QVERIFY(resend->isEnabled());
+
+        screen->setResendInterval(0.3);
+        const auto enabled = TimerBounds::look(300, [&] { return resend->isEnabled(); }, [&] { resend->click(); });
+        QVERIFY(enabled);
+        QVERIFY2(!enabled->atEarliest, "resend came back before its wait");
+        QVERIFY2(enabled->atLatest, "resend came back long after its wait");
+        QTRY_COMPARE(lastAlertMessage(), QStringLiteral("New code"));
+        QVERIFY(alerts().first()->triggerAction(QStringLiteral("Okay")));
     }
 
     // The wait is longer than the test: should its end come after all, it
@@ -456,11 +479,12 @@ private slots:
 private:
     MobileNumberVerificationViewController *openCode(std::optional<UserMobileVerifyFlow> flow,
                                                      std::optional<ForgotPasswordFlow> forgotFlow = std::nullopt,
-                                                     double resendInterval = 60.0)
+                                                     std::optional<double> resendInterval = 60.0)
     {
         const auto next = MobileNumberVerification::newScreen();
         auto *screen = qobject_cast<MobileNumberVerificationViewController *>(next.viewController);
-        screen->setResendInterval(resendInterval);
+        if (resendInterval)
+            screen->setResendInterval(*resendInterval);
         next.dataDestination->setForgotPasswordFlow(forgotFlow);
         next.dataDestination->setMobileVerifyFlow(flow);
         m_navigation->pushViewController(screen, false);

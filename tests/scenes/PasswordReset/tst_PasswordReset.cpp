@@ -20,6 +20,7 @@
 #include "scenes/PasswordReset/PasswordResetViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "support/NoSuccessAnswers.h"
+#include "support/TimerBounds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -314,25 +315,27 @@ private slots:
         QVERIFY(!ActivityIndicator::shared().isShown());
     }
 
-    // The first wait is longer than any machine takes to open the screen:
-    // its end is the timer's alone, here fired by the test. The wait after
-    // the tap runs out by itself.
+    // The wait is 6 s at load and after each tap. The test ends the first
+    // two; the last, a short one, runs out by itself in its time.
     void resendWaitsAfterLoadAndAfterEachTap()
     {
         m_server.on("POST", "/password/otp/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("Sent again")}}));
-        auto *screen = openReset(resetEmail);
+        auto *screen = openReset(resetEmail, std::nullopt);
         auto *resend = button(screen, u"resendOTPButton");
         QCOMPARE(resend->text(), StringHelpers::localized(QStringLiteral("RESEND_Code")));
         QVERIFY(!resend->isEnabled());
         QCOMPARE(ViewLayer::of(resend)->borderColor(), AppColors::appThemeDisabledColor());
+        QCOMPARE(screen->timer()->timeInterval(), 6.0);
 
         screen->timer()->fire();
         QVERIFY(resend->isEnabled());
         QCOMPARE(ViewLayer::of(resend)->borderColor(), AppColors::appThemeSelectedColor());
 
-        screen->setResendInterval(shortWait);
         resend->click();
         QVERIFY(!resend->isEnabled());
+        QCOMPARE(screen->timer()->timeInterval(), 6.0);
+        screen->timer()->fire();
+        QVERIFY(resend->isEnabled());
         QVERIFY(m_server.waitForRequests(1));
         const RecordedRequest request = m_server.requests().first();
         QCOMPARE(request.method, QByteArray("POST"));
@@ -340,7 +343,17 @@ private slots:
         QCOMPARE(request.jsonBody(), (QJsonObject{{QStringLiteral("email"), resetEmail}}));
         QTRY_COMPARE(lastAlertMessage(), QStringLiteral("Sent again"));
         QVERIFY(!ActivityIndicator::shared().isShown());
-        QTRY_VERIFY(resend->isEnabled());
+        QVERIFY(alerts().first()->triggerAction(QStringLiteral("Okay")));
+        QTRY_VERIFY(alerts().isEmpty());
+
+        screen->setResendInterval(shortWait);
+        const auto enabled =
+            TimerBounds::look(int(shortWait * 1000), [&] { return resend->isEnabled(); }, [&] { resend->click(); });
+        QVERIFY(enabled);
+        QVERIFY2(!enabled->atEarliest, "resend came back before its wait");
+        QVERIFY2(enabled->atLatest, "resend came back long after its wait");
+        QVERIFY(m_server.waitForRequests(2));
+        QTRY_COMPARE(lastAlertMessage(), QStringLiteral("Sent again"));
     }
 
     // The wait is longer than the test: should its end come after all, it
@@ -482,11 +495,12 @@ private slots:
 private:
     // Opened as sign-in opens it after a reset request for the e-mail.
     PasswordResetViewController *openReset(const std::optional<QString> &email = resetEmail,
-                                           double resendInterval = 60.0)
+                                           std::optional<double> resendInterval = 60.0)
     {
         const auto next = PasswordReset::newScreen();
         auto *screen = qobject_cast<PasswordResetViewController *>(next.viewController);
-        screen->setResendInterval(resendInterval);
+        if (resendInterval)
+            screen->setResendInterval(*resendInterval);
         next.dataDestination->setEmail(email);
         m_navigation->pushViewController(screen, false);
         [&] { QTRY_COMPARE(screen->appearance(), UIViewController::Appearance::Appeared); }();

@@ -267,9 +267,11 @@ private slots:
         QVERIFY(m_server.waitForRequests(2));  // A's reverse and A's zone request
         m_interactor->checkServiceZone(kPointB);
         QVERIFY(m_server.waitForRequests(4));  // B's too, answered at once
+        QTRY_COMPARE(m_output->reports.size(), 1);
+        // A's zone request still holds the wait it began, which its answer ends.
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 1);
         QCOMPARE(m_server.release(), 1);
-        settle();
-        QTest::qWait(450);  // A's late answer has come and been dropped
+        settle();  // A's late answer has come and been dropped
         QCOMPARE(m_output->reports.size(), 1);
         QCOMPARE(m_output->reports.first(), std::make_pair(true, text("SERVICE_NOT_AVAILABLE_MSG")));
         QCOMPARE(m_interactor->geofence_code(), std::nullopt);
@@ -588,11 +590,13 @@ private slots:
         m_server.on("GET", kGeofence, refused(u"outside"_s));
         openScreen(order(true));
         QTRY_COMPARE(m_server.heldBackCount(), 1);
+        // The first zone request holds the wait it began, which its answer ends.
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 1);
         m_screen->locationMapView()->userMapView()->setCamera(CameraPosition{kPointA, 16.0});
-        QCOMPARE(m_server.release(), 1);
+        // The new point is answered first, then the point left.
         QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
-        settle();
-        QTest::qWait(350);  // the first answer has come and been dropped
+        QCOMPARE(m_server.release(), 1);
+        settle();  // the first answer has come and been dropped
         QVERIFY(!m_screen->confirmButton()->isEnabled());
         QCOMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
     }
