@@ -70,8 +70,10 @@ bool typesSomething(const QKeyEvent *event)
 // layer takes the keyboard (the layer's name says it then); keys keep
 // saying it, now and then. When it ends, its outcome is what is heard: the
 // keyboard moving (a new screen, an alert), an announcement (a map's
-// point); with neither, the end of the wait is read out, so that it is
-// never silent (a list reloaded where it was).
+// point), during the wait or as it ends; with
+// neither, the end of a wait that was heard is read out, so that it does
+// not end in silence (a list reloaded where it was). A wait nobody heard
+// ends as quietly as it began.
 class WaitVoice : public QObject
 {
 public:
@@ -93,6 +95,11 @@ public:
         m_waiting = true;
         m_heard = false;
         m_lastSaid.invalidate();
+        // An outcome may come before the answer hides the layer (a screen
+        // pushed as its request goes out): it counts from here.
+        m_focusAtStart = QApplication::focusWidget();
+        m_toldAtStart = Accessibility::toldCount();
+        m_toldByWait = 0;
         m_heardAfter.start();
     }
 
@@ -102,7 +109,6 @@ public:
     {
         m_window = window;
         m_focusAtEnd = QApplication::focusWidget();
-        m_toldAtEnd = Accessibility::toldCount();
         if (m_settling)
             return;
         m_settling = true;
@@ -133,7 +139,9 @@ private:
         m_heard = true;
         m_lastSaid.start();
         m_heardAfter.stop();
+        const quint64 told = Accessibility::toldCount();
         Accessibility::announce(m_layer, waitText());
+        m_toldByWait += Accessibility::toldCount() - told;
     }
 
     void settle()
@@ -149,7 +157,11 @@ private:
         // A control that had the keyboard may have gone with the answer (a
         // row of a reloaded list).
         window->keepFocusInWindow();
-        if (QApplication::focusWidget() != m_focusAtEnd || Accessibility::toldCount() != m_toldAtEnd)
+        if (!m_heard)
+            return;
+        const QWidget *focus = QApplication::focusWidget();
+        const bool moved = focus != m_focusAtStart || focus != m_focusAtEnd;
+        if (moved || Accessibility::toldCount() - m_toldAtStart != m_toldByWait)
             return;
         Accessibility::announce(window, StringHelpers::localized(QStringLiteral("Wait_Over")));
     }
@@ -161,8 +173,11 @@ private:
     bool m_heard = false;
     bool m_settling = false;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focusAtStart;
     QPointer<QWidget> m_focusAtEnd;
-    quint64 m_toldAtEnd = 0;
+    quint64 m_toldAtStart = 0;
+    // What the wait said of itself, of all the platform told meanwhile.
+    quint64 m_toldByWait = 0;
 };
 
 // The full-window layer: takes every mouse event, so nothing below reacts;
