@@ -39,6 +39,18 @@ QString waitText()
     return StringHelpers::localized(QStringLiteral("Please_Wait"));
 }
 
+// A key press goes from the control with the keyboard up through its
+// holders to the window, and is typed where it starts: there, or at the
+// window when the keyboard is elsewhere (as the keyboard access has it).
+// Met further up, it was typed before the layer came, as the key that
+// started the wait (a field's Return that sent its form): not one the wait
+// turned away.
+bool startsAt(const QWidget *receiver)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return receiver == focus || (receiver->isWindow() && (!focus || focus->window() != receiver));
+}
+
 // A modifier or lock key alone types nothing: nothing was refused.
 bool typesSomething(const QKeyEvent *event)
 {
@@ -297,7 +309,8 @@ protected:
             return false;
         // Accepted, a shortcut override keeps the key from any shortcut too.
         event->accept();
-        if (event->type() == QEvent::KeyPress && typesSomething(static_cast<QKeyEvent *>(event)))
+        if (event->type() == QEvent::KeyPress && typesSomething(static_cast<QKeyEvent *>(event))
+            && startsAt(static_cast<QWidget *>(watched)))
             m_voice->keyTurnedAway();
         return true;
     }

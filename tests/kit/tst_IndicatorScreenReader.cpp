@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -273,6 +274,35 @@ private slots:
         QCOMPARE(heard.announcements(), (QStringList{kWait, kWait}));
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
         QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+    }
+
+    // The key that starts a wait (Return in a field that sends its form) is
+    // on its way up from the field to the window as the wait begins: it is
+    // not a key the wait turned away, and a wait that ends within its
+    // second is not heard at all.
+    void theKeyThatStartsAWaitIsNotTurnedAway()
+    {
+        auto *field = new QLineEdit(m_screen);
+        field->setGeometry(10, 200, 200, 30);
+        field->show();
+        bool started = false;
+        connect(field, &QLineEdit::returnPressed, field, [&started] {
+            started = true;
+            ActivityIndicator::shared().lockView();
+            QTimer::singleShot(900, Qt::PreciseTimer, [] { ActivityIndicator::shared().unlock(); });
+        });
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        HeardEvents heard;
+        // By way of the accessibility bus, so the key lands a moment later.
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(started);
+        QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, 10000);
+        letTheAnswerHaveItsTurn();
+        QCOMPARE(heard.announcements(), QStringList());
+        QCOMPARE(QApplication::focusWidget(), field);
+        delete field;
     }
 
     // The control with the keyboard goes during the wait (an overlay that
