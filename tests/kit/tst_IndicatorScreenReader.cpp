@@ -247,8 +247,9 @@ private slots:
     }
 
     // Keys typed during a wait go nowhere, and say why: the first at once,
-    // then at most once in two seconds, however many come. A modifier alone
-    // types nothing and says nothing.
+    // then at most once in two seconds, however many come, and again at
+    // the first key once two seconds have gone by. A modifier alone types
+    // nothing and says nothing.
     void keysTurnedAwaySayTheWait()
     {
         HeardEvents heard;
@@ -256,21 +257,33 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
         QVERIFY(heard.announcements().isEmpty());
         // Started before the key that is heard, so that it counts no less
-        // than the two seconds the indicator counts from it.
+        // than the two seconds the indicator counts from it; and after it,
+        // so that it counts no more.
         QElapsedTimer since;
         since.start();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QElapsedTimer after;
+        after.start();
         QCOMPARE(heard.announcements(), QStringList{kWait});
         QTest::keyClicks(QApplication::focusWidget(), u"abc"_qs);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(heard.announcements(), QStringList{kWait});
         // Past the time a lasting wait is read out: it was, already.
         QVERIFY(!QTest::qWaitFor([&heard] { return heard.announcements().size() > 1; }, 1500));
-        // Keys keep coming: said again once two seconds have gone by.
-        QTRY_VERIFY_WITH_TIMEOUT((QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab),
-                                  heard.announcements().size() == 2),
-                                 10000);
+        // Keys keep coming: said again once two seconds have gone by, not
+        // before, and at the first key after them: no key pressed when the
+        // indicator had counted two seconds goes unanswered.
+        qint64 lastUnansweredAt = -1;
+        const auto pressTab = [&] {
+            const qint64 at = after.elapsed();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (heard.announcements().size() < 2)
+                lastUnansweredAt = at;
+            return heard.announcements().size() == 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pressTab(), 10000);
         QVERIFY(since.elapsed() >= 2000);
+        QVERIFY2(lastUnansweredAt < 2000, qPrintable(u"a key at %1 ms went unanswered"_qs.arg(lastUnansweredAt)));
         QCOMPARE(heard.announcements(), (QStringList{kWait, kWait}));
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
         QVERIFY(heard.of(QAccessible::Focus).isEmpty());
