@@ -81,10 +81,10 @@ bool typesSomething(const QKeyEvent *event)
 // lasts (kWaitHeardAfterMs), or at the first key it turns away, or as the
 // layer takes the keyboard (the layer's name says it then); keys keep
 // saying it, now and then. When it ends, its outcome is what is heard: the
-// keyboard moving (a new screen, an alert), an announcement (a map's
-// point), during the wait or as it ends; with
+// keyboard moving (a new screen, an alert), an announcement (a map's point,
+// a list's error in its place), during the wait or as it ends. With
 // neither, the end of a wait that was heard is read out, so that it does
-// not end in silence (a list reloaded where it was). A wait nobody heard
+// not end in silence (a list reloaded where it was); a wait nobody heard
 // ends as quietly as it began.
 class WaitVoice : public QObject
 {
@@ -114,6 +114,8 @@ public:
         m_toldByWait = 0;
         m_heardAfter.start();
     }
+
+    [[nodiscard]] bool isWaiting() const { return m_waiting; }
 
     // Called before the layer leaves window: the keyboard is still where it
     // was during the wait.
@@ -389,6 +391,11 @@ int ActivityIndicator::lockCount() const
             count += lock.count;
     }
     return count;
+}
+
+bool ActivityIndicator::isWaiting() const
+{
+    return m_voice && static_cast<const WaitVoice *>(m_voice.data())->isWaiting();
 }
 
 bool ActivityIndicator::isShown() const

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] int lockCount() const;
     // Over the window or over any view.
     [[nodiscard]] bool isShown() const;
+    // A wait over the window is on, or has just ended and the answer that
+    // ended it is still having its turn: what shows now is its outcome.
+    [[nodiscard]] bool isWaiting() const;
     // The layer over view while view is locked, else nullptr.
     [[nodiscard]] QWidget *layerOver(const QWidget *view) const;
 
