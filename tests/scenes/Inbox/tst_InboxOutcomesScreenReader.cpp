@@ -1,12 +1,12 @@
 // The ends of the inbox's waits as a screen reader hears them, through Qt's
 // accessibility bridge: a list that fails to load, or has nothing in it, is
 // heard as the words that show in its place, and never as "Done", whether
-// it loads as the inbox opens, as its segment is chosen the first time or
-// as F5 asks for it again; opening an order's tracking is heard as the new
-// screen, with no "Done" after it. Each answer is held back until the wait
-// has been read out, so that the wait is one a listener heard. Qt passes
-// these on only while its bridge is up: run through
-// tests/support/with-screen-reader-session.
+// it loads as the inbox opens (after signing in too), as its segment is
+// chosen the first time or as F5 asks for it again; opening an order's
+// tracking is heard as the new screen, with no "Done" after it. Each answer
+// is held back until the wait has been read out, so that the wait is one a
+// listener heard. Qt passes these on only while its bridge is up: run
+// through tests/support/with-screen-reader-session.
 
 #include "support/HeardEvents.h"
 #include "support/LoopbackHttpServer.h"
@@ -22,9 +22,11 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/table/UITableView.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UITextField.h"
 #include "scenes/Inbox/InProgressTableViewCell.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/Inbox/SegmentMenuView.h"
+#include "scenes/SignIn/SignInViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
 
 #include <QAccessible>
@@ -184,6 +186,37 @@ private slots:
         QVERIFY(m_inbox->errorView()->isVisible());
         QCOMPARE(m_inbox->errorMessageLabel()->text(), said);
         QCOMPARE(heard->announcements(), (QStringList{kWait, said}));
+    }
+
+    // Signing in with Return in the password field opens the inbox, whose
+    // list then fails: the one wait, sign-in and list, is read out, then
+    // the list's failure where it shows, not "Done" nor nothing.
+    void signingInToAListThatFails()
+    {
+        m_server.on("POST", "/login/",
+                    SceneTest::success(QJsonObject{{"token", "tok"},
+                                                   {"access_token", "access-1"},
+                                                   {"id_token", "id-1"},
+                                                   {"refresh_token", "refresh-1"}}));
+        m_server.on("GET", kInProgress, ScriptedAnswer::raw(500, "Internal Server Error").heldBack());
+        SignInViewController *signIn = ViewController::signInViewController();
+        SceneTest::window()->setRootViewController(new AppNavigationController(signIn));
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        signIn->findChild<UITextField *>(u"emailIdTextField"_s)->setText(u"receiver@example.com"_s);
+        auto *password = signIn->findChild<UITextField *>(u"passwordTextField"_s);
+        password->setText(u"Parcel#2024"_s);
+        password->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), password);
+
+        HeardEvents heard;
+        // By way of the accessibility bus, so the key lands a moment later.
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(m_inbox = SceneTest::window()->findChild<MVInboxListViewController *>(), 10000);
+        answerOnceTheWaitIsHeard(heard);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_inbox->errorView()->isVisible());
+        QCOMPARE(heard.announcements(), (QStringList{kWait, kServerFailed}));
     }
 
     // Asked for again from the keyboard (F5) and failing again, the list is
