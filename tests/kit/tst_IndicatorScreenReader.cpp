@@ -2,10 +2,10 @@
 // accessibility bridge: a wait over the window is heard once (when it lasts,
 // at the first key it turns away, or by its name when it takes the keyboard)
 // and then its outcome, its end read out where a wait that was heard ends
-// with nothing else heard;
-// the loader over a page is named before it shows, and shown and named when
-// it takes the keyboard, however soon its load ends. Qt passes these on only
-// while its bridge is up: run through tests/support/with-screen-reader-session.
+// with nothing else heard; the loader over a page is named before it shows,
+// and shown and named when it takes the keyboard, however soon its load
+// ends. Qt passes these on only while its bridge is up: run through
+// tests/support/with-screen-reader-session.
 
 #include "support/HeardEvents.h"
 #include "support/SceneTestEnvironment.h"
