@@ -45,6 +45,18 @@ QString loadingText()
     return StringHelpers::localized(QStringLiteral("Loading"));
 }
 
+// A key press goes from the control with the keyboard up through its
+// holders to the window, and is typed where it starts: there, or at the
+// window when the keyboard is elsewhere (as the keyboard access has it).
+// Met further up, it was typed before the layer came, as the key that
+// started the wait (a field's Return that sent its form): not one the wait
+// turned away.
+bool startsAt(const QWidget *receiver)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return receiver == focus || (receiver->isWindow() && (!focus || focus->window() != receiver));
+}
+
 // A modifier or lock key alone types nothing: nothing was refused.
 bool typesSomething(const QKeyEvent *event)
 {
@@ -82,9 +94,11 @@ bool saysAgainForKey(const QElapsedTimer &lastHeard)
 // lasts (kWaitHeardAfterMs), or at the first key it turns away, or as the
 // layer takes the keyboard (the layer's name says it then); keys keep
 // saying it, now and then. When it ends, its outcome is what is heard: the
-// keyboard moving (a new screen, an alert), an announcement (a map's
-// point); with neither, the end of the wait is read out, so that it is
-// never silent (a list reloaded where it was).
+// keyboard moving (a new screen, an alert), an announcement (a map's point,
+// a list's error in its place), during the wait or as it ends. With
+// neither, the end of a wait that was heard is read out, so that it does
+// not end in silence (a list reloaded where it was); a wait nobody heard
+// ends as quietly as it began.
 class WaitVoice : public QObject
 {
 public:
@@ -106,8 +120,15 @@ public:
         m_waiting = true;
         m_heard = false;
         m_lastSaid.invalidate();
+        // An outcome may come before the answer hides the layer (a screen
+        // pushed as its request goes out): it counts from here.
+        m_focusAtStart = QApplication::focusWidget();
+        m_toldAtStart = Accessibility::toldCount();
+        m_toldByWait = 0;
         m_heardAfter.start();
     }
+
+    [[nodiscard]] bool isWaiting() const { return m_waiting; }
 
     // Called before the layer leaves window: the keyboard is still where it
     // was during the wait.
@@ -115,7 +136,6 @@ public:
     {
         m_window = window;
         m_focusAtEnd = QApplication::focusWidget();
-        m_toldAtEnd = Accessibility::toldCount();
         if (m_settling)
             return;
         m_settling = true;
@@ -145,7 +165,9 @@ private:
         m_heard = true;
         m_lastSaid.start();
         m_heardAfter.stop();
+        const quint64 told = Accessibility::toldCount();
         Accessibility::announce(m_layer, waitText());
+        m_toldByWait += Accessibility::toldCount() - told;
     }
 
     void settle()
@@ -161,7 +183,11 @@ private:
         // A control that had the keyboard may have gone with the answer (a
         // row of a reloaded list).
         window->keepFocusInWindow();
-        if (QApplication::focusWidget() != m_focusAtEnd || Accessibility::toldCount() != m_toldAtEnd)
+        if (!m_heard)
+            return;
+        const QWidget *focus = QApplication::focusWidget();
+        const bool moved = focus != m_focusAtStart || focus != m_focusAtEnd;
+        if (moved || Accessibility::toldCount() - m_toldAtStart != m_toldByWait)
             return;
         Accessibility::announce(window, StringHelpers::localized(QStringLiteral("Wait_Over")));
     }
@@ -173,8 +199,11 @@ private:
     bool m_heard = false;
     bool m_settling = false;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focusAtStart;
     QPointer<QWidget> m_focusAtEnd;
-    quint64 m_toldAtEnd = 0;
+    quint64 m_toldAtStart = 0;
+    // What the wait said of itself, of all the platform told meanwhile.
+    quint64 m_toldByWait = 0;
 };
 
 // The full-window layer: takes every mouse event, so nothing below reacts;
@@ -307,7 +336,8 @@ protected:
             return false;
         // Accepted, a shortcut override keeps the key from any shortcut too.
         event->accept();
-        if (event->type() == QEvent::KeyPress && typesSomething(static_cast<QKeyEvent *>(event)))
+        if (event->type() == QEvent::KeyPress && typesSomething(static_cast<QKeyEvent *>(event))
+            && startsAt(static_cast<QWidget *>(watched)))
             m_voice->keyTurnedAway();
         return true;
     }
@@ -386,6 +416,11 @@ int ActivityIndicator::lockCount() const
             count += lock.count;
     }
     return count;
+}
+
+bool ActivityIndicator::isWaiting() const
+{
+    return m_voice && static_cast<const WaitVoice *>(m_voice.data())->isWaiting();
 }
 
 bool ActivityIndicator::isShown() const

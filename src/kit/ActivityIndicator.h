@@ -16,9 +16,9 @@ class ActivityRingView;
 // holds the keyboard. To a screen reader the layer is "Please wait", a busy
 // progress bar, over the screen; a wait is read out once (when it lasts, at
 // the first key it turns away, or as it takes the keyboard), keys typed on
-// say it again now and then, and when it is over, its end is read out
-// unless its outcome is heard (the keyboard moving, an alert, an
-// announcement).
+// say it again now and then, and when it is over, its end is read out if
+// it was heard and its outcome is not (the keyboard moving, an alert, an
+// announcement, during the wait or as it ends).
 //
 // lockView() calls are counted: the indicator shows from the first and hides
 // when as many unlock() calls have come; an unlock() with no lock pending
@@ -48,6 +48,9 @@ public:
     [[nodiscard]] int lockCount() const;
     // Over the window or over any view.
     [[nodiscard]] bool isShown() const;
+    // A wait over the window is on, or has just ended and the answer that
+    // ended it is still having its turn: what shows now is its outcome.
+    [[nodiscard]] bool isWaiting() const;
     // The layer over view while view is locked, else nullptr.
     [[nodiscard]] QWidget *layerOver(const QWidget *view) const;
 

@@ -15,7 +15,8 @@ service answer of each point the arrow keys pan the map to (the focus
 staying on the map), the tracking progress as one line and each list by its
 name; a wait that takes the keyboard (a reason overlay that closes as its
 cancel goes out) by its name, and once a wait is over the keyboard is on a
-named control.
+named control; opening an order's tracking is heard as its screen, with no
+"Done" after it.
 
     main_road.py --app ZUVEL --devserver DEVSERVER --port PORT --artifacts DIR
 
@@ -351,6 +352,13 @@ class Road:
         node = wait_for("the keyboard on a named control " + where, landed, 10)
         log("the keyboard is on %s %r %s" % (node.get_role_name(), name_of(node), where))
 
+    def check_no_done(self, since, where):
+        """The new screen a wait opened is its outcome: the end of the wait
+        is not read out after it."""
+        pump_events()
+        if "Done" in self.notified[since:]:
+            raise RoadError("heard 'Done' %s: %r" % (where, self.notified[since:]))
+
     def check_alert(self, message):
         """An alert opens as an alert, read with its message, the keyboard
         on one of its buttons."""
@@ -428,12 +436,14 @@ class Road:
         self.step = "reschedule from the summary"
         self.reschedule_from_summary()
         self.step = "track from the summary"
+        notified = len(self.notified)
         self.press_named("push button", "Tracking History")
         self.wait("label", "Order Timeline")
         self.wait("list item", contains="Delivery Scheduled")
         self.wait("list", "Order Timeline")
         log("the timeline shows the delivery scheduled")
         self.check_named("the tracking timeline")
+        self.check_no_done(notified, "after the timeline from the summary")
         # Back from the timeline goes to the inbox.
         self.press_named("push button", "Back")
         self.step = "cancel from the summary"
@@ -533,6 +543,7 @@ class Road:
     def track_order(self, tracking_number, last_step):
         card = self.card_of(tracking_number)
         log("press 'Track' on " + tracking_number)
+        notified = len(self.notified)
         self.press(self.button_in(card, "Track"))
         self.wait("label", "Order Timeline")
         self.wait("list item", contains=last_step)
@@ -543,6 +554,7 @@ class Road:
         self.press_named("push button", "Back")
         self.card_of(tracking_number)
         log("back in the inbox")
+        self.check_no_done(notified, "after tracking " + tracking_number)
 
     # -- scheduling
 

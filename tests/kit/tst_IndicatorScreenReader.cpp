@@ -1,11 +1,12 @@
 // The activity indicator as a screen reader hears it, through Qt's
 // accessibility bridge: a wait over the window is heard once (when it lasts,
 // at the first key it turns away, or by its name when it takes the keyboard)
-// and then its outcome, its end read out where nothing else would be heard;
-// the loader over a page is named before it shows, and shown and named when
-// it takes the keyboard, however soon its load ends, and keys it turns away
-// then say it again now and then. Qt passes these on only
-// while its bridge is up: run through tests/support/with-screen-reader-session.
+// and then its outcome, its end read out where a wait that was heard ends
+// with nothing else heard; the loader over a page is named before it shows,
+// and shown and named when it takes the keyboard, however soon its load
+// ends, and keys it turns away then say it again now and then. Qt passes
+// these on only while its bridge is up: run through
+// tests/support/with-screen-reader-session.
 
 #include "support/HeardEvents.h"
 #include "support/SceneTestEnvironment.h"
@@ -14,14 +15,17 @@
 #include "kit/ActivityRingView.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -126,43 +130,113 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
     }
 
-    // A short wait is not read out. What follows it is its outcome: the
-    // keyboard moving (an alert, a new screen), or an announcement; where
-    // there is none, the end of the wait is read out. A control that had
-    // the keyboard and went with the answer (a list reloaded) leaves it on
-    // a named control, which is heard.
+    // A wait is read out once it has lasted its second, and not before:
+    // an answer held back past the second and a margin comes after the
+    // words, one that comes before 95 % of it (a coarse timer's earliest)
+    // ends a wait nothing was said of, its end included. The answers come
+    // on a precise timer, which is never early, and timers fire in the
+    // order they are due however late a busy machine runs them.
+    void aWaitIsReadOutAtItsSecond_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("answered-before-its-second") << 900 << QStringList();
+        QTest::newRow("held-past-its-second") << 2000 << QStringList{kWait, kOver};
+    }
+    void aWaitIsReadOutAtItsSecond()
+    {
+        QFETCH(int, answerAfterMs);
+        QFETCH(QStringList, said);
+        HeardEvents heard;
+        ActivityIndicator::shared().lockView();
+        QTimer::singleShot(answerAfterMs, Qt::PreciseTimer, [] { ActivityIndicator::shared().unlock(); });
+        QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, 10000);
+        letTheAnswerHaveItsTurn();
+        QCOMPARE(heard.announcements(), said);
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
+    }
+
+    // What follows a wait is its outcome: the keyboard moving (an alert, a
+    // new screen), or an announcement, whether it comes as the answer hides
+    // the wait or while the wait still shows (a screen pushed before its
+    // answer came). The end of the wait is read out only where the wait
+    // was heard (here at a key it turned away) and nothing else is; a short
+    // wait with no outcome is not heard at all. A control that had the
+    // keyboard and went with the answer (a list reloaded) leaves it on a
+    // named control, which is heard.
     void theOutcomeOfAWaitIsHeard_data()
     {
+        QTest::addColumn<bool>("waitHeard");
         QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("whileItShows");
         QTest::addColumn<QStringList>("said");
         QTest::addColumn<QString>("focused");
-        QTest::newRow("nothing-else") << u"none"_qs << QStringList{kOver} << u"Send"_qs;
-        QTest::newRow("an-alert") << u"alert"_qs << QStringList() << u"Okay"_qs;
-        QTest::newRow("a-new-screen") << u"screen"_qs << QStringList() << u"Menu"_qs;
-        QTest::newRow("an-announcement") << u"announcement"_qs << QStringList{u"Saved"_qs} << u"Send"_qs;
-        QTest::newRow("the-control-goes") << u"control-goes"_qs << QStringList() << u"Menu"_qs;
+        QTest::newRow("nothing-else") << false << u"none"_qs << false << QStringList() << u"Send"_qs;
+        QTest::newRow("an-alert") << false << u"alert"_qs << false << QStringList() << u"Okay"_qs;
+        QTest::newRow("a-new-screen") << false << u"screen"_qs << false << QStringList() << u"Menu"_qs;
+        QTest::newRow("an-announcement") << false << u"announcement"_qs << false << QStringList{u"Saved"_qs}
+                                         << u"Send"_qs;
+        QTest::newRow("the-control-goes") << false << u"control-goes"_qs << false << QStringList() << u"Menu"_qs;
+        QTest::newRow("heard-nothing-else") << true << u"none"_qs << false << QStringList{kWait, kOver}
+                                            << u"Send"_qs;
+        QTest::newRow("heard-an-alert") << true << u"alert"_qs << false << QStringList{kWait} << u"Okay"_qs;
+        QTest::newRow("heard-a-new-screen") << true << u"screen"_qs << false << QStringList{kWait} << u"Menu"_qs;
+        QTest::newRow("heard-an-announcement") << true << u"announcement"_qs << false
+                                               << QStringList{kWait, u"Saved"_qs} << u"Send"_qs;
+        QTest::newRow("heard-the-control-goes") << true << u"control-goes"_qs << false << QStringList{kWait}
+                                                << u"Menu"_qs;
+        QTest::newRow("heard-a-screen-pushed-while-it-shows") << true << u"pushed"_qs << true << QStringList{kWait}
+                                                              << u"Menu"_qs;
+        QTest::newRow("heard-an-announcement-while-it-shows") << true << u"announcement"_qs << true
+                                                              << QStringList{kWait, u"Saved"_qs} << u"Send"_qs;
     }
     void theOutcomeOfAWaitIsHeard()
     {
+        QFETCH(bool, waitHeard);
         QFETCH(QString, outcome);
+        QFETCH(bool, whileItShows);
         QFETCH(QStringList, said);
         QFETCH(QString, focused);
+        QPointer<UINavigationController> stack;
+        if (outcome == u"pushed"_qs) {
+            // The screen with the keyboard on a stack, as the inbox is.
+            m_screen = new Screen;
+            stack = new UINavigationController(m_screen);
+            window()->setRootViewController(stack);
+            m_screen->send->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), m_screen->send.data());
+        }
         HeardEvents heard;
         ActivityIndicator::shared().lockView();
         letTheAnswerHaveItsTurn();
+        if (waitHeard) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(heard.announcements(), QStringList{kWait});
+        }
+        const auto outcomeComes = [this, &outcome, &stack] {
+            if (outcome == u"pushed"_qs) {
+                stack->pushViewController(new Screen, false);
+            } else if (outcome == u"alert"_qs) {
+                auto *alert = new UIAlertController(QString(), u"Slot full"_qs);
+                alert->addAction({u"Okay"_qs, UIAlertAction::Style::Cancel, {}});
+                m_screen->present(alert, true);
+            } else if (outcome == u"screen"_qs) {
+                window()->setRootViewController(new Screen);
+            } else if (outcome == u"announcement"_qs) {
+                Accessibility::announce(m_screen, u"Saved"_qs);
+            } else if (outcome == u"control-goes"_qs) {
+                delete m_screen->send;
+            }
+        };
+        if (whileItShows) {
+            outcomeComes();
+            QTRY_COMPARE(focusedName(), focused);
+            letTheAnswerHaveItsTurn();
+        }
         // The answer: the request that locked unlocks first thing.
         ActivityIndicator::shared().unlock();
-        if (outcome == u"alert"_qs) {
-            auto *alert = new UIAlertController(QString(), u"Slot full"_qs);
-            alert->addAction({u"Okay"_qs, UIAlertAction::Style::Cancel, {}});
-            m_screen->present(alert, true);
-        } else if (outcome == u"screen"_qs) {
-            window()->setRootViewController(new Screen);
-        } else if (outcome == u"announcement"_qs) {
-            Accessibility::announce(m_screen, u"Saved"_qs);
-        } else if (outcome == u"control-goes"_qs) {
-            delete m_screen->send;
-        }
+        if (!whileItShows)
+            outcomeComes();
         letTheAnswerHaveItsTurn();
         QTRY_COMPARE(focusedName(), focused);
         QCOMPARE(heard.announcements(), said);
@@ -187,8 +261,9 @@ private slots:
     }
 
     // Keys typed during a wait go nowhere, and say why: the first at once,
-    // then at most once in two seconds, however many come. A modifier alone
-    // types nothing and says nothing.
+    // then at most once in two seconds, however many come, and again at
+    // the first key once two seconds have gone by. A modifier alone types
+    // nothing and says nothing.
     void keysTurnedAwaySayTheWait()
     {
         HeardEvents heard;
@@ -196,24 +271,65 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
         QVERIFY(heard.announcements().isEmpty());
         // Started before the key that is heard, so that it counts no less
-        // than the two seconds the indicator counts from it.
+        // than the two seconds the indicator counts from it; and after it,
+        // so that it counts no more.
         QElapsedTimer since;
         since.start();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QElapsedTimer after;
+        after.start();
         QCOMPARE(heard.announcements(), QStringList{kWait});
         QTest::keyClicks(QApplication::focusWidget(), u"abc"_qs);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(heard.announcements(), QStringList{kWait});
         // Past the time a lasting wait is read out: it was, already.
         QVERIFY(!QTest::qWaitFor([&heard] { return heard.announcements().size() > 1; }, 1500));
-        // Keys keep coming: said again once two seconds have gone by.
-        QTRY_VERIFY_WITH_TIMEOUT((QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab),
-                                  heard.announcements().size() == 2),
-                                 10000);
+        // Keys keep coming: said again once two seconds have gone by, not
+        // before, and at the first key after them: no key pressed when the
+        // indicator had counted two seconds goes unanswered.
+        qint64 lastUnansweredAt = -1;
+        const auto pressTab = [&] {
+            const qint64 at = after.elapsed();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (heard.announcements().size() < 2)
+                lastUnansweredAt = at;
+            return heard.announcements().size() == 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pressTab(), 10000);
         QVERIFY(since.elapsed() >= 2000);
+        QVERIFY2(lastUnansweredAt < 2000, qPrintable(u"a key at %1 ms went unanswered"_qs.arg(lastUnansweredAt)));
         QCOMPARE(heard.announcements(), (QStringList{kWait, kWait}));
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
         QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+    }
+
+    // The key that starts a wait (Return in a field that sends its form) is
+    // on its way up from the field to the window as the wait begins: it is
+    // not a key the wait turned away, and a wait that ends within its
+    // second is not heard at all.
+    void theKeyThatStartsAWaitIsNotTurnedAway()
+    {
+        auto *field = new QLineEdit(m_screen);
+        field->setGeometry(10, 200, 200, 30);
+        field->show();
+        bool started = false;
+        connect(field, &QLineEdit::returnPressed, field, [&started] {
+            started = true;
+            ActivityIndicator::shared().lockView();
+            QTimer::singleShot(900, Qt::PreciseTimer, [] { ActivityIndicator::shared().unlock(); });
+        });
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        HeardEvents heard;
+        // By way of the accessibility bus, so the key lands a moment later.
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(started);
+        QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, 10000);
+        letTheAnswerHaveItsTurn();
+        QCOMPARE(heard.announcements(), QStringList());
+        QCOMPARE(QApplication::focusWidget(), field);
+        delete field;
     }
 
     // The control with the keyboard goes during the wait (an overlay that

@@ -4,6 +4,7 @@
 #include "core/Repository.h"
 #include "kit/AppColors.h"
 #include "kit/AppNavigationController.h"
+#include "kit/ContentMessage.h"
 #include "kit/CustomAlertView.h"
 #include "kit/MVButton.h"
 #include "kit/StoryboardRegistry.h"
@@ -241,9 +242,10 @@ void MVInboxListViewController::presentContentTableViewWithCells(const MVInboxCe
 
 void MVInboxListViewController::showErrorView(const QString &message)
 {
-    m_errorMessageLabel->setText(message);
-    m_errorView->show();
-    m_errorView->raise();
+    // Over the list on show, in its place: heard where it appears.
+    const UITableView *list = m_orderViewType == MyOrdersViewType::InProgress ? m_ordersInProgressTableView
+                                                                              : m_ordersCompletedTableView;
+    ContentMessage::show(m_errorView, m_errorMessageLabel, message, list);
 }
 
 void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders, MyOrdersViewType orderViewType,
