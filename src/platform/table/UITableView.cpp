@@ -698,6 +698,9 @@ void UITableView::tapRowAt(const IndexPath &indexPath)
         return;
     if (indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= numberOfRowsInSection(indexPath.section))
         return;
+    // The row tapped and where the tap takes the keyboard (a menu closing on
+    // an alert, a screen that opens) are one move of the keyboard.
+    const Accessibility::FocusMove move;
     const std::optional<IndexPath> previous = m_selected;
     if (previous && *previous != indexPath) {
         deselectRowAt(*previous);

@@ -36,7 +36,11 @@ class UIButton;
 //   shows;
 // - a label that shows nothing (no text, no image) is left out;
 // - the items of a row that scrolls sideways are listed left to right,
-//   whichever of them is drawn on top.
+//   whichever of them is drawn on top;
+// - the keyboard is heard where it lands, on a control that shows: Qt's
+//   word for a control that lets it go (hidden, taken away or deleted with
+//   it) is not passed on, nor one for a control hidden or out of reach, and
+//   a move through several controls is heard once (FocusMove below).
 // Buttons without a visible title get their name from the code that makes
 // them (setAccessibleName); a text field falls back to its placeholder.
 namespace Accessibility {
@@ -97,6 +101,25 @@ void selectedChanged(QWidget *element);
 // nothing; nothing happens while widget is not shown or no screen reader
 // listens.
 void announce(QWidget *widget, const QString &text);
+
+// One move of the keyboard, however many controls it passes on its way (a
+// layer going and what it gave the keyboard back to going too, a screen
+// changing beneath an alert): while one lives, what Qt says of the focus is
+// held, and when the outermost one ends a screen reader hears once where the
+// keyboard is then, if that shows and is not where it last heard it.
+class FocusMove
+{
+public:
+    FocusMove();
+    ~FocusMove();
+    Q_DISABLE_COPY_MOVE(FocusMove)
+};
+
+// What the platform passes on to a screen reader goes to listener instead
+// of Qt's bridge (a reader in the same process); nullptr gives it back to
+// the bridge. Returns the listener before.
+using Listener = void (*)(QAccessibleEvent *event);
+Listener setListener(Listener listener);
 
 // How many times so far the platform has told a screen reader something
 // itself (announce, focusMovedTo, while one listens), rather than through
