@@ -230,6 +230,26 @@ private slots:
         QCOMPARE(heard.of(QAccessible::Focus).size(), 1);
     }
 
+    // A list that has the keyboard and loses its last row, the one it was
+    // on, to a reload (the order on it cancelled) keeps the keyboard on a
+    // row: the last one now, heard.
+    void aListReloadedWithoutItsRowKeepsTheKeyboardOnARow()
+    {
+        m_screen->orders.rows = 3;
+        UITableView *list = m_screen->list;
+        list->reloadData();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentRow(IndexPath{0, 2});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+
+        HeardEvents heard;
+        m_screen->orders.rows = 2;
+        list->reloadData();
+        QCOMPARE(list->currentRow(), std::optional<IndexPath>(IndexPath{0, 1}));
+        QVERIFY(list->currentCell());
+        verifyHeardOnce(heard, list->currentCell(), u"Order 2"_qs);
+    }
+
     // What changed away from the keyboard is read out at once, as a
     // notification of the window that shows nothing and takes nothing; the
     // keyboard stays where it is. The same words again are heard again.
