@@ -150,7 +150,8 @@ void tellFocus(QAccessibleEvent *event, const FocusTarget &target)
 // Every update Qt has for a screen reader comes here first.
 void platformUpdate(QAccessibleEvent *event)
 {
-    if (event->type() != QAccessible::Focus) {
+    // With no screen reader listening there is no one to tell.
+    if (event->type() != QAccessible::Focus || !QAccessible::isActive()) {
         passOn(event);
         return;
     }
