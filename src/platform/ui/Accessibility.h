@@ -38,9 +38,11 @@ class UIButton;
 // - the items of a row that scrolls sideways are listed left to right,
 //   whichever of them is drawn on top;
 // - the keyboard is heard where it lands, on a control that shows: Qt's
-//   word for a control that lets it go (hidden, taken away or deleted with
-//   it) is not passed on, nor one for a control hidden or out of reach, and
-//   a move through several controls is heard once (FocusMove below).
+//   word for a control that lets it go (hidden, taken away or deleted) is
+//   not passed on, nor one for a hidden control; a control that takes it
+//   under a layer, out of reach, is heard once the layer goes (a list as
+//   its current row); a move through several controls is heard once
+//   (FocusMove below).
 // Buttons without a visible title get their name from the code that makes
 // them (setAccessibleName); a text field falls back to its placeholder.
 namespace Accessibility {
@@ -102,11 +104,12 @@ void selectedChanged(QWidget *element);
 // listens.
 void announce(QWidget *widget, const QString &text);
 
-// One move of the keyboard, however many controls it passes on its way (a
-// layer going and what it gave the keyboard back to going too, a screen
-// changing beneath an alert): while one lives, what Qt says of the focus is
-// held, and when the outermost one ends a screen reader hears once where the
-// keyboard is then, if that shows and is not where it last heard it.
+// One move of the keyboard, however many controls it passes on its way (an
+// alert going and the screen it gave the keyboard back to changing too, an
+// answer that ends a wait with an alert): while one lives, what Qt says of
+// the focus is held, and when the outermost one ends a screen reader hears
+// once where the keyboard is then (a list as its current row), if that
+// shows and is not where it last heard it.
 class FocusMove
 {
 public:
