@@ -282,10 +282,8 @@ private:
     static void verifyHeardOnce(const HeardEvents &heard, QObject *element, const QString &name)
     {
         const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
-        QStringList said;
-        for (const HeardEvents::Event &event : focus)
-            said << event.name;
-        QVERIFY2(focus.size() == 1, qPrintable(u"heard the keyboard on: "_qs + said.join(u", "_qs)));
+        QVERIFY2(focus.size() == 1,
+                 qPrintable(u"heard the keyboard on: "_qs + heard.namesOf(QAccessible::Focus).join(u", "_qs)));
         QCOMPARE(focus.constFirst().object.data(), element);
         QCOMPARE(focus.constFirst().name, name);
         QVERIFY(focus.constFirst().state.focused);

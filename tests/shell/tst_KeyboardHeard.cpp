@@ -25,7 +25,6 @@
 #include "scenes/SignIn/SignInViewController.h"
 #include "support/HeardEvents.h"
 
-#include <QJsonArray>
 
 using namespace ShellTest;
 
@@ -33,22 +32,6 @@ namespace {
 
 const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kCancel = "/cancel/TN-9/";
-
-QJsonObject order(const QString &trackingNumber)
-{
-    return QJsonObject{{u"tracking_number"_qs, trackingNumber}, {u"so_number"_qs, QString(u"SO-"_qs + trackingNumber)},
-                       {u"status_name"_qs, u"Dispatched"_qs},   {u"status_code"_qs, u"DSP"_qs},
-                       {u"client_name"_qs, u"Acme Stores"_qs},  {u"delivery_address_line"_qs, u"12 Harbour Road"_qs},
-                       {u"delivery_isscheduled"_qs, false},     {u"is_schedulable"_qs, true}};
-}
-
-QJsonObject orders(const QStringList &trackingNumbers)
-{
-    QJsonArray list;
-    for (const QString &number : trackingNumbers)
-        list.append(order(number));
-    return QJsonObject{{u"orders"_qs, list}};
-}
 
 QJsonObject tokenSet()
 {
@@ -66,21 +49,12 @@ QString focusedName()
     return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
-// What the keyboard was heard on, by name, in order.
-QStringList heardOn(const HeardEvents &heard)
-{
-    QStringList names;
-    for (const HeardEvents::Event &event : heard.of(QAccessible::Focus))
-        names << event.name;
-    return names;
-}
-
 // One focus update was heard, of role role and named name, about an
 // element that showed and had the keyboard.
 void verifyHeardOnce(const HeardEvents &heard, QAccessible::Role role, const QString &name)
 {
     const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
-    QVERIFY2(focus.size() == 1, qPrintable(u"heard the keyboard on: "_qs + heardOn(heard).join(u", "_qs)));
+    QVERIFY2(focus.size() == 1, qPrintable(u"heard the keyboard on: "_qs + heard.namesOf(QAccessible::Focus).join(u", "_qs)));
     const HeardEvents::Event &event = focus.constFirst();
     QCOMPARE(event.name, name);
     QCOMPARE(event.role, role);
@@ -102,14 +76,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
 
     UIWindow *window() const { return m_delegate->window(); }
-    SideMenuController *container() const { return dynamic_cast<SideMenuController *>(window()->rootViewController()); }
-
-    MVInboxListViewController *inbox() const
-    {
-        SideMenuController *menu = container();
-        const auto *navigation = menu ? dynamic_cast<UINavigationController *>(menu->mainViewController()) : nullptr;
-        return navigation ? dynamic_cast<MVInboxListViewController *>(navigation->viewControllers().value(0)) : nullptr;
-    }
+    MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
 
     template<typename T>
     T *onScreen() const
@@ -147,7 +114,7 @@ private:
             // The pair is refreshed at launch.
             m_server.on("POST", "/login/refresh/", success(QJsonObject{{u"access_token"_qs, u"ACCESS-1"_qs},
                                                                        {u"refresh_token"_qs, u"REFRESH-1"_qs}}));
-            m_server.on("GET", kInProgress, success(orders(inProgress)));
+            m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders(inProgress, false)));
         }
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->setWindow(new UIWindow);
@@ -230,14 +197,14 @@ private slots:
         button->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), button);
         m_server.on("POST", "/login/", success(tokenSet()));
-        m_server.on("GET", kInProgress, success(orders({u"TN-9"_qs})).heldBack());
+        m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-9"_qs}, false)).heldBack());
 
         HeardEvents heard;
         QTest::keyClick(button, Qt::Key_Return);
         QTRY_VERIFY(inbox());
         QTRY_COMPARE(m_server.heldBackCount(), 1);
         QVERIFY(ActivityIndicator::shared().isShown());
-        QVERIFY2(heard.of(QAccessible::Focus).isEmpty(), qPrintable(heardOn(heard).join(u", "_qs)));
+        QVERIFY2(heard.of(QAccessible::Focus).isEmpty(), qPrintable(heard.namesOf(QAccessible::Focus).join(u", "_qs)));
 
         m_server.release();
         settle();

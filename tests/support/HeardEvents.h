@@ -73,6 +73,14 @@ public:
         }
         return found;
     }
+    // The names of what updates of type were about, in order.
+    [[nodiscard]] QStringList namesOf(QAccessible::Event type) const
+    {
+        QStringList names;
+        for (const Event &event : of(type))
+            names.append(event.name);
+        return names;
+    }
     [[nodiscard]] QObject *lastAbout(QAccessible::Event type) const
     {
         const QList<Event> found = of(type);

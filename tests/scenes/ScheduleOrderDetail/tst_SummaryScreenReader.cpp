@@ -28,7 +28,6 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QAccessible>
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,22 +36,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray kInProgress = "/orders/inprogress/";
-
-QJsonObject order(const QString &trackingNumber)
-{
-    return QJsonObject{{u"tracking_number"_s, trackingNumber}, {u"so_number"_s, QString(u"SO-"_s + trackingNumber)},
-                       {u"status_name"_s, u"Dispatched"_s},    {u"status_code"_s, u"DSP"_s},
-                       {u"client_name"_s, u"Acme Stores"_s},   {u"delivery_address_line"_s, u"12 Harbour Road"_s},
-                       {u"delivery_isscheduled"_s, true},      {u"is_schedulable"_s, true}};
-}
-
-QJsonObject orders(const QStringList &trackingNumbers)
-{
-    QJsonArray list;
-    for (const QString &number : trackingNumbers)
-        list.append(order(number));
-    return QJsonObject{{u"orders"_s, list}};
-}
 
 Order scheduledOrder(const QString &trackingNumber)
 {
@@ -139,8 +122,8 @@ private slots:
         QFETCH(QString, heardRow);
         QStringList after = before;
         after.removeAll(cancelled);
-        m_server.on("GET", kInProgress, SceneTest::success(orders(before)), 1);
-        m_server.on("GET", kInProgress, SceneTest::success(orders(after)));
+        m_server.on("GET", kInProgress, SceneTest::success(SceneTest::inProgressOrders(before, true)), 1);
+        m_server.on("GET", kInProgress, SceneTest::success(SceneTest::inProgressOrders(after, true)));
         m_server.on("POST", "/cancel/" + cancelled.toUtf8() + "/",
                     SceneTest::success(QJsonObject{{u"message"_s, u"Order cancelled"_s}}));
 
@@ -198,10 +181,8 @@ private slots:
         QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
 
         const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
-        QStringList said;
-        for (const HeardEvents::Event &event : focus)
-            said << event.name;
-        QVERIFY2(focus.size() == 1, qPrintable(u"heard the keyboard on: "_s + said.join(u" | "_s)));
+        QVERIFY2(focus.size() == 1,
+                 qPrintable(u"heard the keyboard on: "_s + heard.namesOf(QAccessible::Focus).join(u" | "_s)));
         const HeardEvents::Event &event = focus.constFirst();
         QCOMPARE(event.role, QAccessible::ListItem);
         QVERIFY2(event.name.contains(u"Tracking ID: "_s + heardRow), qPrintable(event.name));
