@@ -5,6 +5,7 @@
 #include "kit/MVUITextField.h"
 #include "kit/StringHelpers.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/ViewLayer.h"
@@ -200,6 +201,9 @@ void TextInputOverlay::confirm()
 {
     if (m_hidden)
         return;
+    // The field gives the keyboard to the confirm button as the overlay
+    // goes, and the overlay gives it back: one move, to where it lands.
+    const Accessibility::FocusMove move;
     m_userInputField->resignFirstResponder();
     notifyConfirm(m_userInputField->text());
     hideView();
@@ -223,6 +227,7 @@ void TextInputOverlay::cancelButtonPressed()
 {
     if (m_hidden)
         return;
+    const Accessibility::FocusMove move;
     notifyCancel();
     hideView();
 }

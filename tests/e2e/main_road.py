@@ -16,7 +16,9 @@ staying on the map), the tracking progress as one line and each list by its
 name; a wait that takes the keyboard (a reason overlay that closes as its
 cancel goes out) by its name, and once a wait is over the keyboard is on a
 named control; opening an order's tracking is heard as its screen, with no
-"Done" after it.
+"Done" after it. Signing in, a cancel and its answer, the sign-out alert
+and the sign-out are heard where the keyboard lands, once a step, on
+nothing on its way.
 
     main_road.py --app ZUVEL --devserver DEVSERVER --port PORT --artifacts DIR
 
@@ -275,6 +277,18 @@ class Road:
         wait_for("%s %r to be heard as focused" % (role, name), lambda: (role, name) in self.focused, timeout)
         log("heard %s %r focused" % (role, name))
 
+    def check_heard_landing(self, since, landed, where, timeout=20.0):
+        """From since on, a screen reader heard the keyboard land on landed
+        (role, name pairs), in order: once a step, nothing on its way (a
+        control of a screen or card that goes, a control passed)."""
+        wait_for("%s %r to be heard as focused %s" % (landed[-1] + (where,)),
+                 lambda: landed[-1] in self.focused[since:], timeout)
+        heard = self.focused[since:]
+        heard = heard[:heard.index(landed[-1]) + 1]
+        if heard != landed:
+            raise RoadError("%s a screen reader heard the keyboard on %s, not %s" % (where, heard, landed))
+        log("heard the keyboard land on %s %s" % (", ".join("%s %r" % pair for pair in landed), where))
+
     @staticmethod
     def read(handle):
         handle.flush()
@@ -419,10 +433,12 @@ class Road:
         self.type_into(self.wait("text", "E-mail"), DEMO_EMAIL)
         self.type_into(self.wait("password text", "Password"), DEMO_PASSWORD)
         log("press push button 'Sign In'")
+        focused = len(self.focused)
         self.press(sign_in)
 
         self.step = "inbox"
         self.wait("push button", "Menu", timeout=30)
+        self.check_heard_landing(focused, [("push button", "Menu")], "after signing in")
         self.wait("label", contains="ZV10000001", timeout=30)
         log("inbox shows ZV10000001")
         self.check_named("the inbox")
@@ -496,12 +512,16 @@ class Road:
 
         self.step = "sign out"
         self.press_named("push button", "Menu")
+        focused = len(self.focused)
         self.press_named("list item", "Sign Out")
         self.wait("label", "Are you sure you want to sign out?")
         self.check_alert("Are you sure you want to sign out?")
+        self.check_heard_landing(focused, [("push button", "Ok")], "as the menu gives way to the sign-out alert")
         self.check_named("the sign-out alert")
+        focused = len(self.focused)
         self.press_named("push button", "Ok")
         self.wait("push button", "Sign In", timeout=20)
+        self.check_heard_landing(focused, [("text", "E-mail")], "after signing out")
         self.wait_gone("push button", "Menu")
         log("signed out; every control was named on " + ", ".join(self.checked))
 
@@ -726,6 +746,8 @@ class Road:
                  lambda: ("progress bar", "Please wait") in self.focused[focused:], 10)
         log("heard progress bar 'Please wait' focused")
         self.wait("label", "Your order %s has been cancelled." % tracking_number)
+        self.check_heard_landing(focused, [("progress bar", "Please wait"), ("push button", "Ok")],
+                                 "from the cancel to its answer")
         self.check_named("the cancellation alert")
         self.press_named("push button", "Ok")
         # The order leaves the orders in progress.

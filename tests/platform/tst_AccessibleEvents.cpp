@@ -1,8 +1,10 @@
 // What the platform tells a screen reader as it happens, heard as Qt's
 // accessibility bridge would hear it: the row the keyboard moves to in a
 // list (after the list's own focus, so the row is the last word), an alert
-// that has no button to take the keyboard, and an announcement. Qt passes these on only
-// while its bridge is up: run through tests/support/with-screen-reader-session.
+// that has no button to take the keyboard, and an announcement; the
+// keyboard heard once where it lands as layers come and go, never on a
+// control that is not showing. Qt passes these on only while its bridge is
+// up: run through tests/support/with-screen-reader-session.
 
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
@@ -28,14 +30,56 @@ class Orders : public UITableViewDataSource
 {
 public:
     int numberOfSections(UITableView *) override { return 1; }
-    int numberOfRowsInSection(UITableView *, int) override { return 12; }
+    int numberOfRowsInSection(UITableView *, int) override { return rows; }
     UITableViewCell *cellForRowAt(UITableView *table, const IndexPath &path) override
     {
         UITableViewCell *cell = table->dequeueReusableCell(QStringLiteral("order"), path);
         cell->textLabel()->setText(QStringLiteral("Order %1").arg(path.row + 1));
         return cell;
     }
+    int rows = 12;
 };
+
+// A screen as the app's are: a button at the top, one further down, and
+// under them a list of orders.
+class Screen : public UIViewController
+{
+public:
+    explicit Screen(const QString &first = QStringLiteral("Menu"))
+    {
+        setObjectName(first);
+        top = new QPushButton(first, this);
+        top->setGeometry(10, 10, 100, 40);
+        send = new QPushButton(QStringLiteral("Send"), this);
+        send->setGeometry(10, 60, 100, 40);
+        list = new UITableView(this);
+        list->registerCellFactory(QStringLiteral("order"), [] {
+            return new UITableViewCell(UITableViewCell::Style::Default, QStringLiteral("order"));
+        });
+        list->setDataSource(&orders);
+        list->setGeometry(0, 120, 375, 300);
+    }
+    Orders orders;
+    QPushButton *top;
+    QPointer<QPushButton> send;
+    UITableView *list;
+};
+
+// A full-window view that takes no keyboard (a wait over the window).
+QWidget *coverWindow(UIWindow *window)
+{
+    auto *layer = new QWidget;
+    layer->setGeometry(window->rect());
+    window->addSubview(layer);
+    return layer;
+}
+
+void uncover(QWidget *layer)
+{
+    layer->hide();
+    layer->setParent(nullptr);
+    layer->deleteLater();
+}
 
 } // namespace
 
@@ -48,6 +92,24 @@ private slots:
     {
         QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session");
         Accessibility::install();
+    }
+
+    void init()
+    {
+        m_window = std::make_unique<UIWindow>();
+        m_screen = new Screen;
+        m_window->setRootViewController(m_screen);
+        m_window->makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_window->setKeyboardInUse(true);
+        m_screen->send->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), m_screen->send.data());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void currentRowIsHeardAfterItsList()
@@ -91,15 +153,101 @@ private slots:
     void alertWithoutButtonsIsHeard()
     {
         HeardEvents heard;
-        UIWindow window;
-        auto *root = new UIViewController;
-        window.setRootViewController(root);
-        window.makeKeyAndVisible();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *alert = new UIAlertController(u""_qs, u"Down for maintenance."_qs);
-        root->present(alert, false);
+        m_screen->present(alert, false);
         QTRY_COMPARE(heard.lastAbout(QAccessible::Focus), alert);
         QCOMPARE(heard.lastName(QAccessible::Focus), u"Down for maintenance."_qs);
+    }
+
+    // However it is answered, an alert that goes gives the keyboard back to
+    // the control that had it, and a screen reader hears that alone: not the
+    // screen's first control on the way.
+    void closingAnAlertIsHeardOnceWhereTheKeyboardGoesBack_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("its-button") << u"button"_qs;
+        QTest::newRow("escape") << u"escape"_qs;
+        QTest::newRow("return") << u"return"_qs;
+    }
+    void closingAnAlertIsHeardOnceWhereTheKeyboardGoesBack()
+    {
+        QFETCH(QString, answer);
+        auto *alert = new UIAlertController(u""_qs, u"Slot full"_qs);
+        alert->addAction({u"Okay"_qs, UIAlertAction::Style::Cancel, {}});
+        m_screen->present(alert, true);
+        auto *okay = qobject_cast<QPushButton *>(alert->preferredFocusWidget());
+        QVERIFY(okay);
+        QTRY_COMPARE(QApplication::focusWidget(), okay);
+
+        HeardEvents heard;
+        if (answer == u"button"_qs)
+            okay->click();
+        else
+            QTest::keyClick(okay, answer == u"escape"_qs ? Qt::Key_Escape : Qt::Key_Return);
+        QTRY_VERIFY(UIAlertController::presentedAlerts(m_window.get()).isEmpty());
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
+        verifyHeardOnce(heard, m_screen->send, u"Send"_qs);
+    }
+
+    // The screen beneath a layer that takes no keyboard (a wait) changes:
+    // the control that had the keyboard goes with its screen unheard, and
+    // the keyboard is heard once, on the new screen, as the layer goes.
+    void aScreenChangedUnderALayerIsHeardOnItsOwnControl()
+    {
+        HeardEvents heard;
+        QWidget *layer = coverWindow(m_window.get());
+        auto *next = new Screen(u"Orders"_qs);
+        m_window->setRootViewController(next);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+
+        uncover(layer);
+        QTRY_COMPARE(QApplication::focusWidget(), next->top);
+        verifyHeardOnce(heard, next->top, u"Orders"_qs);
+    }
+
+    // A list given the keyboard under a layer (a screen coming back under
+    // the wait of its reload, the control that had the keyboard gone with
+    // the screen that goes) is out of reach: it is heard once the layer
+    // goes, on its current row, not as a list with no row named.
+    void aListGivenTheKeyboardUnderALayerIsHeardOnItsRow()
+    {
+        QWidget *layer = coverWindow(m_window.get());
+        HeardEvents heard;
+        delete m_screen->send;
+        m_screen->list->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+        m_screen->list->setCurrentRow(IndexPath{0, 2});
+
+        uncover(layer);
+        UITableViewCell *row = m_screen->list->cellForRowAt({0, 2});
+        QVERIFY(row);
+        verifyHeardOnce(heard, row, u"Order 3"_qs);
+        QCOMPARE(heard.of(QAccessible::Focus).constFirst().role, QAccessible::ListItem);
+        // The list's own word for the row, later, says nothing new.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(heard.of(QAccessible::Focus).size(), 1);
+    }
+
+    // A list that has the keyboard and loses its last row, the one it was
+    // on, to a reload (the order on it cancelled) keeps the keyboard on a
+    // row: the last one now, heard.
+    void aListReloadedWithoutItsRowKeepsTheKeyboardOnARow()
+    {
+        m_screen->orders.rows = 3;
+        UITableView *list = m_screen->list;
+        list->reloadData();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentRow(IndexPath{0, 2});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+
+        HeardEvents heard;
+        m_screen->orders.rows = 2;
+        list->reloadData();
+        QCOMPARE(list->currentRow(), std::optional<IndexPath>(IndexPath{0, 1}));
+        QVERIFY(list->currentCell());
+        verifyHeardOnce(heard, list->currentCell(), u"Order 2"_qs);
     }
 
     // What changed away from the keyboard is read out at once, as a
@@ -107,16 +255,7 @@ private slots:
     // keyboard stays where it is. The same words again are heard again.
     void announcementIsHeardAsANotification()
     {
-        UIWindow window;
-        auto *root = new UIViewController;
-        auto *button = new QPushButton(u"Track"_qs, root);
-        button->setGeometry(10, 10, 100, 40);
-        window.setRootViewController(root);
-        window.makeKeyAndVisible();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        button->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), button);
-
+        QPushButton *button = m_screen->send;
         HeardEvents heard;
         const QString said = u"Al Matar Street. Sorry, we do not deliver to this place yet."_qs;
         Accessibility::announce(button, said);
@@ -130,12 +269,30 @@ private slots:
         }
         auto *announcer = qobject_cast<QWidget *>(shown.first().object.data());
         QVERIFY(announcer);
-        QCOMPARE(announcer->window(), &window);
+        QCOMPARE(announcer->window(), m_window.get());
         QVERIFY(!announcer->isVisible());
         QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
         QVERIFY(heard.of(QAccessible::Focus).isEmpty());
         QCOMPARE(QApplication::focusWidget(), button);
     }
+
+private:
+    // One focus update was heard since heard began, about element, named
+    // name, focused and showing.
+    static void verifyHeardOnce(const HeardEvents &heard, QObject *element, const QString &name)
+    {
+        const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
+        QVERIFY2(focus.size() == 1,
+                 qPrintable(u"heard the keyboard on: "_qs + heard.namesOf(QAccessible::Focus).join(u", "_qs)));
+        QCOMPARE(focus.constFirst().object.data(), element);
+        QCOMPARE(focus.constFirst().name, name);
+        QVERIFY(focus.constFirst().state.focused);
+        QVERIFY(!focus.constFirst().state.invisible);
+        QVERIFY(!focus.constFirst().state.offscreen);
+    }
+
+    std::unique_ptr<UIWindow> m_window;
+    Screen *m_screen = nullptr;
 };
 
 QTEST_MAIN(tst_AccessibleEvents)

@@ -31,10 +31,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/ReverseGeocoder.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/push/RemoteNotificationCenter.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/SplashViewController.h"
 #include "support/LoopbackHttpServer.h"
@@ -202,6 +205,20 @@ inline QJsonObject noUpdate()
 {
     return QJsonObject{{QStringLiteral("update"), QJsonObject{{QStringLiteral("update_flag"), 1},
                                                               {QStringLiteral("update_msg"), QStringLiteral("")}}}};
+}
+
+// The side-menu container at the window's root, while it is there.
+inline SideMenuController *container(UIWindow *window)
+{
+    return dynamic_cast<SideMenuController *>(window->rootViewController());
+}
+
+// The inbox at the bottom of the container's main stack.
+inline MVInboxListViewController *inbox(UIWindow *window)
+{
+    SideMenuController *menu = container(window);
+    const auto *navigation = menu ? dynamic_cast<UINavigationController *>(menu->mainViewController()) : nullptr;
+    return navigation ? dynamic_cast<MVInboxListViewController *>(navigation->viewControllers().value(0)) : nullptr;
 }
 
 // The alerts on screen, bottom first.

@@ -86,14 +86,8 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
 
     UIWindow *window() const { return m_delegate->window(); }
-    SideMenuController *container() const { return dynamic_cast<SideMenuController *>(window()->rootViewController()); }
-
-    MVInboxListViewController *inbox() const
-    {
-        SideMenuController *menu = container();
-        const auto *navigation = menu ? dynamic_cast<UINavigationController *>(menu->mainViewController()) : nullptr;
-        return navigation ? dynamic_cast<MVInboxListViewController *>(navigation->viewControllers().value(0)) : nullptr;
-    }
+    SideMenuController *container() const { return ShellTest::container(window()); }
+    MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
 
     LeftSlideMenuViewController *menu() const
     {

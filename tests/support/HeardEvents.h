@@ -1,11 +1,14 @@
 #pragma once
 
-// What a screen reader is told while one of these lives: every update Qt's
-// accessibility hands its bridge, with the name, role and state of what it
-// is about at that moment (what gained the focus or the selection, what
-// came into view or went, what was renamed). Qt passes updates on only while its bridge is up: use it in
-// tests run through tests/support/with-screen-reader-session. One at a
-// time; the updates it takes do not reach the bridge.
+// What a screen reader is told while one of these lives: every update the
+// platform passes on to Qt's bridge (Accessibility::setListener), with the
+// name, role and state of what it is about at that moment (what gained the
+// focus or the selection, what came into view or went, what was renamed).
+// Qt passes updates on only while its bridge is up: use it in tests run
+// through tests/support/with-screen-reader-session. One at a time; the
+// updates it takes do not reach the bridge.
+
+#include "platform/ui/Accessibility.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -32,11 +35,11 @@ public:
     HeardEvents()
     {
         s_current = this;
-        m_previous = QAccessible::installUpdateHandler(&HeardEvents::hear);
+        m_previous = Accessibility::setListener(&HeardEvents::hear);
     }
     ~HeardEvents()
     {
-        QAccessible::installUpdateHandler(m_previous);
+        Accessibility::setListener(m_previous);
         s_current = nullptr;
     }
     Q_DISABLE_COPY_MOVE(HeardEvents)
@@ -69,6 +72,14 @@ public:
                 found.append(event);
         }
         return found;
+    }
+    // The names of what updates of type were about, in order.
+    [[nodiscard]] QStringList namesOf(QAccessible::Event type) const
+    {
+        QStringList names;
+        for (const Event &event : of(type))
+            names.append(event.name);
+        return names;
     }
     [[nodiscard]] QObject *lastAbout(QAccessible::Event type) const
     {
@@ -120,6 +131,6 @@ private:
     }
 
     static inline HeardEvents *s_current = nullptr;
-    QAccessible::UpdateHandler m_previous = nullptr;
+    Accessibility::Listener m_previous = nullptr;
     QList<Event> m_events;
 };

@@ -25,6 +25,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -147,6 +148,24 @@ inline ScriptedAnswer failure(int httpStatus, const QString &error, const QJsonV
                                             {QStringLiteral("data"),
                                              QJsonObject{{QStringLiteral("error"), error},
                                                          {QStringLiteral("code"), code}}}});
+}
+
+// The data of an answer listing orders in progress, one per tracking
+// number, all scheduled or none, each one the inbox shows in full.
+inline QJsonObject inProgressOrders(const QStringList &trackingNumbers, bool scheduled)
+{
+    QJsonArray orders;
+    for (const QString &number : trackingNumbers) {
+        orders.append(QJsonObject{{QStringLiteral("tracking_number"), number},
+                                  {QStringLiteral("so_number"), QString(QStringLiteral("SO-") + number)},
+                                  {QStringLiteral("status_name"), QStringLiteral("Dispatched")},
+                                  {QStringLiteral("status_code"), QStringLiteral("DSP")},
+                                  {QStringLiteral("client_name"), QStringLiteral("Acme Stores")},
+                                  {QStringLiteral("delivery_address_line"), QStringLiteral("12 Harbour Road")},
+                                  {QStringLiteral("delivery_isscheduled"), scheduled},
+                                  {QStringLiteral("is_schedulable"), true}});
+    }
+    return QJsonObject{{QStringLiteral("orders"), orders}};
 }
 
 // The alerts shown in the program's window, bottom first.

@@ -17,6 +17,7 @@
 #include "platform/http/HttpRequestAdapter.h"
 #include "platform/http/HttpRequestRetrier.h"
 #include "platform/http/NetworkAccess.h"
+#include "platform/ui/Accessibility.h"
 
 Q_LOGGING_CATEGORY(lcHttp, "zuvel.platform.http", QtWarningMsg)
 
@@ -444,6 +445,9 @@ void HttpSession::deliver(const std::shared_ptr<Task> &task, HttpResponse respon
         }
     }
 
+    // What an answer sets off (a wait ending, an alert, a new screen) is one
+    // move of the keyboard.
+    const Accessibility::FocusMove move;
     if (task->handler)
         task->handler(response);
 }

@@ -469,9 +469,10 @@ void UITableView::reloadNow()
         m_sections.append(section);
     }
 
-    // Told with the row's new cell once the layout is done.
+    // Told with the row's new cell once the layout is done. A list that has
+    // the keyboard keeps it on a row: the last, when its row has gone.
     if (current && (current->section >= m_sections.size() || current->row >= m_sections.at(current->section).rowHeights.size()))
-        m_current.reset();
+        m_current = hasFocus() ? edgeRow(true) : std::nullopt;
 
     // Header and footer views of the previous load that were not handed back go.
     for (const QPointer<QWidget> &old : std::as_const(previous)) {
@@ -698,6 +699,9 @@ void UITableView::tapRowAt(const IndexPath &indexPath)
         return;
     if (indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= numberOfRowsInSection(indexPath.section))
         return;
+    // The row tapped and where the tap takes the keyboard (a menu closing on
+    // an alert, a screen that opens) are one move of the keyboard.
+    const Accessibility::FocusMove move;
     const std::optional<IndexPath> previous = m_selected;
     if (previous && *previous != indexPath) {
         deselectRowAt(*previous);

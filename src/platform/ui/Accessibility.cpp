@@ -13,17 +13,24 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMovie>
 #include <QPicture>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStringList>
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcAccessibility, "zuvel.platform.accessibility", QtInfoMsg)
 
 namespace {
 
@@ -35,6 +42,155 @@ const char kAnnouncer[] = "accessibilityAnnouncer";
 const char kBusy[] = "accessibilityBusy";
 
 quint64 s_told = 0;
+
+// Where what the platform passes on goes instead of Qt's bridge.
+Accessibility::Listener s_listener = nullptr;
+// The FocusMove scopes alive.
+int s_focusMoves = 0;
+// On while the platform tells of the focus itself (focusMovedTo).
+bool s_telling = false;
+
+// What a focus update is about.
+struct FocusTarget
+{
+    QPointer<QObject> object;
+    QAccessible::Id id = 0;
+    // The platform's own word: an element its holder stands for (a row of
+    // a list that has the keyboard, an alert with no button to take it).
+    bool told = false;
+
+    bool operator==(const FocusTarget &other) const { return object == other.object && id == other.id; }
+};
+// The last focus update held by a FocusMove, and the last one passed on.
+std::optional<FocusTarget> s_heldFocus;
+FocusTarget s_heardFocus;
+// The widget that took the keyboard under a layer, out of a screen
+// reader's reach: heard once it is in reach.
+QPointer<QWidget> s_unheardFocus;
+
+FocusTarget focusTargetOf(QAccessibleEvent *event)
+{
+    QAccessibleInterface *accessible = event->accessibleInterface();
+    return {event->object(), accessible ? QAccessible::uniqueId(accessible) : 0, s_telling};
+}
+
+// Where the keyboard is to a screen reader while focus has it: the element
+// it stands for (a list's current row), else focus itself.
+FocusTarget keyboardTarget(QWidget *focus)
+{
+    QAccessibleInterface *accessible = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+    if (!accessible)
+        return {};
+    QAccessibleInterface *element = accessible->focusChild();
+    if (!element)
+        element = accessible;
+    return {element->object(), QAccessible::uniqueId(element), element != accessible};
+}
+
+// Whether target is a widget itself, not an element it stands for or holds.
+bool standsForItself(const FocusTarget &target)
+{
+    auto *widget = qobject_cast<QWidget *>(target.object.data());
+    return widget && !target.told && QAccessible::accessibleInterface(target.id) == QAccessible::queryAccessibleInterface(widget);
+}
+
+enum class Landing { Heard, OutOfReach, Nowhere };
+
+// What a focus update about target says: where the keyboard is, on an
+// element that still is, and, for a widget itself, one that holds the
+// keyboard (Qt says it also of a widget that lets it go, as it is hidden,
+// taken away or deleted) or that the platform names, and shows; or that the
+// keyboard is under a layer, out of reach; or nothing.
+Landing landingOf(const FocusTarget &target)
+{
+    QAccessibleInterface *accessible = target.id ? QAccessible::accessibleInterface(target.id) : nullptr;
+    if (!accessible)
+        return Landing::Nowhere;
+    auto *widget = qobject_cast<QWidget *>(target.object.data());
+    // An element inside a widget (a link of a page) is its widget's word.
+    if (!widget || accessible != QAccessible::queryAccessibleInterface(widget))
+        return Landing::Heard;
+    if ((!target.told && widget != QApplication::focusWidget()) || !widget->isVisible())
+        return Landing::Nowhere;
+    return Accessibility::elementsHidden(widget) ? Landing::OutOfReach : Landing::Heard;
+}
+
+void passOn(QAccessibleEvent *event)
+{
+    if (s_listener) {
+        s_listener(event);
+        return;
+    }
+    // Qt hands an update to its bridge only while no handler is installed.
+    // (It runs a table's model change again then; no table of ours has one.)
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+// Passes the focus update on if it says where the keyboard has landed.
+void tellFocus(QAccessibleEvent *event, const FocusTarget &target)
+{
+    switch (landingOf(target)) {
+    case Landing::Heard:
+        s_heardFocus = target;
+        s_unheardFocus = nullptr;
+        passOn(event);
+        break;
+    case Landing::OutOfReach:
+        s_unheardFocus = QApplication::focusWidget();
+        qCDebug(lcAccessibility) << "focus out of reach on" << target.object.data();
+        break;
+    case Landing::Nowhere:
+        qCDebug(lcAccessibility) << "focus not heard on" << target.object.data();
+        break;
+    }
+}
+
+// Every update Qt has for a screen reader comes here first.
+void platformUpdate(QAccessibleEvent *event)
+{
+    // With no screen reader listening there is no one to tell.
+    if (event->type() != QAccessible::Focus || !QAccessible::isActive()) {
+        passOn(event);
+        return;
+    }
+    const FocusTarget target = focusTargetOf(event);
+    if (s_focusMoves > 0) {
+        s_heldFocus = target;
+        return;
+    }
+    // The platform tells of a row it has told of already once the list's
+    // own focus has been heard as the row.
+    if (target.told && target == s_heardFocus)
+        return;
+    tellFocus(event, target);
+}
+
+// The end of a FocusMove: where the keyboard has landed is heard once, as
+// the element it is on (a list's row, not the list as a whole); so is a
+// keyboard that was out of reach under a layer that has gone.
+void tellWhereTheKeyboardLanded()
+{
+    const std::optional<FocusTarget> held = std::exchange(s_heldFocus, std::nullopt);
+    if (!held && !s_unheardFocus)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    FocusTarget target;
+    if (held && !standsForItself(*held) && landingOf(*held) == Landing::Heard)
+        target = *held;
+    else if (held || s_unheardFocus == focus)
+        target = keyboardTarget(focus);
+    else
+        return;
+    if (target == s_heardFocus)
+        return;
+    QAccessibleInterface *accessible = QAccessible::accessibleInterface(target.id);
+    if (!accessible)
+        return;
+    QAccessibleEvent event(accessible, QAccessible::Focus);
+    tellFocus(&event, target);
+}
 
 // The views made modal; few, and mostly none, so that the question below,
 // asked of every holder of every widget Tab or a screen reader looks at,
@@ -637,6 +793,7 @@ void Accessibility::install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(platformFactory);
+        QAccessible::installUpdateHandler(platformUpdate);
         return true;
     }();
     Q_UNUSED(installed)
@@ -751,8 +908,12 @@ void Accessibility::focusMovedTo(QWidget *element)
 {
     if (!element || !QAccessible::isActive())
         return;
+    install();
     QAccessibleEvent focus(element, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+    {
+        const QScopedValueRollback<bool> telling(s_telling, true);
+        QAccessible::updateAccessibility(&focus);
+    }
     ++s_told;
 }
 
@@ -792,6 +953,23 @@ void Accessibility::announce(QWidget *widget, const QString &text)
     QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
     ++s_told;
+}
+
+Accessibility::FocusMove::FocusMove()
+{
+    ++s_focusMoves;
+}
+
+Accessibility::FocusMove::~FocusMove()
+{
+    if (--s_focusMoves == 0)
+        tellWhereTheKeyboardLanded();
+}
+
+Accessibility::Listener Accessibility::setListener(Listener listener)
+{
+    install();
+    return std::exchange(s_listener, listener);
 }
 
 quint64 Accessibility::toldCount()

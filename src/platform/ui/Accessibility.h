@@ -36,7 +36,13 @@ class UIButton;
 //   shows;
 // - a label that shows nothing (no text, no image) is left out;
 // - the items of a row that scrolls sideways are listed left to right,
-//   whichever of them is drawn on top.
+//   whichever of them is drawn on top;
+// - the keyboard is heard where it lands, on a control that shows: Qt's
+//   word for a control that lets it go (hidden, taken away or deleted) is
+//   not passed on, nor one for a hidden control; a control that takes it
+//   under a layer, out of reach, is heard once the layer goes (a list as
+//   its current row); a move through several controls is heard once
+//   (FocusMove below).
 // Buttons without a visible title get their name from the code that makes
 // them (setAccessibleName); a text field falls back to its placeholder.
 namespace Accessibility {
@@ -97,6 +103,26 @@ void selectedChanged(QWidget *element);
 // nothing; nothing happens while widget is not shown or no screen reader
 // listens.
 void announce(QWidget *widget, const QString &text);
+
+// One move of the keyboard, however many controls it passes on its way (an
+// alert going and the screen it gave the keyboard back to changing too, an
+// answer that ends a wait with an alert): while one lives, what Qt says of
+// the focus is held, and when the outermost one ends a screen reader hears
+// once where the keyboard is then (a list as its current row), if that
+// shows and is not where it last heard it.
+class FocusMove
+{
+public:
+    FocusMove();
+    ~FocusMove();
+    Q_DISABLE_COPY_MOVE(FocusMove)
+};
+
+// What the platform passes on to a screen reader goes to listener instead
+// of Qt's bridge (a reader in the same process); nullptr gives it back to
+// the bridge. Returns the listener before.
+using Listener = void (*)(QAccessibleEvent *event);
+Listener setListener(Listener listener);
 
 // How many times so far the platform has told a screen reader something
 // itself (announce, focusMovedTo, while one listens), rather than through

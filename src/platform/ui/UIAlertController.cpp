@@ -217,6 +217,9 @@ void UIAlertController::runAction(qsizetype index)
     if (m_handled || index < 0 || index >= m_actions.size())
         return;
     m_handled = true;
+    // The answer and what it sets off (another alert, an overlay, a new
+    // screen) are one move of the keyboard.
+    const Accessibility::FocusMove move;
     const UIAlertAction action = m_actions.at(index);
     dismiss(true, [action] {
         if (action.handler)

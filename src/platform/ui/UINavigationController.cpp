@@ -1,5 +1,6 @@
 #include "platform/ui/UINavigationController.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationControllerDelegate.h"
@@ -144,6 +145,9 @@ void UINavigationController::notifyWillShow(UIViewController *vc, bool animated)
 
 void UINavigationController::changeStack(const QList<UIViewController *> &next, bool animated)
 {
+    // Qt passes the keyboard on from the screen it hides before it reaches
+    // the screen on top: one move.
+    const Accessibility::FocusMove move;
     const QList<UIViewController *> previous = viewControllers();
     UIViewController *oldTop = previous.isEmpty() ? nullptr : previous.last();
     UIViewController *newTop = next.isEmpty() ? nullptr : next.last();

@@ -53,6 +53,8 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
     UIViewController *old = m_root;
     if (old == vc)
         return;
+    // The keyboard goes on with the screens once, wherever it passes.
+    const Accessibility::FocusMove move;
 
     QLabel *snapshot = nullptr;
     if (transition == RootTransition::CrossDissolve && old && m_visible && isVisible()) {
@@ -244,6 +246,7 @@ QList<QWidget *> UIWindow::subviews() const
 
 void UIWindow::dismissAllAboveRoot()
 {
+    const Accessibility::FocusMove move;
     QList<UIViewController *> presented = presentedViewControllers();
     while (!presented.isEmpty()) {
         UIViewController *top = presented.constLast();
@@ -270,6 +273,7 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
 {
     if (!vc)
         return;
+    const Accessibility::FocusMove move;
     // Before it shows: the screen may take the keyboard as it does (a field
     // made first responder while it was built).
     QWidget *before = placeToComeBackTo(vc);
@@ -297,6 +301,8 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
 
 void UIWindow::removePresentedViewController(UIViewController *vc)
 {
+    // Qt passes the keyboard on from a screen it hides before it comes back.
+    const Accessibility::FocusMove move;
     // The keyboard goes back to where it was, unless it has moved on since.
     const QPointer<QWidget> previous = takeFocusBeforeLayer(vc);
     QWidget *focused = focusWidget();
@@ -561,6 +567,7 @@ bool UIWindow::event(QEvent *event)
         }
         const QPointer<QWidget> previous = takeFocusBeforeLayer(removed);
         if (wasSubview && !m_destroying) {
+            const Accessibility::FocusMove move;
             // The keyboard goes back to where it was before the view came.
             if (previous && KeyboardAccess::canTakeFocus(previous) && keyboardLayer()
                 && keyboardLayer()->isAncestorOf(previous))

@@ -110,6 +110,7 @@ void SideMenuController::changeMainViewController(UIViewController *vc, bool clo
         vc->viewChosenAgain();
         return;
     }
+    const Accessibility::FocusMove move;
     const bool onScreen = appearance() == Appearance::Appeared;
     UIViewController *old = m_main;
     if (onScreen) {

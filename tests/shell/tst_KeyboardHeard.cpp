@@ -1,0 +1,289 @@
+// Where a screen reader hears the keyboard land on the app's roads, with the
+// app's own delegate against a loopback server: once a step, on a control
+// that shows, and never on one of a screen or a card that goes. Signing in,
+// whose wait changes the screen; a forced sign-out with a card up; a cancel
+// from the inbox, its wait, its answer and the way back to its card. Qt
+// passes these on only while its bridge is up: run through
+// tests/support/with-screen-reader-session.
+
+#include "ShellTestSupport.h"
+
+#include "kit/AppNavigationController.h"
+#include "kit/CancelOrderCommentsView.h"
+#include "kit/MVUITextField.h"
+#include "network/AuthApiRequestBuilder.h"
+#include "network/NetworkService.h"
+#include "network/RequestManager.h"
+#include "network/TokenAdapter.h"
+#include "platform/http/HttpSession.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITextField.h"
+#include "scenes/Inbox/InProgressTableViewCell.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
+#include "support/HeardEvents.h"
+
+
+using namespace ShellTest;
+
+namespace {
+
+const QByteArray kInProgress = "/orders/inprogress/";
+const QByteArray kCancel = "/cancel/TN-9/";
+
+QJsonObject tokenSet()
+{
+    return QJsonObject{{u"token"_qs, u"tok"_qs},
+                       {u"access_token"_qs, u"ACCESS-1"_qs},
+                       {u"id_token"_qs, u"ID-1"_qs},
+                       {u"refresh_token"_qs, u"REFRESH-1"_qs}};
+}
+
+// What a screen reader says the control with the keyboard is.
+QString focusedName()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// One focus update was heard, of role role and named name, about an
+// element that showed and had the keyboard.
+void verifyHeardOnce(const HeardEvents &heard, QAccessible::Role role, const QString &name)
+{
+    const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
+    QVERIFY2(focus.size() == 1, qPrintable(u"heard the keyboard on: "_qs + heard.namesOf(QAccessible::Focus).join(u", "_qs)));
+    const HeardEvents::Event &event = focus.constFirst();
+    QCOMPARE(event.name, name);
+    QCOMPARE(event.role, role);
+    QVERIFY(event.object);
+    QVERIFY(event.state.focused);
+    QVERIFY(!event.state.invisible);
+    QVERIFY(!event.state.offscreen);
+}
+
+} // namespace
+
+class tst_KeyboardHeard : public QObject
+{
+    Q_OBJECT
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    QTemporaryDir m_pushFolder;
+    std::unique_ptr<AppDelegate> m_delegate;
+
+    UIWindow *window() const { return m_delegate->window(); }
+    MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
+
+    template<typename T>
+    T *onScreen() const
+    {
+        const QList<T *> found = window()->findChildren<T *>();
+        for (T *candidate : found) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    CancelOrderCommentsView *reasonOverlay() const
+    {
+        for (QWidget *view : window()->subviews()) {
+            if (auto *overlay = qobject_cast<CancelOrderCommentsView *>(view))
+                return overlay;
+        }
+        return nullptr;
+    }
+
+    // The app as main starts it, the window active with the keyboard in
+    // use, up to the sign-in screen or, signed in, the inbox with its list
+    // of orders in progress.
+    void launch(bool signedIn, const QStringList &inProgress = {})
+    {
+        m_server.on("POST", "/device/", success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}}));
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", success(countries()));
+        m_server.on("POST", "/devicetoken/", success(QJsonObject{{u"message"_qs, u"ok"_qs}}));
+        if (signedIn) {
+            TokenManager::storeToken(u"ACCESS-1"_qs, TokenKey::authToken);
+            TokenManager::storeToken(u"REFRESH-1"_qs, TokenKey::refreshToken);
+            Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
+            // The pair is refreshed at launch.
+            m_server.on("POST", "/login/refresh/", success(QJsonObject{{u"access_token"_qs, u"ACCESS-1"_qs},
+                                                                       {u"refresh_token"_qs, u"REFRESH-1"_qs}}));
+            m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders(inProgress, false)));
+        }
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->setWindow(new UIWindow);
+        UIApplication::shared()->setDelegate(m_delegate.get());
+        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        if (signedIn) {
+            QTRY_VERIFY(inbox());
+            QTRY_VERIFY(!inbox()->ordersInProgressTableView()->visibleCells().isEmpty() || inProgress.isEmpty());
+        } else {
+            QTRY_VERIFY(onScreen<SignInViewController>());
+        }
+        settle();
+        window()->setKeyboardInUse(true);
+    }
+
+    // Every request sent so far answered, the waits over.
+    void settle()
+    {
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QTRY_VERIFY(RequestManager::sharedInstance().manager().pendingRequestCount() == 0
+                    && !RequestManager::sharedInstance().tokenAdapter().isRefreshing());
+        // A wait that ended hears its outcome in the next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+
+    InProgressTableViewCell *card(int row) const
+    {
+        UITableView *table = inbox()->ordersInProgressTableView();
+        table->layoutIfNeeded();
+        return qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, row}));
+    }
+
+    // The keyboard on a card's Cancel, pressed: the reason overlay, with
+    // the keyboard in its field.
+    CancelOrderCommentsView *askToCancel(int row)
+    {
+        InProgressTableViewCell *order = card(row);
+        if (!order)
+            return nullptr;
+        order->leftButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(order->leftButton(), Qt::Key_Return);
+        CancelOrderCommentsView *overlay = reasonOverlay();
+        if (overlay)
+            QTest::keyClicks(overlay->userInputField(), u"Not at home"_qs);
+        return overlay;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session");
+        QVERIFY(isolatePaths(m_pushFolder));
+        QVERIFY(start(m_server, m_documents));
+    }
+
+    void init() { resetState(); }
+
+    void cleanup()
+    {
+        settle();
+        releaseScreens();
+        m_delegate.reset();
+        QStringList unexpected = m_server.unexpectedRequests();
+        m_server.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    // The answer to the sign-in changes the screen while the inbox's list,
+    // asked for at once, is still on its way: the same wait. The sign-in
+    // screen's button, gone with its screen, is not heard; the keyboard is
+    // heard once, on the inbox, when the wait ends.
+    void signingInIsHeardOnTheInboxAlone()
+    {
+        launch(false);
+        auto *signIn = onScreen<SignInViewController>();
+        QTest::keyClicks(signIn->findChild<UITextField *>(u"emailIdTextField"_qs), u"receiver@example.com"_qs);
+        QTest::keyClicks(signIn->findChild<UITextField *>(u"passwordTextField"_qs), u"Parcel#2024"_qs);
+        auto *button = signIn->findChild<UIButton *>(u"signInButton"_qs);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        m_server.on("POST", "/login/", success(tokenSet()));
+        m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-9"_qs}, false)).heldBack());
+
+        HeardEvents heard;
+        QTest::keyClick(button, Qt::Key_Return);
+        QTRY_VERIFY(inbox());
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QVERIFY2(heard.of(QAccessible::Focus).isEmpty(), qPrintable(heard.namesOf(QAccessible::Focus).join(u", "_qs)));
+
+        m_server.release();
+        settle();
+        QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
+        verifyHeardOnce(heard, QAccessible::Button, u"Menu"_qs);
+        QCOMPARE(focusedName(), u"Menu"_qs);
+    }
+
+    // The session ends by force (its refresh refused) while a card is up
+    // over the inbox, the keyboard on it: card and inbox go, and the
+    // keyboard is heard once, on the sign-in screen's first field.
+    void aForcedSignOutIsHeardOnTheSignInScreenAlone_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("an-alert") << true;
+        QTest::newRow("the-reason-overlay") << false;
+    }
+    void aForcedSignOutIsHeardOnTheSignInScreenAlone()
+    {
+        QFETCH(bool, alert);
+        launch(true, {u"TN-9"_qs, u"TN-8"_qs});
+        if (alert) {
+            auto *card = new UIAlertController(QString(), u"Cancel this order?"_qs);
+            card->addAction({u"Ok"_qs, UIAlertAction::Style::Default, {}});
+            card->addAction({u"Cancel"_qs, UIAlertAction::Style::Cancel, {}});
+            inbox()->present(card, false);
+            QTRY_VERIFY(card->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(focusedName(), u"Cancel"_qs);
+        } else {
+            QVERIFY(askToCancel(0));
+            QVERIFY(reasonOverlay()->isAncestorOf(QApplication::focusWidget()));
+        }
+        m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
+        m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005));
+
+        HeardEvents heard;
+        NetworkService().execute(AuthApiRequestBuilder::getUserProfile({}));
+        QTRY_VERIFY(!TokenManager::token(TokenKey::authToken));
+        settle();
+        QTRY_VERIFY(onScreen<SignInViewController>());
+        QVERIFY(window()->presentedViewControllers().isEmpty());
+        QVERIFY(!reasonOverlay());
+        QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
+        verifyHeardOnce(heard, QAccessible::EditableText, u"E-mail"_qs);
+    }
+
+    // A cancel from the inbox, a step at a time: the overlay goes as the
+    // cancel is sent, and the wait takes the keyboard (not the overlay's
+    // Cancel on the way); the answer's alert takes it from the wait (not
+    // the card's Cancel the wait gives it back to first); its Ok gives it
+    // back to the card's Cancel, the order still in the list.
+    void aCancelFromTheInboxIsHeardOnceAStep()
+    {
+        launch(true, {u"TN-9"_qs, u"TN-8"_qs});
+        CancelOrderCommentsView *overlay = askToCancel(0);
+        QVERIFY(overlay);
+        m_server.on("POST", kCancel, success(QJsonObject{{u"message"_qs, u"Order cancelled"_qs}}).heldBack());
+
+        HeardEvents heard;
+        QTest::keyClick(overlay->userInputField(), Qt::Key_Return);
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
+        verifyHeardOnce(heard, QAccessible::ProgressBar, u"Please wait"_qs);
+
+        heard.clear();
+        m_server.release();
+        QTRY_COMPARE(UIAlertController::presentedAlerts(window()).size(), 1);
+        settle();
+        verifyHeardOnce(heard, QAccessible::Button, u"Ok"_qs);
+
+        heard.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(UIAlertController::presentedAlerts(window()).isEmpty());
+        settle();
+        QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
+        verifyHeardOnce(heard, QAccessible::Button, u"Cancel"_qs);
+        QCOMPARE(heard.lastAbout(QAccessible::Focus), card(0)->leftButton());
+    }
+};
+
+QTEST_MAIN(tst_KeyboardHeard)
+#include "tst_KeyboardHeard.moc"
