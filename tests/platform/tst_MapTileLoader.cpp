@@ -229,6 +229,12 @@ private slots:
         QTest::newRow("redirected-to-itself") << redirectTo("/tiles/1/0/0.png") << false
                                               << 1 + NetworkAccess::maximumRedirects
                                               << u"a map tile answer redirected more than 3 times was refused"_qs;
+        // Nor is a redirect that may not be followed (as one from https to
+        // http, which takes the same way).
+        const QString notFollowed = u"a map tile answer redirected where it may not be followed was refused"_qs;
+        QTest::newRow("redirected-to-ftp") << redirectTo("ftp://127.0.0.1/tiles/1/0/0.png") << false << 1
+                                           << notFollowed;
+        QTest::newRow("redirected-to-data") << redirectTo("data:image/png;base64,AAAA") << false << 1 << notFollowed;
     }
     void answersThatAreNoTiles()
     {

@@ -235,9 +235,17 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
     const auto it = m_pending.find(tile);
     if (it == m_pending.end() || it->reply != reply)
         return;
-    if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+    // Redirects that will never be followed are the server's fault, not a
+    // passing failure.
+    switch (reply->error()) {
+    case QNetworkReply::TooManyRedirectsError:
         refuse(tile, QStringLiteral("redirected more than %1 times").arg(NetworkAccess::maximumRedirects));
         return;
+    case QNetworkReply::InsecureRedirectError: // from https to http
+    case QNetworkReply::ProtocolUnknownError:  // the source itself is http or https
+        refuse(tile, QStringLiteral("redirected where it may not be followed"));
+        return;
+    default: break;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
