@@ -122,6 +122,15 @@ class tst_FailuresTold : public QObject
 {
     Q_OBJECT
 
+public:
+    // Three rows wait out the API's 30 s: on a loaded machine the table
+    // would outlast Qt Test's watchdog of 5 minutes.
+    static void initMain()
+    {
+        if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "600000");
+    }
+
 private:
     LoopbackHttpServer m_api;
     LoopbackHttpServer m_geo;  // the map's services, apart from the API's
