@@ -4,7 +4,7 @@
 // seconds, as a share of one core, with the event loop running as the
 // app's does (no polling of the benchmark's own). Goal: under 0.3 %.
 // With --alert the server's address refuses connections instead: the splash
-// waits behind its "Could not connect to the server." alert, the animation
+// waits behind its "The server could not be reached." alert, the animation
 // looping under the alert's card.
 //
 // Beside it, over the same seconds and each in a process of its own (this

@@ -31,12 +31,20 @@ public:
     // request execution; a refusal is never one, whatever its text.
     [[nodiscard]] bool isSuccessWithoutData() const { return m_successWithoutData; }
     void setSuccessWithoutData(bool successWithoutData) { m_successWithoutData = successWithoutData; }
+    // The server refused the request in its own words (an error envelope
+    // with its text) under a status that answers the request: 2xx, or 4xx
+    // but 408 and 429. Under any other (a 5xx, a 408 or 429 that asks to
+    // try again later) its words tell a failure, not its answer. Set only
+    // by the request execution.
+    [[nodiscard]] bool isRefusal() const { return m_refusal; }
+    void setRefusal(bool refusal) { m_refusal = refusal; }
 
 private:
     int m_code = 0;
     QString m_msg;
     bool m_transportFailure = false;
     bool m_successWithoutData = false;
+    bool m_refusal = false;
 };
 
 using AppErrorPtr = std::shared_ptr<AppError>;

@@ -14,6 +14,7 @@ ApiAnswer::ApiAnswer(const std::optional<JsonData> &data, const AppErrorPtr &err
         m_errorCode = error->code();
         m_transportFailure = error->isTransportFailure();
         m_successWithoutData = error->isSuccessWithoutData() && !data;
+        m_refusal = error->isRefusal() && !data;
     } else if (data) {
         m_data = data;
     } else {

@@ -41,6 +41,9 @@ public:
     // Rule 1 for a request that got no answer at all (no network, server
     // unreachable, timed out): "no connection" rather than a refusal.
     [[nodiscard]] bool isTransportFailure() const { return m_transportFailure; }
+    // Rule 1 for the server's own refusal of the request (AppError::isRefusal):
+    // its answer, as against a failure it or the network had.
+    [[nodiscard]] bool isRefusal() const { return m_refusal; }
 
     // The data object (rule 2); empty for a failure.
     [[nodiscard]] QJsonObject data() const { return m_data ? m_data->toObject() : QJsonObject(); }
@@ -59,4 +62,5 @@ private:
     std::optional<int> m_errorCode;
     bool m_transportFailure = false;
     bool m_successWithoutData = false;
+    bool m_refusal = false;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/http/HttpError.h"
+
 #include <QString>
 
-// The answer envelope's keys and the generic failure texts.
+// The answer envelope's keys and the failure texts.
 struct NetworkRequestConstants
 {
     [[nodiscard]] QString Status() const { return QStringLiteral("status"); }
@@ -17,6 +19,13 @@ struct NetworkRequestConstants
     // A value that cannot stand in an address; tracking numbers are the
     // only values that travel there.
     [[nodiscard]] QString InvalidPathValueMSG() const;
+    // A server that could not be reached, and one that did not answer in time.
+    [[nodiscard]] QString ServerUnreachableMSG() const;
+    [[nodiscard]] QString TimedOutMSG() const;
+    // What a person is told of a request that failed with no words of the
+    // server's: the one place that words each kind of failure, for every
+    // screen (the API's, the map's geocoder and place search).
+    [[nodiscard]] QString FailureMSG(HttpError::Fault fault) const;
 };
 
 // The server's code for an expired access.

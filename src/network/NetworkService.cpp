@@ -60,6 +60,13 @@ bool isSuccessStatus(std::optional<int> statusCode)
     return statusCode && *statusCode >= 200 && *statusCode < 300;
 }
 
+// A status by which the server answers about the request itself (4xx), as
+// against one that says it failed, or to ask again later.
+bool isVerdictStatus(int statusCode)
+{
+    return statusCode >= 400 && statusCode < 500 && statusCode != 408 && statusCode != 429;
+}
+
 } // namespace
 
 NetworkService::NetworkService()
@@ -202,9 +209,14 @@ void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback
     if (error.code == kClientErrorWithoutMeaning) {
         completionHandler(std::nullopt, AppError::make(0, m_constants.WrongMSG()));
     } else if (statusCode) {
-        completionHandler(std::nullopt, AppError::make(*statusCode, AppErrorType::typeForHTTPCode(*statusCode).message()));
+        // The table's words are a verdict on the request ("does not
+        // exist", "login again"): only for a status that gives one. Any
+        // other answer without its envelope is the server's failure.
+        const QString message = isVerdictStatus(*statusCode) ? AppErrorType::typeForHTTPCode(*statusCode).message()
+                                                             : m_constants.FailureMSG(HttpError::Fault::Server);
+        completionHandler(std::nullopt, AppError::make(*statusCode, message));
     } else {
-        const AppErrorPtr failure = AppError::make(error.code, error.localizedDescription);
+        const AppErrorPtr failure = AppError::make(error.code, m_constants.FailureMSG(error.fault()));
         failure->setTransportFailure(error.kind == HttpError::Kind::Transport && error.code != HttpError::Cancelled);
         completionHandler(std::nullopt, failure);
     }
@@ -253,10 +265,18 @@ void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int>
         return;
     }
     const QString message = errorText.toString();
+    // The server's words: its answer about the request, or, under a status
+    // that says it failed, its failure.
+    const bool refused = !statusCode || isSuccessStatus(statusCode) || isVerdictStatus(*statusCode);
+    const auto refusal = [refused](int code, const QString &text) {
+        const AppErrorPtr error = AppError::make(code, text);
+        error->setRefusal(refused);
+        return error;
+    };
     const QJsonValue codeValue = data.toObject().value(m_constants.Code());
     if (!codeValue.isString()) {
         if (completionHandler)
-            completionHandler(std::nullopt, AppError::make(0, message));
+            completionHandler(std::nullopt, refusal(0, message));
         return;
     }
     bool isNumber = false;
@@ -270,9 +290,9 @@ void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int>
             return;
         }
         if (completionHandler)
-            completionHandler(std::nullopt, AppError::make(accessTokenExpiredCodeConstant, message));
+            completionHandler(std::nullopt, refusal(accessTokenExpiredCodeConstant, message));
         return;
     }
     if (completionHandler)
-        completionHandler(std::nullopt, AppError::make(isNumber ? code : 0, message));
+        completionHandler(std::nullopt, refusal(isNumber ? code : 0, message));
 }

@@ -33,6 +33,7 @@ import argparse
 import ctypes
 import faulthandler
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -681,9 +682,15 @@ class Road:
         log("press push button %r" % name_of(address))
         self.press(address)
         self.wait("push button", "Close")
+        notified = len(self.notified)
         self.type_into(self.wait("text", "Search for a place or address"), "opera")
         place = self.wait("list item", contains="Royal Opera House Muscat", timeout=30)
         self.wait("list", "Places found")
+        # The places found are heard as how many there are.
+        found = re.compile(r"^(1 place|[0-9]+ places) found$")
+        said = wait_for("the number of places found to be read out",
+                        lambda: [n for n in self.notified[notified:] if found.match(n)], 10)
+        log("heard %r" % said[-1])
         self.check_named("the place search")
         log("press %r" % name_of(place))
         self.press(place)

@@ -235,6 +235,50 @@ private:
         return next.viewController;
     }
 
+    // The location screen once the point under the pin has its address and
+    // the zone check its answer.
+    UIViewController *location(const ScriptedAnswer &zoneAnswer)
+    {
+        m_server.on("GET", "/geo/reverse",
+                    ScriptedAnswer::json(200, LocationTest::reverseAnswer(u"Way 3017"_s, u"Al Khuwair"_s)));
+        m_server.on("GET", "/geofence/", zoneAnswer);
+        LocationTest::setServedCountries(QList<LocationTest::Served>{{u"OM"_s, true}});
+        const auto next = ScheduleLocationSelection::newScreen();
+        next.dataDestination->setScheduledOrder(orderToSchedule());
+        window()->setRootViewController(new AppNavigationController(next.viewController));
+        // Until the point under the pin has its address and zone.
+        const QPointer<UIButton> confirm = next.viewController->findChild<UIButton *>(u"confirmButton"_s);
+        if (!QTest::qWaitFor([confirm] { return confirm && !confirm->title().endsWith(QChar(0x2026)); }, 5000))
+            qWarning("gallery: the point under the pin has no address yet");
+        waitIdle();
+        return next.viewController;
+    }
+
+    // The place search for "opera", answered with rows, or with words in
+    // their place.
+    UIViewController *placeSearch(const ScriptedAnswer &answer, int rows)
+    {
+        m_server.on("GET", "/geo/api", answer);
+        auto *below = new UIViewController;
+        window()->setRootViewController(new AppNavigationController(below));
+        static NoPick noPick;
+        UIViewController *screen = GooglePlaceSearch::newScreen(&noPick);
+        auto *navigation = new AppNavigationController(screen);
+        navigation->configureForModule(NavigationModule::googlePlaceSearch);
+        below->present(navigation, false);
+        auto *field = screen->findChild<UITextField *>(u"searchTextField"_s);
+        QTest::keyClicks(field, u"opera"_s);
+        // Until the suggestions are listed, or the words stand in their place.
+        const QPointer<UITableView> list = screen->findChild<UITableView *>();
+        const QPointer<QWidget> message = screen->findChild<QWidget *>(u"messageView"_s);
+        const auto answered = [list, message, rows] {
+            return list && message && (rows ? list->visibleCells().size() == rows : message->isVisible());
+        };
+        if (!QTest::qWaitFor(answered, 5000))
+            qWarning("gallery: the place search has no answer");
+        return screen;
+    }
+
     // The side menu over the inbox, opened by open.
     UIViewController *sideMenu(const std::function<void(SideMenuController *)> &open)
     {
@@ -345,20 +389,12 @@ private:
                  waitIdle();
                  return screen;
              }},
-            {u"location"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/geo/reverse",
-                                   ScriptedAnswer::json(200, LocationTest::reverseAnswer(u"Way 3017"_s, u"Al Khuwair"_s)));
-                 test->m_server.on("GET", "/geofence/", success(LocationTest::zone(u"MCT-01"_s)));
-                 LocationTest::setServedCountries(QList<LocationTest::Served>{{u"OM"_s, true}});
-                 const auto next = ScheduleLocationSelection::newScreen();
-                 next.dataDestination->setScheduledOrder(orderToSchedule());
-                 window()->setRootViewController(new AppNavigationController(next.viewController));
-                 // Until the point under the pin has its address and zone.
-                 const QPointer<UIButton> confirm = next.viewController->findChild<UIButton *>(u"confirmButton"_s);
-                 if (!QTest::qWaitFor([confirm] { return confirm && !confirm->title().endsWith(QChar(0x2026)); }, 5000))
-                     qWarning("gallery: the point under the pin has no address yet");
-                 waitIdle();
-                 return next.viewController;
+            {u"location"_s, [](tst_ScreenGallery *test) {
+                 return test->location(success(LocationTest::zone(u"MCT-01"_s)));
+             }},
+            // A zone check that failed: why, over the button that checks again.
+            {u"location-check-failed"_s, [](tst_ScreenGallery *test) {
+                 return test->location(ScriptedAnswer::raw(500, "<h1>Internal Server Error</h1>", "text/html"));
              }},
             {u"time-slot"_s, [](tst_ScreenGallery *test) { return test->timeSlot(); }},
             {u"time-slot-keyboard"_s, [](tst_ScreenGallery *test) {
@@ -370,22 +406,12 @@ private:
                  });
                  return screen;
              }},
-            {u"place-search"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/geo/api", ScriptedAnswer::json(200, placeSuggestions()));
-                 auto *below = new UIViewController;
-                 window()->setRootViewController(new AppNavigationController(below));
-                 static NoPick noPick;
-                 UIViewController *screen = GooglePlaceSearch::newScreen(&noPick);
-                 auto *navigation = new AppNavigationController(screen);
-                 navigation->configureForModule(NavigationModule::googlePlaceSearch);
-                 below->present(navigation, false);
-                 auto *field = screen->findChild<UITextField *>(u"searchTextField"_s);
-                 QTest::keyClicks(field, u"opera"_s);
-                 // Until the suggestions are listed.
-                 const QPointer<UITableView> rows = screen->findChild<UITableView *>();
-                 if (!QTest::qWaitFor([rows] { return rows && rows->visibleCells().size() == 3; }, 5000))
-                     qWarning("gallery: the suggestions did not come");
-                 return screen;
+            {u"place-search"_s, [](tst_ScreenGallery *test) {
+                 return test->placeSearch(ScriptedAnswer::json(200, placeSuggestions()), 3);
+             }},
+            // Words in place of the rows: a search that failed.
+            {u"place-search-failed"_s, [](tst_ScreenGallery *test) {
+                 return test->placeSearch(ScriptedAnswer::drop(), 0);
              }},
             {u"summary"_s, [](tst_ScreenGallery *test) -> UIViewController * {
                  test->m_server.on("GET", "/orders/inprogress/", success(orders()));

@@ -1,6 +1,7 @@
 #include "NetworkTestSupport.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
 
 #include "core/MyOrdersListInProgress.h"
 #include "core/ServiceCountryList.h"
@@ -40,6 +41,17 @@ std::shared_ptr<TextOutcome> runInProgressFromText()
         })));
     static_cast<void>(QTest::qWaitFor([&] { return outcome->calls > 0; }, 5000));
     return outcome;
+}
+
+// An address on 127.0.0.1 where nothing listens: connecting is refused.
+QString refusingAddress()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return u"http://127.0.0.1:%1/countries/"_s.arg(port);
 }
 
 ServiceRequestModel countries(ApiCallback cb)
@@ -132,6 +144,8 @@ private slots:
         QTest::addColumn<bool>("successWithoutData");
 
         const QString wrong = localized(u"SOMETHING_WENT_WRONG_MSG"_s);
+        // A 4xx without its envelope gives the table's verdict on the
+        // request; any other status without it is the server's failure.
         const QString missing = u"Information you seek, does not exist"_s;
         const auto error = [](const QJsonObject &data) { return envelope("error", data); };
 
@@ -156,12 +170,15 @@ private slots:
         QTest::newRow("refusal-no-data-without-code") << ScriptedAnswer::json(400, error({{"error", "No Data"}})) << false << 0 << u"No Data"_s << false;
         QTest::newRow("refusal-no-data-without-code-in-200") << ScriptedAnswer::json(200, error({{"error", "No Data"}})) << false << 0 << u"No Data"_s << false;
         QTest::newRow("1005-with-400-is-ordinary") << ScriptedAnswer::json(400, error({{"error", "Exp"}, {"code", "1005"}})) << false << 1005 << u"Exp"_s << false;
-        QTest::newRow("500-html") << ScriptedAnswer::raw(500, "<html>oops</html>", "text/html") << false << 500 << missing << false;
+        QTest::newRow("500-html") << ScriptedAnswer::raw(500, "<html>oops</html>", "text/html") << false << 500 << wrong << false;
         QTest::newRow("500-object-without-status") << ScriptedAnswer::json(500, QByteArray(R"({"detail":"x"})")) << false << 0 << wrong << false;
-        QTest::newRow("204-empty") << ScriptedAnswer::empty(204) << false << 204 << missing << false;
-        QTest::newRow("200-not-json") << ScriptedAnswer::raw(200, "hello") << false << 200 << missing << false;
-        QTest::newRow("200-json-array") << ScriptedAnswer::json(200, QByteArray("[1,2]")) << false << 200 << missing << false;
+        QTest::newRow("204-empty") << ScriptedAnswer::empty(204) << false << 204 << wrong << false;
+        QTest::newRow("200-not-json") << ScriptedAnswer::raw(200, "hello") << false << 200 << wrong << false;
+        QTest::newRow("200-json-array") << ScriptedAnswer::json(200, QByteArray("[1,2]")) << false << 200 << wrong << false;
         QTest::newRow("404-empty") << ScriptedAnswer::empty(404) << false << 404 << missing << false;
+        QTest::newRow("503-html") << ScriptedAnswer::raw(503, "<html>busy</html>", "text/html") << false << 503 << wrong << false;
+        QTest::newRow("429-empty") << ScriptedAnswer::empty(429) << false << 429 << wrong << false;
+        QTest::newRow("302-without-a-place-to-go") << ScriptedAnswer::empty(302) << false << 302 << wrong << false;
     }
     void answerEnvelope()
     {
@@ -315,21 +332,98 @@ private slots:
             QCOMPARE(fromText.jsonData().toStorable().metaType(), QMetaType::fromType<JsonObjectText>()); // not parsed by Qt
     }
 
-    void droppedConnectionGivesTheTransportError_data()
+    // A request that got no answer it can use is told by what went wrong,
+    // in the app's words: never a text of Qt's, never "lost" for what the
+    // server did. Codes stay those of the transport.
+    void failureWithoutAnAnswerIsToldByItsKind_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("transportFailure");
+        const auto redirect = [](int status, const QString &to) {
+            ScriptedAnswer answer = ScriptedAnswer::empty(status);
+            answer.headers.append({QByteArrayLiteral("Location"), to.toLatin1()});
+            return answer;
+        };
+        const QString unreachable = localized(u"SERVER_UNREACHABLE_MSG"_s);
+        const QString wrong = localized(u"SOMETHING_WENT_WRONG_MSG"_s);
+        QTest::newRow("dropped-before-answering") << false << ScriptedAnswer::drop() << HttpError::NetworkConnectionLost
+                                                  << unreachable << true;
+        QTest::newRow("dropped-mid-body") << false << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"x", 1}})).cutShort()
+                                          << HttpError::NetworkConnectionLost << unreachable << true;
+        QTest::newRow("refused") << false << redirect(307, refusingAddress()) << HttpError::CannotConnectToHost
+                                 << unreachable << true;
+        QTest::newRow("redirect-loop") << false << redirect(302, u"/countries/"_s) << HttpError::TooManyRedirects << wrong
+                                       << false;
+        // Not followed: an answer of its own, without an envelope.
+        QTest::newRow("redirect-to-another-scheme") << false << redirect(302, u"ftp://127.0.0.1/countries/"_s) << 302
+                                                    << wrong << false;
+        QTest::newRow("post-dropped") << true << ScriptedAnswer::drop() << HttpError::NetworkConnectionLost << unreachable
+                                      << true;
+        QTest::newRow("post-answered-307") << true << redirect(307, u"/login/again/"_s) << HttpError::BadServerResponse
+                                           << wrong << false;
+    }
+    void failureWithoutAnAnswerIsToldByItsKind()
+    {
+        QFETCH(bool, post);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(bool, transportFailure);
+        std::shared_ptr<Outcome> outcome;
+        if (post) {
+            m_server.on("POST", "/login/", answer);
+            outcome = run([](ApiCallback cb) { return AuthApiRequestBuilder::signin({u"e"_s, u"p"_s}, cb); });
+        } else {
+            m_server.on("GET", "/countries/", answer);
+            outcome = run(countries);
+        }
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY(!outcome->data);
+        QCOMPARE(outcome->error->code(), code);
+        QCOMPARE(outcome->error->msg(), message);
+        QCOMPARE(outcome->error->isTransportFailure(), transportFailure);
+        QVERIFY(!outcome->error->isRefusal());
+        if (post)
+            QCOMPARE(m_server.requests("POST", "/login/").size(), 1);  // never sent again
+    }
+
+    // Only the server's own words under a status that answers the request
+    // are its refusal of it; under one that says it failed, or to ask again
+    // later, they tell a failure.
+    void refusalIsTheServersAnswer_data()
     {
         QTest::addColumn<ScriptedAnswer>("answer");
-        QTest::newRow("dropped-before-answering") << ScriptedAnswer::drop();
-        QTest::newRow("dropped-mid-body") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"x", 1}})).cutShort();
+        QTest::addColumn<bool>("refusal");
+        const auto error = [](int status, const QJsonValue &code) {
+            return ScriptedAnswer::json(status, envelope("error", QJsonObject{{"error", "Not here"}, {"code", code}}));
+        };
+        QTest::newRow("400") << error(400, u"4010"_s) << true;
+        QTest::newRow("400-numeric-code") << error(400, 4010) << true;
+        QTest::newRow("404") << error(404, u"4004"_s) << true;
+        QTest::newRow("error-in-200") << error(200, u"4010"_s) << true;
+        QTest::newRow("408") << error(408, u"4008"_s) << false;
+        QTest::newRow("429") << error(429, u"4029"_s) << false;
+        QTest::newRow("500") << error(500, u"5000"_s) << false;
+        QTest::newRow("503") << error(503, u"5003"_s) << false;
+        QTest::newRow("success-with-error-text-under-502")
+            << ScriptedAnswer::json(502, envelope("success", QJsonObject{{"error", "Try later"}, {"code", "5003"}})) << false;
+        QTest::newRow("error-without-text") << ScriptedAnswer::json(400, envelope("error", QJsonObject{{"code", "1"}})) << false;
+        QTest::newRow("400-html") << ScriptedAnswer::raw(400, "<html>no</html>", "text/html") << false;
+        QTest::newRow("500-html") << ScriptedAnswer::raw(500, "<html>down</html>", "text/html") << false;
+        QTest::newRow("dropped") << ScriptedAnswer::drop() << false;
     }
-    void droppedConnectionGivesTheTransportError()
+    void refusalIsTheServersAnswer()
     {
         QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, refusal);
         m_server.on("GET", "/countries/", answer);
         const auto outcome = run(countries);
         QCOMPARE(outcome->calls, 1);
-        QVERIFY(!outcome->data);
-        QCOMPARE(outcome->error->code(), HttpError::NetworkConnectionLost);
-        QCOMPARE(outcome->error->msg(), u"The network connection was lost."_s);
+        QCOMPARE(outcome->error->isRefusal(), refusal);
+        QCOMPARE(ApiAnswer(outcome->data, outcome->error).isRefusal(), refusal);
     }
 
     void offlineCallsBackAtOnceAndSendsNothing()

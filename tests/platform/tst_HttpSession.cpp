@@ -2,6 +2,7 @@
 #include "platform/http/HttpRequestRetrier.h"
 #include "platform/http/HttpSession.h"
 #include "platform/http/NetworkAccess.h"
+#include "GeoServiceTestSupport.h"
 #include "support/CompressedBodies.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TimerBounds.h"
@@ -12,6 +13,9 @@
 #include <QTest>
 
 #include <algorithm>
+
+Q_DECLARE_METATYPE(HttpError::Kind)
+Q_DECLARE_METATYPE(HttpError::Fault)
 
 namespace {
 
@@ -221,7 +225,7 @@ private slots:
         QVERIFY2(ended->atLatest, "given up long after its time-out");
         QVERIFY(!outcome.response.isSuccess());
         QCOMPARE(outcome.response.error->code, HttpError::TimedOut);
-        QCOMPARE(outcome.response.error->localizedDescription, u"The request timed out."_qs);
+        QCOMPARE(outcome.response.error->fault(), HttpError::Fault::TimedOut);
         QVERIFY(!outcome.response.statusCode);
     }
 
@@ -269,7 +273,7 @@ private slots:
         QVERIFY(!outcome.response.isSuccess());
         QVERIFY(!outcome.response.statusCode);
         QCOMPARE(outcome.response.error->code, HttpError::NetworkConnectionLost);
-        QCOMPARE(outcome.response.error->localizedDescription, u"The network connection was lost."_qs);
+        QCOMPARE(outcome.response.error->fault(), HttpError::Fault::Network);
     }
 
     // A kept-alive connection may be closed by the server at any moment; a
@@ -400,8 +404,91 @@ private slots:
         QTRY_VERIFY(outcome.called);
         QCOMPARE(m_server.requestCount(), 1 + NetworkAccess::maximumRedirects);
         QVERIFY(!outcome.response.isSuccess());
-        QCOMPARE(outcome.response.error->kind, HttpError::Kind::Transport);
+        QCOMPARE(outcome.response.error->kind, HttpError::Kind::BadResponse);
         QVERIFY(!outcome.response.statusCode);
+    }
+
+    // However a request fails, it says how: a kind, a code and the fault a
+    // person is told of (in the app's words, not here). A redirect that may
+    // not be followed is the server's fault, never a lost connection; a POST
+    // redirected with its body is not sent again.
+    void failureSaysItsKind_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("withAuthorization");
+        QTest::addColumn<QString>("address");  // empty: the server's "/f"
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<HttpError::Kind>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<HttpError::Fault>("fault");
+
+        using Kind = HttpError::Kind;
+        using Fault = HttpError::Fault;
+        const auto redirect = [](int status, const QString &to) {
+            ScriptedAnswer answer = ScriptedAnswer::empty(status);
+            answer.headers.append({QByteArrayLiteral("Location"), to.toLatin1()});
+            return answer;
+        };
+        const QString nowhere = refusingBaseUrl();
+        const QByteArray get("GET");
+        const QByteArray post("POST");
+        QTest::newRow("refused") << get << false << nowhere + u"f"_qs << ScriptedAnswer() << Kind::Transport
+                                 << HttpError::CannotConnectToHost << Fault::Network;
+        QTest::newRow("dropped") << get << false << QString() << ScriptedAnswer::drop() << Kind::Transport
+                                 << HttpError::NetworkConnectionLost << Fault::Network;
+        QTest::newRow("post-dropped") << post << false << QString() << ScriptedAnswer::drop() << Kind::Transport
+                                      << HttpError::NetworkConnectionLost << Fault::Network;
+        QTest::newRow("redirect-loop") << get << false << QString() << redirect(302, u"/f"_qs) << Kind::BadResponse
+                                       << HttpError::TooManyRedirects << Fault::Server;
+        // Not followed: the redirect itself is the answer.
+        QTest::newRow("redirect-to-another-scheme") << get << false << QString() << redirect(302, u"ftp://127.0.0.1/f"_qs)
+                                                    << Kind::StatusValidation << HttpError::BadServerResponse
+                                                    << Fault::Server;
+        QTest::newRow("redirect-elsewhere-with-credentials")
+            << get << true << QString() << redirect(302, nowhere + u"f"_qs) << Kind::BadResponse
+            << HttpError::BadServerResponse << Fault::Server;
+        QTest::newRow("post-answered-307") << post << false << QString() << redirect(307, u"/g"_qs) << Kind::BadResponse
+                                           << HttpError::BadServerResponse << Fault::Server;
+        QTest::newRow("post-answered-308-with-credentials")
+            << post << true << QString() << redirect(308, u"/g"_qs) << Kind::BadResponse << HttpError::BadServerResponse
+            << Fault::Server;
+        QTest::newRow("500") << get << false << QString() << ScriptedAnswer::raw(500, "<h1>down</h1>", "text/html")
+                             << Kind::StatusValidation << HttpError::BadServerResponse << Fault::Server;
+        QTest::newRow("not-json") << post << false << QString() << ScriptedAnswer::raw(200, "<h1>hi</h1>", "text/html")
+                                  << Kind::JsonSerialization << HttpError::JsonReadCorrupt << Fault::Server;
+        QTest::newRow("unusable-address") << get << false << u"ftp://127.0.0.1/f"_qs << ScriptedAnswer()
+                                          << Kind::InvalidUrl << HttpError::UnsupportedUrl << Fault::Other;
+    }
+    void failureSaysItsKind()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, withAuthorization);
+        QFETCH(QString, address);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(HttpError::Kind, kind);
+        QFETCH(int, code);
+        QFETCH(HttpError::Fault, fault);
+        const bool onServer = address.isEmpty();
+        if (onServer) {
+            m_server.on(method, "/f", answer);
+            address = m_server.baseUrl() + u"f"_qs;
+        }
+        HttpRequest request = HttpRequest::make(method, address, QJsonObject{{"k", "v"}},
+                                                method == "GET" ? HttpRequest::ParameterEncoding::UrlQuery
+                                                                : HttpRequest::ParameterEncoding::JsonBody);
+        if (withAuthorization)
+            request.setHeader("Authorization", "QVX secret");
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(request, true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(!outcome.response.isSuccess());
+        QCOMPARE(outcome.response.error->kind, kind);
+        QCOMPARE(outcome.response.error->code, code);
+        QCOMPARE(outcome.response.error->fault(), fault);
+        if (method == "POST" && onServer)
+            QCOMPARE(m_server.requests(method, "/f").size(), 1);
     }
 
     void unusableAddressFailsLater()

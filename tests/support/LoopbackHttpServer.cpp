@@ -179,12 +179,33 @@ bool LoopbackHttpServer::listen()
 {
     if (m_server->isListening())
         return true;
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    if (!m_server->listen(QHostAddress::LocalHost, m_port))
+        return false;
+    m_port = m_server->serverPort();
+    return true;
 }
 
 quint16 LoopbackHttpServer::port() const
 {
-    return m_server->serverPort();
+    return m_port;
+}
+
+void LoopbackHttpServer::refuseConnections()
+{
+    m_server->close();
+    const auto sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_connections.clear();
+    m_held.clear();
+}
+
+bool LoopbackHttpServer::listenAgain()
+{
+    return listen();
 }
 
 QString LoopbackHttpServer::baseUrl() const

@@ -124,6 +124,10 @@ public:
     void onPathsUnder(const QByteArray &method, const QByteArray &pathPrefix, Responder responder);
     // Drops routes, records and unexpected requests, and closes open connections.
     void reset();
+    // Stops listening and closes open connections: a client's connection is
+    // refused until listenAgain() takes the same port again.
+    void refuseConnections();
+    [[nodiscard]] bool listenAgain();
 
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
@@ -178,6 +182,7 @@ private:
     [[nodiscard]] bool closeAfterAnswer(QTcpSocket *socket) const;
 
     QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;  // kept while connections are refused
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QStringList m_unexpected;

@@ -36,18 +36,25 @@ HttpClientConfiguration configuration(double timeoutSeconds)
     return config;
 }
 
+// For the log only: no address, query or text of Qt's, which may carry a
+// place name or a position.
 PlatformError geoError(const HttpError &error)
 {
-    switch (error.kind) {
-    case HttpError::Kind::Transport:
-        return GeoServiceError::make(GeoServiceError::TransportFailure, error.localizedDescription);
-    case HttpError::Kind::InvalidUrl:
-        return GeoServiceError::make(GeoServiceError::InvalidRequest, error.localizedDescription);
-    case HttpError::Kind::StatusValidation:
-    case HttpError::Kind::JsonSerialization:
+    const QString message = QStringLiteral("request failed (%1)").arg(error.code);
+    switch (error.fault()) {
+    case HttpError::Fault::Network:
+        return GeoServiceError::make(GeoServiceError::TransportFailure, message);
+    case HttpError::Fault::TimedOut:
+        return GeoServiceError::make(GeoServiceError::TimedOut, message);
+    case HttpError::Fault::Server:
+        return GeoServiceError::make(GeoServiceError::ServiceRefusal, message);
+    case HttpError::Fault::Other:
         break;
     }
-    return GeoServiceError::make(GeoServiceError::ServiceRefusal, error.localizedDescription);
+    // Cancelled, or an address that cannot be used.
+    return GeoServiceError::make(error.kind == HttpError::Kind::Transport ? GeoServiceError::TransportFailure
+                                                                          : GeoServiceError::InvalidRequest,
+                                 message);
 }
 
 } // namespace

@@ -57,52 +57,57 @@ int milliseconds(double seconds)
     return ms > 2.0e9 ? 2000000000 : static_cast<int>(ms);
 }
 
-HttpError transportError(QNetworkReply::NetworkError error, bool timedOut, const QString &qtText)
+// What a reply that ended without a usable HTTP answer failed of; status is
+// the status line that came, if one did.
+HttpError transportError(QNetworkReply::NetworkError error, bool timedOut, const QVariant &status)
 {
-    HttpError e;
-    e.kind = HttpError::Kind::Transport;
-    if (timedOut) {
-        e.code = HttpError::TimedOut;
-        e.localizedDescription = QStringLiteral("The request timed out.");
-        return e;
-    }
+    using Kind = HttpError::Kind;
+    if (timedOut)
+        return {Kind::Transport, HttpError::TimedOut};
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
-        e.code = HttpError::CannotConnectToHost;
-        e.localizedDescription = QStringLiteral("Could not connect to the server.");
-        break;
+        return {Kind::Transport, HttpError::CannotConnectToHost};
+    case QNetworkReply::ContentReSendError:
+        // Redirected with a body that may not go out again (a POST answered
+        // 307 or 308): the server asked for what cannot be done. Else closed
+        // before the answer (see OneShotBody).
+        if (const int answered = status.toInt(); answered >= 300 && answered < 400)
+            return {Kind::BadResponse, HttpError::BadServerResponse};
+        return {Kind::Transport, HttpError::NetworkConnectionLost};
     case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ContentReSendError:  // closed before the answer; see OneShotBody
-        e.code = HttpError::NetworkConnectionLost;
-        e.localizedDescription = QStringLiteral("The network connection was lost.");
-        break;
+        return {Kind::Transport, HttpError::NetworkConnectionLost};
     case QNetworkReply::HostNotFoundError:
-        e.code = HttpError::CannotFindHost;
-        e.localizedDescription = QStringLiteral("A server with the specified hostname could not be found.");
-        break;
+        return {Kind::Transport, HttpError::CannotFindHost};
     case QNetworkReply::TimeoutError:
-        e.code = HttpError::TimedOut;
-        e.localizedDescription = QStringLiteral("The request timed out.");
-        break;
+    case QNetworkReply::ProxyTimeoutError:
+        return {Kind::Transport, HttpError::TimedOut};
     case QNetworkReply::OperationCanceledError:
-        e.code = HttpError::Cancelled;
-        e.localizedDescription = QStringLiteral("cancelled");
-        break;
+        return {Kind::Transport, HttpError::Cancelled};
     case QNetworkReply::SslHandshakeFailedError:
-        e.code = HttpError::SecureConnectionFailed;
-        e.localizedDescription = QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made.");
-        break;
-    case QNetworkReply::ProtocolUnknownError:
-        e.code = HttpError::UnsupportedUrl;
-        e.localizedDescription = QStringLiteral("unsupported URL");
-        e.kind = HttpError::Kind::InvalidUrl;
-        break;
+        return {Kind::Transport, HttpError::SecureConnectionFailed};
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return {Kind::Transport, HttpError::NotConnectedToInternet};
+    case QNetworkReply::TooManyRedirectsError:
+        return {Kind::BadResponse, HttpError::TooManyRedirects};
+    case QNetworkReply::InsecureRedirectError:  // to a less safe scheme, or elsewhere with the credentials
+    case QNetworkReply::ProtocolUnknownError:   // a redirect's: the address itself is http(s)
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+        return {Kind::BadResponse, HttpError::BadServerResponse};
     default:
-        e.code = HttpError::Unknown;
-        e.localizedDescription = qtText;
         break;
     }
-    return e;
+    const int number = static_cast<int>(error);
+    // Proxy errors (101-199) come without an answer of the server's;
+    // content, protocol and server errors (200 on) with one, so without it
+    // here the answer could not be read.
+    if (number > 100 && number < 200)
+        return {Kind::Transport, HttpError::CannotConnectToHost};
+    if (number >= 200)
+        return {Kind::BadResponse, HttpError::BadServerResponse};
+    return {Kind::Transport, HttpError::Unknown};
 }
 
 bool isTransportLevel(QNetworkReply::NetworkError error)
@@ -229,11 +234,9 @@ void HttpSession::start(const std::shared_ptr<Task> &task)
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
         HttpResponse response;
         response.request = request;
-        HttpError error;
-        error.kind = HttpError::Kind::InvalidUrl;
-        error.code = url.isValid() && !url.scheme().isEmpty() ? HttpError::UnsupportedUrl : HttpError::BadUrl;
-        error.localizedDescription = QStringLiteral("unsupported URL");
-        response.error = error;
+        response.error = HttpError{HttpError::Kind::InvalidUrl, url.isValid() && !url.scheme().isEmpty()
+                                                                    ? HttpError::UnsupportedUrl
+                                                                    : HttpError::BadUrl};
         // Failures are reported later, like any answer.
         QTimer::singleShot(0, this, [this, task, response]() mutable { fail(task, std::move(response)); });
         return;
@@ -340,13 +343,9 @@ void HttpSession::finishReply(const std::shared_ptr<Task> &task)
     }
 
     if (transportFailed || !response.statusCode) {
-        response.error = transportError(qerror, task->timedOut, reply->errorString());
+        response.error = transportError(qerror, task->timedOut, status);
     } else if (task->validateStatus && (*response.statusCode < 200 || *response.statusCode > 299)) {
-        HttpError error;
-        error.kind = HttpError::Kind::StatusValidation;
-        error.code = HttpError::BadServerResponse;
-        error.localizedDescription = QStringLiteral("Response status code was unacceptable: %1.").arg(*response.statusCode);
-        response.error = error;
+        response.error = HttpError{HttpError::Kind::StatusValidation, HttpError::BadServerResponse};
     }
 
     if (response.error) {
@@ -419,11 +418,7 @@ void HttpSession::deliver(const std::shared_ptr<Task> &task, HttpResponse respon
             if (status == 204 || status == 205) {
                 response.json = QJsonValue(QJsonValue::Null);
             } else {
-                HttpError error;
-                error.kind = HttpError::Kind::JsonSerialization;
-                error.code = HttpError::JsonReadCorrupt;
-                error.localizedDescription = QStringLiteral("The data couldn't be read because it is missing.");
-                response.error = error;
+                response.error = HttpError{HttpError::Kind::JsonSerialization, HttpError::JsonReadCorrupt};
             }
         } else if (std::optional<JsonData> object = task->original.readsJsonText() ? JsonData::fromText(body) : std::nullopt) {
             // Read once, by the reader the answer is mapped with.
@@ -432,11 +427,7 @@ void HttpSession::deliver(const std::shared_ptr<Task> &task, HttpResponse respon
             QJsonParseError parseError{};
             const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
             if (parseError.error != QJsonParseError::NoError) {
-                HttpError error;
-                error.kind = HttpError::Kind::JsonSerialization;
-                error.code = HttpError::JsonReadCorrupt;
-                error.localizedDescription = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
-                response.error = error;
+                response.error = HttpError{HttpError::Kind::JsonSerialization, HttpError::JsonReadCorrupt};
             } else if (document.isObject()) {
                 response.json = document.object();
             } else if (document.isArray()) {

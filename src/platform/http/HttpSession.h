@@ -29,8 +29,15 @@ class QNetworkAccessManager;
 // Sending again: a request whose method is not idempotent (POST, PATCH...)
 // goes on the wire at most once per send, on a connection of its own. When
 // that closes before the answer, it fails with NetworkConnectionLost; only
-// the retrier may send it again. Idempotent requests share kept-alive
-// connections and keep the HTTP stack's own second try.
+// the retrier may send it again. Redirected with its body (307, 308), it
+// fails as the server's fault (HttpError::Kind::BadResponse). Idempotent
+// requests share kept-alive connections and keep the HTTP stack's own
+// second try.
+//
+// Failures carry a kind and a code (HttpError), never words: a redirect
+// followed too often or where it may not go is a BadResponse, as is an
+// answer that is not HTTP; a redirect to another scheme is not followed,
+// and stands as the answer.
 class HttpSession : public QObject
 {
     Q_OBJECT

@@ -2,12 +2,16 @@
 
 #include "core/LogPrinter.h"
 #include "kit/AppColors.h"
+#include "kit/ContentMessage.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewBorders.h"
 #include "kit/ViewController.h"
+#include "network/NetworkRequestConstants.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/geo/GeoServiceError.h"
 #include "platform/geo/PlaceLookup.h"
 #include "platform/table/UITableView.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITextField.h"
@@ -16,6 +20,7 @@
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchResultCell.h"
 #include "scenes/GooglePlaceSearch/SearchResultMarking.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QTextBoundaryFinder>
@@ -76,13 +81,36 @@ void GooglePlaceSearchViewController::buildView()
     searchLayout->addWidget(m_searchTextField);
     layout->addWidget(m_searchTextFieldView);
 
-    m_resultTableView = new UITableView(this);
+    // The rows, and the message that stands in their place.
+    auto *results = new QWidget(this);
+    auto *stack = new QGridLayout(results);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_resultTableView = new UITableView(results);
     m_resultTableView->setObjectName(QStringLiteral("resultTableView"));
     m_resultTableView->setAccessibleName(localized(QStringLiteral("Search_Results")));  // the screen has no title
     m_resultTableView->registerClass<GooglePlaceSearchResultCell>(
         QString::fromLatin1(GooglePlaceSearchResultCell::reuseIdentifier));
     m_resultTableView->setBackgroundColor(Qt::white);
-    layout->addWidget(m_resultTableView, 1);
+    stack->addWidget(m_resultTableView, 0, 0);
+
+    m_messageView = new QWidget(results);
+    m_messageView->setObjectName(QStringLiteral("messageView"));
+    m_messageView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *messageLayout = new QVBoxLayout(m_messageView);
+    messageLayout->setContentsMargins(24, 24, 24, 24);
+    m_messageLabel = new QLabel(m_messageView);
+    m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_messageLabel->setFont(UIFont::systemFont(kRowFontSize));
+    QPalette messagePalette = m_messageLabel->palette();
+    messagePalette.setColor(QPalette::WindowText, Qt::darkGray);
+    m_messageLabel->setPalette(messagePalette);
+    messageLayout->addWidget(m_messageLabel);
+    messageLayout->addStretch(1);
+    stack->addWidget(m_messageView, 0, 0);
+    m_messageView->hide();
+    layout->addWidget(results, 1);
     m_searchTextFieldView->raise();
 }
 
@@ -141,6 +169,8 @@ void GooglePlaceSearchViewController::textFieldValueChanged()
         m_autocomplete->cancel();
     if (text.isEmpty()) {
         showResults({});
+        m_messageView->hide();
+        m_heardResults.clear();
         return;
     }
     if (!m_autocomplete)
@@ -153,7 +183,7 @@ void GooglePlaceSearchViewController::textFieldValueChanged()
                 return;
             if (error)
                 qCDebug(lcPlaceSearch) << "suggestions failed:" << error->domain << error->code;
-            self->showResults(predictions);
+            self->showAnswer(predictions, error);
         });
 }
 
@@ -161,6 +191,32 @@ void GooglePlaceSearchViewController::showResults(const QList<AutocompletePredic
 {
     m_searchResults = predictions;
     m_resultTableView->reloadData();
+}
+
+void GooglePlaceSearchViewController::showAnswer(const QList<AutocompletePrediction> &predictions,
+                                                 const std::optional<PlatformError> &error)
+{
+    showResults(error ? QList<AutocompletePrediction>() : predictions);
+    // A search that failed is told apart from one that found nothing, in
+    // place of the rows.
+    if (error || predictions.isEmpty()) {
+        m_heardResults.clear();
+        const QString message = error ? NetworkRequestConstants().FailureMSG(GeoServiceError::fault(*error))
+                                      : localized(QStringLiteral("No_Places_Found"));
+        ContentMessage::show(m_messageView, m_messageLabel, message, m_resultTableView);
+        return;
+    }
+    m_messageView->hide();
+    // How many were found is heard once for each new list, as the rows come.
+    QStringList shown;
+    for (const AutocompletePrediction &prediction : predictions)
+        shown << prediction.fullText;
+    if (shown == m_heardResults)
+        return;
+    m_heardResults = shown;
+    const qsizetype count = predictions.size();
+    Accessibility::announce(m_resultTableView, count == 1 ? localized(QStringLiteral("One_Place_Found"))
+                                                          : localized(QStringLiteral("Places_Found_Count")).arg(count));
 }
 
 int GooglePlaceSearchViewController::numberOfSections(UITableView *tableView)

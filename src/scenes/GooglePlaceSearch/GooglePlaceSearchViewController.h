@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,10 @@ class UITextField;
 // question carries at most the first maximumQueryLength UTF-16 units of the
 // text, never half a character. In a row the words of the question are
 // marked (see SearchResultMarking).
+//
+// In place of the rows, a search that found nothing says so, and one that
+// failed says why in the app's words (ContentMessage: heard as it shows); a
+// new list of places is heard as how many were found.
 class GooglePlaceSearchViewController : public UIViewController,
                                         public UITableViewDataSource,
                                         public UITableViewDelegate
@@ -51,6 +56,8 @@ public:
     [[nodiscard]] QWidget *searchTextFieldView() const { return m_searchTextFieldView; }
     [[nodiscard]] UITextField *searchTextField() const { return m_searchTextField; }
     [[nodiscard]] UITableView *resultTableView() const { return m_resultTableView; }
+    [[nodiscard]] QWidget *messageView() const { return m_messageView; }
+    [[nodiscard]] QLabel *messageLabel() const { return m_messageLabel; }
     [[nodiscard]] const QList<AutocompletePrediction> &searchResults() const { return m_searchResults; }
 
     // The text asked about for typed: its longest start of whole characters
@@ -73,6 +80,8 @@ private:
     void buildView();
     void setAttributedSearchResult(QLabel *label, const QString &resultString) const;
     void showResults(const QList<AutocompletePrediction> &predictions);
+    // The answer to the latest query: its rows, or the message in their place.
+    void showAnswer(const QList<AutocompletePrediction> &predictions, const std::optional<PlatformError> &error);
     // Closes the search, then tells the delegate (with the search gone, an
     // alert the delegate raises stands over its own screen).
     void closeAndReport(std::function<void(GooglePlaceSearchDelegate *)> report);
@@ -81,6 +90,9 @@ private:
     QWidget *m_searchTextFieldView = nullptr;
     UITextField *m_searchTextField = nullptr;
     UITableView *m_resultTableView = nullptr;
+    QWidget *m_messageView = nullptr;
+    QLabel *m_messageLabel = nullptr;
+    QStringList m_heardResults;  // the rows whose number was last read out
     QList<AutocompletePrediction> m_searchResults;
     std::unique_ptr<PlaceAutocomplete> m_autocomplete;
     std::unique_ptr<PlaceLookup> m_lookup;

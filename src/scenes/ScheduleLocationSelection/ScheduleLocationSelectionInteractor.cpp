@@ -22,9 +22,14 @@ QString serviceNotAvailable()
     return localized(QStringLiteral("SERVICE_NOT_AVAILABLE_MSG"));
 }
 
-QString noConnection()
+// Why a check could not be made, in the app's words: the server's own words
+// are never shown on this screen.
+QString checkFailed(const ApiAnswer &answer)
 {
-    return NetworkRequestConstants().NotInternetConnectionMSG();
+    // No answer: "no internet connection", the server unreachable or slow.
+    if (answer.isTransportFailure())
+        return answer.message();
+    return NetworkRequestConstants().FailureMSG(HttpError::Fault::Server);
 }
 
 } // namespace
@@ -71,7 +76,8 @@ void ScheduleLocationSelectionInteractor::countryCodeFound(quint64 check, const 
         return;
     }
     if (error) {
-        reportNotServed(GeoServiceError::isTransportFailure(*error) ? noConnection() : serviceNotAvailable());
+        // The geocoder failed: nothing is known of the point.
+        reportCheckFailed(NetworkRequestConstants().FailureMSG(GeoServiceError::fault(*error)));
         return;
     }
     if (!checkIsAppServiceAvailable(countryCode)) {
@@ -117,19 +123,20 @@ void ScheduleLocationSelectionInteractor::serviceZoneAnswered(quint64 check, con
     }
     const ApiAnswer answer(data, error);
     if (answer.isFailure()) {
-        if (answer.isTransportFailure())
-            reportNotServed(noConnection());
-        else if (answer.errorCode())
-            reportNotServed(serviceNotAvailable());   // the server's refusal, whatever its text
+        // Only the server's refusal of the point says it is not served,
+        // whatever its words; any other failure says nothing of the point.
+        if (answer.isRefusal())
+            reportNotServed(serviceNotAvailable());
         else
-            reportNotServed(answer.message());        // neither data nor a text
+            reportCheckFailed(checkFailed(answer));
         return;
     }
     const auto zone = answer.map<ServiceZone::Response>();
     if (zone.code.isEmpty()) {
-        // A zone without a code cannot be scheduled into.
-        qCWarning(lcScheduleLocation) << "zone answer without a code: not served";
-        reportNotServed(serviceNotAvailable());
+        // A zone without a code cannot be scheduled into, nor is it a
+        // refusal: the answer cannot be used.
+        qCWarning(lcScheduleLocation) << "zone answer without a code";
+        reportCheckFailed(checkFailed(answer));
         return;
     }
     m_geofence_code = zone.code;
@@ -139,6 +146,12 @@ void ScheduleLocationSelectionInteractor::serviceZoneAnswered(quint64 check, con
 void ScheduleLocationSelectionInteractor::reportNotServed(const QString &message)
 {
     report(true, message);
+}
+
+void ScheduleLocationSelectionInteractor::reportCheckFailed(const QString &message)
+{
+    if (m_output)
+        m_output->presentServiceCheckFailure(message);
 }
 
 void ScheduleLocationSelectionInteractor::report(bool isError, const QString &message)

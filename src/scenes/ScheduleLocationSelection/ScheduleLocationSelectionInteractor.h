@@ -17,7 +17,11 @@
 // A check: the point's country by reverse geocoding, tested against the
 // served-country list; for a served country, the "geofence/" request under
 // the blocking indicator, whose zone code is kept. Every outcome reaches the
-// presenter as one presentServiceResponseOutput call. Only the latest check
+// presenter as one call: presentServiceResponseOutput for an answer about
+// the point (served; not served: a country not served, or the server's
+// refusal of the point), presentServiceCheckFailure with the app's words
+// for a check that failed (the geocoder or the server failed, or answered
+// what cannot be used, or the network did). Only the latest check
 // is answered: a new check, or the map moving away, drops the answers still
 // due for the earlier one. The zone code is cleared when a check starts, so
 // it is always the code of the point whose check passed.
@@ -62,6 +66,7 @@ private:
     void getServiceAvailabilityZone(quint64 check, const ServiceZone::Request &serviceRequest);
     void serviceZoneAnswered(quint64 check, const std::optional<QJsonObject> &data, const AppErrorPtr &error);
     void reportNotServed(const QString &message);
+    void reportCheckFailed(const QString &message);
     void report(bool isError, const QString &message);
 
     std::shared_ptr<ScheduleLocationSelectionInteractorOutput> m_output;

@@ -5,3 +5,9 @@ void ScheduleLocationSelectionPresenter::presentServiceResponseOutput(bool isErr
     if (auto *view = m_output.get())
         view->presentServiceResponseOutput(isError, message);
 }
+
+void ScheduleLocationSelectionPresenter::presentServiceCheckFailure(const QString &message)
+{
+    if (auto *view = m_output.get())
+        view->presentServiceCheckFailure(message);
+}

@@ -15,6 +15,7 @@ public:
     void setOutput(ScheduleLocationSelectionPresenterOutput *output) { m_output.reset(output); }
 
     void presentServiceResponseOutput(bool isError, const QString &message) override;
+    void presentServiceCheckFailure(const QString &message) override;
 
 private:
     WeakOutput<ScheduleLocationSelectionPresenterOutput> m_output;

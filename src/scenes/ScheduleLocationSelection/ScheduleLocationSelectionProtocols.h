@@ -17,12 +17,15 @@ class GooglePlaceSearchDelegate;
 
 // What the presenter tells the screen: the outcome of a service check. The
 // confirm button is enabled exactly when isError is false; message titles
-// it ("" gives the normal confirm title).
+// it ("" gives the normal confirm title). A check that could not be made
+// (the server or the network failed) is no answer about the point: the
+// screen says why in message and offers to check again.
 class ScheduleLocationSelectionPresenterOutput
 {
 public:
     virtual ~ScheduleLocationSelectionPresenterOutput() = default;
     virtual void presentServiceResponseOutput(bool isError, const QString &message) = 0;
+    virtual void presentServiceCheckFailure(const QString &message) = 0;
 };
 using ScheduleLocationSelectionViewControllerInput = ScheduleLocationSelectionPresenterOutput;
 
@@ -49,6 +52,7 @@ class ScheduleLocationSelectionInteractorOutput
 public:
     virtual ~ScheduleLocationSelectionInteractorOutput() = default;
     virtual void presentServiceResponseOutput(bool isError, const QString &message) = 0;
+    virtual void presentServiceCheckFailure(const QString &message) = 0;
 };
 using ScheduleLocationSelectionPresenterInput = ScheduleLocationSelectionInteractorOutput;
 

@@ -145,6 +145,13 @@ void ScheduleLocationSelectionViewController::buildView()
     confirmBar->setObjectName(QStringLiteral("confirmBar"));
     auto *barLayout = new QVBoxLayout(confirmBar);
     barLayout->setContentsMargins(kEdge, kEdge / 2 + 4, kEdge, kEdge);
+    // Why the point could not be checked, over the button that checks again.
+    m_checkFailedLabel = new QLabel(confirmBar);
+    m_checkFailedLabel->setObjectName(QStringLiteral("checkFailedLabel"));
+    m_checkFailedLabel->setWordWrap(true);
+    m_checkFailedLabel->setAlignment(Qt::AlignCenter);
+    m_checkFailedLabel->hide();
+    barLayout->addWidget(m_checkFailedLabel);
     m_confirmButton = new MVButton(confirmBar);
     m_confirmButton->setObjectName(QStringLiteral("confirmButton"));
     m_confirmButton->setFixedHeight(kConfirmHeight);
@@ -281,7 +288,45 @@ void ScheduleLocationSelectionViewController::backButtonPressed()
 
 void ScheduleLocationSelectionViewController::confirmButtonPressed()
 {
+    if (m_offersCheckAgain) {
+        checkAgain();
+        return;
+    }
     showCommentsView();
+}
+
+void ScheduleLocationSelectionViewController::offerCheckAgain(const QString &reason)
+{
+    m_offersCheckAgain = true;
+    m_checkFailedLabel->setText(reason);
+    m_checkFailedLabel->show();
+    m_confirmButton->setEnabled(true);
+    m_confirmButton->deSelected();
+    setTitleForConfirmButton(localized(QStringLiteral("Check_Again_Button")));
+}
+
+void ScheduleLocationSelectionViewController::withdrawCheckAgain()
+{
+    m_offersCheckAgain = false;
+    m_checkFailedLabel->hide();
+    m_checkFailedLabel->clear();
+}
+
+// The point under the marker is looked up again, its address first, as
+// when the map comes to rest.
+void ScheduleLocationSelectionViewController::checkAgain()
+{
+    withdrawCheckAgain();
+    MapView *map = m_locationMapView->userMapView();
+    // The button goes off while the point is checked: the keyboard waits on
+    // the map, where the outcome is read out.
+    if (m_confirmButton->hasFocus())
+        map->setFocus(Qt::OtherFocusReason);
+    m_confirmButton->setEnabled(false);
+    m_confirmButton->disabled();
+    setTitleForConfirmButton(locating());
+    map->setAccessibleStatus(QString());
+    m_locationMapView->reverseGeocodeCoordinate(map->camera().target);
 }
 
 void ScheduleLocationSelectionViewController::showCommentsView()
@@ -307,6 +352,7 @@ void ScheduleLocationSelectionViewController::placeSearchButtonPressed()
 
 void ScheduleLocationSelectionViewController::presentServiceResponseOutput(bool isError, const QString &message)
 {
+    withdrawCheckAgain();
     m_confirmButton->setEnabled(!isError);
     if (isError)
         m_confirmButton->disabled();
@@ -314,6 +360,12 @@ void ScheduleLocationSelectionViewController::presentServiceResponseOutput(bool 
         m_confirmButton->setSelected();
     setTitleForConfirmButton(message);
     tellWhereTheMapRests(isError, message);
+}
+
+void ScheduleLocationSelectionViewController::presentServiceCheckFailure(const QString &message)
+{
+    offerCheckAgain(message);
+    tellWhereTheMapRests(true, message);
 }
 
 void ScheduleLocationSelectionViewController::tellWhereTheMapRests(bool isError, const QString &message)
@@ -346,6 +398,7 @@ void ScheduleLocationSelectionViewController::setTitleForConfirmButton(const QSt
 
 void ScheduleLocationSelectionViewController::didUserMovesMap()
 {
+    withdrawCheckAgain();
     m_confirmButton->setEnabled(false);
     setTitleForConfirmButton(locating());
     // What was said of the point being left no longer holds.
@@ -377,6 +430,7 @@ void ScheduleLocationSelectionViewController::didReceivereverseGeocodeCoordinate
     m_locationSearchBar->setText(place.address.isEmpty() ? QString::fromUtf16(emptyAddress) : place.address);
     m_locationSearchBar->setCursorPosition(0);
     nameSearchButtonAfterAddress();
+    withdrawCheckAgain();
     m_confirmButton->setEnabled(false);
     setTitleForConfirmButton(locating());
     if (m_output)
@@ -385,9 +439,11 @@ void ScheduleLocationSelectionViewController::didReceivereverseGeocodeCoordinate
 
 void ScheduleLocationSelectionViewController::didReceivereverseGeocodeCoordinateError(const PlatformError &error)
 {
-    // Without a connection the button says so rather than "Locating...".
-    if (GeoServiceError::isTransportFailure(error))
-        setTitleForConfirmButton(NetworkRequestConstants().NotInternetConnectionMSG());
+    // A geocoder that failed, rather than found nothing at the point, is
+    // said so under the button, which asks again.
+    const bool nothingThere = error.domain.isEmpty() && error.code == LocationMapView::noAddressErrorCode;
+    if (!nothingThere)
+        offerCheckAgain(NetworkRequestConstants().FailureMSG(GeoServiceError::fault(error)));
     showAlert(localized(QStringLiteral("Failed to get location information")));
 }
 

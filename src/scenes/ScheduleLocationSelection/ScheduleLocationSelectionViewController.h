@@ -27,12 +27,15 @@ class UITextField;
 //   load, map moving, address arrived   off, "Locating..."   (look unchanged
 //                                                             after the load)
 //   served                              on, selected look, "Confirm Location"
-//   not served or failed                off, disabled look, the reason
+//   not served                          off, disabled look, the reason
+//   the check or the address failed     on, outline look, "Check again", the
+//                                       failure in words over it; pressed,
+//                                       the point's address is asked again
 //
 // The search button over the address line is named by the address it shows.
-// Once the check answers, a screen reader hears the address and the answer
-// wherever the keyboard is (the map keeps it as it pans), and the map says
-// them again when it is read.
+// Once the check answers or fails, a screen reader hears the address and the
+// answer (or the failure) wherever the keyboard is (the map keeps it as it
+// pans), and the map says them again when it is read.
 //
 // Confirm asks for notes for the driver in a full-window overlay; a note
 // hands the point on and opens the date and time-slot screen. The search
@@ -71,6 +74,7 @@ public:
 
     [[nodiscard]] LocationMapView *locationMapView() const { return m_locationMapView; }
     [[nodiscard]] MVButton *confirmButton() const { return m_confirmButton; }
+    [[nodiscard]] QLabel *checkFailedLabel() const { return m_checkFailedLabel; }
     [[nodiscard]] UITextField *locationSearchBar() const { return m_locationSearchBar; }
     [[nodiscard]] QLabel *makerImage() const { return m_makerImage; }
     [[nodiscard]] QWidget *addressDotView() const { return m_addressDotView; }
@@ -90,6 +94,7 @@ public:
 
     // ScheduleLocationSelectionPresenterOutput
     void presentServiceResponseOutput(bool isError, const QString &message) override;
+    void presentServiceCheckFailure(const QString &message) override;
 
     // MVLocationMapViewDelegate
     void didUserMovesMap() override;
@@ -117,11 +122,18 @@ private:
     void showAlert(const QString &message);
     void nameSearchButtonAfterAddress();
     void tellWhereTheMapRests(bool isError, const QString &message);
+    // The confirm button checks the point again, with why it could not be
+    // checked shown over it; withdrawn as anything else shows.
+    void offerCheckAgain(const QString &reason);
+    void withdrawCheckAgain();
+    void checkAgain();
 
     std::shared_ptr<ScheduleLocationSelectionViewControllerOutput> m_output;
     std::unique_ptr<ScheduleLocationSelectionRouter> m_router;
     LocationMapView *m_locationMapView = nullptr;
     MVButton *m_confirmButton = nullptr;
+    QLabel *m_checkFailedLabel = nullptr;
+    bool m_offersCheckAgain = false;
     UITextField *m_locationSearchBar = nullptr;
     QLabel *m_makerImage = nullptr;
     QWidget *m_addressDotView = nullptr;

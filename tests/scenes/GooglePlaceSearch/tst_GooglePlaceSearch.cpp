@@ -3,6 +3,8 @@
 
 #include "kit/AppNavigationController.h"
 #include "kit/GooglePlaceSearchDelegate.h"
+#include "network/NetworkRequestConstants.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/geo/PlaceLookup.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
@@ -243,7 +245,8 @@ private slots:
 
         // Emptying the field empties the rows without asking.
         const int before = m_server.requestCount();
-        m_search->searchTextField()->clear();
+        QTest::keyClick(m_search->searchTextField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_search->searchTextField(), Qt::Key_Backspace);
         m_search->textFieldValueChanged();
         QCOMPARE(m_search->searchResults().size(), 0);
         QCOMPARE(m_server.requestCount(), before);
@@ -345,15 +348,33 @@ private slots:
         QCOMPARE(rows(), QStringList{u"Ope House, Muscat, Oman"_s});
     }
 
+    // A failed query leaves no rows and says so in their place, told apart
+    // from one that found nothing; rows take the words' place again.
     void failedQueryLeavesNoRows()
     {
         m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Opera"_s, 21}})), 1);
-        m_server.on("GET", kSuggest, ScriptedAnswer::raw(500, "down"));
+        m_server.on("GET", kSuggest, ScriptedAnswer::raw(500, "down"), 1);
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({})), 1);
+        m_server.on("GET", kSuggest, ScriptedAnswer::json(200, suggestions({{u"Opera House"_s, 22}})));
         openSearch();
         type(u"O"_s);
         QTRY_COMPARE(rows().size(), 1);
+        QVERIFY(!m_search->messageView()->isVisible());
         type(u"p"_s);
-        QTRY_COMPARE(rows().size(), 0);
+        QTRY_VERIFY(m_search->messageView()->isVisible());
+        QCOMPARE(rows().size(), 0);
+        QCOMPARE(m_search->messageLabel()->text(), NetworkRequestConstants().WrongMSG());
+        type(u"e"_s);
+        QTRY_COMPARE(m_search->messageLabel()->text(), localized(u"No_Places_Found"_s));
+        QVERIFY(m_search->messageView()->isVisible());
+        type(u"r"_s);
+        QTRY_COMPARE(rows().size(), 1);
+        QVERIFY(!m_search->messageView()->isVisible());
+        // Emptied, the field shows neither rows nor words.
+        QTest::keyClick(m_search->searchTextField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_search->searchTextField(), Qt::Key_Backspace);
+        QCOMPARE(rows().size(), 0);
+        QVERIFY(!m_search->messageView()->isVisible());
     }
 
     // --- picking a suggestion --------------------------------------------

@@ -47,8 +47,6 @@ namespace {
 const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kCompleted = "/orders/completed/";
 const QString kWait = u"Please wait"_s;
-// What the app says of a server that fails (500).
-const QString kServerFailed = u"Information you seek, does not exist"_s;
 
 QJsonObject order(const QString &tracking, bool scheduled)
 {
@@ -71,6 +69,7 @@ ScriptedAnswer orders(const QJsonArray &list)
     return SceneTest::success(QJsonObject{{"orders", list}});
 }
 
+// What the app says of a server that fails (500) or an answer it cannot read.
 QString somethingWentWrong()
 {
     return localized(u"SOMETHING_WENT_WRONG_MSG"_s);
@@ -150,7 +149,7 @@ private slots:
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<QString>("said");
         QTest::newRow("in-progress-fails") << false << ScriptedAnswer::raw(500, "Internal Server Error")
-                                           << kServerFailed;
+                                           << somethingWentWrong();
         QTest::newRow("in-progress-unread") << false << ScriptedAnswer::json(200, QByteArray(R"({"data":{}})"))
                                             << somethingWentWrong();
         QTest::newRow("in-progress-refused") << false << SceneTest::failure(500, u"Try later"_s, u"5000"_s)
@@ -158,7 +157,7 @@ private slots:
         QTest::newRow("in-progress-empty") << false << orders({}) << u"No orders found"_s;
         QTest::newRow("in-progress-no-content") << false << ScriptedAnswer::empty(204) << u"No orders found"_s;
         QTest::newRow("completed-fails") << true << ScriptedAnswer::raw(500, "Internal Server Error")
-                                         << kServerFailed;
+                                         << somethingWentWrong();
         QTest::newRow("completed-empty") << true << orders({}) << u"No orders found"_s;
     }
     void aListInPlaceOfItsOrdersIsHeard()
@@ -216,7 +215,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(m_inbox->errorView()->isVisible());
-        QCOMPARE(heard.announcements(), (QStringList{kWait, kServerFailed}));
+        QCOMPARE(heard.announcements(), (QStringList{kWait, somethingWentWrong()}));
     }
 
     // Asked for again from the keyboard (F5) and failing again, the list is
@@ -231,7 +230,7 @@ private slots:
         m_server.on("GET", kCompleted, fails.heldBack(), 1);
         openInbox();
         settle();
-        QCOMPARE(m_inbox->errorMessageLabel()->text(), kServerFailed);
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), somethingWentWrong());
 
         HeardEvents heard;
         // By way of the accessibility bus, so the key lands a moment later.
@@ -240,18 +239,18 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(m_server.requests("GET", kInProgress).size(), 2);
-        QCOMPARE(heard.announcements(), (QStringList{kWait, kServerFailed}));
+        QCOMPARE(heard.announcements(), (QStringList{kWait, somethingWentWrong()}));
 
         heard.clear();
         QTest::mouseClick(m_inbox->segmentMenuView()->deliveredButton(), Qt::LeftButton);
         answerOnceTheWaitIsHeard(heard);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(heard.announcements(), (QStringList{kWait, kServerFailed}));
+        QCOMPARE(heard.announcements(), (QStringList{kWait, somethingWentWrong()}));
 
         QTest::mouseClick(m_inbox->segmentMenuView()->inProgressButton(), Qt::LeftButton);
-        QCOMPARE(m_inbox->errorMessageLabel()->text(), kServerFailed);
-        QCOMPARE(heard.announcements(), (QStringList{kWait, kServerFailed, kServerFailed}));
+        QCOMPARE(m_inbox->errorMessageLabel()->text(), somethingWentWrong());
+        QCOMPARE(heard.announcements(), (QStringList{kWait, somethingWentWrong(), somethingWentWrong()}));
     }
 
     // The completed list kept from before shows at once as it is chosen,

@@ -52,16 +52,29 @@ QString text(const char *key)
     return localized(QString::fromLatin1(key));
 }
 
-// The presenter's side of the interactor, recorded.
+// The presenter's side of the interactor, recorded: the answers about a
+// point, and the checks that failed.
 class RecordingOutput final : public ScheduleLocationSelectionInteractorOutput
 {
 public:
     QList<std::pair<bool, QString>> reports;
+    QStringList failures;
     void presentServiceResponseOutput(bool isError, const QString &message) override
     {
         reports.append({isError, message});
     }
+    void presentServiceCheckFailure(const QString &message) override { failures.append(message); }
+    [[nodiscard]] qsizetype outcomes() const { return reports.size() + failures.size(); }
 };
+
+// How a check ended.
+enum class Told { Served, NotServed, Failed };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Told)
+
+namespace {
 
 } // namespace
 
@@ -189,55 +202,95 @@ private slots:
         QCOMPARE(m_interactor->geofence_code(), std::optional<QString>(u"MCT-02"_s));
     }
 
+    // Only the server's refusal of the point says it is not served; an
+    // answer that cannot be used, or none, is a check that failed, told in
+    // the app's words by what went wrong.
     void zoneAnswers_data()
     {
         QTest::addColumn<ScriptedAnswer>("answer");
-        QTest::addColumn<bool>("isError");
+        QTest::addColumn<Told>("told");
         QTest::addColumn<QString>("message");
         QTest::addColumn<std::optional<QString>>("code");
         const QString notServed = text("SERVICE_NOT_AVAILABLE_MSG");
+        const QString wrong = NetworkRequestConstants().WrongMSG();
         const std::optional<QString> none;
-        QTest::newRow("in a zone") << success(zone(u"MCT-01"_s)) << false << QString() << std::optional(u"MCT-01"_s);
-        QTest::newRow("code empty") << success(zone(u""_s)) << true << notServed << none;
-        QTest::newRow("code a number") << success(zone(7)) << true << notServed << none;
-        QTest::newRow("no code") << success(QJsonObject{}) << true << notServed << none;
-        QTest::newRow("refused, server text not shown") << refused(u"Outside every zone"_s) << true << notServed << none;
+        const auto envelope = [](int status, const char *state, const QJsonObject &data) {
+            return ScriptedAnswer::json(status, QJsonObject{{"status", state}, {"data", data}});
+        };
+        QTest::newRow("in a zone") << success(zone(u"MCT-01"_s)) << Told::Served << QString() << std::optional(u"MCT-01"_s);
+        QTest::newRow("refused, server text not shown") << refused(u"Outside every zone"_s) << Told::NotServed << notServed
+                                                        << none;
+        QTest::newRow("refused in a 200")
+            << envelope(200, "failed", QJsonObject{{"error", "Outside"}, {"code", "4010"}}) << Told::NotServed << notServed
+            << none;
+        QTest::newRow("code empty") << success(zone(u""_s)) << Told::Failed << wrong << none;
+        QTest::newRow("code a number") << success(zone(7)) << Told::Failed << wrong << none;
+        QTest::newRow("no code") << success(QJsonObject{}) << Told::Failed << wrong << none;
         QTest::newRow("success without data")
-            << ScriptedAnswer::json(200, QJsonObject{{"status", "success"}}) << true << notServed << none;
-        QTest::newRow("no connection") << ScriptedAnswer::drop() << true
-                                       << NetworkRequestConstants().NotInternetConnectionMSG() << none;
+            << ScriptedAnswer::json(200, QJsonObject{{"status", "success"}}) << Told::Failed << wrong << none;
+        QTest::newRow("500") << ScriptedAnswer::raw(500, "<h1>Internal Server Error</h1>", "text/html") << Told::Failed
+                             << wrong << none;
+        QTest::newRow("500 with the server's words")
+            << envelope(500, "error", QJsonObject{{"error", "Database down"}, {"code", "5000"}}) << Told::Failed << wrong
+            << none;
+        QTest::newRow("503 busy") << envelope(503, "error", QJsonObject{{"error", "Busy"}, {"code", "5003"}}) << Told::Failed
+                                  << wrong << none;
+        QTest::newRow("not json") << ScriptedAnswer::raw(200, "<h1>Hello</h1>", "text/html") << Told::Failed << wrong
+                                  << none;
+        QTest::newRow("no status") << ScriptedAnswer::json(200, QJsonObject{{"data", zone(u"MCT-01"_s)}}) << Told::Failed
+                                   << wrong << none;
+        QTest::newRow("no connection") << ScriptedAnswer::drop() << Told::Failed
+                                       << NetworkRequestConstants().ServerUnreachableMSG() << none;
     }
     void zoneAnswers()
     {
         QFETCH(ScriptedAnswer, answer);
-        QFETCH(bool, isError);
+        QFETCH(Told, told);
         QFETCH(QString, message);
         QFETCH(std::optional<QString>, code);
         makeInteractor();
         m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
         m_server.on("GET", kGeofence, answer);
         m_interactor->checkServiceZone(kPointA);
-        QTRY_COMPARE(m_output->reports.size(), 1);
+        QTRY_COMPARE(m_output->outcomes(), 1);
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
-        QCOMPARE(m_output->reports.first(), std::make_pair(isError, message));
+        if (told == Told::Failed)
+            QCOMPARE(m_output->failures, QStringList{message});
+        else
+            QCOMPARE(m_output->reports.first(), std::make_pair(told == Told::NotServed, message));
         QCOMPARE(m_interactor->geofence_code(), code);
     }
 
-    void countryNotServedSendsNoZoneRequest_data()
+    // A country not served, or no place at the point, is an answer; a
+    // geocoder that failed says nothing of the point.
+    void countryLookupSendsNoZoneRequest_data()
     {
         QTest::addColumn<ScriptedAnswer>("reverse");
-        QTest::newRow("other country") << geocoded(u"Sheikh Zayed Road"_s, u"ae"_s);
-        QTest::newRow("no place there") << ScriptedAnswer::json(200, nothingHere());
-        QTest::newRow("geocoder refuses") << ScriptedAnswer::raw(500, "down");
+        QTest::addColumn<Told>("told");
+        QTest::addColumn<QString>("message");
+        const QString notServed = text("SERVICE_NOT_AVAILABLE_MSG");
+        QTest::newRow("other country") << geocoded(u"Sheikh Zayed Road"_s, u"ae"_s) << Told::NotServed << notServed;
+        QTest::newRow("no place there") << ScriptedAnswer::json(200, nothingHere()) << Told::NotServed << notServed;
+        QTest::newRow("geocoder refuses") << ScriptedAnswer::raw(500, "down") << Told::Failed
+                                          << NetworkRequestConstants().WrongMSG();
+        QTest::newRow("geocoder not json") << ScriptedAnswer::raw(200, "<h1>hi</h1>", "text/html") << Told::Failed
+                                           << NetworkRequestConstants().WrongMSG();
+        QTest::newRow("geocoder dropped") << ScriptedAnswer::drop() << Told::Failed
+                                          << NetworkRequestConstants().ServerUnreachableMSG();
     }
-    void countryNotServedSendsNoZoneRequest()
+    void countryLookupSendsNoZoneRequest()
     {
         QFETCH(ScriptedAnswer, reverse);
+        QFETCH(Told, told);
+        QFETCH(QString, message);
         makeInteractor();
         m_server.on("GET", kReverse, reverse);
         m_interactor->checkServiceZone(kPointA);
-        QTRY_COMPARE(m_output->reports.size(), 1);
-        QCOMPARE(m_output->reports.first(), std::make_pair(true, text("SERVICE_NOT_AVAILABLE_MSG")));
+        QTRY_COMPARE(m_output->outcomes(), 1);
+        if (told == Told::Failed)
+            QCOMPARE(m_output->failures, QStringList{message});
+        else
+            QCOMPARE(m_output->reports.first(), std::make_pair(true, message));
         QVERIFY(m_server.requests("GET", kGeofence).isEmpty());
         QVERIFY(!ActivityIndicator::shared().isShown());
     }
@@ -478,7 +531,7 @@ private slots:
         QTest::newRow("not-served") << refused(u"outside"_s).heldBack() << text("SERVICE_NOT_AVAILABLE_MSG");
         QTest::newRow("served") << success(zone(u"MCT-02"_s)).heldBack() << text("Delivery_Available");
         QTest::newRow("no-connection") << ScriptedAnswer::drop().heldBack()
-                                       << NetworkRequestConstants().NotInternetConnectionMSG();
+                                       << NetworkRequestConstants().ServerUnreachableMSG();
     }
     void keyboardPanKeepsTheKeyboardOnTheMap()
     {
@@ -522,6 +575,65 @@ private slots:
         QVERIFY(QAccessible::queryAccessibleInterface(map)->text(QAccessible::Description).startsWith(status));
         QCOMPARE(QAccessible::queryAccessibleInterface(m_screen->placeSearchButton())->text(QAccessible::Name),
                  u"Sultan Qaboos Street"_s);
+    }
+
+    // A zone check that failed says so over the button, which checks the
+    // point again: from its address, and with the keyboard, which the
+    // button gives up as it goes off, waiting on the map.
+    void failedCheckIsToldAndCheckedAgain()
+    {
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, ScriptedAnswer::raw(500, "<h1>Internal Server Error</h1>", "text/html"), 1);
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)).heldBack());
+        openScreen(order(true));
+        const QString failed = NetworkRequestConstants().WrongMSG();
+        QTRY_COMPARE(confirmTitle(), text("Check_Again_Button"));
+        settle();
+        QVERIFY(m_screen->confirmButton()->isEnabled());
+        QVERIFY(m_screen->checkFailedLabel()->isVisible());
+        QCOMPARE(m_screen->checkFailedLabel()->text(), failed);
+        MapView *map = m_screen->locationMapView()->userMapView();
+        QCOMPARE(map->accessibleStatus(), u"Way 3021. "_s + failed);
+        QCOMPARE(m_server.requests("GET", kGeofence).size(), 1);
+        const qsizetype addressesAsked = m_server.requests("GET", kReverse).size();
+
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        m_screen->confirmButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), m_screen->confirmButton());
+        QTest::keyClick(m_screen->confirmButton(), Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), map);
+        QVERIFY(!m_screen->confirmButton()->isEnabled());
+        QCOMPARE(confirmTitle(), text("Locating_Title"));
+        QVERIFY(!m_screen->checkFailedLabel()->isVisible());
+        QCOMPARE(map->accessibleStatus(), QString());
+        QVERIFY(notesOverlay() == nullptr);
+        QTRY_COMPARE(m_server.heldBackCount("GET", kGeofence), 1);
+        QVERIFY(m_server.requests("GET", kReverse).size() > addressesAsked);
+        QCOMPARE(m_server.release(), 1);
+        QTRY_COMPARE(confirmTitle(), text("Confirm_Location"));
+        QVERIFY(m_screen->confirmButton()->isEnabled());
+        QVERIFY(!m_screen->checkFailedLabel()->isVisible());
+        QCOMPARE(map->accessibleStatus(), u"Way 3021. We deliver here."_s);
+    }
+
+    // The point's address that could not be asked for: the alert, and the
+    // failure over the button, which asks again.
+    void failedAddressIsToldAndAskedAgain()
+    {
+        m_server.on("GET", kReverse, ScriptedAnswer::raw(503, "<h1>Busy</h1>", "text/html"), 1);
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        openScreen(order(false));
+        QTRY_COMPARE(lastAlertMessage(), text("Failed to get location information"));
+        QCOMPARE(confirmTitle(), text("Check_Again_Button"));
+        QCOMPARE(m_screen->checkFailedLabel()->text(), NetworkRequestConstants().WrongMSG());
+        QVERIFY(m_server.requests("GET", kGeofence).isEmpty());
+        for (UIAlertController *alert : UIAlertController::presentedAlerts(SceneTest::window()))
+            alert->dismiss(false);
+        QTest::mouseClick(m_screen->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(confirmTitle(), text("Confirm_Location"));
+        QCOMPARE(m_screen->locationSearchBar()->text(), u"Way 3021"_s);
+        QVERIFY(!m_screen->checkFailedLabel()->isVisible());
     }
 
     void failedGeocodingAlertsAndKeepsButtonOff()

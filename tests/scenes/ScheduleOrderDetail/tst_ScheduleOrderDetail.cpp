@@ -1,6 +1,5 @@
 #include "support/SceneTestEnvironment.h"
 
-#include "core/AppErrorType.h"
 #include "core/CancelOrderReasons.h"
 #include "core/Order.h"
 #include "core/OrderSummaryInfo.h"
@@ -463,8 +462,8 @@ private slots:
         QTest::newRow("success-without-message") << success(QJsonObject{}) << false << QString() << QString() << true;
         QTest::newRow("error") << SceneTest::failure(400, u"Already dispatched"_s, u"4000"_s) << false
                                << "Already dispatched" << "Okay" << false;
-        QTest::newRow("server-down") << ScriptedAnswer::empty(500) << false
-                                     << AppErrorType::typeForHTTPCode(500).message() << "Okay" << false;
+        QTest::newRow("server-down") << ScriptedAnswer::empty(500) << false << NetworkRequestConstants().WrongMSG()
+                                     << "Okay" << false;
         QTest::newRow("offline") << ScriptedAnswer() << true << NetworkRequestConstants().NotInternetConnectionMSG()
                                  << "Okay" << false;
     }
