@@ -7,6 +7,7 @@
 #include "support/TileImages.h"
 
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,11 +62,136 @@ QByteArray pngClaiming(quint32 side)
     return bytes;
 }
 
+QByteArray imageAs(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+}
+
+QImage plainTile()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(90, 160, 120));
+    return image;
+}
+
+// A JPEG whose frame header (check sums it has none) claims side × side
+// pixels.
+QByteArray jpegClaiming(quint16 side)
+{
+    QByteArray bytes = imageAs(plainTile(), "jpeg");
+    // The baseline frame marker, its length (2), precision (1), then
+    // height and width (2 each).
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    for (const qsizetype at : {frame + 5, frame + 7}) {
+        bytes[at] = char(side >> 8);
+        bytes[at + 1] = char(side & 0xFF);
+    }
+    return bytes;
+}
+
+// A progressive JPEG tile whose last scan comes again and again: each scan
+// is one more pass over the whole picture.
+QByteArray jpegWithScans(int extraScans)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(plainTile());
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.size() - 2;
+    return jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(extraScans) + jpeg.mid(end);
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    const auto bigEndian = [&chunk](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += char(value >> shift);
+    };
+    bigEndian(quint32(data.size()));
+    chunk += type + data;
+    bigEndian(crc32(type + data));
+    return chunk;
+}
+
+const QByteArray svgTile = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">"
+                           "<rect width=\"256\" height=\"256\" fill=\"#3a7\"/>";
+
+struct HostileBody
+{
+    const char *name;
+    QByteArray body;
+    QString logged;  // what the log says of it, sent as a tile
+};
+
+// Answers a tile server may send with a 200 that no tile can be: other
+// formats, told by their first bytes whatever their type says (pictures,
+// compressed ones, text), and PNGs and JPEGs that are broken or too large
+// to decode.
+QList<HostileBody> hostileBodies()
+{
+    const QString notPngOrJpeg = u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
+    const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
+    return {
+        {"svg", svgTile + "</svg>", notPngOrJpeg},
+        {"svgz", compressedPadded(svgTile, ' ', 1000, "</svg>", Wrapping::Gzip).body, notPngOrJpeg},
+        {"svgz-padded-to-64-MB", compressedPadded(svgTile, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body,
+         notPngOrJpeg},
+        {"gif", QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
+         notPngOrJpeg},
+        {"bmp", imageAs(plainTile(), "bmp"), notPngOrJpeg},
+        {"ico", imageAs(plainTile().scaled(64, 64), "ico"), notPngOrJpeg},
+        {"webp", QByteArrayLiteral("RIFF\x24\x00\x00\x00WEBPVP8 \x18\x00\x00\x00") + QByteArray(24, '\x7f'),
+         notPngOrJpeg},
+        {"ppm-claiming-60000-px", "P6\n60000 60000\n255\n" + QByteArray(1000, '\x7f'), notPngOrJpeg},
+        {"html", "<html>maintenance</html>", notPngOrJpeg},
+        {"nul-bytes", QByteArray(4096, '\0'), notPngOrJpeg},
+        {"empty", QByteArray(), noPicture},
+        {"png-signature-only", tilePng(1, 0, 0).left(8), noPicture},
+        {"truncated-png", tilePng(1, 0, 0).left(100), noPicture},
+        {"png-of-8000-px", pngOfSize(8000, 8000), noPicture},
+        {"png-header-claims-60000-px", pngClaiming(60000), noPicture},
+        {"jpeg-of-2000-px", imageAs(plainTile().scaled(2000, 8), "jpeg"), noPicture},
+        {"jpeg-header-claims-60000-px", jpegClaiming(60000), noPicture},
+        {"jpeg-with-1000-scans", jpegWithScans(1000), noPicture},
+    };
+}
+
 ScriptedAnswer redirectTo(const QByteArray &path)
 {
     ScriptedAnswer answer = ScriptedAnswer::empty(302);
     answer.headers.append({"Location", path});
     return answer;
+}
+
+double peakResidentMiB()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the peak resident size over from the present size, and says it.
+std::optional<double> resetPeakResidentMiB()
+{
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return std::nullopt;
+    clear.close();
+    return peakResidentMiB();
 }
 
 // What the map's log category said, line by line.
@@ -213,17 +339,16 @@ private slots:
         QTest::addColumn<int>("requestsPerTry");  // of the server's fault
         QTest::addColumn<QString>("logged");
 
-        const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
-        const auto png = [](const QByteArray &bytes) { return ScriptedAnswer::raw(200, bytes, "image/png"); };
         QTest::newRow("not-found") << ScriptedAnswer::raw(404, "no tile") << false << 1 << QString();
         QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops") << true << 1 << QString();
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << 1 << QString();
-        QTest::newRow("not-an-image") << ScriptedAnswer::raw(200, "<html>maintenance</html>", "text/html") << false << 1
-                                      << noPicture;
-        QTest::newRow("empty") << png("") << false << 1 << noPicture;
-        QTest::newRow("truncated-png") << png(tilePng(1, 0, 0).left(100)) << false << 1 << noPicture;
-        QTest::newRow("oversized-picture") << png(pngOfSize(8000, 8000)) << false << 1 << noPicture;
-        QTest::newRow("header-claims-60000-px") << png(pngClaiming(60000)) << false << 1 << noPicture;
+        // Whatever type it is said to be.
+        QTest::newRow("html-as-html") << ScriptedAnswer::raw(200, "<html>maintenance</html>", "text/html") << false
+                                      << 1 << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
+        for (const HostileBody &hostile : hostileBodies()) {
+            QTest::newRow(hostile.name) << ScriptedAnswer::raw(200, hostile.body, "image/png") << false << 1
+                                        << hostile.logged;
+        }
         // However many times the server sends it round: a few redirects, then
         // the server's fault.
         QTest::newRow("redirected-to-itself") << redirectTo("/tiles/1/0/0.png") << false
@@ -265,6 +390,55 @@ private slots:
             QCOMPARE(loader.statistics().networkFailures, 1u + 2u);  // the reference's two
         }
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
+    }
+
+    // A cache poisoned by an earlier run (or an earlier version) heals: a
+    // kept answer that is no tile is dropped, and the tile is asked for.
+    void keptAnswerThatIsNoTileIsDroppedAndFetched_data()
+    {
+        QTest::addColumn<QByteArray>("kept");
+        for (const HostileBody &hostile : hostileBodies())
+            QTest::newRow(hostile.name) << hostile.body;
+    }
+    void keptAnswerThatIsNoTileIsDroppedAndFetched()
+    {
+        QFETCH(QByteArray, kept);
+        const MapTileId tile{1, 0, 0};
+        const QUrl url = source().tileUrl(tile);
+        {
+            MapTileCache cache(cacheFolder());
+            cache.store(url, kept, QDateTime::currentDateTimeUtc().addDays(1));
+        }
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        QVERIFY(load(loader, tile));
+        QCOMPARE(requestsFor(tile), 1);
+        QCOMPARE(loader.cachedTile(tile).toImage().pixelColor(128, 128), tileColour(1, 0, 0));
+        QTRY_COMPARE(cache.readDiskAndWait(url).value_or(MapTileCache::Stored{}).bytes, tilePng(1, 0, 0));
+    }
+
+    // A PNG may carry compressed text: each chunk of it may inflate to
+    // megabytes (here sixteen of 7.9 MB), which a tile never needs. The tile
+    // is drawn; its text is never inflated.
+    void tileWithCompressedTextIsDrawnWithoutIt()
+    {
+        const MapTileId tile{2, 1, 1};
+        const QByteArray png = tilePng(tile.z, tile.x, tile.y);
+        const QByteArray text = QByteArrayLiteral("Comment") + '\0' + '\0'
+                                + compressedPadded({}, ' ', 7'900'000, {}, Wrapping::Zlib).body;
+        const QByteArray withText = png.left(33) + pngChunk("zTXt", text).repeated(16) + png.mid(33);
+        m_server.on("GET", "/tiles/2/1/1.png", ScriptedAnswer::raw(200, withText, "image/png"));
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        const std::optional<double> before = resetPeakResidentMiB();
+        if (!before)
+            QSKIP("no peak resident size to read");
+        QVERIFY(load(loader, tile));
+        QCOMPARE(loader.cachedTile(tile).toImage().pixelColor(128, 128), tileColour(tile.z, tile.x, tile.y));
+        // Inflated, the text would take 126 MB, twice over as Qt's text.
+        const double grown = peakResidentMiB() - *before;
+        QVERIFY2(grown < 32, qPrintable(QString::number(grown)));
     }
 
     // However fast the bytes come (here the whole answer in one write), an

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCache>
 #include <QDateTime>
 #include <QImage>
@@ -21,6 +22,15 @@
 // the decoding belong to a worker thread of the cache, so the main thread
 // never waits for either; their answers come back on the cache's thread.
 // One cache serves every map of the app, so a map opened again shows at once.
+//
+// A tile is decoded only as a PNG or a JPEG, told by its first bytes, by
+// that format's reader alone, never by one chosen from what the bytes hold,
+// and only when it claims at most maximumTileSide pixels a side. A PNG is
+// read with only the chunks a picture needs (never its text, compressed or
+// not, nor a profile: a compressed chunk may inflate a thousand times); a
+// JPEG with at most maximumJpegScans scans (each is one more pass over the
+// whole picture). Anything else decodes to no image, and is no tile: one
+// kept on disk is the loader's to drop.
 class MapTileCache : public QObject
 {
     Q_OBJECT
@@ -29,6 +39,14 @@ public:
     static constexpr qint64 defaultDiskBytes = qint64(200) << 20;
     // A tile stays fresh this long unless its answer said otherwise.
     static constexpr qint64 defaultLifetimeSeconds = 7 * 24 * 3600;
+    // Larger pictures are no map tiles.
+    static constexpr int maximumTileSide = 1024;
+    // A progressive JPEG of an ordinary encoder has about ten.
+    static constexpr int maximumJpegScans = 64;
+
+    // "png" or "jpeg" by the first bytes of a tile; empty for anything else
+    // (and for fewer bytes than tell).
+    [[nodiscard]] static QByteArray tileFormat(QByteArrayView bytes);
 
     // "map-tiles" under the app's cache location, made on first use.
     [[nodiscard]] static MapTileCache &shared();

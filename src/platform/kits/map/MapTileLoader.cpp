@@ -222,10 +222,19 @@ void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
     // one byte past the cap is enough to know.
     const QByteArray arrived = reply->read(maximumTileBytes + 1 - it->body.size());
     m_statistics.bytesReceived += arrived.size();
+    const qsizetype before = it->body.size();
     it->body += arrived;
     if (it->body.size() > maximumTileBytes) {
         drop(reply);
         refuse(tile, oversized());
+        return;
+    }
+    // The first bytes tell a picture a tile can be; anything else goes
+    // before the rest of it comes.
+    constexpr qsizetype telling = 8;
+    if (before < telling && it->body.size() >= telling && MapTileCache::tileFormat(it->body).isEmpty()) {
+        drop(reply);
+        refuse(tile, QStringLiteral("that is neither PNG nor JPEG"));
     }
 }
 

@@ -46,11 +46,13 @@ public:
     // Tiles are asked for uncompressed (NetworkAccess::askPlainly). An
     // answer is the server's fault when it is larger than this (refused on
     // its announced length, else once more has arrived), comes in an
-    // encoding not asked for (refused on its head, never inflated), is no
-    // picture a tile can be, or is redirected more than
-    // NetworkAccess::maximumRedirects times: it is refused, neither decoded
-    // nor kept, with one line in the log, and asked for again only after
-    // missingTilePauseMs, as the server would most likely send the same.
+    // encoding not asked for (refused on its head, never inflated), is
+    // neither a PNG nor a JPEG by its first bytes (refused as they come),
+    // is no picture a tile can be (see MapTileCache), or is redirected more
+    // than NetworkAccess::maximumRedirects times or where a redirect may not
+    // go: it is refused, neither decoded nor kept, with one line in the log,
+    // and asked for again only after missingTilePauseMs, as the server
+    // would most likely send the same.
     static constexpr qint64 maximumTileBytes = qint64(2) << 20;
 
     MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent = nullptr);
