@@ -5,11 +5,13 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TileImages.h"
+#include "support/TimerBounds.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -207,6 +209,8 @@ class tst_MapTileLoader : public QObject
     Q_OBJECT
 private:
     LoopbackHttpServer m_server;
+    // Another host a tile may be redirected to.
+    LoopbackHttpServer m_elsewhere;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     MapTileSource source(const QString &suffix = u"tiles/{z}/{x}/{y}.png"_qs) const
@@ -249,14 +253,23 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.listen()); }
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen());
+        QVERIFY(m_elsewhere.listen());
+    }
     void init()
     {
         m_server.reset();
+        m_elsewhere.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
-    void cleanup() { LOOPBACK_VERIFY_NO_UNEXPECTED(m_server); }
+    void cleanup()
+    {
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_elsewhere);
+    }
 
     void requestGoesToTheTemplateAddress()
     {
@@ -608,6 +621,86 @@ private slots:
         loader.setWantedTiles({MapTileId{2, 3, 3}}, 1);
         QCOMPARE(loader.pendingCount(), 0);
         QCOMPARE(m_server.requestCount(), 1);
+    }
+
+    // The loader's own deadline holds for the whole answer, from its first
+    // request across every redirect (Qt's transfer time-out restarts with
+    // each byte and is not carried over to a redirected request). Past it
+    // the answer is dropped, and asked for again after the retry pause, as
+    // a passing failure, with nothing logged.
+    void answerPastTheDeadlineIsDroppedAndAskedForAgain_data()
+    {
+        QTest::addColumn<QByteArray>("elsewhere");  // where the first answer redirects to, if it does
+        QTest::addColumn<ScriptedAnswer>("answer");
+
+        const ScriptedAnswer tile = ScriptedAnswer::raw(200, tilePng(4, 1, 1), "image/png");
+        QTest::newRow("never-answered") << QByteArray() << ScriptedAnswer::silence();
+        // A byte now and then keeps Qt's transfer time-out from ending it.
+        QTest::newRow("trickling") << QByteArray() << tile.inParts(100, 200);
+        QTest::newRow("redirected-to-a-server-that-never-answers") << QByteArray("http") << ScriptedAnswer();
+        QTest::newRow("redirected-to-https-on-a-plain-http-port") << QByteArray("https") << ScriptedAnswer();
+    }
+    void answerPastTheDeadlineIsDroppedAndAskedForAgain()
+    {
+        QFETCH(QByteArray, elsewhere);
+        QFETCH(ScriptedAnswer, answer);
+        const MapTileId tile{4, 1, 1};
+        if (!elsewhere.isEmpty()) {
+            if (elsewhere == "https" && !QSslSocket::supportsSsl())
+                QSKIP("no TLS here");
+            answer = redirectTo(elsewhere + "://127.0.0.1:" + QByteArray::number(m_elsewhere.port()) + "/held/4/1/1.png");
+            m_elsewhere.onPathsUnder("GET", "/held/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
+        }
+        m_server.on("GET", "/tiles/4/1/1.png", answer, 1);
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        constexpr int deadlineMs = 2000;
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(30);
+        const auto failures = TimerBounds::look(
+            deadlineMs, [&loader] { return loader.statistics().networkFailures; },
+            [&loader, tile] { loader.setWantedTiles({tile}, 1); });
+        QVERIFY(failures);
+        QCOMPARE(failures->atEarliest, 0u);
+        QCOMPARE(failures->atLatest, 1u);
+        QTRY_VERIFY(!loader.cachedTile(tile).isNull());
+        QCOMPARE(requestsFor(tile), 2);
+        QCOMPARE(mapLines(log), QStringList());
+    }
+
+    // Each answer held past its deadline lets go of its connection: with
+    // Qt's six connections to a host each held by a redirected answer that
+    // never comes, a seventh tile redirected there still comes once they
+    // are dropped.
+    void answersPastTheDeadlineFreeTheirConnections()
+    {
+        m_elsewhere.onPathsUnder("GET", "/held/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
+        m_elsewhere.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        const QByteArray elsewhere = "http://127.0.0.1:" + QByteArray::number(m_elsewhere.port());
+        m_server.onPathsUnder("GET", "/tiles/", [elsewhere](const RecordedRequest &r) {
+            const bool held = tilePathOf(r.path)->x < 6;
+            return redirectTo(elsewhere + (held ? "/held" : "") + r.path);
+        });
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setTimeout(3000);
+        loader.setRetryPause(600'000);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 6; ++x)
+            tiles.append(MapTileId{5, x, 0});
+        loader.setWantedTiles(tiles, 6);
+        QVERIFY(m_elsewhere.waitForRequests(6, 10000));
+
+        // The seventh's own deadline is far off.
+        loader.setTimeout(60'000);
+        const MapTileId seventh{5, 6, 0};
+        tiles.append(seventh);
+        loader.setWantedTiles(tiles, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.cachedTile(seventh).isNull(), 15000);
+        QCOMPARE(loader.statistics().networkFailures, 6u);
+        QCOMPARE(m_elsewhere.requests().size(), 7);
     }
 
     void requestForATileNoLongerWantedIsAborted()

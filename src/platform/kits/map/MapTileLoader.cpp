@@ -178,9 +178,17 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setPriority(urgent ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
-    request.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = NetworkAccess::shared()->get(request);
+    // The loader's own deadline: Qt's transfer time-out starts again with
+    // every byte that comes and is not carried over to a redirected
+    // request, so a server that trickles, or a redirect to one that never
+    // answers, would hold the connection for good. The timer goes with the
+    // reply.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, tile, reply] { timeOut(tile, reply); });
+    deadline->start(m_timeoutMs);
     // What the reply may hold unread before its network thread waits for it
     // to be read (roughly: Qt does not promise the exact figure); set here,
     // it reaches that thread before the request is sent.
@@ -277,6 +285,16 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
             m_cache->store(url, bytes, freshness.expires);
         store(tile, image);
     });
+}
+
+void MapTileLoader::timeOut(const MapTileId &tile, QNetworkReply *reply)
+{
+    const auto it = m_pending.constFind(tile);
+    if (it == m_pending.cend() || it->reply != reply)
+        return;
+    m_pending.erase(it);
+    drop(reply);
+    failed(tile, m_retryPauseMs);
 }
 
 void MapTileLoader::drop(QNetworkReply *reply)

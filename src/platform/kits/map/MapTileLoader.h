@@ -42,6 +42,9 @@ public:
     // A tile the server says it does not have (404, 410), or whose answer is
     // the server's fault, is asked for again only after this long.
     static constexpr int missingTilePauseMs = 10 * 60 * 1000;
+    // The deadline for a whole answer, from its first request across every
+    // redirect: then it is dropped, its connection freed, and asked for
+    // again after the retry pause.
     static constexpr int timeoutMs = 20000;
     // Tiles are asked for uncompressed (NetworkAccess::askPlainly). An
     // answer is the server's fault when it is larger than this (refused on
@@ -75,6 +78,10 @@ public:
     // How long a tile that could not be had waits before it is asked for again.
     [[nodiscard]] int retryPause() const { return m_retryPauseMs; }
     void setRetryPause(int milliseconds) { m_retryPauseMs = qMax(1, milliseconds); }
+    // The deadline of an answer (timeoutMs unless set), for the requests
+    // sent from then on.
+    [[nodiscard]] int timeout() const { return m_timeoutMs; }
+    void setTimeout(int milliseconds) { m_timeoutMs = qMax(1, milliseconds); }
 
     [[nodiscard]] int pendingCount() const { return static_cast<int>(m_pending.size()); }
     [[nodiscard]] const Statistics &statistics() const { return m_statistics; }
@@ -97,6 +104,7 @@ private:
     void checkHead(const MapTileId &tile, QNetworkReply *reply);
     void readFetched(const MapTileId &tile, QNetworkReply *reply);
     void finishFetch(const MapTileId &tile, QNetworkReply *reply);
+    void timeOut(const MapTileId &tile, QNetworkReply *reply);
     // Aborts a reply the loader no longer listens to.
     void drop(QNetworkReply *reply);
     // The answer for tile is the server's fault; what says how.
@@ -113,5 +121,6 @@ private:
     QHash<MapTileId, qint64> m_failedUntil;  // ms since epoch
     QTimer m_retryTimer;
     int m_retryPauseMs = defaultRetryPauseMs;
+    int m_timeoutMs = timeoutMs;
     Statistics m_statistics;
 };
