@@ -623,6 +623,45 @@ private slots:
         QCOMPARE(m_server.requestCount(), 1);
     }
 
+    // Every map of the app keeps to the pauses of the others: a tile that
+    // failed in a map that has gone (a screen left, then opened again) is
+    // not asked for again before its pause is over, nor is its refusal
+    // logged again.
+    void pauseOutlivesTheMapThatBeganIt_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<int>("logged");
+
+        QTest::newRow("refused") << ScriptedAnswer::raw(200, svgTile + "</svg>", "image/png") << 1;
+        QTest::newRow("not-found") << ScriptedAnswer::raw(404, "no tile") << 0;
+        // The first map's retry pause is long, the second's short.
+        QTest::newRow("server-error") << ScriptedAnswer::raw(503, "busy") << 0;
+    }
+    void pauseOutlivesTheMapThatBeganIt()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(int, logged);
+        const MapTileId tile{1, 0, 0};
+        serveReference();
+        m_server.on("GET", "/tiles/1/0/0.png", answer);
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        {
+            MapTileLoader first(source(), &cache);
+            first.setRetryPause(600'000);
+            first.setWantedTiles({tile}, 1);
+            QTRY_COMPARE(first.statistics().networkFailures, 1u);
+        }
+        QCOMPARE(mapLines(log).size(), logged);
+
+        MapTileLoader second(source(), &cache);
+        second.setRetryPause(30);
+        QVERIFY(referenceComes(second, {tile}));
+        QCOMPARE(requestsFor(tile), 1);
+        QCOMPARE(mapLines(log).size(), logged);
+    }
+
     // The loader's own deadline holds for the whole answer, from its first
     // request across every redirect (Qt's transfer time-out restarts with
     // each byte and is not carried over to a redirected request). Past it

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -288,6 +289,27 @@ QByteArray MapTileCache::tileFormat(QByteArrayView bytes)
     if (bytes.startsWith(QByteArrayView("\xFF\xD8\xFF", 3)))
         return QByteArrayLiteral("jpeg");
     return {};
+}
+
+void MapTileCache::pause(const QString &address, qint64 untilMs)
+{
+    if (m_pausedUntil.size() >= m_prunePausesAt) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        m_pausedUntil.removeIf([now](const std::pair<const QString &, qint64 &> &pause) { return pause.second <= now; });
+        m_prunePausesAt = std::max<qsizetype>(256, 2 * m_pausedUntil.size());
+    }
+    m_pausedUntil.insert(address, untilMs);
+}
+
+qint64 MapTileCache::pausedUntil(const QString &address)
+{
+    const auto it = m_pausedUntil.constFind(address);
+    if (it == m_pausedUntil.cend())
+        return 0;
+    if (*it > QDateTime::currentMSecsSinceEpoch())
+        return *it;
+    m_pausedUntil.erase(it);
+    return 0;
 }
 
 QPixmap MapTileCache::pixmap(const QString &address) const

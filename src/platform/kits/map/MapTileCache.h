@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QCache>
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -31,6 +32,9 @@
 // JPEG with at most maximumJpegScans scans (each is one more pass over the
 // whole picture). Anything else decodes to no image, and is no tile: one
 // kept on disk is the loader's to drop.
+//
+// The cache also keeps, for every map, how long a tile that could not be
+// had waits before it is asked for again.
 class MapTileCache : public QObject
 {
     Q_OBJECT
@@ -86,6 +90,12 @@ public:
     // Memory and disk.
     void clear();
 
+    // The tile at address is not asked for until then (ms since the epoch),
+    // whichever map wants it; a later pause replaces an earlier one.
+    void pause(const QString &address, qint64 untilMs);
+    // Until when the tile at address is paused; 0 when it is not (any more).
+    [[nodiscard]] qint64 pausedUntil(const QString &address);
+
     struct Stored
     {
         QByteArray bytes;
@@ -101,6 +111,8 @@ private:
     QString m_directory;
     bool m_hasDisk = false;
     QCache<QString, QPixmap> m_memory;
+    QHash<QString, qint64> m_pausedUntil;
+    qsizetype m_prunePausesAt = 256;  // pauses over are forgotten when there are this many
     QThread m_thread;
     DiskWorker *m_worker = nullptr;
     std::atomic_bool m_closing{false};

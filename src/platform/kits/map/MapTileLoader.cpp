@@ -125,12 +125,9 @@ void MapTileLoader::setWantedTiles(const QList<MapTileId> &allTiles, int urgentC
     for (const MapTileId &tile : tiles) {
         if (m_pending.contains(tile) || !cachedTile(tile).isNull())
             continue;
-        if (const auto failed = m_failedUntil.constFind(tile); failed != m_failedUntil.cend()) {
-            if (*failed > now) {
-                nextRetry = nextRetry ? std::min(nextRetry, *failed) : *failed;
-                continue;
-            }
-            m_failedUntil.erase(failed);
+        if (const qint64 pausedUntil = m_cache->pausedUntil(address(tile)); pausedUntil > now) {
+            nextRetry = nextRetry ? std::min(nextRetry, pausedUntil) : pausedUntil;
+            continue;
         }
         load(tile);
     }
@@ -323,16 +320,12 @@ void MapTileLoader::store(const MapTileId &tile, const QImage &image)
 void MapTileLoader::failed(const MapTileId &tile, int pauseMs)
 {
     ++m_statistics.networkFailures;
-    m_failedUntil.insert(tile, QDateTime::currentMSecsSinceEpoch() + pauseMs);
+    m_cache->pause(address(tile), QDateTime::currentMSecsSinceEpoch() + pauseMs);
     if (!m_retryTimer.isActive())
         m_retryTimer.start(std::min(pauseMs, m_retryPauseMs));
 }
 
 void MapTileLoader::retryFailed()
 {
-    // Forget pauses that are over for tiles no longer wanted.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (auto it = m_failedUntil.begin(); it != m_failedUntil.end();)
-        it = *it <= now ? m_failedUntil.erase(it) : std::next(it);
     setWantedTiles(m_wanted, m_urgentCount);
 }

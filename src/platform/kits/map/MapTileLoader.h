@@ -17,8 +17,9 @@ class QNetworkReply;
 // else over the app's network access manager. The map names the tiles it
 // shows or is about to show; a network request for a tile no longer named is
 // aborted. A tile that failed is asked for again after a pause, so a map
-// that went offline fills in once the network is back. A tile kept past its
-// lifetime is shown and fetched again.
+// that went offline fills in once the network is back; the pause is kept
+// by the tile cache, so every map that shows the tile keeps to it. A tile
+// kept past its lifetime is shown and fetched again.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
@@ -118,7 +119,6 @@ private:
     QList<MapTileId> m_wanted;
     int m_urgentCount = 0;
     QHash<MapTileId, Pending> m_pending;
-    QHash<MapTileId, qint64> m_failedUntil;  // ms since epoch
     QTimer m_retryTimer;
     int m_retryPauseMs = defaultRetryPauseMs;
     int m_timeoutMs = timeoutMs;
