@@ -611,16 +611,20 @@ private slots:
 
     void tileTheServerLacksIsNotAskedForAgainSoon()
     {
+        serveReference();
         m_server.on("GET", "/tiles/2/3/3.png", ScriptedAnswer::raw(404, "none"));
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
         loader.setRetryPause(30);
-        loader.setWantedTiles({MapTileId{2, 3, 3}}, 1);
+        const MapTileId tile{2, 3, 3};
+        loader.setWantedTiles({tile}, 1);
         QTRY_COMPARE(loader.pendingCount(), 0);
-        QTest::qWait(150);
-        loader.setWantedTiles({MapTileId{2, 3, 3}}, 1);
+        // Two retry pauses have passed, each begun after a failure, by the
+        // time the reference comes.
+        QVERIFY(referenceComes(loader, {tile}));
+        loader.setWantedTiles({tile}, 1);
         QCOMPARE(loader.pendingCount(), 0);
-        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(requestsFor(tile), 1);
     }
 
     // Every map of the app keeps to the pauses of the others: a tile that
