@@ -382,8 +382,10 @@ private slots:
         QFETCH(QString, logged);
         const MapTileId tile{1, 0, 0};
         serveReference();
-        // A passing failure passes: twice, then the tile.
+        // A passing failure passes: twice, then the tile, held back until
+        // the failure has been looked at (the retry pause is short).
         m_server.on("GET", "/tiles/1/0/0.png", answer, passing ? 2 : LoopbackHttpServer::Unlimited);
+        m_server.on("GET", "/tiles/1/0/0.png", [](const RecordedRequest &r) { return tileAnswer(r).heldBack(); });
         m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
         LogCapture log;
         MapTileCache cache(cacheFolder());
@@ -395,7 +397,7 @@ private slots:
         QVERIFY(!cache.readDiskAndWait(source().tileUrl(tile)));
 
         if (passing) {
-            QTRY_VERIFY(!loader.cachedTile(tile).isNull());
+            QTRY_VERIFY((m_server.release(), !loader.cachedTile(tile).isNull()));
         } else {
             QCOMPARE(requestsFor(tile), requestsPerTry);
             QVERIFY(referenceComes(loader, {tile}));
