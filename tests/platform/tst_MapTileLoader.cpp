@@ -5,10 +5,13 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TileImages.h"
+#include "support/TimerBounds.h"
 
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,11 +64,136 @@ QByteArray pngClaiming(quint32 side)
     return bytes;
 }
 
+QByteArray imageAs(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+}
+
+QImage plainTile()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(90, 160, 120));
+    return image;
+}
+
+// A JPEG whose frame header (check sums it has none) claims side × side
+// pixels.
+QByteArray jpegClaiming(quint16 side)
+{
+    QByteArray bytes = imageAs(plainTile(), "jpeg");
+    // The baseline frame marker, its length (2), precision (1), then
+    // height and width (2 each).
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    for (const qsizetype at : {frame + 5, frame + 7}) {
+        bytes[at] = char(side >> 8);
+        bytes[at + 1] = char(side & 0xFF);
+    }
+    return bytes;
+}
+
+// A progressive JPEG tile whose last scan comes again and again: each scan
+// is one more pass over the whole picture.
+QByteArray jpegWithScans(int extraScans)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(plainTile());
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.size() - 2;
+    return jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(extraScans) + jpeg.mid(end);
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    const auto bigEndian = [&chunk](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += char(value >> shift);
+    };
+    bigEndian(quint32(data.size()));
+    chunk += type + data;
+    bigEndian(crc32(type + data));
+    return chunk;
+}
+
+const QByteArray svgTile = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">"
+                           "<rect width=\"256\" height=\"256\" fill=\"#3a7\"/>";
+
+struct HostileBody
+{
+    const char *name;
+    QByteArray body;
+    QString logged;  // what the log says of it, sent as a tile
+};
+
+// Answers a tile server may send with a 200 that no tile can be: other
+// formats, told by their first bytes whatever their type says (pictures,
+// compressed ones, text), and PNGs and JPEGs that are broken or too large
+// to decode.
+QList<HostileBody> hostileBodies()
+{
+    const QString notPngOrJpeg = u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
+    const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
+    return {
+        {"svg", svgTile + "</svg>", notPngOrJpeg},
+        {"svgz", compressedPadded(svgTile, ' ', 1000, "</svg>", Wrapping::Gzip).body, notPngOrJpeg},
+        {"svgz-padded-to-64-MB", compressedPadded(svgTile, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body,
+         notPngOrJpeg},
+        {"gif", QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
+         notPngOrJpeg},
+        {"bmp", imageAs(plainTile(), "bmp"), notPngOrJpeg},
+        {"ico", imageAs(plainTile().scaled(64, 64), "ico"), notPngOrJpeg},
+        {"webp", QByteArrayLiteral("RIFF\x24\x00\x00\x00WEBPVP8 \x18\x00\x00\x00") + QByteArray(24, '\x7f'),
+         notPngOrJpeg},
+        {"ppm-claiming-60000-px", "P6\n60000 60000\n255\n" + QByteArray(1000, '\x7f'), notPngOrJpeg},
+        {"html", "<html>maintenance</html>", notPngOrJpeg},
+        {"nul-bytes", QByteArray(4096, '\0'), notPngOrJpeg},
+        {"empty", QByteArray(), noPicture},
+        {"png-signature-only", tilePng(1, 0, 0).left(8), noPicture},
+        {"truncated-png", tilePng(1, 0, 0).left(100), noPicture},
+        {"png-of-8000-px", pngOfSize(8000, 8000), noPicture},
+        {"png-header-claims-60000-px", pngClaiming(60000), noPicture},
+        {"jpeg-of-2000-px", imageAs(plainTile().scaled(2000, 8), "jpeg"), noPicture},
+        {"jpeg-header-claims-60000-px", jpegClaiming(60000), noPicture},
+        {"jpeg-with-1000-scans", jpegWithScans(1000), noPicture},
+    };
+}
+
 ScriptedAnswer redirectTo(const QByteArray &path)
 {
     ScriptedAnswer answer = ScriptedAnswer::empty(302);
     answer.headers.append({"Location", path});
     return answer;
+}
+
+double peakResidentMiB()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the peak resident size over from the present size, and says it.
+std::optional<double> resetPeakResidentMiB()
+{
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return std::nullopt;
+    clear.close();
+    return peakResidentMiB();
 }
 
 // What the map's log category said, line by line.
@@ -81,6 +209,8 @@ class tst_MapTileLoader : public QObject
     Q_OBJECT
 private:
     LoopbackHttpServer m_server;
+    // Another host a tile may be redirected to.
+    LoopbackHttpServer m_elsewhere;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     MapTileSource source(const QString &suffix = u"tiles/{z}/{x}/{y}.png"_qs) const
@@ -123,14 +253,23 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.listen()); }
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen());
+        QVERIFY(m_elsewhere.listen());
+    }
     void init()
     {
         m_server.reset();
+        m_elsewhere.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
-    void cleanup() { LOOPBACK_VERIFY_NO_UNEXPECTED(m_server); }
+    void cleanup()
+    {
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_elsewhere);
+    }
 
     void requestGoesToTheTemplateAddress()
     {
@@ -213,17 +352,16 @@ private slots:
         QTest::addColumn<int>("requestsPerTry");  // of the server's fault
         QTest::addColumn<QString>("logged");
 
-        const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
-        const auto png = [](const QByteArray &bytes) { return ScriptedAnswer::raw(200, bytes, "image/png"); };
         QTest::newRow("not-found") << ScriptedAnswer::raw(404, "no tile") << false << 1 << QString();
         QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops") << true << 1 << QString();
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << 1 << QString();
-        QTest::newRow("not-an-image") << ScriptedAnswer::raw(200, "<html>maintenance</html>", "text/html") << false << 1
-                                      << noPicture;
-        QTest::newRow("empty") << png("") << false << 1 << noPicture;
-        QTest::newRow("truncated-png") << png(tilePng(1, 0, 0).left(100)) << false << 1 << noPicture;
-        QTest::newRow("oversized-picture") << png(pngOfSize(8000, 8000)) << false << 1 << noPicture;
-        QTest::newRow("header-claims-60000-px") << png(pngClaiming(60000)) << false << 1 << noPicture;
+        // Whatever type it is said to be.
+        QTest::newRow("html-as-html") << ScriptedAnswer::raw(200, "<html>maintenance</html>", "text/html") << false
+                                      << 1 << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
+        for (const HostileBody &hostile : hostileBodies()) {
+            QTest::newRow(hostile.name) << ScriptedAnswer::raw(200, hostile.body, "image/png") << false << 1
+                                        << hostile.logged;
+        }
         // However many times the server sends it round: a few redirects, then
         // the server's fault.
         QTest::newRow("redirected-to-itself") << redirectTo("/tiles/1/0/0.png") << false
@@ -244,8 +382,10 @@ private slots:
         QFETCH(QString, logged);
         const MapTileId tile{1, 0, 0};
         serveReference();
-        // A passing failure passes: twice, then the tile.
+        // A passing failure passes: twice, then the tile, held back until
+        // the failure has been looked at (the retry pause is short).
         m_server.on("GET", "/tiles/1/0/0.png", answer, passing ? 2 : LoopbackHttpServer::Unlimited);
+        m_server.on("GET", "/tiles/1/0/0.png", [](const RecordedRequest &r) { return tileAnswer(r).heldBack(); });
         m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
         LogCapture log;
         MapTileCache cache(cacheFolder());
@@ -257,7 +397,7 @@ private slots:
         QVERIFY(!cache.readDiskAndWait(source().tileUrl(tile)));
 
         if (passing) {
-            QTRY_VERIFY(!loader.cachedTile(tile).isNull());
+            QTRY_VERIFY((m_server.release(), !loader.cachedTile(tile).isNull()));
         } else {
             QCOMPARE(requestsFor(tile), requestsPerTry);
             QVERIFY(referenceComes(loader, {tile}));
@@ -265,6 +405,55 @@ private slots:
             QCOMPARE(loader.statistics().networkFailures, 1u + 2u);  // the reference's two
         }
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
+    }
+
+    // A cache poisoned by an earlier run (or an earlier version) heals: a
+    // kept answer that is no tile is dropped, and the tile is asked for.
+    void keptAnswerThatIsNoTileIsDroppedAndFetched_data()
+    {
+        QTest::addColumn<QByteArray>("kept");
+        for (const HostileBody &hostile : hostileBodies())
+            QTest::newRow(hostile.name) << hostile.body;
+    }
+    void keptAnswerThatIsNoTileIsDroppedAndFetched()
+    {
+        QFETCH(QByteArray, kept);
+        const MapTileId tile{1, 0, 0};
+        const QUrl url = source().tileUrl(tile);
+        {
+            MapTileCache cache(cacheFolder());
+            cache.store(url, kept, QDateTime::currentDateTimeUtc().addDays(1));
+        }
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        QVERIFY(load(loader, tile));
+        QCOMPARE(requestsFor(tile), 1);
+        QCOMPARE(loader.cachedTile(tile).toImage().pixelColor(128, 128), tileColour(1, 0, 0));
+        QTRY_COMPARE(cache.readDiskAndWait(url).value_or(MapTileCache::Stored{}).bytes, tilePng(1, 0, 0));
+    }
+
+    // A PNG may carry compressed text: each chunk of it may inflate to
+    // megabytes (here sixteen of 7.9 MB), which a tile never needs. The tile
+    // is drawn; its text is never inflated.
+    void tileWithCompressedTextIsDrawnWithoutIt()
+    {
+        const MapTileId tile{2, 1, 1};
+        const QByteArray png = tilePng(tile.z, tile.x, tile.y);
+        const QByteArray text = QByteArrayLiteral("Comment") + '\0' + '\0'
+                                + compressedPadded({}, ' ', 7'900'000, {}, Wrapping::Zlib).body;
+        const QByteArray withText = png.left(33) + pngChunk("zTXt", text).repeated(16) + png.mid(33);
+        m_server.on("GET", "/tiles/2/1/1.png", ScriptedAnswer::raw(200, withText, "image/png"));
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        const std::optional<double> before = resetPeakResidentMiB();
+        if (!before)
+            QSKIP("no peak resident size to read");
+        QVERIFY(load(loader, tile));
+        QCOMPARE(loader.cachedTile(tile).toImage().pixelColor(128, 128), tileColour(tile.z, tile.x, tile.y));
+        // Inflated, the text would take 126 MB, twice over as Qt's text.
+        const double grown = peakResidentMiB() - *before;
+        QVERIFY2(grown < 32, qPrintable(QString::number(grown)));
     }
 
     // However fast the bytes come (here the whole answer in one write), an
@@ -424,16 +613,139 @@ private slots:
 
     void tileTheServerLacksIsNotAskedForAgainSoon()
     {
+        serveReference();
         m_server.on("GET", "/tiles/2/3/3.png", ScriptedAnswer::raw(404, "none"));
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
         loader.setRetryPause(30);
-        loader.setWantedTiles({MapTileId{2, 3, 3}}, 1);
+        const MapTileId tile{2, 3, 3};
+        loader.setWantedTiles({tile}, 1);
         QTRY_COMPARE(loader.pendingCount(), 0);
-        QTest::qWait(150);
-        loader.setWantedTiles({MapTileId{2, 3, 3}}, 1);
+        // Two retry pauses have passed, each begun after a failure, by the
+        // time the reference comes.
+        QVERIFY(referenceComes(loader, {tile}));
+        loader.setWantedTiles({tile}, 1);
         QCOMPARE(loader.pendingCount(), 0);
-        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(requestsFor(tile), 1);
+    }
+
+    // Every map of the app keeps to the pauses of the others: a tile that
+    // failed in a map that has gone (a screen left, then opened again) is
+    // not asked for again before its pause is over, nor is its refusal
+    // logged again.
+    void pauseOutlivesTheMapThatBeganIt_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<int>("logged");
+
+        QTest::newRow("refused") << ScriptedAnswer::raw(200, svgTile + "</svg>", "image/png") << 1;
+        QTest::newRow("not-found") << ScriptedAnswer::raw(404, "no tile") << 0;
+        // The first map's retry pause is long, the second's short.
+        QTest::newRow("server-error") << ScriptedAnswer::raw(503, "busy") << 0;
+    }
+    void pauseOutlivesTheMapThatBeganIt()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(int, logged);
+        const MapTileId tile{1, 0, 0};
+        serveReference();
+        m_server.on("GET", "/tiles/1/0/0.png", answer);
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        {
+            MapTileLoader first(source(), &cache);
+            first.setRetryPause(600'000);
+            first.setWantedTiles({tile}, 1);
+            QTRY_COMPARE(first.statistics().networkFailures, 1u);
+        }
+        QCOMPARE(mapLines(log).size(), logged);
+
+        MapTileLoader second(source(), &cache);
+        second.setRetryPause(30);
+        QVERIFY(referenceComes(second, {tile}));
+        QCOMPARE(requestsFor(tile), 1);
+        QCOMPARE(mapLines(log).size(), logged);
+    }
+
+    // The loader's own deadline holds for the whole answer, from its first
+    // request across every redirect (Qt's transfer time-out restarts with
+    // each byte and is not carried over to a redirected request). Past it
+    // the answer is dropped, and asked for again after the retry pause, as
+    // a passing failure, with nothing logged.
+    void answerPastTheDeadlineIsDroppedAndAskedForAgain_data()
+    {
+        QTest::addColumn<QByteArray>("elsewhere");  // where the first answer redirects to, if it does
+        QTest::addColumn<ScriptedAnswer>("answer");
+
+        const ScriptedAnswer tile = ScriptedAnswer::raw(200, tilePng(4, 1, 1), "image/png");
+        QTest::newRow("never-answered") << QByteArray() << ScriptedAnswer::silence();
+        // A byte now and then keeps Qt's transfer time-out from ending it.
+        QTest::newRow("trickling") << QByteArray() << tile.inParts(100, 200);
+        QTest::newRow("redirected-to-a-server-that-never-answers") << QByteArray("http") << ScriptedAnswer();
+        QTest::newRow("redirected-to-https-on-a-plain-http-port") << QByteArray("https") << ScriptedAnswer();
+    }
+    void answerPastTheDeadlineIsDroppedAndAskedForAgain()
+    {
+        QFETCH(QByteArray, elsewhere);
+        QFETCH(ScriptedAnswer, answer);
+        const MapTileId tile{4, 1, 1};
+        if (!elsewhere.isEmpty()) {
+            if (elsewhere == "https" && !QSslSocket::supportsSsl())
+                QSKIP("no TLS here");
+            answer = redirectTo(elsewhere + "://127.0.0.1:" + QByteArray::number(m_elsewhere.port()) + "/held/4/1/1.png");
+            m_elsewhere.onPathsUnder("GET", "/held/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
+        }
+        m_server.on("GET", "/tiles/4/1/1.png", answer, 1);
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        constexpr int deadlineMs = 2000;
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(30);
+        const auto failures = TimerBounds::look(
+            deadlineMs, [&loader] { return loader.statistics().networkFailures; },
+            [&loader, tile] { loader.setWantedTiles({tile}, 1); });
+        QVERIFY(failures);
+        QCOMPARE(failures->atEarliest, 0u);
+        QCOMPARE(failures->atLatest, 1u);
+        QTRY_VERIFY(!loader.cachedTile(tile).isNull());
+        QCOMPARE(requestsFor(tile), 2);
+        QCOMPARE(mapLines(log), QStringList());
+    }
+
+    // Each answer held past its deadline lets go of its connection: with
+    // Qt's six connections to a host each held by a redirected answer that
+    // never comes, a seventh tile redirected there still comes once they
+    // are dropped.
+    void answersPastTheDeadlineFreeTheirConnections()
+    {
+        m_elsewhere.onPathsUnder("GET", "/held/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
+        m_elsewhere.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        const QByteArray elsewhere = "http://127.0.0.1:" + QByteArray::number(m_elsewhere.port());
+        m_server.onPathsUnder("GET", "/tiles/", [elsewhere](const RecordedRequest &r) {
+            const bool held = tilePathOf(r.path)->x < 6;
+            return redirectTo(elsewhere + (held ? "/held" : "") + r.path);
+        });
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setTimeout(3000);
+        loader.setRetryPause(600'000);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 6; ++x)
+            tiles.append(MapTileId{5, x, 0});
+        loader.setWantedTiles(tiles, 6);
+        QVERIFY(m_elsewhere.waitForRequests(6, 10000));
+
+        // The seventh's own deadline is far off.
+        loader.setTimeout(60'000);
+        const MapTileId seventh{5, 6, 0};
+        tiles.append(seventh);
+        loader.setWantedTiles(tiles, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.cachedTile(seventh).isNull(), 15000);
+        QCOMPARE(loader.statistics().networkFailures, 6u);
+        QCOMPARE(m_elsewhere.requests().size(), 7);
     }
 
     void requestForATileNoLongerWantedIsAborted()

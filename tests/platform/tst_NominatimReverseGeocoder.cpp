@@ -36,8 +36,64 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(m_server.listen()); }
-    void init() { m_server.reset(); }
+    void init()
+    {
+        m_server.reset();
+        NominatimReverseGeocoder::forgetAnswersForTesting();
+    }
     void cleanup() { LOOPBACK_VERIFY_NO_UNEXPECTED(m_server); }
+
+    // The service's answer for a point is kept for every geocoder: the
+    // point asked about again, by the same geocoder or another, is answered
+    // the same without a request, later as ever. A failure is not kept.
+    void answerForAPointIsKept_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("kept");
+
+        QTest::newRow("a-place") << ScriptedAnswer::json(200, QByteArray(R"({"address":{"country_code":"om","road":"Way 3021"}})"))
+                                 << true;
+        QTest::newRow("nothing-there") << ScriptedAnswer::json(200, QByteArray(R"({"error":"Unable to geocode"})")) << true;
+        QTest::newRow("server-error") << ScriptedAnswer::json(500, QByteArray(R"({"error":{"code":500}})")) << false;
+        QTest::newRow("not-json") << ScriptedAnswer::raw(200, "<html>busy</html>", "text/html") << false;
+        QTest::newRow("dropped") << ScriptedAnswer::drop() << false;
+    }
+    void answerForAPointIsKept()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, kept);
+        m_server.on("GET", "/geo/reverse", answer);
+        const QGeoCoordinate point(23.5880, 58.3829);
+        NominatimReverseGeocoder first(base());
+        const Outcome asked = lookUp(first, point);
+        // Qt may send a request again once when its connection drops.
+        const int firstAsk = m_server.requestCount();
+        QVERIFY(firstAsk >= 1);
+
+        NominatimReverseGeocoder second(base());
+        int calls = 0;
+        Outcome again;
+        second.reverseGeocode(point, [&](const QList<Placemark> &places, const std::optional<PlatformError> &error) {
+            ++calls;
+            again.places = places;
+            again.error = error;
+        });
+        QCOMPARE(calls, 0);
+        QTRY_COMPARE(calls, 1);
+        if (kept)
+            QCOMPARE(m_server.requestCount(), firstAsk);
+        else
+            QVERIFY(m_server.requestCount() > firstAsk);
+        QCOMPARE(again.places.size(), asked.places.size());
+        if (!again.places.isEmpty())
+            QCOMPARE(again.places.first().thoroughfare, asked.places.first().thoroughfare);
+        QCOMPARE(again.error.has_value(), asked.error.has_value());
+
+        // Another point is asked about.
+        const int before = m_server.requestCount();
+        lookUp(second, QGeoCoordinate(23.6, 58.45));
+        QVERIFY(m_server.requestCount() > before);
+    }
 
     void compiledInAddressIsUnderTheDevelopmentServer()
     {

@@ -18,6 +18,7 @@
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/geo/NominatimReverseGeocoder.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIApplicationDelegate.h"
@@ -119,6 +120,7 @@ inline void resetState()
     Keychain::remove(MVDataHandler::rememberedPasswordKeychainKey());
     setUserCurrentCountryCode(QString());
     CancelOrderReasons::forgetAll();
+    NominatimReverseGeocoder::forgetAnswersForTesting();
     ActivityIndicator::shared().reset();
     appDelegate().resetWindow();
 }

@@ -284,6 +284,47 @@ private slots:
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 
+    // The same for a document padded with a run of one byte.
+    void paddedBodiesInflateToWhatTheySay_data()
+    {
+        QTest::addColumn<Wrapping>("wrapping");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<char>("fill");
+        QTest::addColumn<QByteArray>("tail");
+
+        QTest::newRow("gzip-blanks-in-a-document") << Wrapping::Gzip << QByteArray("gzip") << QByteArray("<svg>") << ' '
+                                                   << QByteArray("</svg>\n");
+        QTest::newRow("zlib-blanks-in-a-document") << Wrapping::Zlib << QByteArray("deflate") << QByteArray("<svg>")
+                                                   << ' ' << QByteArray("</svg>\n");
+        QTest::newRow("gzip-no-head-nor-tail") << Wrapping::Gzip << QByteArray("gzip") << QByteArray() << 'x'
+                                               << QByteArray();
+        QTest::newRow("zlib-highest-fill") << Wrapping::Zlib << QByteArray("deflate") << QByteArray("a") << char(244)
+                                           << QByteArray("b");
+    }
+    void paddedBodiesInflateToWhatTheySay()
+    {
+        QFETCH(Wrapping, wrapping);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, head);
+        QFETCH(char, fill);
+        QFETCH(QByteArray, tail);
+        const CompressedBody padded = compressedPadded(head, fill, qint64(1) << 20, tail, wrapping);
+        const qint64 run = padded.inflatedBytes - head.size() - tail.size();
+        QVERIFY(run >= qint64(1) << 20);
+        QVERIFY(run < (qint64(1) << 20) + 258);
+        QVERIFY(padded.body.size() < 50 + head.size() + tail.size() + padded.inflatedBytes / 1000);
+        ScriptedAnswer answer = ScriptedAnswer::raw(200, padded.body, "application/octet-stream");
+        answer.headers.append({"Content-Encoding", encoding});
+        m_server.on("GET", "/padded", answer);
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + u"padded"_qs))));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), head + QByteArray(run, fill) + tail);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
     void crc32OfZerosIsTheirs()
     {
         // The check value of the format, and zeros counted rather than read.

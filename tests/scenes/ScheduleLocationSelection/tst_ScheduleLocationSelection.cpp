@@ -495,15 +495,49 @@ private slots:
         QVERIFY(holder->indexOfChild(button) >= 0);
     }
 
+    // The geocoder is asked once for each point the map rests on: the
+    // address of the point and then its country (for the zone check) come
+    // from one answer.
+    void eachRestAsksTheGeocoderOnce()
+    {
+        answerEveryPointWith(u"Way 3021"_s);
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        openScreen(order(true));
+        QTRY_VERIFY(m_screen->confirmButton()->isEnabled());
+        settle();
+        MapView *map = m_screen->locationMapView()->userMapView();
+        const QList<QGeoCoordinate> points{kPointA, QGeoCoordinate(23.59, 58.39), QGeoCoordinate(23.61, 58.46),
+                                           QGeoCoordinate(23.57, 58.30), QGeoCoordinate(23.62, 58.50)};
+        for (const QGeoCoordinate &point : points) {
+            map->setCamera(CameraPosition{point, 16.0});
+            QVERIFY(!m_screen->confirmButton()->isEnabled());
+            QTRY_VERIFY(m_screen->confirmButton()->isEnabled());
+            settle();
+        }
+        QStringList asked;
+        for (const RecordedRequest &request : m_server.requests("GET", kReverse))
+            asked << request.queryItems().value(u"lat"_s) + u',' + request.queryItems().value(u"lon"_s);
+        QStringList rested{u"23.6000000,58.4500000"_s};
+        for (const QGeoCoordinate &point : points)
+            rested << QString::number(point.latitude(), 'f', 7) + u',' + QString::number(point.longitude(), 'f', 7);
+        QCOMPARE(asked, rested);
+        QCOMPARE(m_server.requests("GET", kGeofence).size(), 1 + points.size());
+    }
+
     // A screen that goes while the country of its point is still being
     // looked up sends no zone check for it: the check would put the activity
-    // indicator over whatever shows next.
+    // indicator over whatever shows next. (The country of a point the map
+    // rests on comes with its address; here the screen's check is asked
+    // for a point of its own.)
     void goneScreenSendsNoZoneCheck()
     {
-        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s), 1);          // the address
-        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s).heldBack());  // its country
-        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s), 1);          // the address of the opening point
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s).heldBack());  // the country of kPointA
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)), 1);
         openScreen(order(false));
+        QTRY_COMPARE(m_server.requests("GET", kGeofence).size(), 1);
+        settle();
+        m_screen->output()->checkServiceZone(kPointA);
         QTRY_COMPARE(m_server.heldBackCount("GET", kReverse), 1);
         const std::weak_ptr<ScheduleLocationSelectionViewControllerOutput> interactor = m_screen->output();
         SceneTest::dropWindow();
@@ -513,7 +547,7 @@ private slots:
         QCOMPARE(m_server.release(), 1);
         // Gone once the country has come, with whatever that started.
         QTRY_VERIFY(interactor.expired());
-        QCOMPARE(m_server.requests("GET", kGeofence).size(), 0);
+        QCOMPARE(m_server.requests("GET", kGeofence).size(), 1);  // the opening point's alone
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
 

@@ -11,16 +11,14 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcMapCache, "zuvel.platform.map")
 
 namespace {
-
-// Larger pictures are no map tiles; refusing them keeps a broken or hostile
-// server from making the app allocate without bound.
-constexpr int maximumTileSide = 1024;
 
 constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
@@ -45,13 +43,124 @@ bool makePrivateFolder(const QString &path)
     return QFileInfo(clean).isDir() && QFile::setPermissions(clean, ownerOnly);
 }
 
-QImage decodeTile(QByteArray bytes)
+constexpr int maximumTileSide = MapTileCache::maximumTileSide;
+
+quint32 bigEndian32(const char *at)
 {
-    QBuffer buffer(&bytes);
+    const auto *bytes = reinterpret_cast<const uchar *>(at);
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
+}
+
+// The PNG as it is decoded: its signature and the chunks a picture needs,
+// up to its end; nullopt when it is broken (its header not first, a chunk
+// that runs past the bytes, no end) or claims a side of no pixels or of
+// more than a tile's.
+std::optional<QByteArray> pngToDecode(const QByteArray &bytes)
+{
+    static const QList<QByteArrayView> needed{"IHDR", "PLTE", "tRNS", "gAMA", "cHRM", "sRGB",
+                                              "sBIT", "bKGD", "pHYs", "IDAT", "IEND"};
+    constexpr qsizetype signature = 8;
+    constexpr qsizetype framing = 12;  // length, type and check sum
+    QByteArray kept = bytes.left(signature);
+    for (qsizetype at = signature; at + framing <= bytes.size();) {
+        const quint32 length = bigEndian32(bytes.constData() + at);
+        if (length > quint64(bytes.size() - at - framing))
+            return std::nullopt;
+        const QByteArrayView type(bytes.constData() + at + 4, 4);
+        if (at == signature) {
+            if (type != "IHDR" || length != 13)
+                return std::nullopt;
+            const quint32 width = bigEndian32(bytes.constData() + at + 8);
+            const quint32 height = bigEndian32(bytes.constData() + at + 12);
+            if (width == 0 || height == 0 || width > maximumTileSide || height > maximumTileSide)
+                return std::nullopt;
+        }
+        if (needed.contains(type))
+            kept += QByteArrayView(bytes.constData() + at, framing + qsizetype(length));
+        at += framing + qsizetype(length);
+        if (type == "IEND")
+            return kept;
+    }
+    return std::nullopt;
+}
+
+// Whether a JPEG may be decoded: a frame header that claims a side of no
+// more than a tile's, and no more scans than the cap. What comes after a
+// cut (the answer ended early) is the decoder's to judge.
+bool jpegWithinBounds(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    bool frame = false;
+    int scans = 0;
+    qsizetype at = 2;  // past the start of the image
+    while (at < size) {
+        if (data[at] != 0xFF)
+            return false;  // no marker where one must be
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            break;
+        const uchar marker = data[at++];
+        if (marker == 0xD9)  // the end of the image
+            break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;  // markers without a length
+        if (at + 2 > size)
+            break;
+        const qsizetype length = qsizetype(data[at]) << 8 | data[at + 1];
+        if (length < 2 || at + length > size)
+            break;
+        // A frame header: SOF0 to SOF15, but for DHT, JPG and DAC.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (length < 8)
+                return false;
+            const int height = data[at + 3] << 8 | data[at + 4];
+            const int width = data[at + 5] << 8 | data[at + 6];
+            if (width == 0 || height == 0 || width > maximumTileSide || height > maximumTileSide)
+                return false;
+            frame = true;
+        }
+        at += length;
+        if (marker != 0xDA)
+            continue;
+        // A scan: its coded data runs to the next marker but a restart
+        // (0xFF 0x00 is a coded 0xFF).
+        if (++scans > MapTileCache::maximumJpegScans)
+            return false;
+        while (at + 1 < size
+               && !(data[at] == 0xFF && data[at + 1] != 0x00 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7)))
+            ++at;
+        if (at + 1 >= size)
+            break;
+    }
+    return frame;
+}
+
+QImage decodeTile(const QByteArray &bytes)
+{
+    const QByteArray format = MapTileCache::tileFormat(bytes);
+    QByteArray toDecode;
+    if (format == "png") {
+        std::optional<QByteArray> png = pngToDecode(bytes);
+        if (!png)
+            return {};
+        toDecode = std::move(*png);
+    } else if (format == "jpeg") {
+        if (!jpegWithinBounds(bytes))
+            return {};
+        toDecode = bytes;
+    } else {
+        return {};
+    }
+    QBuffer buffer(&toDecode);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // That format's reader alone: none is chosen by what the bytes hold.
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > maximumTileSide || size.height() > maximumTileSide))
+    if (!size.isValid() || size.width() > maximumTileSide || size.height() > maximumTileSide)
         return {};
     QImage image = reader.read();
     if (image.isNull() || image.width() > maximumTileSide || image.height() > maximumTileSide)
@@ -171,6 +280,36 @@ MapTileCache::~MapTileCache()
     m_closing = true;
     QMetaObject::invokeMethod(m_worker, [thread = &m_thread] { thread->quit(); });
     m_thread.wait();
+}
+
+QByteArray MapTileCache::tileFormat(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
+        return QByteArrayLiteral("png");
+    if (bytes.startsWith(QByteArrayView("\xFF\xD8\xFF", 3)))
+        return QByteArrayLiteral("jpeg");
+    return {};
+}
+
+void MapTileCache::pause(const QString &address, qint64 untilMs)
+{
+    if (m_pausedUntil.size() >= m_prunePausesAt) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        m_pausedUntil.removeIf([now](const std::pair<const QString &, qint64 &> &pause) { return pause.second <= now; });
+        m_prunePausesAt = std::max<qsizetype>(256, 2 * m_pausedUntil.size());
+    }
+    m_pausedUntil.insert(address, untilMs);
+}
+
+qint64 MapTileCache::pausedUntil(const QString &address)
+{
+    const auto it = m_pausedUntil.constFind(address);
+    if (it == m_pausedUntil.cend())
+        return 0;
+    if (*it > QDateTime::currentMSecsSinceEpoch())
+        return *it;
+    m_pausedUntil.erase(it);
+    return 0;
 }
 
 QPixmap MapTileCache::pixmap(const QString &address) const

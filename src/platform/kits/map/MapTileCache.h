@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCache>
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -21,6 +23,18 @@
 // the decoding belong to a worker thread of the cache, so the main thread
 // never waits for either; their answers come back on the cache's thread.
 // One cache serves every map of the app, so a map opened again shows at once.
+//
+// A tile is decoded only as a PNG or a JPEG, told by its first bytes, by
+// that format's reader alone, never by one chosen from what the bytes hold,
+// and only when it claims at most maximumTileSide pixels a side. A PNG is
+// read with only the chunks a picture needs (never its text, compressed or
+// not, nor a profile: a compressed chunk may inflate a thousand times); a
+// JPEG with at most maximumJpegScans scans (each is one more pass over the
+// whole picture). Anything else decodes to no image, and is no tile: one
+// kept on disk is the loader's to drop.
+//
+// The cache also keeps, for every map, how long a tile that could not be
+// had waits before it is asked for again.
 class MapTileCache : public QObject
 {
     Q_OBJECT
@@ -29,6 +43,14 @@ public:
     static constexpr qint64 defaultDiskBytes = qint64(200) << 20;
     // A tile stays fresh this long unless its answer said otherwise.
     static constexpr qint64 defaultLifetimeSeconds = 7 * 24 * 3600;
+    // Larger pictures are no map tiles.
+    static constexpr int maximumTileSide = 1024;
+    // A progressive JPEG of an ordinary encoder has about ten.
+    static constexpr int maximumJpegScans = 64;
+
+    // "png" or "jpeg" by the first bytes of a tile; empty for anything else
+    // (and for fewer bytes than tell).
+    [[nodiscard]] static QByteArray tileFormat(QByteArrayView bytes);
 
     // "map-tiles" under the app's cache location, made on first use.
     [[nodiscard]] static MapTileCache &shared();
@@ -68,6 +90,12 @@ public:
     // Memory and disk.
     void clear();
 
+    // The tile at address is not asked for until then (ms since the epoch),
+    // whichever map wants it; a later pause replaces an earlier one.
+    void pause(const QString &address, qint64 untilMs);
+    // Until when the tile at address is paused; 0 when it is not (any more).
+    [[nodiscard]] qint64 pausedUntil(const QString &address);
+
     struct Stored
     {
         QByteArray bytes;
@@ -83,6 +111,8 @@ private:
     QString m_directory;
     bool m_hasDisk = false;
     QCache<QString, QPixmap> m_memory;
+    QHash<QString, qint64> m_pausedUntil;
+    qsizetype m_prunePausesAt = 256;  // pauses over are forgotten when there are this many
     QThread m_thread;
     DiskWorker *m_worker = nullptr;
     std::atomic_bool m_closing{false};

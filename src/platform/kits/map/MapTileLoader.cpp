@@ -125,12 +125,9 @@ void MapTileLoader::setWantedTiles(const QList<MapTileId> &allTiles, int urgentC
     for (const MapTileId &tile : tiles) {
         if (m_pending.contains(tile) || !cachedTile(tile).isNull())
             continue;
-        if (const auto failed = m_failedUntil.constFind(tile); failed != m_failedUntil.cend()) {
-            if (*failed > now) {
-                nextRetry = nextRetry ? std::min(nextRetry, *failed) : *failed;
-                continue;
-            }
-            m_failedUntil.erase(failed);
+        if (const qint64 pausedUntil = m_cache->pausedUntil(address(tile)); pausedUntil > now) {
+            nextRetry = nextRetry ? std::min(nextRetry, pausedUntil) : pausedUntil;
+            continue;
         }
         load(tile);
     }
@@ -178,9 +175,17 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setPriority(urgent ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
-    request.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = NetworkAccess::shared()->get(request);
+    // The loader's own deadline: Qt's transfer time-out starts again with
+    // every byte that comes and is not carried over to a redirected
+    // request, so a server that trickles, or a redirect to one that never
+    // answers, would hold the connection for good. The timer goes with the
+    // reply.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, tile, reply] { timeOut(tile, reply); });
+    deadline->start(m_timeoutMs);
     // What the reply may hold unread before its network thread waits for it
     // to be read (roughly: Qt does not promise the exact figure); set here,
     // it reaches that thread before the request is sent.
@@ -222,10 +227,19 @@ void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
     // one byte past the cap is enough to know.
     const QByteArray arrived = reply->read(maximumTileBytes + 1 - it->body.size());
     m_statistics.bytesReceived += arrived.size();
+    const qsizetype before = it->body.size();
     it->body += arrived;
     if (it->body.size() > maximumTileBytes) {
         drop(reply);
         refuse(tile, oversized());
+        return;
+    }
+    // The first bytes tell a picture a tile can be; anything else goes
+    // before the rest of it comes.
+    constexpr qsizetype telling = 8;
+    if (before < telling && it->body.size() >= telling && MapTileCache::tileFormat(it->body).isEmpty()) {
+        drop(reply);
+        refuse(tile, QStringLiteral("that is neither PNG nor JPEG"));
     }
 }
 
@@ -270,6 +284,16 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
     });
 }
 
+void MapTileLoader::timeOut(const MapTileId &tile, QNetworkReply *reply)
+{
+    const auto it = m_pending.constFind(tile);
+    if (it == m_pending.cend() || it->reply != reply)
+        return;
+    m_pending.erase(it);
+    drop(reply);
+    failed(tile, m_retryPauseMs);
+}
+
 void MapTileLoader::drop(QNetworkReply *reply)
 {
     m_statistics.bytesReceived += reply->bytesAvailable();
@@ -296,16 +320,12 @@ void MapTileLoader::store(const MapTileId &tile, const QImage &image)
 void MapTileLoader::failed(const MapTileId &tile, int pauseMs)
 {
     ++m_statistics.networkFailures;
-    m_failedUntil.insert(tile, QDateTime::currentMSecsSinceEpoch() + pauseMs);
+    m_cache->pause(address(tile), QDateTime::currentMSecsSinceEpoch() + pauseMs);
     if (!m_retryTimer.isActive())
         m_retryTimer.start(std::min(pauseMs, m_retryPauseMs));
 }
 
 void MapTileLoader::retryFailed()
 {
-    // Forget pauses that are over for tiles no longer wanted.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (auto it = m_failedUntil.begin(); it != m_failedUntil.end();)
-        it = *it <= now ? m_failedUntil.erase(it) : std::next(it);
     setWantedTiles(m_wanted, m_urgentCount);
 }

@@ -17,8 +17,9 @@ class QNetworkReply;
 // else over the app's network access manager. The map names the tiles it
 // shows or is about to show; a network request for a tile no longer named is
 // aborted. A tile that failed is asked for again after a pause, so a map
-// that went offline fills in once the network is back. A tile kept past its
-// lifetime is shown and fetched again.
+// that went offline fills in once the network is back; the pause is kept
+// by the tile cache, so every map that shows the tile keeps to it. A tile
+// kept past its lifetime is shown and fetched again.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
@@ -42,15 +43,20 @@ public:
     // A tile the server says it does not have (404, 410), or whose answer is
     // the server's fault, is asked for again only after this long.
     static constexpr int missingTilePauseMs = 10 * 60 * 1000;
+    // The deadline for a whole answer, from its first request across every
+    // redirect: then it is dropped, its connection freed, and asked for
+    // again after the retry pause.
     static constexpr int timeoutMs = 20000;
     // Tiles are asked for uncompressed (NetworkAccess::askPlainly). An
     // answer is the server's fault when it is larger than this (refused on
     // its announced length, else once more has arrived), comes in an
-    // encoding not asked for (refused on its head, never inflated), is no
-    // picture a tile can be, or is redirected more than
-    // NetworkAccess::maximumRedirects times: it is refused, neither decoded
-    // nor kept, with one line in the log, and asked for again only after
-    // missingTilePauseMs, as the server would most likely send the same.
+    // encoding not asked for (refused on its head, never inflated), is
+    // neither a PNG nor a JPEG by its first bytes (refused as they come),
+    // is no picture a tile can be (see MapTileCache), or is redirected more
+    // than NetworkAccess::maximumRedirects times or where a redirect may not
+    // go: it is refused, neither decoded nor kept, with one line in the log,
+    // and asked for again only after missingTilePauseMs, as the server
+    // would most likely send the same.
     static constexpr qint64 maximumTileBytes = qint64(2) << 20;
 
     MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent = nullptr);
@@ -73,6 +79,10 @@ public:
     // How long a tile that could not be had waits before it is asked for again.
     [[nodiscard]] int retryPause() const { return m_retryPauseMs; }
     void setRetryPause(int milliseconds) { m_retryPauseMs = qMax(1, milliseconds); }
+    // The deadline of an answer (timeoutMs unless set), for the requests
+    // sent from then on.
+    [[nodiscard]] int timeout() const { return m_timeoutMs; }
+    void setTimeout(int milliseconds) { m_timeoutMs = qMax(1, milliseconds); }
 
     [[nodiscard]] int pendingCount() const { return static_cast<int>(m_pending.size()); }
     [[nodiscard]] const Statistics &statistics() const { return m_statistics; }
@@ -95,6 +105,7 @@ private:
     void checkHead(const MapTileId &tile, QNetworkReply *reply);
     void readFetched(const MapTileId &tile, QNetworkReply *reply);
     void finishFetch(const MapTileId &tile, QNetworkReply *reply);
+    void timeOut(const MapTileId &tile, QNetworkReply *reply);
     // Aborts a reply the loader no longer listens to.
     void drop(QNetworkReply *reply);
     // The answer for tile is the server's fault; what says how.
@@ -108,8 +119,8 @@ private:
     QList<MapTileId> m_wanted;
     int m_urgentCount = 0;
     QHash<MapTileId, Pending> m_pending;
-    QHash<MapTileId, qint64> m_failedUntil;  // ms since epoch
     QTimer m_retryTimer;
     int m_retryPauseMs = defaultRetryPauseMs;
+    int m_timeoutMs = timeoutMs;
     Statistics m_statistics;
 };

@@ -1,0 +1,192 @@
+// What a hostile tile answer costs the app: one tile at a time, each answer
+// under the size cap (2 MiB) and sent as "image/png" with no
+// Content-Encoding, from a loopback server on a thread of its own:
+//   - a gzip of an SVG padded with 1 GB of blanks (about 1 MB on the wire);
+//   - a real PNG tile carrying 200 compressed text chunks, each 7.9 MB of
+//     blanks once inflated (about 1.5 MB on the wire);
+//   - a progressive JPEG tile whose last scan is repeated up to the cap.
+// Then each of them as a tile kept on disk by an earlier run, shown again.
+// For each: whether it was kept, how long until the loader was done with it,
+// and the peak resident size of the process over that time (VmHWM, reset
+// before each), then whether a good tile still comes after it.
+// Goal: none kept, each done with at once, the peak a few MiB above where
+// it began.
+//
+//   build/benchmarks/bench_map_hostile_tiles
+
+#include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileLoader.h"
+#include "support/CompressedBodies.h"
+#include "support/ThreadedAnswerServer.h"
+#include "support/TileImages.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+double peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// From now on the peak counts from the present resident size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    const auto bigEndian = [&chunk](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += char(value >> shift);
+    };
+    bigEndian(quint32(data.size()));
+    chunk += type + data;
+    bigEndian(crc32(type + data));
+    return chunk;
+}
+
+QByteArray svgzBomb()
+{
+    return compressedPadded("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">"
+                            "<rect width=\"256\" height=\"256\" fill=\"#3a7\"/>",
+                            ' ', qint64(1) << 30, "</svg>\n", Wrapping::Gzip)
+        .body;
+}
+
+QByteArray pngTextBomb()
+{
+    const QByteArray png = tilePng(15, 1, 2);
+    QByteArray text = QByteArrayLiteral("Comment") + '\0' + '\0';
+    text += compressedPadded({}, ' ', 7'900'000, {}, Wrapping::Zlib).body;
+    QByteArray bomb = png.left(33);  // the signature and the header chunk
+    for (int i = 0; i < 200; ++i)
+        bomb += pngChunk("zTXt", text);
+    return bomb + png.mid(33);
+}
+
+QByteArray jpegScanBomb()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(90, 160, 120));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.size() - 2;
+    const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
+    QByteArray bomb = jpeg.left(end);
+    while (bomb.size() + scan.size() + 2 <= MapTileLoader::maximumTileBytes)
+        bomb += scan;
+    return bomb + jpeg.mid(end);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+
+    ThreadedAnswerServer server;
+    QTemporaryDir folder;
+    const MapTileSource source(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"),
+                               QStringLiteral("Benchmark tiles"));
+    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
+
+    const auto settle = [](MapTileLoader &loader) {
+        QElapsedTimer clock;
+        clock.start();
+        while (loader.pendingCount() > 0 && clock.elapsed() < 600'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    int column = 0;
+    // Whether a good tile comes next, and how long it takes.
+    const auto goodTileAfter = [&](MapTileLoader &loader) {
+        server.setBody(tilePng(15, 1, 2), "image/png");
+        const MapTileId tile{15, column++, 0};
+        QElapsedTimer clock;
+        clock.start();
+        loader.setWantedTiles({tile}, 1);
+        settle(loader);
+        return loader.cachedTile(tile).isNull() ? QStringLiteral("no good tile after it")
+                                                : QStringLiteral("a good tile after it in %1 ms").arg(clock.elapsed());
+    };
+
+    const QList<std::pair<QString, QByteArray>> answers{
+        {QStringLiteral("SVG padded with 1 GB of blanks, gzipped"), svgzBomb()},
+        {QStringLiteral("PNG tile with 200 compressed text chunks of 7.9 MB"), pngTextBomb()},
+        {QStringLiteral("progressive JPEG tile, its last scan repeated"), jpegScanBomb()},
+    };
+    for (const auto &[name, body] : answers) {
+        // Over the network.
+        {
+            MapTileLoader loader(source, &cache);
+            server.setBody(body, "image/png");
+            const MapTileId tile{15, column++, 0};
+            QCoreApplication::processEvents();
+            resetPeak();
+            const double before = peakResidentMiB();
+            QElapsedTimer clock;
+            clock.start();
+            loader.setWantedTiles({tile}, 1);
+            settle(loader);
+            const qint64 took = clock.elapsed();
+            const double peak = peakResidentMiB();
+            const bool shown = !loader.cachedTile(tile).isNull();
+            const bool kept = cache.readDiskAndWait(source.tileUrl(tile)).has_value();
+            out << name << ", " << body.size() << " bytes on the wire: " << (shown ? "shown" : "not shown") << ", "
+                << (kept ? "kept on disk" : "not kept") << ", done with in " << took << " ms; resident "
+                << QString::number(before, 'f', 1) << " MiB before, at most " << QString::number(peak, 'f', 1)
+                << " MiB; " << goodTileAfter(loader) << "\n";
+            out.flush();
+        }
+        // Kept on disk by an earlier run.
+        {
+            const MapTileId tile{15, column++, 0};
+            const QUrl url = source.tileUrl(tile);
+            cache.store(url, body, QDateTime::currentDateTimeUtc().addDays(1));
+            (void)cache.readDiskAndWait(url);  // written by now
+            server.setBody(tilePng(15, 1, 2), "image/png");
+            MapTileLoader loader(source, &cache);
+            QCoreApplication::processEvents();
+            resetPeak();
+            const double before = peakResidentMiB();
+            QElapsedTimer clock;
+            clock.start();
+            loader.setWantedTiles({tile}, 1);
+            settle(loader);
+            const qint64 took = clock.elapsed();
+            const double peak = peakResidentMiB();
+            const std::optional<MapTileCache::Stored> stored = cache.readDiskAndWait(url);
+            out << "  the same kept on disk: " << (stored && stored->bytes == body ? "still kept" : "dropped")
+                << ", " << loader.statistics().networkRequests << " request(s), done with in " << took
+                << " ms; resident " << QString::number(before, 'f', 1) << " MiB before, at most "
+                << QString::number(peak, 'f', 1) << " MiB\n";
+            out.flush();
+        }
+    }
+    return 0;
+}
