@@ -612,8 +612,9 @@ private slots:
     }
 
     // A zone check that failed says so over the button, which checks the
-    // point again: from its address, and with the keyboard, which the
-    // button gives up as it goes off, waiting on the map.
+    // point again: from its address, which the geocoder already gave and
+    // is not asked for again, and with the keyboard, which the button gives
+    // up as it goes off, waiting on the map.
     void failedCheckIsToldAndCheckedAgain()
     {
         m_server.on("GET", kReverse, geocoded(u"Way 3021"_s));
@@ -642,7 +643,7 @@ private slots:
         QCOMPARE(map->accessibleStatus(), QString());
         QVERIFY(notesOverlay() == nullptr);
         QTRY_COMPARE(m_server.heldBackCount("GET", kGeofence), 1);
-        QVERIFY(m_server.requests("GET", kReverse).size() > addressesAsked);
+        QCOMPARE(m_server.requests("GET", kReverse).size(), addressesAsked);
         QCOMPARE(m_server.release(), 1);
         QTRY_COMPARE(confirmTitle(), text("Confirm_Location"));
         QVERIFY(m_screen->confirmButton()->isEnabled());
