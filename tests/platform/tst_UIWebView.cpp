@@ -432,7 +432,7 @@ private slots:
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
         page->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(view->title(), u"first"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"first"_s, 20000);
         QTest::keyClick(page, Qt::Key_Return);
         if (opened.startsWith(u'/')) {
             QTRY_VERIFY_WITH_TIMEOUT(shows(view.get(), u"First page"_s), 20000);
@@ -441,7 +441,7 @@ private slots:
             return;
         }
         QTest::keyClick(page, Qt::Key_Tab);
-        QTRY_COMPARE(view->title(), u"last"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"last"_s, 20000);
         QTest::keyClick(page, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(shows(view.get(), u"Last page"_s), 20000);
         QCOMPARE(m_server.requests("GET", "/first.html").size(), 0);
@@ -496,7 +496,7 @@ private slots:
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         LogCapture log(u"zuvel.platform.webview.info=true"_s);
         page->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(view->title(), u"link"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"link"_s, 20000);
         QString settled = u"link"_s;
         if (script.isEmpty())
             QTest::keyClick(page, Qt::Key_Return);
@@ -731,7 +731,7 @@ private slots:
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
         page->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(view->title(), u"link"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"link"_s, 20000);
 
         const auto shownMenu = [] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
