@@ -16,8 +16,8 @@ class QWidget;
 // item a page is drawn in is deleted while the engine's compositor thread
 // hands it a frame. A page hidden is handed one frame more at most (the
 // one without it, or one under way; never two of 300 views let go while
-// they drew), within a second on a machine kept busy by every core (0.99 s
-// at load average 60). What is given here has been hidden; it goes once
+// they drew), within 1.6 s on a machine kept busy by every core (load
+// average 30-60). What is given here has been hidden; it goes once
 // no frame has come for kAfterFrameMs after that one, or for
 // kWithoutFrameMs when none came, and after all given before it: in the
 // order given.
@@ -29,8 +29,8 @@ public:
     // After a frame handed over since the page was hidden, should another
     // follow all the same.
     static constexpr int kAfterFrameMs = 500;
-    // When no frame comes: twice the latest one was seen to come.
-    static constexpr int kWithoutFrameMs = 2000;
+    // When no frame comes: more than twice the latest one was seen to come.
+    static constexpr int kWithoutFrameMs = 4000;
 
     explicit FrameSettler(QObject *parent = nullptr);
     ~FrameSettler() override;
