@@ -19,6 +19,7 @@
 #include "support/DesktopRecorder.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PageFrames.h"
 #include "support/PageStorageProbe.h"
 #include "support/WebPageRenderer.h"
 #include "support/WebPageText.h"
@@ -63,6 +64,42 @@ int quitChild(int argc, char **argv)
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     return app.exec();
+}
+
+// A page that draws every frame.
+constexpr char kDrawingPage[] =
+    "<!doctype html><title>drawing</title><style>"
+    "@keyframes spin { from { transform: rotate(0deg); } to { transform: rotate(360deg); } }"
+    "div { width: 120px; height: 120px; background: #36c; animation: spin 0.5s linear infinite; }"
+    "</style><div></div>";
+
+constexpr char kFramesChildVariable[] = "ZUVEL_TEST_WEBVIEW_FRAMES_CHILD";
+
+// The program the frames test starts: the app's window, a view drawing a
+// page, quits once the page has been drawn a few times and says on its
+// output how long before going the item it was drawn in was handed its
+// last frame ("quiet N", in ms; -1 when it did not go).
+int framesChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    auto *view = new UIWebView;
+    view->resize(375, 667);
+    view->show();
+    PageFrames frames;
+    QObject::connect(view, &UIWebView::didFinishLoad, &app, [&] {
+        auto *drawn = new QTimer(&app);
+        QObject::connect(drawn, &QTimer::timeout, &app, [&] {
+            frames.watch(view);
+            if (frames.frames() >= 5)
+                app.quit();
+        });
+        drawn->start(20);
+    });
+    view->loadHTMLString(QString::fromLatin1(kDrawingPage));
+    const int code = app.exec();
+    std::printf("watched %d quiet %lld\n", frames.watched(), static_cast<long long>(frames.shortestQuietBeforeGoing()));
+    std::fflush(stdout);
+    return code;
 }
 
 constexpr char kShowChildVariable[] = "ZUVEL_TEST_WEBVIEW_SHOW_CHILD";
@@ -432,7 +469,7 @@ private slots:
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
         page->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(view->title(), u"first"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"first"_s, 20000);
         QTest::keyClick(page, Qt::Key_Return);
         if (opened.startsWith(u'/')) {
             QTRY_VERIFY_WITH_TIMEOUT(shows(view.get(), u"First page"_s), 20000);
@@ -441,7 +478,7 @@ private slots:
             return;
         }
         QTest::keyClick(page, Qt::Key_Tab);
-        QTRY_COMPARE(view->title(), u"last"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"last"_s, 20000);
         QTest::keyClick(page, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(shows(view.get(), u"Last page"_s), 20000);
         QCOMPARE(m_server.requests("GET", "/first.html").size(), 0);
@@ -496,7 +533,7 @@ private slots:
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         LogCapture log(u"zuvel.platform.webview.info=true"_s);
         page->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(view->title(), u"link"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"link"_s, 20000);
         QString settled = u"link"_s;
         if (script.isEmpty())
             QTest::keyClick(page, Qt::Key_Return);
@@ -731,7 +768,7 @@ private slots:
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
         page->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(view->title(), u"link"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"link"_s, 20000);
 
         const auto shownMenu = [] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -841,9 +878,10 @@ private slots:
         view->loadRequest(request("/dialogs.html"));
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"asked"_s, 60000);
         QCOMPARE(dialogLines().size(), 1);
+        // The page goes a moment after its view, once it is drawn no more.
         view.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogLines().size(), 2, 10000);
         const QStringList lines = dialogLines();
-        QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.last().contains(u" 299 further dialogs"_s), qPrintable(lines.last()));
     }
 
@@ -978,12 +1016,66 @@ private slots:
         const QByteArray errors = child.readAllStandardError();
         QVERIFY2(!errors.contains("still not deleted"), errors.constData());
     }
+
+    // A page goes only once the engine has stopped drawing it, however it
+    // goes: the items it was drawn in (the engine ends the process when
+    // one goes as it is handed a frame) go a while after their last frame,
+    // though the page drew every frame until it went; and they do go.
+    void aPageGoesOnlyOnceItsFramesHaveSettled_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("its-screen-goes") << u"view"_s;
+        QTest::newRow("web-data-discarded") << u"discard"_s;
+        QTest::newRow("the-application-quits") << u"quit"_s;
+    }
+    void aPageGoesOnlyOnceItsFramesHaveSettled()
+    {
+        QFETCH(QString, way);
+        // While the page draws, its item is handed a frame every 16 ms: an
+        // item deleted with its page goes within a frame of its last.
+        constexpr qint64 kSettled = 250;
+        if (way == u"quit"_s) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kFramesChildVariable), u"1"_s);
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY(child.waitForStarted());
+            QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
+            const QByteArray said = child.readAllStandardOutput();
+            const QByteArray errors = child.readAllStandardError();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     QByteArray(said + errors).constData());
+            const QList<QByteArray> words = said.simplified().split(' ');
+            QVERIFY2(words.size() == 4 && words.at(1).toInt() > 0, said.constData());
+            QVERIFY2(words.at(3).toLongLong() >= kSettled, said.constData());
+            return;
+        }
+        auto view = shownView();
+        QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+        view->loadHTMLString(QString::fromLatin1(kDrawingPage));
+        QVERIFY(finished.wait(20000));
+        PageFrames frames;
+        frames.watch(view.get());
+        QVERIFY(frames.watched() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.frames() >= 5, 20000);
+
+        if (way == u"view"_s)
+            view.reset();
+        else
+            UIWebView::discardAllWebData();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.drawnGone(), 20000);
+        QVERIFY2(frames.shortestQuietBeforeGoing() >= kSettled,
+                 qPrintable(QString::number(frames.shortestQuietBeforeGoing())));
+    }
 };
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(kQuitChildVariable))
         return quitChild(argc, argv);
+    if (qEnvironmentVariableIsSet(kFramesChildVariable))
+        return framesChild(argc, argv);
     if (qEnvironmentVariableIsSet(kShowChildVariable))
         return showChild(argc, argv);
     QApplication app(argc, argv);

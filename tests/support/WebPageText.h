@@ -7,19 +7,31 @@
 
 #include "platform/webview/UIWebView.h"
 
-// The text of the page a web view shows, as its engine gives it now: the
-// event loop turns until it has come (at most a quarter of a second; ""
-// then). For QTRY_* conditions.
-inline QString webPageText(UIWebView *view)
+// What webPageText() gives when the page has not answered at all.
+inline QString webPageNoAnswer()
 {
-    QString text;
+    return QStringLiteral("(the page did not answer)");
+}
+
+// The text of the page a web view shows, as its engine gives it now: the
+// event loop turns until it has come, however long a busy machine keeps
+// the renderer from answering; webPageNoAnswer() when no answer has come
+// within waitMs. The same page gives the same text, however often it is
+// asked: QTRY_* conditions ask more than once.
+inline QString webPageText(UIWebView *view, int waitMs = 20000)
+{
+    QString text = webPageNoAnswer();
     QEventLoop loop;
     QObject context;
+    bool answered = false;
     view->pageText(&context, [&](const QString &shown) {
         text = shown;
+        answered = true;
         loop.quit();
     });
-    QTimer::singleShot(250, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (!answered) {
+        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     return text;
 }

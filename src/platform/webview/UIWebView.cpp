@@ -69,8 +69,10 @@ UIWebView::UIWebView(QWidget *parent)
 
 UIWebView::~UIWebView()
 {
-    // The page goes first, while this view can still hear its last words.
-    delete m_pageWidget.data();
+    // The page leaves with nothing more to say, and goes once the engine
+    // has stopped drawing it.
+    if (m_pageWidget)
+        m_page->release();
 }
 
 QUrl UIWebView::currentUrl() const

@@ -45,7 +45,8 @@ public:
     [[nodiscard]] virtual bool pageNavigationRequested(const QUrl &url, Navigation navigation, bool mainFrame) = 0;
 };
 
-// One page and the widget that shows it; deleting the widget deletes the page.
+// One page and the widget that shows it. Never deleted by its holder:
+// release() lets both go.
 class WebPageBackend
 {
 public:
@@ -60,6 +61,13 @@ public:
     [[nodiscard]] virtual QUrl url() const = 0;
     // The page's text, later, on the interface thread; never once context is gone.
     virtual void plainText(QObject *context, std::function<void(const QString &)> reply) = 0;
+    // Lets the page and its widget go, at once for their holder: the page
+    // stops and runs nothing more, reporting nothing, the widget is hidden,
+    // without the keyboard, and leaves its parent. Both are deleted later,
+    // once the engine has stopped drawing them (it ends the process when
+    // an item it draws in is deleted under it). Nothing of this object is
+    // used after.
+    virtual void release() = 0;
 };
 
 // The plugin's root object.
@@ -82,5 +90,5 @@ public:
     virtual void discardAllWebData() = 0;
 };
 
-#define ZuvelWebEngineBackend_iid "org.zuvel.WebEngineBackend/2"
+#define ZuvelWebEngineBackend_iid "org.zuvel.WebEngineBackend/3"
 Q_DECLARE_INTERFACE(WebEngineBackend, ZuvelWebEngineBackend_iid)

@@ -383,9 +383,11 @@ private slots:
         QCOMPARE(m_container->mainViewController(), main);
         QVERIFY(page->holdsLoader());
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requests("GET", path).size(), 2, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(webPageText(view), u"Help: next"_s, 20000);
+        // The view shows what came of the page it was left with until the
+        // page loaded again takes its place.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->holdsLoader() && !view->isLoading(), 20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
-        QVERIFY(!view->isLoading());
+        QCOMPARE(webPageText(view), u"Help: next"_s);
         QCOMPARE(view->title(), u"page"_s);
         QCOMPARE(m_server.requests("GET", "/static/next.html").size(), 1);
     }

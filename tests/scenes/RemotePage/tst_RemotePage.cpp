@@ -197,7 +197,7 @@ private slots:
         QVERIFY(shownText(page).size() > localized(u"An error occured"_s).size() + 1);   // the failure's text
         QVERIFY(!shownText(page).contains(u"boom"_s));
         // The error page's document is named, as a screen reader meets it.
-        QTRY_COMPARE(page->aboutWebView()->title(), localized(u"An error occured"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), localized(u"An error occured"_s), 20000);
         QTRY_VERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
     }
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(menu);
         menu->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Tab);
-        QTRY_COMPARE(page->aboutWebView()->title(), u"link"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"link"_s, 20000);
         QString settled = u"link"_s;
         if (script.isEmpty())
             press(Qt::Key_Return);

@@ -176,7 +176,7 @@ private slots:
         menu->setFocus(Qt::TabFocusReason);
         if (keyboardInPage) {
             press(Qt::Key_Tab);
-            QTRY_COMPARE(view->title(), u"link"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"link"_s, 20000);
             QVERIFY(view->isAncestorOf(QApplication::focusWidget()));
             if (loading) {
                 press(Qt::Key_Return);

@@ -1,14 +1,18 @@
 #include "platform/webview/engine/EngineView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QWebEngineHttpRequest>
 
-EngineView::EngineView(QWebEngineProfile *profile, WebPageEvents *events, QWidget *parent)
+#include "platform/webview/engine/FrameSettler.h"
+
+EngineView::EngineView(QWebEngineProfile *profile, WebPageEvents *events, FrameSettler *settler, QWidget *parent)
     : QWebEngineView(parent)
     , m_events(events)
+    , m_settler(settler)
 {
     showPage(new EnginePage(profile, events, this));
     watchHolders();
@@ -18,6 +22,7 @@ void EngineView::showPage(EnginePage *page)
 {
     m_page = page;
     m_pageEnded = false;
+    m_pageGiven = false;
     setPage(page);
     // After the page's own word of it, which its events hear first.
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this, page] {
@@ -32,12 +37,17 @@ void EngineView::replacePage(QWebEngineProfile *profile)
 {
     EnginePage *old = m_page;
     const bool wasLoading = old && !m_pageEnded && old->isLoading();
+    // What the old page is drawn in, before the new page has any.
+    const QList<QObject *> oldFrames = FrameSettler::frameReceivers(this);
     // The new page first: a view without one would make a default page
     // of its own as soon as it is shown or hidden.
     showPage(new EnginePage(profile, m_events, this));
     if (old) {
         old->forgetEvents();
-        delete old;
+        old->setVisible(false);
+        old->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+        old->setParent(nullptr);
+        m_settler->settle(old, oldFrames);
     }
     if (wasLoading && m_events)
         m_events->pageLoadFailed(WebPageEvents::Failure::Other, 0);
@@ -60,22 +70,56 @@ EngineView::~EngineView()
         m_page->forgetEvents();
 }
 
+void EngineView::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_events = nullptr;
+    for (const QPointer<QWidget> &holder : std::as_const(m_holders)) {
+        if (holder)
+            holder->removeEventFilter(this);
+    }
+    m_holders.clear();
+    // The keyboard leaves with the page, as it would were the view deleted
+    // (hiding a view with the keyboard would hand it on to the next control).
+    if (QWidget *focused = QApplication::focusWidget(); focused && (focused == this || isAncestorOf(focused)))
+        focused->clearFocus();
+    if (!m_page || !m_pageGiven) {
+        // A page never given anything to show draws nothing: the view goes
+        // at once (hiding it would make the engine start the page, in a
+        // screen that may be going).
+        delete this;
+        return;
+    }
+    m_page->forgetEvents();
+    m_page->triggerAction(QWebEnginePage::Stop);
+    const QList<QObject *> frames = FrameSettler::frameReceivers(this);
+    hide();
+    // Hidden, the page runs nothing more (no script, no request) meanwhile.
+    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    setParent(nullptr);
+    m_settler->settle(this, frames);
+}
+
 void EngineView::load(const QUrl &url, const Headers &headers)
 {
-    if (!m_page)
+    if (!m_page || m_released)
         return;
     replaceEndedPage();
     QWebEngineHttpRequest request(url);
     for (const auto &[name, value] : headers)
         request.setHeader(name, value);
+    m_pageGiven = true;
     m_page->load(request);
 }
 
 void EngineView::loadHtml(const QString &html, const QUrl &baseUrl)
 {
-    if (!m_page)
+    if (!m_page || m_released)
         return;
     replaceEndedPage();
+    m_pageGiven = true;
     m_page->setHtml(html, baseUrl);
 }
 
@@ -108,6 +152,8 @@ void EngineView::plainText(QObject *context, std::function<void(const QString &)
 
 bool EngineView::event(QEvent *event)
 {
+    if (m_released)
+        return QWebEngineView::event(event);
     switch (event->type()) {
     case QEvent::ParentChange:
         watchHolders();

@@ -6,6 +6,7 @@
 #include "platform/webview/WebPageBackend.h"
 #include "platform/webview/engine/EnginePage.h"
 
+class FrameSettler;
 class QWebEngineProfile;
 
 // The widget that shows one EnginePage; it owns the page. The engine
@@ -13,21 +14,24 @@ class QWebEngineProfile;
 // the page's boxes, and for its pop-ups) from its own widget's resizes and
 // the window's moves only: this view tells it again whenever the view, or
 // anything it lies in, moves within the window. A page whose renderer has
-// ended is replaced by a new one before the next load.
+// ended is replaced by a new one before the next load. A page, and the
+// view, go through the settler, once the engine has stopped drawing them.
 class EngineView : public QWebEngineView, public WebPageBackend
 {
     Q_OBJECT
 
 public:
-    EngineView(QWebEngineProfile *profile, WebPageEvents *events, QWidget *parent);
+    // settler outlives the view.
+    EngineView(QWebEngineProfile *profile, WebPageEvents *events, FrameSettler *settler, QWidget *parent);
     ~EngineView() override;
     Q_DISABLE_COPY_MOVE(EngineView)
 
     [[nodiscard]] EnginePage *enginePage() const { return m_page; }
     // Shows a new, empty page of profile instead of the page shown, which
-    // goes at once (so its profile may go after it); a load it had under
-    // way fails.
+    // is let go at once (so that its profile, let go after it, goes after
+    // it); a load it had under way fails.
     void replacePage(QWebEngineProfile *profile);
+    [[nodiscard]] bool isReleased() const { return m_released; }
 
     QWidget *widget() override { return this; }
     void load(const QUrl &url, const Headers &headers) override;
@@ -36,6 +40,7 @@ public:
     [[nodiscard]] QString title() const override;
     [[nodiscard]] QUrl url() const override;
     void plainText(QObject *context, std::function<void(const QString &)> reply) override;
+    void release() override;
 
 protected:
     bool event(QEvent *event) override;
@@ -51,8 +56,12 @@ private:
     void tellPlace();
 
     WebPageEvents *m_events;
+    FrameSettler *m_settler;
     QPointer<EnginePage> m_page;
+    bool m_released = false;
     bool m_pageEnded = false;
+    // The page shown has been given something to show.
+    bool m_pageGiven = false;
     QList<QPointer<QWidget>> m_holders;
     bool m_placeDue = false;
 };

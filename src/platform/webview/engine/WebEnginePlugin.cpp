@@ -15,6 +15,10 @@
 
 namespace {
 
+// The longest the application's end waits for the pages it showed to be
+// drawn no more.
+constexpr int kQuitWaitMs = FrameSettler::kWithoutFrameMs;
+
 QPointer<WebEnginePlugin> &startedPlugin()
 {
     static QPointer<WebEnginePlugin> plugin;
@@ -187,7 +191,7 @@ bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
     // end (a routine Qt runs as the application goes, added when the
     // profile was made; ours, added later, runs first).
     startedPlugin() = this;
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &WebEnginePlugin::shutDown);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { shutDown(); });
     qAddPostRoutine(&WebEnginePlugin::shutDownAtExit);
     return true;
 }
@@ -215,7 +219,7 @@ WebPageBackend *WebEnginePlugin::createPage(QWidget *parent, WebPageEvents *even
 {
     if (!m_profile)
         return nullptr;
-    auto *view = new EngineView(m_profile, events, parent);
+    auto *view = new EngineView(m_profile, events, &m_settler, parent);
     m_views.removeAll(nullptr);
     m_views.append(view);
     return view;
@@ -240,31 +244,37 @@ void WebEnginePlugin::discardAllWebData()
     // screens show an empty page of the new profile from now on.
     QWebEngineProfile *old = m_profile;
     m_profile = makeProfile();
-    m_views.removeAll(nullptr);
+    m_views.removeIf([](const QPointer<EngineView> &view) { return !view || view->isReleased(); });
     const QList<QPointer<EngineView>> views = m_views;
     for (const QPointer<EngineView> &view : views) {
         if (view)
             view->replacePage(m_profile);
     }
-    delete old;
+    m_settler.settle(old, {}, false);
 }
 
-void WebEnginePlugin::shutDown()
+void WebEnginePlugin::shutDown(FrameSettler::Views views)
 {
     if (m_shutDown)
         return;
     m_shutDown = true;
     // A view without its page would make the engine a default one as soon
-    // as it is shown or hidden: views and pages go together. The renderer
-    // processes are let go of, not waited for.
-    for (const QPointer<EngineView> &view : std::as_const(m_views))
-        delete view.data();
+    // as it is shown or hidden: views and pages go together, hidden first,
+    // once the engine has stopped drawing them (a moment, for pages on
+    // screen), then the profile. The renderer processes are let go of,
+    // not waited for.
+    for (const QPointer<EngineView> &view : std::as_const(m_views)) {
+        if (view)
+            view->release();
+    }
     m_views.clear();
-    delete m_profile.data();
+    m_settler.settle(m_profile, {}, false);
+    m_settler.flush(kQuitWaitMs, views);
 }
 
 void WebEnginePlugin::shutDownAtExit()
 {
+    // Without an event loop that quit: the application object is going.
     if (WebEnginePlugin *plugin = startedPlugin())
-        plugin->shutDown();
+        plugin->shutDown(FrameSettler::Views::PagesOnly);
 }

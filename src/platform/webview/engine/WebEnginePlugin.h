@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "platform/webview/WebPageBackend.h"
+#include "platform/webview/engine/FrameSettler.h"
 
 class EngineView;
 class QWebEngineProfile;
@@ -17,7 +18,8 @@ class QWebEngineProfile;
 // engine's helper program and files are those installed with Qt (or with
 // the app, beside its executable), never those the environment names. The
 // pages go before their profile, when it is replaced and when the
-// application quits.
+// application quits; views, pages and profiles go once the engine has
+// stopped drawing them (FrameSettler).
 class WebEnginePlugin : public QObject, public WebEngineBackend
 {
     Q_OBJECT
@@ -36,9 +38,11 @@ public:
 
 private:
     [[nodiscard]] QWebEngineProfile *makeProfile();
-    void shutDown();
+    void shutDown(FrameSettler::Views views = FrameSettler::Views::Deleted);
     static void shutDownAtExit();
 
+    // Before the views and profiles, so that it goes after them.
+    FrameSettler m_settler;
     QPointer<QWebEngineProfile> m_profile;
     QList<QPointer<EngineView>> m_views;
     bool m_shutDown = false;

@@ -1,0 +1,271 @@
+// Whether letting web views go can end the process. Each run, a program of
+// its own, shows web views a few at a time in a window, each drawing a page
+// that animates every frame, and lets them go at random moments: while the
+// page loads, just as it has loaded, and while it draws; the page screen's
+// way (a screen that goes), and at the end with views still on screen, the
+// application quitting. The runs are counted by how they ended (a crash
+// being a signal, or the engine's "pure virtual method called"), with the
+// views each made and let go, and the longest a view let go was still
+// handed a frame after it went.
+//
+//   build/benchmarks/bench_webview_teardown [--runs N] [--views N] [--together N]
+// (offscreen unless QT_QPA_PLATFORM says otherwise.)
+
+#include "platform/webview/UIWebView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <QTimer>
+#include <QHBoxLayout>
+#include <QHash>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+constexpr char kChildVariable[] = "ZUVEL_BENCH_TEARDOWN_CHILD";
+
+// A page that draws every frame: a box spinning and a canvas repainted.
+const char kAnimatedPage[] =
+    "<!doctype html><title>drawing</title><style>"
+    "@keyframes spin { from { transform: rotate(0deg); } to { transform: rotate(360deg); } }"
+    "div { width: 160px; height: 160px; background: linear-gradient(#d33, #33d); animation: spin 0.4s linear infinite; }"
+    "</style><div></div><canvas id=\"c\" width=\"340\" height=\"340\"></canvas><script>"
+    "const c = document.getElementById('c').getContext('2d'); let t = 0;"
+    "function draw() { t += 7; c.fillStyle = 'hsl(' + (t % 360) + ', 80%, 50%)'; c.fillRect(0, 0, 340, 340);"
+    " c.fillStyle = '#fff'; c.fillText(String(t), 20 + t % 300, 40); requestAnimationFrame(draw); }"
+    "draw();</script>";
+
+// Watches the items a view's pages are drawn in, from the moment the view
+// is let go: the frames handed to them after (each a queued call), and
+// how long before going each was last handed one, or let go.
+class LateFrames : public QObject
+{
+public:
+    LateFrames() { m_clock.start(); }
+
+    void watch(UIWebView *view)
+    {
+        const qint64 at = m_clock.elapsed();
+        for (QQuickWidget *drawn : view->findChildren<QQuickWidget *>()) {
+            QList<QQuickItem *> items;
+            if (QQuickItem *root = drawn->rootObject())
+                items.append(root);
+            while (!items.isEmpty()) {
+                QQuickItem *item = items.takeFirst();
+                items += item->childItems();
+                if (m_items.contains(item))
+                    continue;
+                item->installEventFilter(this);
+                m_items.insert(item, {at, at});
+                connect(item, &QObject::destroyed, this, [this, item] {
+                    const qint64 quiet = m_clock.elapsed() - m_items.take(item).lastMs;
+                    closestMs = closestMs < 0 ? quiet : std::min(closestMs, quiet);
+                });
+            }
+        }
+    }
+
+    int frames = 0;
+    // The latest a frame came after its view was let go.
+    qint64 latestMs = -1;
+    // The shortest time between an item's last frame (or its view being
+    // let go) and its going.
+    qint64 closestMs = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto found = m_items.find(watched);
+        if (event->type() == QEvent::MetaCall && found != m_items.end()) {
+            ++frames;
+            found->lastMs = m_clock.elapsed();
+            latestMs = std::max(latestMs, found->lastMs - found->letGoMs);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Item
+    {
+        qint64 letGoMs;
+        qint64 lastMs;
+    };
+    QElapsedTimer m_clock;
+    QHash<QObject *, Item> m_items;
+};
+
+int child(int argc, char **argv, int views, int together)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(4 * 380, 700);
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    window.show();
+
+    LateFrames late;
+    int made = 0;
+    int letGo = 0;
+    QList<QPointer<UIWebView>> shown;
+    QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
+
+    const auto letGoOf = [&](UIWebView *view) {
+        late.watch(view);
+        ++letGo;
+        delete view;
+    };
+    std::function<void()> makeOne = [&] {
+        if (made >= views) {
+            if (std::none_of(shown.cbegin(), shown.cend(), [](const auto &view) { return !view.isNull(); }))
+                app.quit();
+            return;
+        }
+        auto *view = new UIWebView(&window);
+        row->addWidget(view);
+        view->show();
+        ++made;
+        shown.append(view);
+        const int when = int(random.bounded(4));   // while loading, as it loads, while drawing, kept to the end
+        const int afterMs = int(random.bounded(400));
+        QPointer<UIWebView> guard(view);
+        if (when == 0) {
+            QTimer::singleShot(int(random.bounded(30)), &app, [&, guard] {
+                if (guard)
+                    letGoOf(guard);
+                makeOne();
+            });
+        } else if (when == 3 && made > views - together) {
+            // Stays on screen until the application quits.
+        } else {
+            QObject::connect(view, &UIWebView::didFinishLoad, &app, [&, guard, when, afterMs] {
+                QTimer::singleShot(when == 1 ? 0 : afterMs, &app, [&, guard] {
+                    if (guard)
+                        letGoOf(guard);
+                    makeOne();
+                });
+            });
+        }
+        view->loadHTMLString(QString::fromLatin1(kAnimatedPage));
+        if (when == 3 && made > views - together)
+            makeOne();
+    };
+    for (int i = 0; i < together; ++i)
+        makeOne();
+    // Views kept to the end go as the application quits.
+    QTimer::singleShot(0, &app, [&] {
+        QTimer *end = new QTimer(&app);
+        QObject::connect(end, &QTimer::timeout, &app, [&] {
+            if (made < views)
+                return;
+            // Those still on screen go as the application quits.
+            for (const QPointer<UIWebView> &view : std::as_const(shown)) {
+                if (view)
+                    late.watch(view);
+            }
+            app.quit();
+        });
+        end->start(200);
+    });
+    const int code = app.exec();
+    std::printf("made %d let go %d late frames %d latest %lld closest %lld\n", made, letGo, late.frames,
+                static_cast<long long>(late.latestMs), static_cast<long long>(late.closestMs));
+    std::fflush(stdout);
+    return code;
+}
+
+QString loadAverage()
+{
+    double load[3] = {};
+    if (getloadavg(load, 3) < 1)
+        return QStringLiteral("?");
+    return QString::number(load[0], 'f', 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int runs = 10;
+    int views = 100;
+    int together = 4;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (qstrcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
+        else if (qstrcmp(argv[i], "--views") == 0)
+            views = std::max(1, QByteArray(argv[i + 1]).toInt());
+        else if (qstrcmp(argv[i], "--together") == 0)
+            together = std::clamp(QByteArray(argv[i + 1]).toInt(), 1, 4);
+    }
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return child(argc, argv, views, together);
+
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    int clean = 0;
+    int crashed = 0;
+    int pureVirtual = 0;
+    int failed = 0;
+    int made = 0;
+    int letGo = 0;
+    int lateFrames = 0;
+    qint64 latest = -1;
+    qint64 closest = -1;
+    QElapsedTimer clock;
+    clock.start();
+    for (int run = 1; run <= runs; ++run) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--views"), QString::number(views), QStringLiteral("--together"),
+                       QString::number(together)});
+        program.waitForFinished(-1);
+        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        const bool pure = errors.contains(QLatin1String("pure virtual method called"));
+        pureVirtual += pure ? 1 : 0;
+        if (program.exitStatus() == QProcess::CrashExit) {
+            ++crashed;
+            out << "run " << run << ": ended by a signal" << (pure ? " (pure virtual method called)" : "") << "\n";
+        } else if (program.exitCode() != 0) {
+            ++failed;
+            out << "run " << run << ": exit code " << program.exitCode() << "\n";
+        } else {
+            ++clean;
+        }
+        const QStringList words = said.simplified().split(QLatin1Char(' '));
+        // "made N let go N late frames N latest N closest N"
+        if (words.size() == 12 && words.at(0) == QLatin1String("made")) {
+            made += words.at(1).toInt();
+            letGo += words.at(4).toInt();
+            lateFrames += words.at(7).toInt();
+            latest = std::max(latest, words.at(9).toLongLong());
+            const qint64 runClosest = words.at(11).toLongLong();
+            if (runClosest >= 0)
+                closest = closest < 0 ? runClosest : std::min(closest, runClosest);
+        }
+        out.flush();
+    }
+    out << runs << " runs of " << views << " views, " << together << " on screen at a time: " << clean
+        << " ended cleanly, " << crashed << " by a signal (" << pureVirtual << " with \"pure virtual method called\"), "
+        << failed << " otherwise; " << made << " views made, " << letGo
+        << " let go before the end, " << lateFrames
+        << " frames handed to them after, the latest " << latest
+        << " ms after; the soonest an item a page was drawn in went after its last frame (or its view being let go): "
+        << closest << " ms; "
+        << clock.elapsed() / 1000 << " s; load average " << loadAverage() << "\n";
+    return crashed + failed == 0 ? 0 : 1;
+}
