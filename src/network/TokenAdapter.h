@@ -52,6 +52,8 @@ public:
     void should(HttpSession &session, const FailedRequest &failed, RetryCompletion completion) override;
 
     [[nodiscard]] bool isRefreshing() const;
+    // The client object the refresh goes out on, of its own.
+    [[nodiscard]] const HttpSession &refreshSession() const { return *m_sessionManager; }
 
 private:
     struct RefreshOutcome

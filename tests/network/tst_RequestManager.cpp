@@ -1,12 +1,16 @@
 #include "NetworkTestSupport.h"
 
+#include "network/OrderApiRequestBuilder.h"
 #include "network/RequestManager.h"
+#include "network/TokenAdapter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/http/HttpSession.h"
 
 using namespace NetworkTest;
 using namespace Qt::StringLiterals;
 
-// The launch and foreground refresh of the token pair.
+// The launch and foreground refresh of the token pair, and the client
+// objects API requests and the refresh go out on.
 class tst_RequestManager : public QObject
 {
     Q_OBJECT
@@ -89,6 +93,52 @@ private slots:
         QCOMPARE(r.jsonBody(), (QJsonObject{{"refresh_token", "R1"}, {"email", email}}));
         QCOMPARE(r.header("Authorization"), std::optional<QByteArray>("QVX A1"));
         QCOMPARE(r.header("X-Device-Id"), std::optional<QByteArray>("dev-9"));
+    }
+
+    // An API request is given up after 30 s without data or 60 s in all,
+    // and so is the token refresh that holds such requests: the figures of
+    // the client object each is out on, caught while the server holds it.
+    // (That a client object keeps to its figures, platform.HttpSession's
+    // timeOuts shows without waiting this long.)
+    void requestsAreOutOnClientsOfTheApisTimeOuts_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("api-request") << false;
+        QTest::newRow("token-refresh") << true;
+    }
+    void requestsAreOutOnClientsOfTheApisTimeOuts()
+    {
+        QFETCH(bool, refresh);
+        signIn(u"A1"_s, u"R1"_s);
+        const ScriptedAnswer order = ScriptedAnswer::json(200, envelope("success", QJsonObject{{"so", "1"}}));
+        if (refresh) {
+            m_server.on("GET", "/order/",
+                        ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Unauthorised"}, {"code", "401"}})),
+                        1);
+            m_server.on("POST", "//login/refresh/",
+                        ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}}))
+                            .heldBack());
+            m_server.on("GET", "/order/", order);
+        } else {
+            m_server.on("GET", "/order/", order.heldBack());
+        }
+        RequestManager &requests = RequestManager::sharedInstance();
+        const HttpSession &client = refresh ? requests.tokenAdapter().refreshSession() : requests.manager();
+        const int before = client.pendingRequestCount();
+
+        auto outcome = std::make_shared<Outcome>();
+        NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(outcome)));
+        QTRY_COMPARE(m_server.heldBackCount(), 1);
+        const int pending = client.pendingRequestCount();
+        const HttpClientConfiguration configuration = client.configuration();
+        m_server.release();
+        QTRY_COMPARE(outcome->calls, 1);
+        QCOMPARE(outcome->data, std::optional<QJsonObject>(QJsonObject{{"so", "1"}}));
+        QTRY_VERIFY(!requests.tokenAdapter().isRefreshing());
+
+        QCOMPARE(pending, before + 1);
+        QCOMPARE(configuration.timeoutIntervalForRequest, 30.0);
+        QCOMPARE(configuration.timeoutIntervalForResource, 60.0);
     }
 
     // A launch refresh answered after a sign-out belongs to the ended

@@ -304,12 +304,13 @@ private slots:
         QCOMPARE(synced.size(), 1);
         const QFileInfo newFile(QFile::decodeName(synced.first().path));
         QCOMPARE(newFile.path(), QDir(dir.path()).canonicalPath());
-        const QRegularExpression ownName(u"^StorageFile\\.zuvel-write-[A-Za-z0-9]{6}$"_s);
+        const QRegularExpression ownName(u"^StorageFile\\.zuvel-write-[A-Za-z0-9]{6}\\.unfinished$"_s);
         QVERIFY2(ownName.match(newFile.fileName()).hasMatch(), qPrintable(newFile.fileName()));
         QCOMPARE(synced.first().mode & 07777, mode_t(0600));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"StorageFile"_s});
 
-        const QStringList own{u"StorageFile.backup"_s, u"StorageFile.before"_s, u"StorageFile.AbCdEf"_s};
+        const QStringList own{u"StorageFile.backup"_s, u"StorageFile.before"_s, u"StorageFile.AbCdEf"_s,
+                              u"StorageFile.zuvel-write-backup"_s};
         for (const QString &name : own)
             QVERIFY(QFile::copy(path, dir.filePath(name)));
         QVERIFY(QFile::copy(path, dir.filePath(newFile.fileName())));

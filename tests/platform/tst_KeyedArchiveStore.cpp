@@ -736,19 +736,23 @@ private slots:
     {
         QTest::addColumn<QString>("ending");  // after the store file's name
         QTest::addColumn<bool>("removed");
-        // The store's writes name their new files so: a mark of their own
-        // and six letters or digits.
-        QTest::newRow("unfinished-write") << u".zuvel-write-Fo3oQY"_s << true;
-        QTest::newRow("unfinished-write-lower-case") << u".zuvel-write-xbqzur"_s << true;
-        QTest::newRow("unfinished-write-digits") << u".zuvel-write-123456"_s << true;
+        // The store's writes name their new files so: a mark of their own,
+        // six letters or digits and an ending of their own.
+        QTest::newRow("unfinished-write") << u".zuvel-write-Fo3oQY.unfinished"_s << true;
+        QTest::newRow("unfinished-write-lower-case") << u".zuvel-write-xbqzur.unfinished"_s << true;
+        QTest::newRow("unfinished-write-digits") << u".zuvel-write-123456.unfinished"_s << true;
         QTest::newRow("own-backup") << u".backup"_s << false;
         QTest::newRow("own-before") << u".before"_s << false;
+        QTest::newRow("own-backup-after-the-mark") << u".zuvel-write-backup"_s << false;
+        // As earlier versions named their new files, which a person may
+        // name a copy too.
+        QTest::newRow("earlier-versions-write") << u".zuvel-write-Fo3oQY"_s << false;
         // As Qt's save file named its new files: a dot and six letters.
         QTest::newRow("six-letters") << u".AbCdEf"_s << false;
-        QTest::newRow("five-characters") << u".zuvel-write-Fo3oQ"_s << false;
-        QTest::newRow("seven-characters") << u".zuvel-write-Fo3oQYx"_s << false;
-        QTest::newRow("not-letters-or-digits") << u".zuvel-write-Fo-o2Y"_s << false;
-        QTest::newRow("another-stores-write") << u"-userID.zuvel-write-Fo3oQY"_s << false;
+        QTest::newRow("five-characters") << u".zuvel-write-Fo3oQ.unfinished"_s << false;
+        QTest::newRow("seven-characters") << u".zuvel-write-Fo3oQYx.unfinished"_s << false;
+        QTest::newRow("not-letters-or-digits") << u".zuvel-write-Fo-o2Y.unfinished"_s << false;
+        QTest::newRow("another-stores-write") << u"-userID.zuvel-write-Fo3oQY.unfinished"_s << false;
         QTest::newRow("another-file") << u".bak"_s << false;
     }
     void onlyWhatUnfinishedWritesLeftGoesBeforeTheFirstWrite()

@@ -179,11 +179,14 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QStringList own{u"token.backup"_qs, u"token.zuvel-write-Ab1"_qs};
-        for (const QString &name : own + QStringList{u"token.zuvel-write-Ab12Cd"_qs}) {
+        const QStringList own{u"token.backup"_qs, u"token.zuvel-write-Ab1"_qs, u"token.zuvel-write-backup"_qs,
+                              u"token.zuvel-write-Ab12Cd"_qs};
+        for (const QString &name : own + QStringList{u"token.zuvel-write-Ab12Cd.unfinished"_qs}) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("0123456789");
+            // For the owner alone, as the token's own file is.
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         }
         const QByteArray token = tokenAtTheNextStart(dir.filePath(u"token"_qs));
         QCOMPARE(token.size(), RemoteNotificationCenter::tokenLength);

@@ -954,9 +954,10 @@ private slots:
         QCOMPARE(m_server.release("GET", "/countries/"), 1);
         QTRY_COMPARE(Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry).toMap(),
                      fresh.toVariantMap());
-        // Every inbox request still waits for its answer and holds its lock.
+        // The inbox's own list still waits for its answer and holds its
+        // lock; the reload the hand-over asks for besides holds none.
         const int inboxRequests = int(m_server.requests("GET", "/orders/inprogress/").size());
-        QCOMPARE(ActivityIndicator::shared().lockCount(), inboxRequests);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 1);
         QVERIFY(ActivityIndicator::shared().isShown());
         QTRY_COMPARE(m_server.heldBackCount("GET", "/orders/inprogress/"), inboxRequests);
         QCOMPARE(m_server.release(), inboxRequests);

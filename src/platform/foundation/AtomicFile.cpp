@@ -19,10 +19,13 @@ Q_LOGGING_CATEGORY(lcFiles, "zuvel.platform.files")
 namespace {
 
 // A write's new file is named after the file it replaces, then this mark,
-// then six random letters or digits, until it is renamed over that file.
-// Nothing else is named so: what a killed write left is known by its name.
+// six random letters or digits and this ending, until it is renamed over
+// that file; it is a regular file of this process's user, mode 0600, with no
+// other name. What a killed write left is known by all of these together: a
+// name alone could be a person's (file.zuvel-write-backup).
 constexpr char kWriteMark[] = ".zuvel-write-";
 constexpr int kWriteMarkRandom = 6;
+constexpr char kWriteEnding[] = ".unfinished";
 
 // Syncs the folder holding path, so that a rename into it outlasts a power
 // cut. A file system that syncs no folders (EINVAL) keeps renames as well
@@ -60,8 +63,8 @@ bool AtomicFile::write(const QByteArray &data, const QString &path, QString &rea
     FileSizeSignal::ignore();
     const QString target = replacedFile(path);
     // Made anew (never an existing file) and for the owner alone.
-    QByteArray temporary = QFile::encodeName(target) + kWriteMark + QByteArray(kWriteMarkRandom, 'X');
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary = QFile::encodeName(target) + kWriteMark + QByteArray(kWriteMarkRandom, 'X') + kWriteEnding;
+    const int fd = ::mkostemps(temporary.data(), int(sizeof kWriteEnding - 1), O_CLOEXEC);
     if (fd < 0) {
         reason = qt_error_string(errno);
         return false;
@@ -95,27 +98,39 @@ bool AtomicFile::write(const QByteArray &data, const QString &path, QString &rea
 
 void AtomicFile::removeUnfinishedWrites(const QString &path)
 {
-    // Only the names write() gives its new files: a person's own copy
-    // beside the file (StorageFile.backup) is none of ours, whatever it is
-    // called.
+    // Only what write() leaves: a person's own copy beside the file
+    // (StorageFile.backup) is none of ours, whatever it is called. Earlier
+    // versions ended their new files' names at the random part
+    // (StorageFile.zuvel-write-Ab12Cd); such a name cannot be told from one
+    // a person gave (StorageFile.zuvel-write-backup), so those stay.
     const QFileInfo file(replacedFile(path));
     const QString prefix = file.fileName() + QLatin1String(kWriteMark);
-    const auto isUnfinishedWrite = [&prefix](const QString &candidate) {
-        if (candidate.size() != prefix.size() + kWriteMarkRandom || !candidate.startsWith(prefix))
+    const QLatin1String ending(kWriteEnding);
+    const auto isWriteName = [&prefix, &ending](const QString &candidate) {
+        if (candidate.size() != prefix.size() + kWriteMarkRandom + ending.size() || !candidate.startsWith(prefix)
+            || !candidate.endsWith(ending))
             return false;
-        return std::all_of(candidate.cbegin() + prefix.size(), candidate.cend(), [](QChar c) {
+        const auto random = QStringView(candidate).mid(prefix.size(), kWriteMarkRandom);
+        return std::all_of(random.cbegin(), random.cend(), [](QChar c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
         });
     };
+    // Still as write() made it: a regular file with no other name (neither a
+    // symbolic link nor a second name of someone's file), this user's, for
+    // the owner alone.
+    const auto isWrittenFile = [](const QString &candidate) {
+        struct stat made{};
+        return ::lstat(QFile::encodeName(candidate).constData(), &made) == 0 && S_ISREG(made.st_mode)
+            && made.st_uid == ::geteuid() && (made.st_mode & 07777) == (S_IRUSR | S_IWUSR) && made.st_nlink == 1;
+    };
     QDir folder = file.dir();
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &candidate : entries) {
-        if (!isUnfinishedWrite(candidate))
+        if (!isWriteName(candidate) || !isWrittenFile(folder.filePath(candidate)))
             continue;
         if (folder.remove(candidate))
-            qCInfo(lcFiles).noquote() << "removed" << folder.filePath(candidate) << "left by a write that did not finish";
+            qCInfo(lcFiles).noquote() << "removed" << candidate << "left by a write that did not finish";
         else
-            qCWarning(lcFiles).noquote() << "cannot remove" << folder.filePath(candidate)
-                                         << "left by a write that did not finish";
+            qCWarning(lcFiles).noquote() << "cannot remove" << candidate << "left by a write that did not finish";
     }
 }

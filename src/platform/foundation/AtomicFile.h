@@ -5,9 +5,9 @@
 
 // A file replaced whole or not at all, for what the app keeps on disk (its
 // stores, the push token): the new bytes go to a new file beside it, of a
-// name only these writes give (<file>.zuvel-write-XXXXXX, mode 0600), every
-// write checked, the file synced and renamed over the old one, then the
-// folder synced. A symbolic link stays a link: the file it leads to is
+// name only these writes give (<file>.zuvel-write-XXXXXX.unfinished, mode
+// 0600), every write checked, the file synced and renamed over the old one,
+// then the folder synced. A symbolic link stays a link: the file it leads to is
 // replaced. A write past the process's file-size limit fails, as on a full
 // disk, rather than ending the process.
 class AtomicFile
@@ -20,8 +20,9 @@ public:
     // Removes the new files that writes to path left when the process ended
     // half-way through one (killed before renaming it over path): the files
     // beside path named as only these writes name them (path's name,
-    // ".zuvel-write-" and six letters or digits), and nothing else. Only
-    // while no write to path is under way.
+    // ".zuvel-write-", six letters or digits, ".unfinished") that are still
+    // as a write makes them (a regular file of this user with no other name,
+    // mode 0600), and nothing else. Only while no write to path is under way.
     static void removeUnfinishedWrites(const QString &path);
 
 private:

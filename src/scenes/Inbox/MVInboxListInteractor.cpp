@@ -43,30 +43,39 @@ void MVInboxListInteractor::getMyOrdersList(MyOrdersViewType orderViewType)
     const std::optional<JsonData> storedCopy = orderViewType == MyOrdersViewType::Completed
         ? Repository::user().jsonDataForKey(orderViewType.storageKey())
         : std::nullopt;
-    bool locked = false;
     if (storedCopy) {
         // The last completed list is shown at once, read from its text as
         // its answer was; the answer replaces it.
         parseAndPresentResult(*storedCopy, orderViewType);
-    } else {
-        ActivityIndicator::shared().lockView();
-        locked = true;
+        requestMyOrdersList(orderViewType, ListRequest::OverStoredCopy);
+        return;
     }
+    ActivityIndicator::shared().lockView();
+    requestMyOrdersList(orderViewType, ListRequest::Waited);
+}
+
+void MVInboxListInteractor::reloadMyOrdersListBehind(MyOrdersViewType orderViewType)
+{
+    requestMyOrdersList(orderViewType, ListRequest::Behind);
+}
+
+void MVInboxListInteractor::requestMyOrdersList(MyOrdersViewType orderViewType, ListRequest listRequest)
+{
     auto self = shared_from_this();
     const ServiceRequestModel request = OrderApiRequestBuilder::getMyOrders(
-        orderViewType, ApiDataCallback([self, orderViewType, locked](const std::optional<JsonData> &data,
-                                                                      const AppErrorPtr &error) {
-            self->ordersAnswerReceived(orderViewType, data, error, locked);
+        orderViewType, ApiDataCallback([self, orderViewType, listRequest](const std::optional<JsonData> &data,
+                                                                           const AppErrorPtr &error) {
+            self->ordersAnswerReceived(orderViewType, data, error, listRequest);
         }));
     NetworkService().execute(request);
 }
 
 void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
                                                  const std::optional<JsonData> &result, const AppErrorPtr &error,
-                                                 bool unlock)
+                                                 ListRequest request)
 {
     // The indicator counts its locks: only the request that showed it hides it.
-    if (unlock)
+    if (request == ListRequest::Waited)
         ActivityIndicator::shared().unlock();
 
     if (error && error->code() == 204) {
@@ -76,6 +85,14 @@ void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
     }
     const ApiAnswer answer(result, error);
     if (answer.isFailure()) {
+        if (request == ListRequest::Behind) {
+            // Nobody asked: the list that shows stays, and so does its copy.
+            qCWarning(lcInbox) << "a reload of the"
+                               << (orderViewType == MyOrdersViewType::InProgress ? "in-progress" : "completed")
+                               << "list that nobody asked for failed"
+                               << (answer.isTransportFailure() ? "without an answer" : "with a refusal");
+            return;
+        }
         presentFailure(orderViewType, answer.message(), orderViewType == MyOrdersViewType::InProgress);
         return;
     }

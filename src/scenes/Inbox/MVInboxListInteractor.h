@@ -45,6 +45,7 @@ public:
 
     void viewDidLoad(UITableView *tableView) override;
     void getMyOrdersList(MyOrdersViewType orderViewType) override;
+    void reloadMyOrdersListBehind(MyOrdersViewType orderViewType) override;
     void showCancelView(const QString &trackingNumber) override;
     void getOrderDetails(MVButton *order) override;
     void assignTrackingNumber(const QString &trackingNumber) override;
@@ -52,15 +53,20 @@ public:
     void didSelectConfirm(const QString &inputText) override;
     void didSelectCancel() override;
 
-    // The answer handlers of the two requests. unlock: the request showed
-    // the blocking indicator. A list's answer is read once, from its text.
+    // How a list was asked for: under the blocking indicator, over its
+    // stored copy shown at once, or behind what shows (nobody asked for it).
+    enum class ListRequest { Waited, OverStoredCopy, Behind };
+
+    // The answer handlers of the two requests. A list's answer is read once,
+    // from its text.
     void ordersAnswerReceived(MyOrdersViewType orderViewType, const std::optional<JsonData> &result,
-                              const AppErrorPtr &error, bool unlock);
+                              const AppErrorPtr &error, ListRequest request);
     void cancelAnswerReceived(const QString &trackingNumber, const std::optional<QJsonObject> &result,
                               const AppErrorPtr &error);
 
 private:
     [[nodiscard]] MVInboxCellRegistrations cellsForTableView() const;
+    void requestMyOrdersList(MyOrdersViewType orderViewType, ListRequest request);
     void parseAndPresentResult(const JsonData &result, MyOrdersViewType orderViewType);
     void parseInProgressOrders(MyOrdersListInProgress::Response inboxResponse);
     void parseCompletdOrders(const MyOrdersListCompleted::Response &inboxResponse);

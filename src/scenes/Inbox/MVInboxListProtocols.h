@@ -59,6 +59,9 @@ public:
     virtual ~MVInboxListViewControllerOutput() = default;
     virtual void viewDidLoad(UITableView *tableView) = 0;
     virtual void getMyOrdersList(MyOrdersViewType orderViewType) = 0;
+    // The same list again, asked for by nothing the receiver did (a push):
+    // no wait over the window, and a failure leaves the list as it shows.
+    virtual void reloadMyOrdersListBehind(MyOrdersViewType orderViewType) = 0;
     virtual void showCancelView(const QString &trackingNumber) = 0;
     virtual void getOrderDetails(MVButton *order) = 0;
     virtual void assignTrackingNumber(const QString &trackingNumber) = 0;

@@ -226,8 +226,10 @@ void MVInboxListViewController::refreshInProgressOrder()
 void MVInboxListViewController::postRemoteNotificationHandler(const Notification &notification)
 {
     Q_UNUSED(notification)
+    // A push, or the start handing over to the inbox: nothing the receiver
+    // did, so nothing waits for it.
     if (m_output)
-        m_output->getMyOrdersList(m_orderViewType);
+        m_output->reloadMyOrdersListBehind(m_orderViewType);
 }
 
 void MVInboxListViewController::presentContentTableViewWithCells(const MVInboxCellRegistrations &cellsForTableView)

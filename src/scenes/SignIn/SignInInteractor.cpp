@@ -12,6 +12,9 @@
 #include "network/NetworkService.h"
 #include "network/SupportApiRequestBuilder.h"
 #include "scenes/SignIn/QDTNDeviceTokenResponse.h"
+#include "scenes/SignIn/SignInLogging.h"
+
+Q_LOGGING_CATEGORY(lcSignIn, "zuvel.scenes.signin")
 
 namespace {
 
@@ -144,15 +147,24 @@ void SignInInteractor::registerDeviceTokenForUser()
     if (deviceToken.isEmpty())
         return;
 
-    ActivityIndicator::shared().lockView();
+    // Nobody asked for it and its outcome changes nothing on screen: it runs
+    // behind the inbox, with no wait over the window, and a failure is only
+    // logged.
     const ServiceRequestModel model = SupportApiRequestBuilder::registerDeviceToken(
         deviceToken, [](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
-            ActivityIndicator::shared().unlock();
-            if (error && error->code() == accessTokenExpiredCodeConstant)
-                return;
             const ApiAnswer answer(data, error);
-            if (answer.isFailure())
+            const bool accessExpired = error && error->code() == accessTokenExpiredCodeConstant;
+            if (accessExpired || answer.isFailure()) {
+                // Accepted with nothing to read: not marked, but no failure.
+                if (answer.isSuccessWithoutData())
+                    return;
+                if (answer.isTransportFailure())
+                    qCWarning(lcSignIn) << "push token registration got no answer";
+                else
+                    qCWarning(lcSignIn) << "push token registration refused, code"
+                                        << (accessExpired ? accessTokenExpiredCodeConstant : answer.errorCode().value_or(0));
                 return;
+            }
             const auto response = answer.map<QDTNDeviceToken::Response>();
             LogPrinter::printLog(QStringLiteral("deviceRegisterResponse ") + response.message, LogType::All);
             MVDataHandler::shared().registerQDTNDeviceToken();

@@ -10,7 +10,8 @@
 
 // The sign-in scene's logic: the form checks in their fixed order, the
 // sign-in request and what each answer stores, the reset-code request and
-// the push-token registration. A request in flight keeps the interactor
+// the push-token registration, which runs behind the next screen with no
+// wait over the window. A request in flight keeps the interactor
 // alive until its completion has run.
 class SignInInteractor final : public SignInViewControllerOutput,
                                public SignInRouterDataSource,

@@ -701,12 +701,14 @@ private slots:
         openInbox();
         settle();
         const QString name = PostNotificationName(PostNotificationName::scheduleNotification).rawValue();
+        // Nobody asked for the reload: it waits under no indicator.
         NotificationCenter::defaultCenter().post(name);
-        settle();
-        QCOMPARE(requests("GET", kInProgress), 2);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QTRY_COMPARE(requests("GET", kInProgress), 2);
         switchTo(2);
         settle();
         NotificationCenter::defaultCenter().post(name);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
         QTRY_COMPARE(trackingNumbers(m_inbox->completedOrders()), QStringList{"B2"});
         QCOMPARE(requests("GET", kCompleted), 2);
 

@@ -7,8 +7,10 @@
 #include "kit/StringHelpers.h"
 #include "kit/ViewController.h"
 #include "network/NetworkRequestConstants.h"
+#include "network/RequestManager.h"
 #include "platform/controls/UIScrollView.h"
 #include "platform/controls/UISwitch.h"
+#include "platform/http/HttpSession.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/UIButton.h"
@@ -256,6 +258,9 @@ private slots:
                      (QJsonObject{{QStringLiteral("device_token"), pushToken}}));
         }
         QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        // The registration waits under no indicator: its outcome is in once
+        // every request is answered.
+        QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
         QCOMPARE(MVDataHandler::shared().isQDTNDeviceTokenRegistered(), registeredAfter);
         QVERIFY(alerts().isEmpty());
         // The login went out before the registration.

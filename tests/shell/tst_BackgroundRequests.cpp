@@ -1,0 +1,342 @@
+// What the receiver did not ask for holds nothing, with the app's own
+// delegate against a loopback server: the push token's registration as a
+// sign-in opens the inbox, and the inbox's reload as a signed-in start hands
+// over to it or as a push comes (on the inbox, or while a cancel's reason is
+// typed). While the server holds such a request the screen takes keys, the
+// keyboard is where it should be, and no wait shows or is heard; then its
+// answer changes only what it is for, and its failure is logged, never the
+// token. Qt passes what a screen reader hears on only while its bridge is
+// up: run through tests/support/with-screen-reader-session.
+
+#include "ShellTestSupport.h"
+
+#include "kit/CancelOrderCommentsView.h"
+#include "kit/MVUITextField.h"
+#include "network/RequestManager.h"
+#include "network/TokenAdapter.h"
+#include "platform/http/HttpSession.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITextField.h"
+#include "scenes/Inbox/InProgressTableViewCell.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
+#include "support/HeardEvents.h"
+#include "support/LogCapture.h"
+
+using namespace ShellTest;
+
+namespace {
+
+const QByteArray kInProgress = "/orders/inprogress/";
+const QByteArray kDeviceToken = "/devicetoken/";
+const QString kPleaseWait = u"Please wait"_qs;
+
+QJsonObject tokenSet()
+{
+    return QJsonObject{{u"token"_qs, u"tok"_qs},
+                       {u"access_token"_qs, u"ACCESS-1"_qs},
+                       {u"id_token"_qs, u"ID-1"_qs},
+                       {u"refresh_token"_qs, u"REFRESH-1"_qs}};
+}
+
+QString focusedName()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class tst_BackgroundRequests : public QObject
+{
+    Q_OBJECT
+public:
+    // How the request nobody asked for comes about.
+    enum class Road {
+        SignIn,                  // the push token's registration
+        SignedInStart,           // the inbox's reload as the start hands over to it
+        PushOnTheInbox,          // the inbox's reload on a push, the keyboard on a card
+        PushWhileTypingAReason,  // the same, the reason overlay up with the keyboard in it
+    };
+    Q_ENUM(Road)
+    enum class Outcome { Answered, Refused, NoAnswer };
+    Q_ENUM(Outcome)
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    QTemporaryDir m_pushFolder;
+    std::unique_ptr<AppDelegate> m_delegate;
+    // The inbox's list: the first m_listedLeft requests are answered with
+    // the two orders, later ones with m_background (held the first time).
+    int m_listedLeft = 0;
+    std::optional<ScriptedAnswer> m_background;
+
+    UIWindow *window() const { return m_delegate->window(); }
+    MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
+
+    CancelOrderCommentsView *reasonOverlay() const
+    {
+        for (QWidget *view : window()->subviews()) {
+            if (auto *overlay = qobject_cast<CancelOrderCommentsView *>(view))
+                return overlay;
+        }
+        return nullptr;
+    }
+
+    int listedOrders() const
+    {
+        UITableView *table = inbox()->ordersInProgressTableView();
+        int rows = 0;
+        for (int section = 0; section < table->numberOfSections(); ++section)
+            rows += table->numberOfRowsInSection(section);
+        return rows;
+    }
+
+    InProgressTableViewCell *card(int row) const
+    {
+        UITableView *table = inbox()->ordersInProgressTableView();
+        table->layoutIfNeeded();
+        return qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, row}));
+    }
+
+    static ScriptedAnswer backgroundAnswer(const QByteArray &path, Outcome outcome)
+    {
+        switch (outcome) {
+        case Outcome::Answered:
+            return path == kDeviceToken ? success(QJsonObject{{u"message"_qs, u"ok"_qs}})
+                                        : success(SceneTest::inProgressOrders({u"TN-9"_qs, u"TN-8"_qs, u"TN-7"_qs}, false));
+        case Outcome::Refused:
+            return failure(500, u"Try again later"_qs, 1);
+        case Outcome::NoAnswer:
+            return ScriptedAnswer::drop();
+        }
+        return {};
+    }
+
+    // The app as main starts it, the window active with the keyboard in
+    // use, up to the sign-in screen or, signed in, the inbox.
+    void launch(bool signedIn)
+    {
+        m_server.on("POST", "/device/", success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}}));
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", success(countries()));
+        m_server.on("GET", kInProgress, [this](const RecordedRequest &) {
+            if (m_listedLeft != 0 || !m_background) {
+                --m_listedLeft;
+                return success(SceneTest::inProgressOrders({u"TN-9"_qs, u"TN-8"_qs}, false));
+            }
+            // Held the first time; what the HTTP stack may send again of it
+            // fails the same way.
+            const ScriptedAnswer answer = *m_background;
+            m_background->held = false;
+            return answer;
+        });
+        if (signedIn) {
+            TokenManager::storeToken(u"ACCESS-1"_qs, TokenKey::authToken);
+            TokenManager::storeToken(u"REFRESH-1"_qs, TokenKey::refreshToken);
+            Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
+            m_server.on("POST", "/login/refresh/", success(QJsonObject{{u"access_token"_qs, u"ACCESS-1"_qs},
+                                                                       {u"refresh_token"_qs, u"REFRESH-1"_qs}}));
+        }
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->setWindow(new UIWindow);
+        UIApplication::shared()->setDelegate(m_delegate.get());
+        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        window()->setKeyboardInUse(true);
+    }
+
+    // Every request sent so far answered, the waits over.
+    void settle()
+    {
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QTRY_VERIFY(RequestManager::sharedInstance().manager().pendingRequestCount() == 0
+                    && !RequestManager::sharedInstance().tokenAdapter().isRefreshing());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+
+    static void verifyNoWaitHeard(const HeardEvents &heard)
+    {
+        QVERIFY2(!heard.namesOf(QAccessible::Focus).contains(kPleaseWait),
+                 qPrintable(heard.namesOf(QAccessible::Focus).join(u", "_qs)));
+        QVERIFY2(!heard.announcements().contains(kPleaseWait) && !heard.announcements().contains(u"Done"_qs),
+                 qPrintable(heard.announcements().join(u", "_qs)));
+        for (const HeardEvents::Event &event : heard.of(QAccessible::Focus))
+            QVERIFY2(event.role != QAccessible::ProgressBar, qPrintable(event.name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session");
+        QVERIFY(isolatePaths(m_pushFolder));
+        QVERIFY(start(m_server, m_documents));
+    }
+
+    void init()
+    {
+        resetState();
+        MVDataHandler::shared().setDeviceToken(u"0f1e2d3c4b5a69788796a5b4c3d2e1f0"_qs);
+        Repository::device().removeObjectForKey(Repository::DeviceSpecific::isRegisteredForRemoteNotification);
+        m_listedLeft = -1;
+        m_background.reset();
+    }
+
+    void cleanup()
+    {
+        m_server.release();
+        settle();
+        releaseScreens();
+        m_delegate.reset();
+        QStringList unexpected = m_server.unexpectedRequests();
+        m_server.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    void nothingWaitsForARequestNobodyAskedFor_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<Outcome>("outcome");
+        const QList<QPair<Road, const char *>> roads{{Road::SignIn, "sign-in-registers-the-push-token"},
+                                                     {Road::SignedInStart, "signed-in-start-reloads-the-inbox"},
+                                                     {Road::PushOnTheInbox, "push-reloads-the-inbox"},
+                                                     {Road::PushWhileTypingAReason, "push-while-typing-a-reason"}};
+        const QList<QPair<Outcome, const char *>> outcomes{
+            {Outcome::Answered, "answered"}, {Outcome::Refused, "refused"}, {Outcome::NoAnswer, "no-answer"}};
+        for (const auto &[road, roadTag] : roads) {
+            for (const auto &[outcome, outcomeTag] : outcomes)
+                QTest::addRow("%s-%s", roadTag, outcomeTag) << road << outcome;
+        }
+    }
+    void nothingWaitsForARequestNobodyAskedFor()
+    {
+        QFETCH(Road, road);
+        QFETCH(Outcome, outcome);
+        const QByteArray method = road == Road::SignIn ? "POST" : "GET";
+        const QByteArray path = road == Road::SignIn ? kDeviceToken : kInProgress;
+        const ScriptedAnswer answer = backgroundAnswer(path, outcome);
+        LogCapture log;
+
+        std::unique_ptr<HeardEvents> heard;
+        QPointer<QWidget> keyboard;  // where the keyboard must be while the request is held
+        switch (road) {
+        case Road::SignIn: {
+            m_server.on("POST", kDeviceToken, answer.heldBack(), 1);
+            m_server.on("POST", kDeviceToken, answer);
+            launch(false);
+            QTRY_VERIFY(window()->findChild<SignInViewController *>());
+            auto *signIn = window()->findChild<SignInViewController *>();
+            QTRY_VERIFY(signIn->isVisible());
+            settle();
+            QTest::keyClicks(signIn->findChild<UITextField *>(u"emailIdTextField"_qs), u"receiver@example.com"_qs);
+            QTest::keyClicks(signIn->findChild<UITextField *>(u"passwordTextField"_qs), u"Parcel#2024"_qs);
+            auto *button = signIn->findChild<UIButton *>(u"signInButton"_qs);
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), button);
+            m_server.on("POST", "/login/", success(tokenSet()));
+            QTest::keyClick(button, Qt::Key_Return);
+            break;
+        }
+        case Road::SignedInStart:
+            // The inbox's own first list is the start's wait; the reload the
+            // hand-over asks for besides is nobody's.
+            m_listedLeft = 1;
+            m_background = answer.heldBack();
+            launch(true);
+            break;
+        case Road::PushOnTheInbox:
+        case Road::PushWhileTypingAReason:
+            launch(true);
+            QTRY_VERIFY(inbox());
+            QTRY_COMPARE(listedOrders(), 2);
+            settle();
+            QVERIFY(card(0));
+            card(0)->leftButton()->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), card(0)->leftButton());
+            if (road == Road::PushWhileTypingAReason) {
+                QTest::keyClick(card(0)->leftButton(), Qt::Key_Return);
+                QTRY_VERIFY(reasonOverlay());
+                QTRY_COMPARE(QApplication::focusWidget(), reasonOverlay()->userInputField());
+                QTest::keyClicks(reasonOverlay()->userInputField(), u"Not at home"_qs);
+                keyboard = reasonOverlay()->userInputField();
+            } else {
+                keyboard = card(0)->leftButton();
+            }
+            m_listedLeft = 0;
+            m_background = answer.heldBack();
+            heard = std::make_unique<HeardEvents>();
+            m_delegate->didReceiveRemoteNotification(UIApplication::shared(), {{u"tracking_id"_qs, u"TN-9"_qs}});
+            break;
+        }
+
+        // The request is out and held; everything else has been answered
+        // (the sign-in and the start, which wait for their own, and may be
+        // heard to, are over).
+        QTRY_COMPARE(m_server.heldBackCount(method, path), 1);
+        QTRY_VERIFY(inbox());
+        QTRY_COMPARE(listedOrders(), 2);
+        if (!keyboard)
+            QTRY_COMPARE(focusedName(), u"Menu"_qs);
+        keyboard = QApplication::focusWidget();
+        QVERIFY(keyboard);
+        const QString keyboardName = focusedName();
+        // The wait of a sign-in or a start has had its turn.
+        QTRY_VERIFY(!ActivityIndicator::shared().isWaiting());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(m_server.heldBackCount(), 1);
+        if (!heard)
+            heard = std::make_unique<HeardEvents>();
+
+        // Keys go where the keyboard is, with nothing to turn them away.
+        if (road == Road::PushWhileTypingAReason) {
+            QTest::keyClicks(keyboard, u" today"_qs);
+            QCOMPARE(reasonOverlay()->userInputField()->text(), u"Not at home today"_qs);
+            QCOMPARE(QApplication::focusWidget(), keyboard.data());
+        } else {
+            QTest::keyClick(keyboard, Qt::Key_Tab);
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != keyboard);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), keyboard.data());
+        }
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        verifyNoWaitHeard(*heard);
+
+        // Its outcome changes only what it is for.
+        m_server.release();
+        settle();
+        QVERIFY(UIAlertController::presentedAlerts(window()).isEmpty());
+        // Where it was, or on the same row's button where the list was
+        // reloaded.
+        if (road == Road::PushOnTheInbox)
+            QTRY_COMPARE(QApplication::focusWidget(), card(0)->leftButton());
+        else
+            QCOMPARE(QApplication::focusWidget(), keyboard.data());
+        QCOMPARE(focusedName(), keyboardName);
+        verifyNoWaitHeard(*heard);
+        const QString said = log.text();
+        if (road == Road::SignIn) {
+            QCOMPARE(MVDataHandler::shared().isQDTNDeviceTokenRegistered(), outcome == Outcome::Answered);
+            QCOMPARE(said.contains(u"zuvel.scenes.signin: push token registration"_qs), outcome != Outcome::Answered);
+            QCOMPARE(listedOrders(), 2);
+        } else {
+            QTRY_COMPARE(listedOrders(), outcome == Outcome::Answered ? 3 : 2);
+            QVERIFY(!inbox()->errorView()->isVisible());
+            QCOMPARE(said.contains(u"zuvel.scenes.inbox: a reload of the in-progress list that nobody asked for failed"_qs),
+                     outcome != Outcome::Answered);
+            if (road == Road::PushWhileTypingAReason) {
+                QVERIFY(reasonOverlay());
+                QCOMPARE(reasonOverlay()->userInputField()->text(), u"Not at home today"_qs);
+            }
+        }
+        const QString token = MVDataHandler::shared().deviceToken();
+        QVERIFY(!token.isEmpty());
+        QVERIFY2(!said.contains(token), "the push token was logged");
+    }
+};
+
+QTEST_MAIN(tst_BackgroundRequests)
+#include "tst_BackgroundRequests.moc"
