@@ -867,14 +867,16 @@ class Road:
         log("kept %s, its accessible tree and the logs in %s" % (shot, self.args.artifacts))
 
 
-def stuck(road):
+def stuck(held):
     """The road is past its limit and a call has not returned: say where,
     keep what can be kept without the bus, show every thread, and end."""
+    road = held.get("road")
     log("FAILED at %s: the road took longer than %d s, in a call that did not return"
-        % (road.step, ROAD_SECONDS))
+        % (road.step if road else "connecting to the accessibility bus", ROAD_SECONDS))
     try:
-        road.tell_failure()
-        road.keep_logs()
+        if road:
+            road.tell_failure()
+            road.keep_logs()
     finally:
         faulthandler.dump_traceback(all_threads=True)
         sys.stdout.flush()
@@ -895,12 +897,13 @@ def main():
     for ending in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(ending, ended_from_outside)
     shutil.rmtree(args.artifacts, ignore_errors=True)
-    log("connecting to the accessibility bus")
-    Atspi.init()
-    road = Road(args)
-    watchdog = threading.Timer(ROAD_SECONDS + STUCK_SECONDS, stuck, args=(road,))
+    held = {}
+    watchdog = threading.Timer(ROAD_SECONDS + STUCK_SECONDS, stuck, args=(held,))
     watchdog.daemon = True
     watchdog.start()
+    log("connecting to the accessibility bus")
+    Atspi.init()
+    road = held["road"] = Road(args)
     try:
         road.run()
         log("the main road is walked")
