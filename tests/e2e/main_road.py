@@ -25,8 +25,12 @@ nothing on its way.
 Runs inside tests/support/with-screen-reader-session (its own display and
 accessibility bus). Starts the development server on PORT (the address the
 app build under test is made for) and the app with a home of its own. Every
-wait is on a condition; on a failure the screen and the accessible tree of
-that moment are kept in DIR, with the app's and the server's output.
+wait is on a condition. Each step is printed as it starts, so the output
+says where the road stood however it ended (killed from outside included).
+On a failure it prints the step it was on and why (the app or the server
+ending is said as such, at once), then the end of the app's and the server's
+output and any crash report of the app; the screen and the accessible tree
+of that moment are kept in DIR, with both outputs and the crash reports.
 """
 
 import argparse
@@ -39,6 +43,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import warnings
 
@@ -51,9 +56,15 @@ from gi.repository import Atspi, GLib  # noqa: E402
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 POLL = 0.05
-# The whole road, however the machine is loaded; beyond it the driver prints
-# where it stands and ends (ctest's own limit is later).
+# The whole road, however the machine is loaded: a wait still going on then
+# fails where it stands (ctest's own limit is later).
 ROAD_SECONDS = 170
+# A call that never returns (a peer on the bus that does not answer) ends
+# the road this much after its limit, the step printed; faulthandler, later
+# still, ends it even if that cannot run.
+STUCK_SECONDS = 20
+# Lines of the app's and the server's output printed on a failure.
+TAIL_LINES = 40
 # What a user operates; each must have a name.
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "text",
                  "password text", "list item", "menu item", "link", "slider", "spin button"}
@@ -75,6 +86,10 @@ def log(message):
 
 
 STARTED = time.monotonic()
+ROAD_DEADLINE = STARTED + ROAD_SECONDS
+# Called at every look of a wait; each raises RoadError when the road
+# cannot go on (a process it needs has ended).
+CHECKS = []
 
 
 def wait_for(what, condition, timeout=20.0):
@@ -82,15 +97,43 @@ def wait_for(what, condition, timeout=20.0):
     deadline = time.monotonic() + timeout
     while True:
         pump_events()
+        for check in CHECKS:
+            check()
         try:
             value = condition()
         except GLib.Error:
             value = None  # an object went away while being read: ask again
         if value:
             return value
-        if time.monotonic() > deadline:
+        now = time.monotonic()
+        if now > ROAD_DEADLINE:
+            raise RoadError("the road took longer than %d s, waiting for %s" % (ROAD_SECONDS, what))
+        if now > deadline:
             raise RoadError("timed out waiting for " + what)
         time.sleep(POLL)
+
+
+def ended_from_outside(signum, frame):
+    """A signal to end (a closed terminal, a runner's stop) fails the step
+    being walked, which is then told as any failure."""
+    raise RoadError("ended from outside by %s" % signal.Signals(signum).name)
+
+
+def how_it_ended(returncode):
+    if returncode < 0:
+        try:
+            return "killed by %s" % signal.Signals(-returncode).name
+        except ValueError:
+            return "killed by signal %d" % -returncode
+    return "with status %d" % returncode
+
+
+def tail(path, lines):
+    try:
+        with open(path, errors="replace") as handle:
+            return "".join(handle.readlines()[-lines:])
+    except OSError as error:
+        return "(unreadable: %s)\n" % error
 
 
 def pump_events():
@@ -208,7 +251,7 @@ class Road:
         self.app = None
         self.app_log = open(os.path.join(self.home, "app.log"), "w+")
         self.accessible_app = None
-        self.step = "start"
+        self._step = "start"
         self.checked = []
         # What gained the focus, as a screen reader hears it: (role, name).
         self.focused = []
@@ -218,7 +261,22 @@ class Road:
         self.listener.register("object:state-changed:focused")
         self.listener.register("object:state-changed:showing")
 
+    @property
+    def step(self):
+        return self._step
+
+    @step.setter
+    def step(self, name):
+        self._step = name
+        log("step: " + name)
+
     # -- processes
+
+    def check_processes(self):
+        """The app and the server run as long as the road does."""
+        for process, what in ((self.app, "the app"), (self.server, "the development server")):
+            if process is not None and process.poll() is not None:
+                raise RoadError("%s ended %s" % (what, how_it_ended(process.returncode)))
 
     def start_server(self):
         self.server = subprocess.Popen(
@@ -425,6 +483,7 @@ class Road:
     def run(self):
         self.step = "development server"
         self.start_server()
+        CHECKS.append(self.check_processes)
         self.step = "app start"
         self.start_app()
 
@@ -767,20 +826,68 @@ class Road:
 
     # -- evidence
 
-    def keep_evidence(self):
+    def crash_reports(self):
+        """The crash reports the app left in its home."""
+        found = []
+        for folder, _, files in os.walk(self.home):
+            if os.path.basename(folder) == "crashes":
+                found.extend(os.path.join(folder, name) for name in sorted(files))
+        return found
+
+    def tell_failure(self):
+        """What the app and the server said last, and how the app crashed,
+        printed with the failure so that it stays with the test's output."""
+        for handle, what in ((self.app_log, "the app"), (self.server_log, "the development server")):
+            handle.flush()
+            print("---- the last %d lines of %s's output\n%s" % (TAIL_LINES, what, tail(handle.name, TAIL_LINES)),
+                  end="", flush=True)
+        for report in self.crash_reports():
+            print("---- crash report %s\n%s" % (os.path.basename(report), tail(report, 200)), end="", flush=True)
+        print("----", flush=True)
+
+    def keep_logs(self):
         os.makedirs(self.args.artifacts, exist_ok=True)
+        for handle, name in ((self.app_log, "app.log"), (self.server_log, "devserver.log")):
+            handle.flush()
+            shutil.copy(handle.name, os.path.join(self.args.artifacts, name))
+        for report in self.crash_reports():
+            shutil.copy(report, os.path.join(self.args.artifacts, os.path.basename(report)))
+
+    def keep_evidence(self):
+        """Each piece on its own: one that cannot be had leaves the others."""
+        self.keep_logs()
         stem = os.path.join(self.args.artifacts, "failure")
         shot = stem + ".png"
-        grabbed = subprocess.run(["import", "-window", "root", shot], stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE, timeout=20)
-        if grabbed.returncode != 0:
-            sys.stderr.write("screenshot failed: %s\n" % grabbed.stderr.decode(errors="replace"))
+        try:
+            grabbed = subprocess.run(["import", "-window", "root", shot], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, timeout=20)
+            if grabbed.returncode != 0:
+                sys.stderr.write("screenshot failed: %s\n" % grabbed.stderr.decode(errors="replace"))
+        except (OSError, subprocess.TimeoutExpired) as error:
+            sys.stderr.write("screenshot failed: %s\n" % error)
         if self.accessible_app is not None:
             with open(stem + "-tree.txt", "w") as tree:
-                tree.write("\n".join(describe(self.accessible_app)) + "\n")
-        for handle, name in ((self.app_log, "app.log"), (self.server_log, "devserver.log")):
-            shutil.copy(handle.name, os.path.join(self.args.artifacts, name))
+                try:
+                    tree.write("\n".join(describe(self.accessible_app)) + "\n")
+                except Exception as error:  # noqa: BLE001 - the app may be gone
+                    tree.write("(the tree could not be read: %s)\n" % error)
         log("kept %s, its accessible tree and the logs in %s" % (shot, self.args.artifacts))
+
+
+def stuck(held):
+    """The road is past its limit and a call has not returned: say where,
+    keep what can be kept without the bus, show every thread, and end."""
+    road = held.get("road")
+    log("FAILED at %s: the road took longer than %d s, in a call that did not return"
+        % (road.step if road else "connecting to the accessibility bus", ROAD_SECONDS))
+    try:
+        if road:
+            road.tell_failure()
+            road.keep_logs()
+    finally:
+        faulthandler.dump_traceback(all_threads=True)
+        sys.stdout.flush()
+        os._exit(1)  # the children end with the driver (die_with_parent)
 
 
 def main():
@@ -792,21 +899,32 @@ def main():
     args = parser.parse_args()
 
     # A call that never returns (a peer on the bus that does not answer) must
-    # not hold the test: print every thread's place and end.
-    faulthandler.dump_traceback_later(ROAD_SECONDS, exit=True)
+    # not hold the test: the step is printed, then every thread's place.
+    faulthandler.dump_traceback_later(ROAD_SECONDS + 2 * STUCK_SECONDS, exit=True)
+    for ending in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(ending, ended_from_outside)
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+    held = {}
+    watchdog = threading.Timer(ROAD_SECONDS + STUCK_SECONDS, stuck, args=(held,))
+    watchdog.daemon = True
+    watchdog.start()
     log("connecting to the accessibility bus")
     Atspi.init()
-    road = Road(args)
-    shutil.rmtree(args.artifacts, ignore_errors=True)
+    road = held["road"] = Road(args)
     try:
         road.run()
         log("the main road is walked")
         return 0
-    except Exception as error:  # noqa: BLE001 - any failure keeps its evidence
-        log("FAILED at %s: %s" % (road.step, error))
-        road.keep_evidence()
+    except BaseException as error:  # noqa: BLE001 - any failure says where it was and keeps its evidence
+        log("FAILED at %s: %s: %s" % (road.step, type(error).__name__, error))
+        road.tell_failure()
+        try:
+            road.keep_evidence()
+        except Exception as evidence:  # noqa: BLE001 - the failure above is what counts
+            log("evidence not all kept: %s" % evidence)
         return 1
     finally:
+        watchdog.cancel()
         road.stop()
         shutil.rmtree(road.home, ignore_errors=True)
 

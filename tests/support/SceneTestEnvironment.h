@@ -30,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +175,15 @@ inline QJsonObject inProgressOrders(const QStringList &trackingNumbers, bool sch
 inline QList<UIAlertController *> alerts()
 {
     return UIAlertController::presentedAlerts(window());
+}
+
+// Their messages, bottom first: a check on them names what is up.
+inline QStringList alertMessages()
+{
+    QStringList messages;
+    for (const UIAlertController *alert : alerts())
+        messages.append(alert->message());
+    return messages;
 }
 
 inline QString lastAlertMessage()

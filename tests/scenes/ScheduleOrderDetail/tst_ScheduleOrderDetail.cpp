@@ -29,6 +29,7 @@
 #include "scenes/ScheduleOrderDetail/ScheduleInformationTableViewCell.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailHandOver.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailViewController.h"
+#include "scenes/ScheduleOrderDetail/LocationStillLocating.h"
 #include "scenes/ScheduleOrderDetail/ScheduledMessageTableViewCell.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
@@ -188,6 +189,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(SceneTest::startApi(m_server, m_documents));
+        SummaryTest::keepLocating();
     }
 
     void init()
@@ -204,6 +206,11 @@ private slots:
         settle();
         SceneTest::resetState();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Nothing of this function is left to raise an alert in the next one.
+        QTRY_VERIFY(m_summary.isNull());
+        QTRY_VERIFY(m_location.isNull());
+        QTRY_VERIFY(m_inbox.isNull());
+        QCOMPARE(SceneTest::alertMessages(), QStringList());
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 
@@ -499,10 +506,10 @@ private slots:
             QCOMPARE(m_server.requests("POST", kCancel).first().jsonBody(), (QJsonObject{{"comments", "Not at home"}}));
         QVERIFY(!ActivityIndicator::shared().isShown());
 
+        // One answer, one alert at most.
+        QCOMPARE(SceneTest::alertMessages(), alertMessage.isEmpty() ? QStringList() : QStringList{alertMessage});
         UIAlertController *alert = lastAlert();
-        QCOMPARE(alert != nullptr, !alertMessage.isEmpty());
         if (alert) {
-            QCOMPARE(alert->message(), alertMessage);
             QVERIFY(!alert->alertTitle().isNull() && alert->alertTitle().isEmpty());
             QCOMPARE(alert->actions().size(), 1);
             // Nothing moves until the alert is closed.
@@ -580,7 +587,7 @@ private slots:
         Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
         if (UIAlertController *alert = lastAlert())
             QVERIFY(alert->triggerAction(alert->actions().first().title));
-        QTRY_VERIFY(!lastAlert());
+        QTRY_COMPARE(SceneTest::alertMessages(), QStringList());
 
         // Again on the summary, if it is still there, and on the inbox's card of that order.
         if (m_nav->topViewController() == m_summary.data()) {

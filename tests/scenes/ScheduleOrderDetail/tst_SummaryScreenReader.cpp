@@ -23,6 +23,7 @@
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionHandOver.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailHandOver.h"
+#include "scenes/ScheduleOrderDetail/LocationStillLocating.h"
 #include "scenes/ScheduleOrderDetail/ScheduleOrderDetailViewController.h"
 #include "support/HeardEvents.h"
 #include "support/LoopbackHttpServer.h"
@@ -80,6 +81,7 @@ private slots:
     {
         QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session");
         QVERIFY(SceneTest::startApi(m_server, m_documents));
+        SummaryTest::keepLocating();
     }
 
     void init()
@@ -95,6 +97,7 @@ private slots:
         SceneTest::window()->setRootViewController(new UIViewController);
         SceneTest::resetState();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(SceneTest::alertMessages(), QStringList());
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 
@@ -169,7 +172,7 @@ private slots:
         QVERIFY(overlay);
         QTest::keyClicks(overlay->userInputField(), u"Moving house"_s);
         QTest::keyClick(overlay->userInputField(), Qt::Key_Return);
-        QTRY_COMPARE(SceneTest::alerts().size(), 1);
+        QTRY_COMPARE(SceneTest::alertMessages(), QStringList{u"Order cancelled"_s});
         settle();
         QTRY_VERIFY(SceneTest::alerts().constFirst()->isAncestorOf(QApplication::focusWidget()));
 
