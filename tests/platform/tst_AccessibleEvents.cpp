@@ -1,6 +1,6 @@
 // What the platform tells a screen reader as it happens, heard as Qt's
 // accessibility bridge would hear it: the row the keyboard moves to in a
-// list (after the list's own focus, so the row is the last word), an alert
+// list (a list that takes the keyboard heard as its row alone), an alert
 // that has no button to take the keyboard, and an announcement; the
 // keyboard heard once where it lands as layers come and go, never on a
 // control that is not showing. Qt passes these on only while its bridge is
@@ -112,40 +112,42 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void currentRowIsHeardAfterItsList()
+    // A list that takes the keyboard is heard once, on its current row (the
+    // first in view), not first as a list with no row named; the rows the
+    // arrow keys reach are heard as they are reached.
+    void aListIsHeardOnItsRow_data()
     {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("tab") << true;
+        QTest::newRow("from-code") << false;
+    }
+    void aListIsHeardOnItsRow()
+    {
+        QFETCH(bool, byTab);
+        UITableView *list = m_screen->list;
         HeardEvents heard;
-        Orders orders;
-        UITableView table;
-        table.registerCellFactory(QStringLiteral("order"), [] {
-            return new UITableViewCell(UITableViewCell::Style::Default, QStringLiteral("order"));
-        });
-        table.setDataSource(&orders);
-        table.resize(320, 150);
-        table.show();
-        table.activateWindow();  // no window manager does it here
-        QVERIFY(QTest::qWaitForWindowActive(&table));
-
-        table.setFocus(Qt::TabFocusReason);
-        UITableViewCell *first = table.cellForRowAt({0, 0});
-        QTRY_COMPARE(heard.lastAbout(QAccessible::Focus), first);
-        QCOMPARE(heard.lastName(QAccessible::Focus), u"Order 1"_qs);
-        const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
-        QVERIFY(std::any_of(focus.cbegin(), focus.cend() - 1,
-                            [&table](const HeardEvents::Event &event) { return event.object == &table; }));
+        if (byTab)
+            QTest::keyClick(m_screen->send, Qt::Key_Tab);
+        else
+            list->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        // What the list or Qt had still to say, said.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        UITableViewCell *first = list->cellForRowAt({0, 0});
+        verifyHeardOnce(heard, first, u"Order 1"_qs);
+        QCOMPARE(heard.of(QAccessible::Focus).constFirst().role, QAccessible::ListItem);
 
         heard.clear();
-        QTest::keyClick(&table, Qt::Key_Down);
-        UITableViewCell *second = table.cellForRowAt({0, 1});
-        QCOMPARE(heard.lastAbout(QAccessible::Focus), second);
-        QCOMPARE(heard.lastName(QAccessible::Focus), u"Order 2"_qs);
+        QTest::keyClick(list, Qt::Key_Down);
+        UITableViewCell *second = list->cellForRowAt({0, 1});
+        verifyHeardOnce(heard, second, u"Order 2"_qs);
         QCOMPARE(heard.lastAbout(QAccessible::SelectionAdd), second);
         QCOMPARE(heard.lastAbout(QAccessible::SelectionRemove), first);
 
         // Past the rows in view: the row scrolled to is the one heard.
         for (int i = 0; i < 8; ++i)
-            QTest::keyClick(&table, Qt::Key_Down);
-        QCOMPARE(heard.lastAbout(QAccessible::Focus), table.cellForRowAt({0, 9}));
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(heard.lastAbout(QAccessible::Focus), list->cellForRowAt({0, 9}));
         QCOMPARE(heard.lastName(QAccessible::Focus), u"Order 10"_qs);
     }
 

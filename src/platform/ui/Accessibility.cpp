@@ -94,6 +94,20 @@ bool standsForItself(const FocusTarget &target)
     return widget && !target.told && QAccessible::accessibleInterface(target.id) == QAccessible::queryAccessibleInterface(widget);
 }
 
+// The widget inside target, a widget that holds the keyboard, that target
+// stands for (a list's current row), if any.
+std::optional<FocusTarget> elementStoodFor(const FocusTarget &target)
+{
+    auto *widget = qobject_cast<QWidget *>(target.object.data());
+    if (!widget || widget != QApplication::focusWidget() || !standsForItself(target))
+        return std::nullopt;
+    const FocusTarget element = keyboardTarget(widget);
+    auto *inside = qobject_cast<QWidget *>(element.object.data());
+    if (!element.told || !inside || !widget->isAncestorOf(inside))
+        return std::nullopt;
+    return element;
+}
+
 enum class Landing { Heard, OutOfReach, Nowhere };
 
 // What a focus update about target says: where the keyboard is, on an
@@ -158,6 +172,15 @@ void platformUpdate(QAccessibleEvent *event)
     const FocusTarget target = focusTargetOf(event);
     if (s_focusMoves > 0) {
         s_heldFocus = target;
+        return;
+    }
+    // A list that takes the keyboard is heard on its current row alone,
+    // not first as a list with no row named.
+    if (const std::optional<FocusTarget> element = elementStoodFor(target)) {
+        if (*element == s_heardFocus)
+            return;
+        QAccessibleEvent focus(QAccessible::accessibleInterface(element->id), QAccessible::Focus);
+        tellFocus(&focus, *element);
         return;
     }
     // The platform tells of a row it has told of already once the list's

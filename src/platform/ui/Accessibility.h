@@ -39,10 +39,10 @@ class UIButton;
 //   whichever of them is drawn on top;
 // - the keyboard is heard where it lands, on a control that shows: Qt's
 //   word for a control that lets it go (hidden, taken away or deleted) is
-//   not passed on, nor one for a hidden control; a control that takes it
-//   under a layer, out of reach, is heard once the layer goes (a list as
-//   its current row); a move through several controls is heard once
-//   (FocusMove below).
+//   not passed on, nor one for a hidden control; a list that takes it is
+//   heard as its current row alone; a control that takes it under a layer,
+//   out of reach, is heard once the layer goes (a list as its current row);
+//   a move through several controls is heard once (FocusMove below).
 // Buttons without a visible title get their name from the code that makes
 // them (setAccessibleName); a text field falls back to its placeholder.
 namespace Accessibility {
