@@ -3,7 +3,7 @@
 // list (a list that takes the keyboard heard as its row alone), an alert
 // that has no button to take the keyboard, and an announcement; the
 // keyboard heard once where it lands as layers come and go, never on a
-// control that is not showing. Qt passes these on only while its bridge is
+// control that lets it go or is not showing. Qt passes these on only while its bridge is
 // up: run through tests/support/with-screen-reader-session.
 
 #include "platform/table/UITableView.h"
@@ -149,6 +149,39 @@ private slots:
             QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(heard.lastAbout(QAccessible::Focus), list->cellForRowAt({0, 9}));
         QCOMPARE(heard.lastName(QAccessible::Focus), u"Order 10"_qs);
+    }
+
+    // A control that lets the keyboard go, outside any move of it (a field
+    // that gives it up, a control hidden or deleted as its screen changes),
+    // is not heard: Qt's word of it goes out as it lets go. Where the
+    // keyboard goes instead, if anywhere, is heard.
+    void aControlThatLetsTheKeyboardGoIsNotHeard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("gives-it-up") << u"clear"_qs;
+        QTest::newRow("hidden") << u"hide"_qs;
+        QTest::newRow("deleted") << u"delete"_qs;
+    }
+    void aControlThatLetsTheKeyboardGoIsNotHeard()
+    {
+        QFETCH(QString, how);
+        QPushButton *send = m_screen->send;
+        HeardEvents heard;
+        if (how == u"clear"_qs)
+            send->clearFocus();
+        else if (how == u"hide"_qs)
+            send->hide();
+        else
+            delete send;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(QApplication::focusWidget() != send);
+        const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
+        for (const HeardEvents::Event &event : focus) {
+            QVERIFY2(event.address != send, qPrintable(u"heard the keyboard on: "_qs
+                                                       + heard.namesOf(QAccessible::Focus).join(u", "_qs)));
+            QVERIFY(event.state.focused);
+            QVERIFY(!event.state.invisible);
+        }
     }
 
     // Nothing in it takes the keyboard, so the alert itself is heard.
