@@ -1,9 +1,10 @@
 // What the platform tells a screen reader as it happens, heard as Qt's
 // accessibility bridge would hear it: the row the keyboard moves to in a
 // list (a list that takes the keyboard heard as its row alone), an alert
-// that has no button to take the keyboard, and an announcement; the
-// keyboard heard once where it lands as layers come and go, never on a
-// control that lets it go or is not showing. Qt passes these on only while its bridge is
+// that has no button to take the keyboard, and an announcement, after the
+// move of the keyboard it was made in; the keyboard heard once where it
+// lands as layers come and go, never on a control that lets it go or is
+// not showing. Qt passes these on only while its bridge is
 // up: run through tests/support/with-screen-reader-session.
 
 #include "platform/table/UITableView.h"
@@ -63,6 +64,27 @@ public:
     QPushButton *top;
     QPointer<QPushButton> send;
     UITableView *list;
+};
+
+// A screen that says what it shows as it shows (a list's words in its
+// place), its first control named "Orders".
+class AnnouncingScreen : public Screen
+{
+public:
+    explicit AnnouncingScreen(const QString &said)
+        : Screen(QStringLiteral("Orders")), m_said(said)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Screen::showEvent(event);
+        Accessibility::announce(list, m_said);
+    }
+
+private:
+    QString m_said;
 };
 
 // A full-window view that takes no keyboard (a wait over the window).
@@ -283,6 +305,47 @@ private slots:
         QCOMPARE(list->currentRow(), std::optional<IndexPath>(IndexPath{0, 1}));
         QVERIFY(list->currentCell());
         verifyHeardOnce(heard, list->currentCell(), u"Order 2"_qs);
+    }
+
+    // What is announced during a move of the keyboard (one the code makes,
+    // a new screen that says what it shows as it shows, a screen presented
+    // over it) is read out after the keyboard is heard where it landed: a
+    // screen reader stops speech as the focus moves.
+    void anAnnouncementDuringAMoveIsHeardAfterIt_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("a-move-of-the-keyboard") << u"move"_qs;
+        QTest::newRow("a-new-screen") << u"root"_qs;
+        QTest::newRow("a-presented-screen") << u"present"_qs;
+    }
+    void anAnnouncementDuringAMoveIsHeardAfterIt()
+    {
+        QFETCH(QString, move);
+        const QString said = u"No orders found"_qs;
+        HeardEvents heard;
+        QString landed = u"Orders"_qs;
+        if (move == u"move"_qs) {
+            const Accessibility::FocusMove keyboardMove;
+            m_screen->top->setFocus(Qt::OtherFocusReason);
+            Accessibility::announce(m_screen->list, said);
+            landed = u"Menu"_qs;
+        } else if (move == u"root"_qs) {
+            m_window->setRootViewController(new AnnouncingScreen(said));
+        } else {
+            m_screen->present(new AnnouncingScreen(said), false);
+        }
+        QTRY_COMPARE(heard.announcements(), QStringList{said});
+        const QList<HeardEvents::Event> &all = heard.all();
+        const auto focus = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::Focus;
+        });
+        const auto announcement = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification;
+        });
+        QVERIFY2(focus != all.cend(), "the keyboard was not heard");
+        QCOMPARE(focus->name, landed);
+        QVERIFY2(focus < announcement, "announced before the keyboard was heard where it landed");
+        verifyHeardOnce(heard, QApplication::focusWidget(), landed);
     }
 
     // What changed away from the keyboard is read out at once, as a

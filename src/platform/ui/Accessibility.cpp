@@ -68,6 +68,14 @@ FocusTarget s_heardFocus;
 // reader's reach: heard once it is in reach.
 QPointer<QWidget> s_unheardFocus;
 
+// What was said during a move of the keyboard, to be said after it.
+struct HeldAnnouncement
+{
+    QPointer<QWidget> widget;
+    QString text;
+};
+QList<HeldAnnouncement> s_heldAnnouncements;
+
 FocusTarget focusTargetOf(QAccessibleEvent *event)
 {
     QAccessibleInterface *accessible = event->accessibleInterface();
@@ -213,6 +221,29 @@ void tellWhereTheKeyboardLanded()
         return;
     QAccessibleEvent event(accessible, QAccessible::Focus);
     tellFocus(&event, target);
+}
+
+// Reads text out as a notification of widget's window. One per window. A
+// notification that comes into view is what a screen reader reads out at
+// once (Orca does, over AT-SPI); a change of the focused widget's name or
+// description is not: Qt's bridge sends it without the new text, and a
+// canvas's name changes are not read.
+void say(QWidget *widget, const QString &text)
+{
+    QWidget *window = widget->window();
+    auto *announcer = window->findChild<QWidget *>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
+    if (!announcer) {
+        announcer = new QWidget(window);
+        announcer->setObjectName(QLatin1String(kAnnouncer));
+        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        announcer->setFocusPolicy(Qt::NoFocus);
+        // Never drawn; its text is said, not shown.
+        announcer->hide();
+        Accessibility::setRole(announcer, QAccessible::Notification);
+    }
+    announcer->setAccessibleName(text);
+    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 // The views made modal; few, and mostly none, so that the question below,
@@ -957,25 +988,14 @@ void Accessibility::announce(QWidget *widget, const QString &text)
     if (!widget || text.isEmpty() || !widget->isVisible() || !QAccessible::isActive())
         return;
     install();
-    // One per window. A notification that comes into view is what a screen
-    // reader reads out at once (Orca does, over AT-SPI); a change of the
-    // focused widget's name or description is not: Qt's bridge sends it
-    // without the new text, and a canvas's name changes are not read.
-    QWidget *window = widget->window();
-    auto *announcer = window->findChild<QWidget *>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
-    if (!announcer) {
-        announcer = new QWidget(window);
-        announcer->setObjectName(QLatin1String(kAnnouncer));
-        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
-        announcer->setFocusPolicy(Qt::NoFocus);
-        // Never drawn; its text is said, not shown.
-        announcer->hide();
-        setRole(announcer, QAccessible::Notification);
-    }
-    announcer->setAccessibleName(text);
-    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
     ++s_told;
+    // A screen reader stops what it says as the keyboard moves: what is
+    // said during a move is said once the keyboard is heard where it landed.
+    if (s_focusMoves > 0) {
+        s_heldAnnouncements.append({widget, text});
+        return;
+    }
+    say(widget, text);
 }
 
 Accessibility::FocusMove::FocusMove()
@@ -985,8 +1005,15 @@ Accessibility::FocusMove::FocusMove()
 
 Accessibility::FocusMove::~FocusMove()
 {
-    if (--s_focusMoves == 0)
-        tellWhereTheKeyboardLanded();
+    if (--s_focusMoves > 0)
+        return;
+    tellWhereTheKeyboardLanded();
+    // Not the words of a view that went with the move.
+    const QList<HeldAnnouncement> held = std::exchange(s_heldAnnouncements, {});
+    for (const HeldAnnouncement &announcement : held) {
+        if (announcement.widget && announcement.widget->isVisible() && QAccessible::isActive())
+            say(announcement.widget, announcement.text);
+    }
 }
 
 Accessibility::Listener Accessibility::setListener(Listener listener)

@@ -38,6 +38,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ScriptedAnswer)
@@ -190,7 +192,8 @@ private slots:
 
     // Signing in with Return in the password field opens the inbox, whose
     // list then fails: the one wait, sign-in and list, is read out, then
-    // the list's failure where it shows, not "Done" nor nothing.
+    // the list's failure where it shows, not "Done" nor nothing, once the
+    // keyboard is heard on the inbox.
     void signingInToAListThatFails()
     {
         m_server.on("POST", "/login/",
@@ -217,6 +220,19 @@ private slots:
             return;
         QVERIFY(m_inbox->errorView()->isVisible());
         QCOMPARE(heard.announcements(), (QStringList{kWait, kServerFailed}));
+        // Read out once the keyboard is heard on the inbox, not cut short
+        // by it: a screen reader stops speech as the focus moves.
+        const QList<HeardEvents::Event> &all = heard.all();
+        const auto failure = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.role == QAccessible::Notification && event.name == kServerFailed;
+        });
+        QVERIFY(failure != all.cend());
+        const auto landed = std::find_if(std::make_reverse_iterator(failure), all.crend(),
+                                         [](const HeardEvents::Event &event) { return event.type == QAccessible::Focus; });
+        QVERIFY(landed != all.crend());
+        QVERIFY2(landed->name == u"Menu"_s, "the failure was read out before the keyboard was heard on the inbox");
+        QVERIFY(std::none_of(failure, all.cend(),
+                             [](const HeardEvents::Event &event) { return event.type == QAccessible::Focus; }));
     }
 
     // Asked for again from the keyboard (F5) and failing again, the list is
