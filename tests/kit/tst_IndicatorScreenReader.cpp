@@ -10,6 +10,7 @@
 
 #include "support/HeardEvents.h"
 #include "support/SceneTestEnvironment.h"
+#include "support/TimerBounds.h"
 
 #include "kit/ActivityIndicator.h"
 #include "kit/ActivityRingView.h"
@@ -130,29 +131,36 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
     }
 
-    // A wait is read out once it has lasted its second, and not before:
-    // an answer held back past the second and a margin comes after the
-    // words, one that comes before 95 % of it (a coarse timer's earliest)
-    // ends a wait nothing was said of, its end included. The answers come
-    // on a precise timer, which is never early, and timers fire in the
-    // order they are due however late a busy machine runs them.
-    void aWaitIsReadOutAtItsSecond_data()
-    {
-        QTest::addColumn<int>("answerAfterMs");
-        QTest::addColumn<QStringList>("said");
-        QTest::newRow("answered-before-its-second") << 900 << QStringList();
-        QTest::newRow("held-past-its-second") << 2000 << QStringList{kWait, kOver};
-    }
+    // A wait is read out once it has lasted its second: not before 95 % of
+    // it (a coarse timer's earliest), and by half a second after it; its
+    // end then follows once it ends.
     void aWaitIsReadOutAtItsSecond()
     {
-        QFETCH(int, answerAfterMs);
-        QFETCH(QStringList, said);
+        HeardEvents heard;
+        const auto said = TimerBounds::look(
+            1000, [&heard] { return heard.announcements(); }, [] { ActivityIndicator::shared().lockView(); });
+        QVERIFY(said);
+        QCOMPARE(said->atEarliest, QStringList());
+        QCOMPARE(said->atLatest, QStringList{kWait});
+        ActivityIndicator::shared().unlock();
+        letTheAnswerHaveItsTurn();
+        QCOMPARE(heard.announcements(), (QStringList{kWait, kOver}));
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
+    }
+
+    // An answer that comes before the wait has lasted 95 % of its second (a
+    // coarse timer's earliest) ends a wait nothing was said of, its end
+    // included. The answer comes on a precise timer, which is never early,
+    // and timers fire in the order they are due however late a busy
+    // machine runs them.
+    void aWaitAnsweredWithinItsSecondIsNotHeard()
+    {
         HeardEvents heard;
         ActivityIndicator::shared().lockView();
-        QTimer::singleShot(answerAfterMs, Qt::PreciseTimer, [] { ActivityIndicator::shared().unlock(); });
+        QTimer::singleShot(900, Qt::PreciseTimer, [] { ActivityIndicator::shared().unlock(); });
         QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, 10000);
         letTheAnswerHaveItsTurn();
-        QCOMPARE(heard.announcements(), said);
+        QCOMPARE(heard.announcements(), QStringList());
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
     }
 
