@@ -311,6 +311,36 @@ private slots:
         QVERIFY(heard.of(QAccessible::Focus).isEmpty());
     }
 
+    // Short waits one after another, each turning a key away (F5 pressed
+    // again and again, each press after an answer asking again), meet one
+    // burst of keys: one try. The first key says the wait and its wait ends
+    // in "Done"; keys say nothing more within two seconds of the words,
+    // and the waits they met end unheard; the first key two seconds on
+    // says it again, and its wait ends in "Done".
+    void aBurstOfKeysOverShortWaitsIsOneTry()
+    {
+        HeardEvents heard;
+        QElapsedTimer since;
+        const auto shortWait = [&heard, &since] {
+            ActivityIndicator::shared().lockView();
+            letTheAnswerHaveItsTurn();
+            if (!since.isValid())
+                since.start();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ActivityIndicator::shared().unlock();
+            letTheAnswerHaveItsTurn();
+            return heard.announcements().size() > 2;
+        };
+        for (int i = 0; i < 5; ++i)
+            shortWait();
+        if (since.elapsed() < 2000)
+            QCOMPARE(heard.announcements(), (QStringList{kWait, kOver}));
+        QTRY_VERIFY_WITH_TIMEOUT(shortWait(), 10000);
+        QVERIFY(since.elapsed() >= 2000);
+        QCOMPARE(heard.announcements(), (QStringList{kWait, kOver, kWait, kOver}));
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
+    }
+
     // The key that starts a wait (Return in a field that sends its form) is
     // on its way up from the field to the window as the wait begins: it is
     // not a key the wait turned away, and a wait that ends within its
