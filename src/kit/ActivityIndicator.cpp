@@ -93,12 +93,16 @@ bool saysAgainForKey(const QElapsedTimer &lastHeard)
 // that reloads its list) is the same wait. It is read out once, when it
 // lasts (kWaitHeardAfterMs), or at the first key it turns away, or as the
 // layer takes the keyboard (the layer's name says it then); keys keep
-// saying it, now and then. When it ends, its outcome is what is heard: the
-// keyboard moving (a new screen, an alert), an announcement (a map's point,
-// a list's error in its place), during the wait or as it ends. With
-// neither, the end of a wait that was heard is read out, so that it does
-// not end in silence (a list reloaded where it was); a wait nobody heard
-// ends as quietly as it began.
+// saying it, now and then, also over the waits one burst of keys meets (F5
+// pressed again and again, each press after an answer asking again): a
+// key says nothing within kWaitRepeatedAfterMs of the words last said in
+// its window, whichever wait said them, so the burst is one try, and a
+// short wait of it that said nothing ends unheard. When it ends, its
+// outcome is what is heard: the keyboard moving (a new screen, an alert),
+// an announcement (a map's point, a list's error in its place), during the
+// wait or as it ends. With neither, the end of a wait that was heard is
+// read out, so that it does not end in silence (a list reloaded where it
+// was); a wait nobody heard ends as quietly as it began.
 class WaitVoice : public QObject
 {
 public:
@@ -119,7 +123,8 @@ public:
             return;
         m_waiting = true;
         m_heard = false;
-        m_lastSaid.invalidate();
+        if (m_saidIn != m_layer->window())
+            m_lastSaid.invalidate();
         // An outcome may come before the answer hides the layer (a screen
         // pushed as its request goes out): it counts from here.
         m_focusAtStart = QApplication::focusWidget();
@@ -148,6 +153,7 @@ public:
         // Its name, heard with its role and state, says it all.
         m_heard = true;
         m_lastSaid.start();
+        m_saidIn = m_layer->window();
         m_heardAfter.stop();
     }
 
@@ -164,6 +170,7 @@ private:
     {
         m_heard = true;
         m_lastSaid.start();
+        m_saidIn = m_layer->window();
         m_heardAfter.stop();
         const quint64 told = Accessibility::toldCount();
         Accessibility::announce(m_layer, waitText());
@@ -195,6 +202,8 @@ private:
     QWidget *const m_layer;
     QTimer m_heardAfter;
     QElapsedTimer m_lastSaid;
+    // The window the words were last said in.
+    QPointer<QWidget> m_saidIn;
     bool m_waiting = false;
     bool m_heard = false;
     bool m_settling = false;

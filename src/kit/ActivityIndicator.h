@@ -16,9 +16,11 @@ class ActivityRingView;
 // holds the keyboard. To a screen reader the layer is "Please wait", a busy
 // progress bar, over the screen; a wait is read out once (when it lasts, at
 // the first key it turns away, or as it takes the keyboard), keys typed on
-// say it again now and then, and when it is over, its end is read out if
-// it was heard and its outcome is not (the keyboard moving, an alert, an
-// announcement, during the wait or as it ends).
+// say it again now and then (a burst of keys is one try, also over the
+// short waits it meets one after another, F5 pressed again and again), and
+// when it is over, its end is read out if it was heard and its outcome is
+// not (the keyboard moving, an alert, an announcement, during the wait or
+// as it ends).
 //
 // lockView() calls are counted: the indicator shows from the first and hides
 // when as many unlock() calls have come; an unlock() with no lock pending

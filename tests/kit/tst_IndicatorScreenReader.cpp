@@ -10,6 +10,7 @@
 
 #include "support/HeardEvents.h"
 #include "support/SceneTestEnvironment.h"
+#include "support/TimerBounds.h"
 
 #include "kit/ActivityIndicator.h"
 #include "kit/ActivityRingView.h"
@@ -130,29 +131,36 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
     }
 
-    // A wait is read out once it has lasted its second, and not before:
-    // an answer held back past the second and a margin comes after the
-    // words, one that comes before 95 % of it (a coarse timer's earliest)
-    // ends a wait nothing was said of, its end included. The answers come
-    // on a precise timer, which is never early, and timers fire in the
-    // order they are due however late a busy machine runs them.
-    void aWaitIsReadOutAtItsSecond_data()
-    {
-        QTest::addColumn<int>("answerAfterMs");
-        QTest::addColumn<QStringList>("said");
-        QTest::newRow("answered-before-its-second") << 900 << QStringList();
-        QTest::newRow("held-past-its-second") << 2000 << QStringList{kWait, kOver};
-    }
+    // A wait is read out once it has lasted its second: not before 95 % of
+    // it (a coarse timer's earliest), and by half a second after it; its
+    // end then follows once it ends.
     void aWaitIsReadOutAtItsSecond()
     {
-        QFETCH(int, answerAfterMs);
-        QFETCH(QStringList, said);
+        HeardEvents heard;
+        const auto said = TimerBounds::look(
+            1000, [&heard] { return heard.announcements(); }, [] { ActivityIndicator::shared().lockView(); });
+        QVERIFY(said);
+        QCOMPARE(said->atEarliest, QStringList());
+        QCOMPARE(said->atLatest, QStringList{kWait});
+        ActivityIndicator::shared().unlock();
+        letTheAnswerHaveItsTurn();
+        QCOMPARE(heard.announcements(), (QStringList{kWait, kOver}));
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
+    }
+
+    // An answer that comes before the wait has lasted 95 % of its second (a
+    // coarse timer's earliest) ends a wait nothing was said of, its end
+    // included. The answer comes on a precise timer, which is never early,
+    // and timers fire in the order they are due however late a busy
+    // machine runs them.
+    void aWaitAnsweredWithinItsSecondIsNotHeard()
+    {
         HeardEvents heard;
         ActivityIndicator::shared().lockView();
-        QTimer::singleShot(answerAfterMs, Qt::PreciseTimer, [] { ActivityIndicator::shared().unlock(); });
+        QTimer::singleShot(900, Qt::PreciseTimer, [] { ActivityIndicator::shared().unlock(); });
         QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, 10000);
         letTheAnswerHaveItsTurn();
-        QCOMPARE(heard.announcements(), said);
+        QCOMPARE(heard.announcements(), QStringList());
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
     }
 
@@ -301,6 +309,36 @@ private slots:
         QCOMPARE(heard.announcements(), (QStringList{kWait, kWait}));
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
         QVERIFY(heard.of(QAccessible::Focus).isEmpty());
+    }
+
+    // Short waits one after another, each turning a key away (F5 pressed
+    // again and again, each press after an answer asking again), meet one
+    // burst of keys: one try. The first key says the wait and its wait ends
+    // in "Done"; keys say nothing more within two seconds of the words,
+    // and the waits they met end unheard; the first key two seconds on
+    // says it again, and its wait ends in "Done".
+    void aBurstOfKeysOverShortWaitsIsOneTry()
+    {
+        HeardEvents heard;
+        QElapsedTimer since;
+        const auto shortWait = [&heard, &since] {
+            ActivityIndicator::shared().lockView();
+            letTheAnswerHaveItsTurn();
+            if (!since.isValid())
+                since.start();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ActivityIndicator::shared().unlock();
+            letTheAnswerHaveItsTurn();
+            return heard.announcements().size() > 2;
+        };
+        for (int i = 0; i < 5; ++i)
+            shortWait();
+        if (since.elapsed() < 2000)
+            QCOMPARE(heard.announcements(), (QStringList{kWait, kOver}));
+        QTRY_VERIFY_WITH_TIMEOUT(shortWait(), 10000);
+        QVERIFY(since.elapsed() >= 2000);
+        QCOMPARE(heard.announcements(), (QStringList{kWait, kOver, kWait, kOver}));
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
     }
 
     // The key that starts a wait (Return in a field that sends its form) is

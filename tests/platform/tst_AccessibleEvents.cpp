@@ -1,9 +1,10 @@
 // What the platform tells a screen reader as it happens, heard as Qt's
 // accessibility bridge would hear it: the row the keyboard moves to in a
-// list (after the list's own focus, so the row is the last word), an alert
-// that has no button to take the keyboard, and an announcement; the
-// keyboard heard once where it lands as layers come and go, never on a
-// control that is not showing. Qt passes these on only while its bridge is
+// list (a list that takes the keyboard heard as its row alone), an alert
+// that has no button to take the keyboard, and an announcement, after the
+// move of the keyboard it was made in; the keyboard heard once where it
+// lands as layers come and go, never on a control that lets it go or is
+// not showing. Qt passes these on only while its bridge is
 // up: run through tests/support/with-screen-reader-session.
 
 #include "platform/table/UITableView.h"
@@ -65,6 +66,27 @@ public:
     UITableView *list;
 };
 
+// A screen that says what it shows as it shows (a list's words in its
+// place), its first control named "Orders".
+class AnnouncingScreen : public Screen
+{
+public:
+    explicit AnnouncingScreen(const QString &said)
+        : Screen(QStringLiteral("Orders")), m_said(said)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Screen::showEvent(event);
+        Accessibility::announce(list, m_said);
+    }
+
+private:
+    QString m_said;
+};
+
 // A full-window view that takes no keyboard (a wait over the window).
 QWidget *coverWindow(UIWindow *window)
 {
@@ -112,41 +134,76 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void currentRowIsHeardAfterItsList()
+    // A list that takes the keyboard is heard once, on its current row (the
+    // first in view), not first as a list with no row named; the rows the
+    // arrow keys reach are heard as they are reached.
+    void aListIsHeardOnItsRow_data()
     {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("tab") << true;
+        QTest::newRow("from-code") << false;
+    }
+    void aListIsHeardOnItsRow()
+    {
+        QFETCH(bool, byTab);
+        UITableView *list = m_screen->list;
         HeardEvents heard;
-        Orders orders;
-        UITableView table;
-        table.registerCellFactory(QStringLiteral("order"), [] {
-            return new UITableViewCell(UITableViewCell::Style::Default, QStringLiteral("order"));
-        });
-        table.setDataSource(&orders);
-        table.resize(320, 150);
-        table.show();
-        table.activateWindow();  // no window manager does it here
-        QVERIFY(QTest::qWaitForWindowActive(&table));
-
-        table.setFocus(Qt::TabFocusReason);
-        UITableViewCell *first = table.cellForRowAt({0, 0});
-        QTRY_COMPARE(heard.lastAbout(QAccessible::Focus), first);
-        QCOMPARE(heard.lastName(QAccessible::Focus), u"Order 1"_qs);
-        const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
-        QVERIFY(std::any_of(focus.cbegin(), focus.cend() - 1,
-                            [&table](const HeardEvents::Event &event) { return event.object == &table; }));
+        if (byTab)
+            QTest::keyClick(m_screen->send, Qt::Key_Tab);
+        else
+            list->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        // What the list or Qt had still to say, said.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        UITableViewCell *first = list->cellForRowAt({0, 0});
+        verifyHeardOnce(heard, first, u"Order 1"_qs);
+        QCOMPARE(heard.of(QAccessible::Focus).constFirst().role, QAccessible::ListItem);
 
         heard.clear();
-        QTest::keyClick(&table, Qt::Key_Down);
-        UITableViewCell *second = table.cellForRowAt({0, 1});
-        QCOMPARE(heard.lastAbout(QAccessible::Focus), second);
-        QCOMPARE(heard.lastName(QAccessible::Focus), u"Order 2"_qs);
+        QTest::keyClick(list, Qt::Key_Down);
+        UITableViewCell *second = list->cellForRowAt({0, 1});
+        verifyHeardOnce(heard, second, u"Order 2"_qs);
         QCOMPARE(heard.lastAbout(QAccessible::SelectionAdd), second);
         QCOMPARE(heard.lastAbout(QAccessible::SelectionRemove), first);
 
         // Past the rows in view: the row scrolled to is the one heard.
         for (int i = 0; i < 8; ++i)
-            QTest::keyClick(&table, Qt::Key_Down);
-        QCOMPARE(heard.lastAbout(QAccessible::Focus), table.cellForRowAt({0, 9}));
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(heard.lastAbout(QAccessible::Focus), list->cellForRowAt({0, 9}));
         QCOMPARE(heard.lastName(QAccessible::Focus), u"Order 10"_qs);
+    }
+
+    // A control that lets the keyboard go, outside any move of it (a field
+    // that gives it up, a control hidden or deleted as its screen changes),
+    // is not heard: Qt's word of it goes out as it lets go. Where the
+    // keyboard goes instead, if anywhere, is heard.
+    void aControlThatLetsTheKeyboardGoIsNotHeard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("gives-it-up") << u"clear"_qs;
+        QTest::newRow("hidden") << u"hide"_qs;
+        QTest::newRow("deleted") << u"delete"_qs;
+    }
+    void aControlThatLetsTheKeyboardGoIsNotHeard()
+    {
+        QFETCH(QString, how);
+        QPushButton *send = m_screen->send;
+        HeardEvents heard;
+        if (how == u"clear"_qs)
+            send->clearFocus();
+        else if (how == u"hide"_qs)
+            send->hide();
+        else
+            delete send;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(QApplication::focusWidget() != send);
+        const QList<HeardEvents::Event> focus = heard.of(QAccessible::Focus);
+        for (const HeardEvents::Event &event : focus) {
+            QVERIFY2(event.address != send, qPrintable(u"heard the keyboard on: "_qs
+                                                       + heard.namesOf(QAccessible::Focus).join(u", "_qs)));
+            QVERIFY(event.state.focused);
+            QVERIFY(!event.state.invisible);
+        }
     }
 
     // Nothing in it takes the keyboard, so the alert itself is heard.
@@ -248,6 +305,47 @@ private slots:
         QCOMPARE(list->currentRow(), std::optional<IndexPath>(IndexPath{0, 1}));
         QVERIFY(list->currentCell());
         verifyHeardOnce(heard, list->currentCell(), u"Order 2"_qs);
+    }
+
+    // What is announced during a move of the keyboard (one the code makes,
+    // a new screen that says what it shows as it shows, a screen presented
+    // over it) is read out after the keyboard is heard where it landed: a
+    // screen reader stops speech as the focus moves.
+    void anAnnouncementDuringAMoveIsHeardAfterIt_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("a-move-of-the-keyboard") << u"move"_qs;
+        QTest::newRow("a-new-screen") << u"root"_qs;
+        QTest::newRow("a-presented-screen") << u"present"_qs;
+    }
+    void anAnnouncementDuringAMoveIsHeardAfterIt()
+    {
+        QFETCH(QString, move);
+        const QString said = u"No orders found"_qs;
+        HeardEvents heard;
+        QString landed = u"Orders"_qs;
+        if (move == u"move"_qs) {
+            const Accessibility::FocusMove keyboardMove;
+            m_screen->top->setFocus(Qt::OtherFocusReason);
+            Accessibility::announce(m_screen->list, said);
+            landed = u"Menu"_qs;
+        } else if (move == u"root"_qs) {
+            m_window->setRootViewController(new AnnouncingScreen(said));
+        } else {
+            m_screen->present(new AnnouncingScreen(said), false);
+        }
+        QTRY_COMPARE(heard.announcements(), QStringList{said});
+        const QList<HeardEvents::Event> &all = heard.all();
+        const auto focus = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::Focus;
+        });
+        const auto announcement = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification;
+        });
+        QVERIFY2(focus != all.cend(), "the keyboard was not heard");
+        QCOMPARE(focus->name, landed);
+        QVERIFY2(focus < announcement, "announced before the keyboard was heard where it landed");
+        verifyHeardOnce(heard, QApplication::focusWidget(), landed);
     }
 
     // What changed away from the keyboard is read out at once, as a

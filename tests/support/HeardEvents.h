@@ -64,6 +64,8 @@ public:
         }
         return found;
     }
+    // Every update, in order.
+    [[nodiscard]] const QList<Event> &all() const { return m_events; }
     [[nodiscard]] QList<Event> of(QAccessible::Event type) const
     {
         QList<Event> found;

@@ -1027,15 +1027,8 @@ void UITableView::wheelEvent(QWheelEvent *event)
 void UITableView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    // A screen reader hears of the list taking the focus after this; the
-    // row it is on comes next.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (hasFocus())
-                Accessibility::focusMovedTo(currentCell());
-        },
-        Qt::QueuedConnection);
+    // A screen reader hears of the list taking the focus after this, as the
+    // row it is on (Accessibility): not of the row on its own before.
     const QScopedValueRollback<bool> takingFocus(m_takingFocus, true);
     layoutRows();
     // The keyboard starts on the first row in view, unless its row still is.

@@ -68,6 +68,14 @@ FocusTarget s_heardFocus;
 // reader's reach: heard once it is in reach.
 QPointer<QWidget> s_unheardFocus;
 
+// What was said during a move of the keyboard, to be said after it.
+struct HeldAnnouncement
+{
+    QPointer<QWidget> widget;
+    QString text;
+};
+QList<HeldAnnouncement> s_heldAnnouncements;
+
 FocusTarget focusTargetOf(QAccessibleEvent *event)
 {
     QAccessibleInterface *accessible = event->accessibleInterface();
@@ -92,6 +100,20 @@ bool standsForItself(const FocusTarget &target)
 {
     auto *widget = qobject_cast<QWidget *>(target.object.data());
     return widget && !target.told && QAccessible::accessibleInterface(target.id) == QAccessible::queryAccessibleInterface(widget);
+}
+
+// The widget inside target, a widget that holds the keyboard, that target
+// stands for (a list's current row), if any.
+std::optional<FocusTarget> elementStoodFor(const FocusTarget &target)
+{
+    auto *widget = qobject_cast<QWidget *>(target.object.data());
+    if (!widget || widget != QApplication::focusWidget() || !standsForItself(target))
+        return std::nullopt;
+    const FocusTarget element = keyboardTarget(widget);
+    auto *inside = qobject_cast<QWidget *>(element.object.data());
+    if (!element.told || !inside || !widget->isAncestorOf(inside))
+        return std::nullopt;
+    return element;
 }
 
 enum class Landing { Heard, OutOfReach, Nowhere };
@@ -160,6 +182,15 @@ void platformUpdate(QAccessibleEvent *event)
         s_heldFocus = target;
         return;
     }
+    // A list that takes the keyboard is heard on its current row alone,
+    // not first as a list with no row named.
+    if (const std::optional<FocusTarget> element = elementStoodFor(target)) {
+        if (*element == s_heardFocus)
+            return;
+        QAccessibleEvent focus(QAccessible::accessibleInterface(element->id), QAccessible::Focus);
+        tellFocus(&focus, *element);
+        return;
+    }
     // The platform tells of a row it has told of already once the list's
     // own focus has been heard as the row.
     if (target.told && target == s_heardFocus)
@@ -190,6 +221,29 @@ void tellWhereTheKeyboardLanded()
         return;
     QAccessibleEvent event(accessible, QAccessible::Focus);
     tellFocus(&event, target);
+}
+
+// Reads text out as a notification of widget's window. One per window. A
+// notification that comes into view is what a screen reader reads out at
+// once (Orca does, over AT-SPI); a change of the focused widget's name or
+// description is not: Qt's bridge sends it without the new text, and a
+// canvas's name changes are not read.
+void say(QWidget *widget, const QString &text)
+{
+    QWidget *window = widget->window();
+    auto *announcer = window->findChild<QWidget *>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
+    if (!announcer) {
+        announcer = new QWidget(window);
+        announcer->setObjectName(QLatin1String(kAnnouncer));
+        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        announcer->setFocusPolicy(Qt::NoFocus);
+        // Never drawn; its text is said, not shown.
+        announcer->hide();
+        Accessibility::setRole(announcer, QAccessible::Notification);
+    }
+    announcer->setAccessibleName(text);
+    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 // The views made modal; few, and mostly none, so that the question below,
@@ -934,25 +988,14 @@ void Accessibility::announce(QWidget *widget, const QString &text)
     if (!widget || text.isEmpty() || !widget->isVisible() || !QAccessible::isActive())
         return;
     install();
-    // One per window. A notification that comes into view is what a screen
-    // reader reads out at once (Orca does, over AT-SPI); a change of the
-    // focused widget's name or description is not: Qt's bridge sends it
-    // without the new text, and a canvas's name changes are not read.
-    QWidget *window = widget->window();
-    auto *announcer = window->findChild<QWidget *>(QLatin1String(kAnnouncer), Qt::FindDirectChildrenOnly);
-    if (!announcer) {
-        announcer = new QWidget(window);
-        announcer->setObjectName(QLatin1String(kAnnouncer));
-        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
-        announcer->setFocusPolicy(Qt::NoFocus);
-        // Never drawn; its text is said, not shown.
-        announcer->hide();
-        setRole(announcer, QAccessible::Notification);
-    }
-    announcer->setAccessibleName(text);
-    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
     ++s_told;
+    // A screen reader stops what it says as the keyboard moves: what is
+    // said during a move is said once the keyboard is heard where it landed.
+    if (s_focusMoves > 0) {
+        s_heldAnnouncements.append({widget, text});
+        return;
+    }
+    say(widget, text);
 }
 
 Accessibility::FocusMove::FocusMove()
@@ -962,8 +1005,15 @@ Accessibility::FocusMove::FocusMove()
 
 Accessibility::FocusMove::~FocusMove()
 {
-    if (--s_focusMoves == 0)
-        tellWhereTheKeyboardLanded();
+    if (--s_focusMoves > 0)
+        return;
+    tellWhereTheKeyboardLanded();
+    // Not the words of a view that went with the move.
+    const QList<HeldAnnouncement> held = std::exchange(s_heldAnnouncements, {});
+    for (const HeldAnnouncement &announcement : held) {
+        if (announcement.widget && announcement.widget->isVisible() && QAccessible::isActive())
+            say(announcement.widget, announcement.text);
+    }
 }
 
 Accessibility::Listener Accessibility::setListener(Listener listener)

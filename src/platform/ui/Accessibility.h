@@ -39,10 +39,11 @@ class UIButton;
 //   whichever of them is drawn on top;
 // - the keyboard is heard where it lands, on a control that shows: Qt's
 //   word for a control that lets it go (hidden, taken away or deleted) is
-//   not passed on, nor one for a hidden control; a control that takes it
-//   under a layer, out of reach, is heard once the layer goes (a list as
-//   its current row); a move through several controls is heard once
-//   (FocusMove below).
+//   not passed on, nor one for a hidden control; a list that takes it is
+//   heard as its current row alone; a control that takes it under a layer,
+//   out of reach, is heard once the layer goes (a list as its current row);
+//   a move through several controls is heard once (FocusMove below), and
+//   what is announced during it is read out after it (announce below).
 // Buttons without a visible title get their name from the code that makes
 // them (setAccessibleName); a text field falls back to its placeholder.
 namespace Accessibility {
@@ -101,7 +102,10 @@ void selectedChanged(QWidget *element);
 // a map came to rest on, and whether it is served). It is read out as a
 // notification of widget's window, by an element of the window that shows
 // nothing; nothing happens while widget is not shown or no screen reader
-// listens.
+// listens. Announced during a move of the keyboard (FocusMove), text is
+// read out when the move ends, after where the keyboard landed, if widget
+// still shows then: a screen reader cuts short what it says as the focus
+// moves.
 void announce(QWidget *widget, const QString &text);
 
 // One move of the keyboard, however many controls it passes on its way (an
@@ -109,7 +113,8 @@ void announce(QWidget *widget, const QString &text);
 // answer that ends a wait with an alert): while one lives, what Qt says of
 // the focus is held, and when the outermost one ends a screen reader hears
 // once where the keyboard is then (a list as its current row), if that
-// shows and is not where it last heard it.
+// shows and is not where it last heard it, and then what was announced
+// meanwhile.
 class FocusMove
 {
 public:

@@ -31,12 +31,15 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -189,7 +192,8 @@ private slots:
 
     // Signing in with Return in the password field opens the inbox, whose
     // list then fails: the one wait, sign-in and list, is read out, then
-    // the list's failure where it shows, not "Done" nor nothing.
+    // the list's failure where it shows, not "Done" nor nothing, once the
+    // keyboard is heard on the inbox.
     void signingInToAListThatFails()
     {
         m_server.on("POST", "/login/",
@@ -216,6 +220,19 @@ private slots:
             return;
         QVERIFY(m_inbox->errorView()->isVisible());
         QCOMPARE(heard.announcements(), (QStringList{kWait, somethingWentWrong()}));
+        // Read out once the keyboard is heard on the inbox, not cut short
+        // by it: a screen reader stops speech as the focus moves.
+        const QList<HeardEvents::Event> &all = heard.all();
+        const auto failure = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.role == QAccessible::Notification && event.name == somethingWentWrong();
+        });
+        QVERIFY(failure != all.cend());
+        const auto landed = std::find_if(std::make_reverse_iterator(failure), all.crend(),
+                                         [](const HeardEvents::Event &event) { return event.type == QAccessible::Focus; });
+        QVERIFY(landed != all.crend());
+        QVERIFY2(landed->name == u"Menu"_s, "the failure was read out before the keyboard was heard on the inbox");
+        QVERIFY(std::none_of(failure, all.cend(),
+                             [](const HeardEvents::Event &event) { return event.type == QAccessible::Focus; }));
     }
 
     // Asked for again from the keyboard (F5) and failing again, the list is
@@ -251,6 +268,47 @@ private slots:
         QTest::mouseClick(m_inbox->segmentMenuView()->inProgressButton(), Qt::LeftButton);
         QCOMPARE(m_inbox->errorMessageLabel()->text(), somethingWentWrong());
         QCOMPARE(heard.announcements(), (QStringList{kWait, somethingWentWrong(), somethingWentWrong()}));
+    }
+
+    // F5 pressed again and again, each press after an answer asking again
+    // and each wait turning the next press away, is one try: the first key
+    // turned away says the wait, keys say it again no sooner than two
+    // seconds after, and only the waits that said it end in "Done"; the
+    // others, short and unheard, end in silence.
+    void aBurstOfF5IsHeardAsOneTry()
+    {
+        m_server.on("GET", kInProgress, orders({order(u"P-1"_s, false)}), 1);
+        openInbox();
+        settle();
+        m_server.on("GET", kInProgress, orders({order(u"P-1"_s, false)}).heldBack());
+
+        // Typed where the keyboard is, as a person's key is.
+        const auto pressF5 = [] {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : SceneTest::window(), Qt::Key_F5);
+        };
+        HeardEvents heard;
+        QElapsedTimer burst;
+        burst.start();
+        constexpr int kWaits = 5;
+        for (int i = 0; i < kWaits; ++i) {
+            pressF5();
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.heldBackCount(), 1, 10000);
+            QVERIFY(ActivityIndicator::shared().isShown());
+            pressF5();
+            QCOMPARE(m_server.release(), 1);
+            settle();
+        }
+        const qint64 took = burst.elapsed();
+        QCOMPARE(m_server.requests("GET", kInProgress).size(), 1 + kWaits);
+        const QStringList said = heard.announcements();
+        const qsizetype tries = said.count(kWait);
+        QVERIFY2(tries >= 1 && tries <= 1 + took / 2000,
+                 qPrintable(u"in %1 ms: "_s.arg(took) + said.join(u", "_s)));
+        QStringList heardTries;
+        for (qsizetype i = 0; i < tries; ++i)
+            heardTries << kWait << u"Done"_s;
+        QCOMPARE(said, heardTries);
     }
 
     // The completed list kept from before shows at once as it is chosen,
