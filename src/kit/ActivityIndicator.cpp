@@ -548,9 +548,19 @@ void ActivityIndicator::hideOver(ViewLock &lock)
     // keyboard for among them.
     Accessibility::setViewIsModal(layer, false);
     // The keyboard goes back where it was, unless it has moved on meanwhile.
-    const bool focusInLayer = QApplication::focusWidget() == layer;
-    if (focusInLayer && lock.previousFocus && KeyboardAccess::canTakeFocus(lock.previousFocus))
-        lock.previousFocus->setFocus(Qt::OtherFocusReason);
+    // The control it held for may have gone with the wait (a page drawn in
+    // a new widget once a link crossed to another site): the view's first
+    // control takes it then, or keys typed next would reach nothing.
+    if (QApplication::focusWidget() == layer) {
+        QWidget *back = lock.previousFocus;
+        if (!back || !KeyboardAccess::canTakeFocus(back)) {
+            layer->hide();
+            const QList<QWidget *> controls = KeyboardAccess::focusChain(lock.view);
+            back = controls.isEmpty() ? nullptr : controls.first();
+        }
+        if (back)
+            back->setFocus(Qt::OtherFocusReason);
+    }
     layer->hide();
     delete layer;
 }

@@ -584,6 +584,55 @@ private slots:
         QVERIFY(KeyboardAccess::focusChain(screen).contains(link));
     }
 
+    // As the layer goes, the keyboard it held comes back into the view: to
+    // the control it was taken from, or, when that control went or hides
+    // meanwhile (a page drawn in a new widget once a link crossed to
+    // another site), to the view's first control; never nowhere.
+    void keyboardComesBackIntoTheViewAsTheLayerGoes_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("its-control-is-replaced") << u"replaced"_qs;
+        QTest::newRow("its-control-hides") << u"hidden"_qs;
+    }
+    void keyboardComesBackIntoTheViewAsTheLayerGoes()
+    {
+        QFETCH(QString, meanwhile);
+        auto *screen = new Screen;
+        auto *bar = new QPushButton(u"Back"_qs, screen);
+        bar->setGeometry(10, 10, 100, 40);
+        auto *page = new QWidget(screen);
+        page->setGeometry(0, 60, 375, 600);
+        auto *drawn = new QLineEdit(page);
+        drawn->setGeometry(page->rect());
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+        drawn->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), drawn);
+
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        indicator.lockView(page);
+        QCOMPARE(QApplication::focusWidget(), indicator.layerOver(page));
+        QWidget *expected = drawn;
+        if (meanwhile == u"replaced"_qs) {
+            delete drawn;
+            expected = new QLineEdit(page);
+            expected->setGeometry(page->rect());
+            expected->show();
+        } else if (meanwhile == u"hidden"_qs) {
+            drawn->hide();
+            expected = new QLineEdit(page);
+            expected->setGeometry(0, 0, 375, 40);
+            expected->show();
+        }
+        indicator.unlock(page);
+        QVERIFY(!indicator.layerOver(page));
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QTest::keyClicks(QApplication::focusWidget(), u"x"_qs);
+        QCOMPARE(static_cast<QLineEdit *>(expected)->text(), u"x"_qs);
+    }
+
     void indicatorWithoutWindowDoesNothing()
     {
         UIApplication::shared()->setDelegate(nullptr);
