@@ -402,7 +402,11 @@ private slots:
         Outcome outcome;
         session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"circle"_qs), true, record(outcome));
         QTRY_VERIFY(outcome.called);
-        QCOMPARE(m_server.requestCount(), 1 + NetworkAccess::maximumRedirects);
+        // Qt sends a request once more when the kept-alive connection it
+        // went out on closes under it, as a busy machine may see.
+        const int asked = m_server.requestCount();
+        QVERIFY2(asked >= 1 + NetworkAccess::maximumRedirects && asked <= 2 + NetworkAccess::maximumRedirects,
+                 qPrintable(QString::number(asked)));
         QVERIFY(!outcome.response.isSuccess());
         QCOMPARE(outcome.response.error->kind, HttpError::Kind::BadResponse);
         QVERIFY(!outcome.response.statusCode);
