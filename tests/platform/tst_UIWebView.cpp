@@ -802,7 +802,10 @@ private slots:
         m_server.on("GET", "/kept/worker.js",
                     ScriptedAnswer::raw(200, "self.addEventListener('install', () => self.skipWaiting());",
                                         "text/javascript"));
-        m_server.on("GET", "/kept/slow.html", ScriptedAnswer::silence());
+        // Answered only as the test ends: the engine sends a load again
+        // when its connection closes under it, and may not yet have heard
+        // that the load's page went.
+        m_server.on("GET", "/kept/slow.html", html("<title>Late</title>").heldBack());
         auto keeping = shownView();
         auto other = shownView();
         const auto finds = [this](UIWebView *view) {
@@ -846,6 +849,7 @@ private slots:
         QCOMPARE(finds(later.get()), u"none"_s);
         // The pages went before their profile.
         QVERIFY2(!log.text().contains(u"still not deleted"_s), qPrintable(log.text()));
+        m_server.release();
     }
 
     // A page that asks for one dialog after another as fast as they are

@@ -44,6 +44,10 @@ void EngineView::replacePage(QWebEngineProfile *profile)
     showPage(new EnginePage(profile, m_events, this));
     if (old) {
         old->forgetEvents();
+        // Its load ends now, not once the page goes: the engine would
+        // otherwise send it again, with what the old profile kept, should
+        // its connection close meanwhile.
+        old->triggerAction(QWebEnginePage::Stop);
         old->setVisible(false);
         old->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
         old->setParent(nullptr);
