@@ -198,6 +198,12 @@ private slots:
     {
         resetState();
         Repository::device().saveObject(u"DEV-1"_qs, Repository::DeviceSpecific::deviceId);
+        // The pages' service worker. The engine lets a profile that was let
+        // go at a sign-out end in its own time: a worker a page of an
+        // earlier test registered may still ask for its script meanwhile.
+        m_server.on("GET", "/static/worker.js",
+                    ScriptedAnswer::raw(200, "self.addEventListener('install', () => self.skipWaiting());",
+                                        "text/javascript"));
     }
     void cleanup()
     {
@@ -293,9 +299,6 @@ private slots:
         launchSignedIn();
         m_server.on("GET", "/static/en_support.html", page(PageStorageProbe::kKeepingPage));
         m_server.on("GET", "/static/about.html", page(PageStorageProbe::kFindingPage));
-        m_server.on("GET", "/static/worker.js",
-                    ScriptedAnswer::raw(200, "self.addEventListener('install', () => self.skipWaiting());",
-                                        "text/javascript"));
         menu()->changeViewController(LeftMenu::support);
         QTRY_COMPARE_WITH_TIMEOUT(pageTitle(menu()->supportViewController()), u"written"_qs, 30000);
         menu()->changeViewController(LeftMenu::about);
