@@ -17,57 +17,20 @@
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
+#include "support/ResidentPeak.h"
 #include "support/ThreadedAnswerServer.h"
 #include "support/TileImages.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
 
-double peakResidentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// From now on the peak counts from the present resident size.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk;
-    const auto bigEndian = [&chunk](quint32 value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            chunk += char(value >> shift);
-    };
-    bigEndian(quint32(data.size()));
-    chunk += type + data;
-    bigEndian(crc32(type + data));
-    return chunk;
-}
-
 QByteArray svgzBomb()
 {
-    return compressedPadded("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">"
-                            "<rect width=\"256\" height=\"256\" fill=\"#3a7\"/>",
-                            ' ', qint64(1) << 30, "</svg>\n", Wrapping::Gzip)
+    return compressedPadded(svgTileStart, ' ', qint64(1) << 30, "</svg>\n", Wrapping::Gzip)
         .body;
 }
 
@@ -82,23 +45,14 @@ QByteArray pngTextBomb()
     return bomb + png.mid(33);
 }
 
+// Its last scan repeated as often as the size cap allows.
 QByteArray jpegScanBomb()
 {
     QImage image(256, 256, QImage::Format_RGB32);
     image.fill(QColor(90, 160, 120));
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
-    const qsizetype end = jpeg.size() - 2;
-    const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
-    QByteArray bomb = jpeg.left(end);
-    while (bomb.size() + scan.size() + 2 <= MapTileLoader::maximumTileBytes)
-        bomb += scan;
-    return bomb + jpeg.mid(end);
+    const QByteArray once = jpegWithScans(image, 0);
+    const qsizetype scan = jpegWithScans(image, 1).size() - once.size();
+    return jpegWithScans(image, (MapTileLoader::maximumTileBytes - once.size()) / scan);
 }
 
 } // namespace
@@ -121,6 +75,23 @@ int main(int argc, char **argv)
         clock.start();
         while (loader.pendingCount() > 0 && clock.elapsed() < 600'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    // How long the loader takes over tile, and the resident size before and
+    // at most meanwhile.
+    struct Measured
+    {
+        qint64 took;
+        double before;
+        double peak;
+    };
+    const auto measure = [&settle](MapTileLoader &loader, const MapTileId &tile) {
+        QCoreApplication::processEvents();
+        const double before = resetPeakResidentMiB().value_or(0);
+        QElapsedTimer clock;
+        clock.start();
+        loader.setWantedTiles({tile}, 1);
+        settle(loader);
+        return Measured{clock.elapsed(), before, peakResidentMiB()};
     };
     int column = 0;
     // Whether a good tile comes next, and how long it takes.
@@ -146,15 +117,7 @@ int main(int argc, char **argv)
             MapTileLoader loader(source, &cache);
             server.setBody(body, "image/png");
             const MapTileId tile{15, column++, 0};
-            QCoreApplication::processEvents();
-            resetPeak();
-            const double before = peakResidentMiB();
-            QElapsedTimer clock;
-            clock.start();
-            loader.setWantedTiles({tile}, 1);
-            settle(loader);
-            const qint64 took = clock.elapsed();
-            const double peak = peakResidentMiB();
+            const auto [took, before, peak] = measure(loader, tile);
             const bool shown = !loader.cachedTile(tile).isNull();
             const bool kept = cache.readDiskAndWait(source.tileUrl(tile)).has_value();
             out << name << ", " << body.size() << " bytes on the wire: " << (shown ? "shown" : "not shown") << ", "
@@ -171,15 +134,7 @@ int main(int argc, char **argv)
             (void)cache.readDiskAndWait(url);  // written by now
             server.setBody(tilePng(15, 1, 2), "image/png");
             MapTileLoader loader(source, &cache);
-            QCoreApplication::processEvents();
-            resetPeak();
-            const double before = peakResidentMiB();
-            QElapsedTimer clock;
-            clock.start();
-            loader.setWantedTiles({tile}, 1);
-            settle(loader);
-            const qint64 took = clock.elapsed();
-            const double peak = peakResidentMiB();
+            const auto [took, before, peak] = measure(loader, tile);
             const std::optional<MapTileCache::Stored> stored = cache.readDiskAndWait(url);
             out << "  the same kept on disk: " << (stored && stored->bytes == body ? "still kept" : "dropped")
                 << ", " << loader.statistics().networkRequests << " request(s), done with in " << took

@@ -4,6 +4,7 @@
 #include "support/CompressedBodies.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ResidentPeak.h"
 #include "support/TileImages.h"
 #include "support/TimerBounds.h"
 
@@ -96,37 +97,6 @@ QByteArray jpegClaiming(quint16 side)
     return bytes;
 }
 
-// A progressive JPEG tile whose last scan comes again and again: each scan
-// is one more pass over the whole picture.
-QByteArray jpegWithScans(int extraScans)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(plainTile());
-    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
-    const qsizetype end = jpeg.size() - 2;
-    return jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(extraScans) + jpeg.mid(end);
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk;
-    const auto bigEndian = [&chunk](quint32 value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            chunk += char(value >> shift);
-    };
-    bigEndian(quint32(data.size()));
-    chunk += type + data;
-    bigEndian(crc32(type + data));
-    return chunk;
-}
-
-const QByteArray svgTile = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">"
-                           "<rect width=\"256\" height=\"256\" fill=\"#3a7\"/>";
-
 struct HostileBody
 {
     const char *name;
@@ -143,9 +113,9 @@ QList<HostileBody> hostileBodies()
     const QString notPngOrJpeg = u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
     const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
     return {
-        {"svg", svgTile + "</svg>", notPngOrJpeg},
-        {"svgz", compressedPadded(svgTile, ' ', 1000, "</svg>", Wrapping::Gzip).body, notPngOrJpeg},
-        {"svgz-padded-to-64-MB", compressedPadded(svgTile, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body,
+        {"svg", svgTileStart + "</svg>", notPngOrJpeg},
+        {"svgz", compressedPadded(svgTileStart, ' ', 1000, "</svg>", Wrapping::Gzip).body, notPngOrJpeg},
+        {"svgz-padded-to-64-MB", compressedPadded(svgTileStart, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body,
          notPngOrJpeg},
         {"gif", QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
          notPngOrJpeg},
@@ -163,7 +133,7 @@ QList<HostileBody> hostileBodies()
         {"png-header-claims-60000-px", pngClaiming(60000), noPicture},
         {"jpeg-of-2000-px", imageAs(plainTile().scaled(2000, 8), "jpeg"), noPicture},
         {"jpeg-header-claims-60000-px", jpegClaiming(60000), noPicture},
-        {"jpeg-with-1000-scans", jpegWithScans(1000), noPicture},
+        {"jpeg-with-1000-scans", jpegWithScans(plainTile(), 1000), noPicture},
     };
 }
 
@@ -172,28 +142,6 @@ ScriptedAnswer redirectTo(const QByteArray &path)
     ScriptedAnswer answer = ScriptedAnswer::empty(302);
     answer.headers.append({"Location", path});
     return answer;
-}
-
-double peakResidentMiB()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// Starts the peak resident size over from the present size, and says it.
-std::optional<double> resetPeakResidentMiB()
-{
-    QFile clear(u"/proc/self/clear_refs"_qs);
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return std::nullopt;
-    clear.close();
-    return peakResidentMiB();
 }
 
 // What the map's log category said, line by line.
@@ -638,7 +586,7 @@ private slots:
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<int>("logged");
 
-        QTest::newRow("refused") << ScriptedAnswer::raw(200, svgTile + "</svg>", "image/png") << 1;
+        QTest::newRow("refused") << ScriptedAnswer::raw(200, svgTileStart + "</svg>", "image/png") << 1;
         QTest::newRow("not-found") << ScriptedAnswer::raw(404, "no tile") << 0;
         // The first map's retry pause is long, the second's short.
         QTest::newRow("server-error") << ScriptedAnswer::raw(503, "busy") << 0;

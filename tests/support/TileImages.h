@@ -1,9 +1,12 @@
 #pragma once
 
+#include "support/CompressedBodies.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <optional>
@@ -53,4 +56,39 @@ inline std::optional<TilePath> tilePathOf(const QByteArray &path)
     if (!okZ || !okX || !okY)
         return std::nullopt;
     return tile;
+}
+
+// Hostile tiles: what a tile server may send in place of a tile.
+
+// The opening of an SVG document of a tile's size; "</svg>" closes it.
+inline const QByteArray svgTileStart = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">"
+                                       "<rect width=\"256\" height=\"256\" fill=\"#3a7\"/>";
+
+// A PNG chunk: length, type, data and the CRC of type and data.
+inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    const auto bigEndian = [&chunk](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += char(value >> shift);
+    };
+    bigEndian(quint32(data.size()));
+    chunk += type + data;
+    bigEndian(crc32(type + data));
+    return chunk;
+}
+
+// A progressive JPEG of image whose last scan comes extraScans times more:
+// each scan is one more pass over the whole picture.
+inline QByteArray jpegWithScans(const QImage &image, qsizetype extraScans)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.size() - 2;
+    return jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(extraScans) + jpeg.mid(end);
 }
