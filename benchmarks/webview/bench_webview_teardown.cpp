@@ -12,13 +12,13 @@
 // (offscreen unless QT_QPA_PLATFORM says otherwise.)
 
 #include "platform/webview/UIWebView.h"
+#include "support/PageFrames.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
-#include <QQuickWidget>
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <QTimer>
@@ -56,22 +56,15 @@ public:
     void watch(UIWebView *view)
     {
         const qint64 at = m_clock.elapsed();
-        for (QQuickWidget *drawn : view->findChildren<QQuickWidget *>()) {
-            QList<QQuickItem *> items;
-            if (QQuickItem *root = drawn->rootObject())
-                items.append(root);
-            while (!items.isEmpty()) {
-                QQuickItem *item = items.takeFirst();
-                items += item->childItems();
-                if (m_items.contains(item))
-                    continue;
-                item->installEventFilter(this);
-                m_items.insert(item, {at, at});
-                connect(item, &QObject::destroyed, this, [this, item] {
-                    const qint64 quiet = m_clock.elapsed() - m_items.take(item).lastMs;
-                    closestMs = closestMs < 0 ? quiet : std::min(closestMs, quiet);
-                });
-            }
+        for (QQuickItem *item : pageItems(view)) {
+            if (m_items.contains(item))
+                continue;
+            item->installEventFilter(this);
+            m_items.insert(item, {at, at});
+            connect(item, &QObject::destroyed, this, [this, item] {
+                const qint64 quiet = m_clock.elapsed() - m_items.take(item).lastMs;
+                closestMs = closestMs < 0 ? quiet : std::min(closestMs, quiet);
+            });
         }
     }
 

@@ -14,6 +14,25 @@
 
 #include <algorithm>
 
+// The items the pages within holder are drawn in: the engine shows each of
+// a page's widgets in items of its own, the one drawn in being handed every
+// frame as a queued call.
+inline QList<QQuickItem *> pageItems(const QWidget *holder)
+{
+    QList<QQuickItem *> all;
+    for (QQuickWidget *drawn : holder->findChildren<QQuickWidget *>()) {
+        QList<QQuickItem *> items;
+        if (QQuickItem *root = drawn->rootObject())
+            items.append(root);
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeFirst();
+            items += item->childItems();
+            all.append(item);
+        }
+    }
+    return all;
+}
+
 class PageFrames : public QObject
 {
 public:
@@ -22,19 +41,12 @@ public:
     // The items the pages within holder are drawn in, from now on.
     void watch(const QWidget *holder)
     {
-        for (QQuickWidget *drawn : holder->findChildren<QQuickWidget *>()) {
-            QList<QQuickItem *> items;
-            if (QQuickItem *root = drawn->rootObject())
-                items.append(root);
-            while (!items.isEmpty()) {
-                QQuickItem *item = items.takeFirst();
-                items += item->childItems();
-                if (m_items.contains(item))
-                    continue;
-                m_items.insert(item, Item());
-                item->installEventFilter(this);
-                connect(item, &QObject::destroyed, this, [this, item] { m_items[item].goneMs = m_clock.elapsed(); });
-            }
+        for (QQuickItem *item : pageItems(holder)) {
+            if (m_items.contains(item))
+                continue;
+            m_items.insert(item, Item());
+            item->installEventFilter(this);
+            connect(item, &QObject::destroyed, this, [this, item] { m_items[item].goneMs = m_clock.elapsed(); });
         }
     }
 
