@@ -57,13 +57,6 @@ void letTheAnswerHaveItsTurn()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
-// What a screen reader says the control with the keyboard is.
-QString focusedName()
-{
-    QWidget *focused = QApplication::focusWidget();
-    return focused ? QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name) : QString();
-}
-
 } // namespace
 
 class tst_IndicatorScreenReader : public QObject

@@ -190,6 +190,15 @@ inline ScriptedAnswer failure(int status, const QString &message, int code)
     return SceneTest::failure(status, message, QString::number(code));
 }
 
+// The tokens a sign-in answers with.
+inline QJsonObject tokenSet()
+{
+    return QJsonObject{{QStringLiteral("token"), QStringLiteral("tok")},
+                       {QStringLiteral("access_token"), QStringLiteral("ACCESS-1")},
+                       {QStringLiteral("id_token"), QStringLiteral("ID-1")},
+                       {QStringLiteral("refresh_token"), QStringLiteral("REFRESH-1")}};
+}
+
 inline QJsonObject countries()
 {
     return QJsonObject{

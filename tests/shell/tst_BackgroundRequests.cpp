@@ -32,21 +32,6 @@ const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kDeviceToken = "/devicetoken/";
 const QString kPleaseWait = u"Please wait"_qs;
 
-QJsonObject tokenSet()
-{
-    return QJsonObject{{u"token"_qs, u"tok"_qs},
-                       {u"access_token"_qs, u"ACCESS-1"_qs},
-                       {u"id_token"_qs, u"ID-1"_qs},
-                       {u"refresh_token"_qs, u"REFRESH-1"_qs}};
-}
-
-QString focusedName()
-{
-    QWidget *focused = QApplication::focusWidget();
-    QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
-    return accessible ? accessible->text(QAccessible::Name) : QString();
-}
-
 } // namespace
 
 class tst_BackgroundRequests : public QObject

@@ -33,22 +33,6 @@ namespace {
 const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kCancel = "/cancel/TN-9/";
 
-QJsonObject tokenSet()
-{
-    return QJsonObject{{u"token"_qs, u"tok"_qs},
-                       {u"access_token"_qs, u"ACCESS-1"_qs},
-                       {u"id_token"_qs, u"ID-1"_qs},
-                       {u"refresh_token"_qs, u"REFRESH-1"_qs}};
-}
-
-// What a screen reader says the control with the keyboard is.
-QString focusedName()
-{
-    QWidget *focused = QApplication::focusWidget();
-    QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
-    return accessible ? accessible->text(QAccessible::Name) : QString();
-}
-
 // One focus update was heard, of role role and named name, about an
 // element that showed and had the keyboard.
 void verifyHeardOnce(const HeardEvents &heard, QAccessible::Role role, const QString &name)

@@ -11,6 +11,7 @@
 #include "platform/ui/Accessibility.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QList>
 #include <QPointer>
@@ -136,3 +137,11 @@ private:
     Accessibility::Listener m_previous = nullptr;
     QList<Event> m_events;
 };
+
+// What a screen reader says the control with the keyboard is.
+inline QString focusedName()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QAccessibleInterface *accessible = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
