@@ -554,7 +554,6 @@ void ActivityIndicator::hideOver(ViewLock &lock)
     if (QApplication::focusWidget() == layer) {
         QWidget *back = lock.previousFocus;
         if (!back || !KeyboardAccess::canTakeFocus(back)) {
-            layer->hide();
             const QList<QWidget *> controls = KeyboardAccess::focusChain(lock.view);
             back = controls.isEmpty() ? nullptr : controls.first();
         }
