@@ -30,15 +30,21 @@ public:
         return voice ? voice : new MessageVoice(view);
     }
 
-    void shows(const QString &text, const QWidget *content)
+    void shows(const QString &text, const QWidget *content, ContentMessage::Heard heard)
     {
         m_text = text;
         m_content = content;
+        if (heard == ContentMessage::Heard::Already) {
+            m_due = false;
+            markHeard();
+            return;
+        }
         m_due = true;
+        m_dueAsOutcome = heard == ContentMessage::Heard::AsAnOutcome;
         // Not on screen: said when its screen shows.
         if (!m_view->isVisible())
             return;
-        if (alreadyHeard() && !ActivityIndicator::shared().isWaiting()) {
+        if (alreadyHeard() && !ActivityIndicator::shared().isWaiting() && !m_dueAsOutcome) {
             m_due = false;
             return;
         }
@@ -51,7 +57,7 @@ protected:
         if (watched != m_view)
             return false;
         if (event->type() == QEvent::Show && m_due) {
-            if (alreadyHeard())
+            if (alreadyHeard() && !m_dueAsOutcome)
                 m_due = false;
             else
                 say();
@@ -75,12 +81,18 @@ private:
         return m_heard && m_heardText == m_text && m_heardContent == m_content;
     }
 
-    void say()
+    void markHeard()
     {
-        m_due = false;
         m_heard = true;
         m_heardText = m_text;
         m_heardContent = m_content;
+    }
+
+    void say()
+    {
+        m_due = false;
+        m_dueAsOutcome = false;
+        markHeard();
         Accessibility::announce(m_view, m_text);
     }
 
@@ -88,6 +100,7 @@ private:
     QString m_text;
     QPointer<const QWidget> m_content;
     bool m_due = false;
+    bool m_dueAsOutcome = false;
     bool m_heard = false;
     QString m_heardText;
     QPointer<const QWidget> m_heardContent;
@@ -95,7 +108,7 @@ private:
 
 } // namespace
 
-void ContentMessage::show(QWidget *view, QLabel *label, const QString &text, const QWidget *content)
+void ContentMessage::show(QWidget *view, QLabel *label, const QString &text, const QWidget *content, Heard heard)
 {
     if (!view)
         return;
@@ -103,5 +116,5 @@ void ContentMessage::show(QWidget *view, QLabel *label, const QString &text, con
         label->setText(text);
     view->show();
     view->raise();
-    MessageVoice::of(view)->shows(text, content);
+    MessageVoice::of(view)->shows(text, content, heard);
 }

@@ -186,6 +186,19 @@ public:
     void didErrorInPlaceSearch() override {}
 };
 
+// The alert over the screen answered with Return, as a keyboard user does:
+// the keyboard goes where the alert gives it back, with its ring.
+void answerAlertFromTheKeyboard()
+{
+    if (!QTest::qWaitFor([] { return !alerts().isEmpty(); }, 5000)) {
+        qWarning("gallery: no alert to answer");
+        return;
+    }
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
+    if (!QTest::qWaitFor([] { return alerts().isEmpty(); }, 5000))
+        qWarning("gallery: the alert is still up");
+}
+
 // Until every answer asked for so far has been handled.
 void waitIdle()
 {
@@ -222,9 +235,21 @@ private:
         return screen;
     }
 
-    UIViewController *timeSlot()
+    UIViewController *tracking(const ScriptedAnswer &answer)
     {
-        m_server.on("GET", "/timeslot/", success(timeSlots()));
+        m_server.on("GET", "/track/ZV100200301/status/", answer);
+        auto *navigation = new AppNavigationController(new UIViewController);
+        window()->setRootViewController(navigation);
+        auto *screen = ViewController::trackingOrderTimelineViewController();
+        screen->router()->dataDestination()->setOrderTrackingNumber(u"ZV100200301"_s);
+        navigation->pushViewController(screen, false);
+        waitIdle();
+        return screen;
+    }
+
+    UIViewController *timeSlot(const ScriptedAnswer &answer)
+    {
+        m_server.on("GET", "/timeslot/", answer);
         auto *navigation = new AppNavigationController(new UIViewController);
         window()->setRootViewController(navigation);
         const auto next = ScheduleInformation::newScreen();
@@ -379,14 +404,12 @@ private:
                      QTest::keyClick(window()->windowHandle(), Qt::Key_Down);
                  });
              }},
-            {u"tracking"_s, [](tst_ScreenGallery *test) -> UIViewController * {
-                 test->m_server.on("GET", "/track/ZV100200301/status/", success(timeline()));
-                 auto *navigation = new AppNavigationController(new UIViewController);
-                 window()->setRootViewController(navigation);
-                 auto *screen = ViewController::trackingOrderTimelineViewController();
-                 screen->router()->dataDestination()->setOrderTrackingNumber(u"ZV100200301"_s);
-                 navigation->pushViewController(screen, false);
-                 waitIdle();
+            {u"tracking"_s, [](tst_ScreenGallery *test) { return test->tracking(success(timeline())); }},
+            // A load that failed: its words and Try again in place of the
+            // timeline, the alert answered from the keyboard.
+            {u"tracking-failed"_s, [](tst_ScreenGallery *test) {
+                 UIViewController *screen = test->tracking(ScriptedAnswer::drop());
+                 answerAlertFromTheKeyboard();
                  return screen;
              }},
             {u"location"_s, [](tst_ScreenGallery *test) {
@@ -396,9 +419,16 @@ private:
             {u"location-check-failed"_s, [](tst_ScreenGallery *test) {
                  return test->location(ScriptedAnswer::raw(500, "<h1>Internal Server Error</h1>", "text/html"));
              }},
-            {u"time-slot"_s, [](tst_ScreenGallery *test) { return test->timeSlot(); }},
+            {u"time-slot"_s, [](tst_ScreenGallery *test) { return test->timeSlot(success(timeSlots())); }},
+            // Words and Try again in place of the days: a load that failed.
+            {u"time-slot-failed"_s, [](tst_ScreenGallery *test) {
+                 UIViewController *screen =
+                     test->timeSlot(ScriptedAnswer::raw(500, "<h1>Internal Server Error</h1>", "text/html"));
+                 answerAlertFromTheKeyboard();
+                 return screen;
+             }},
             {u"time-slot-keyboard"_s, [](tst_ScreenGallery *test) {
-                 UIViewController *screen = test->timeSlot();
+                 UIViewController *screen = test->timeSlot(success(timeSlots()));
                  // The second time slot's face.
                  int faces = 0;
                  tabUntil([&faces](const QWidget *focus) {

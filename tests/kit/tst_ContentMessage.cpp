@@ -2,7 +2,8 @@
 // state) as a screen reader hears it, through Qt's accessibility bridge:
 // once where it appears, or as its screen shows; the same words again, in
 // place of the same content and still showing, only as the outcome of a
-// wait. Qt passes these on only while its bridge is up: run through
+// wait or of a try; words an alert tells as they show, not again. Qt passes
+// these on only while its bridge is up: run through
 // tests/support/with-screen-reader-session.
 
 #include "support/HeardEvents.h"
@@ -95,7 +96,8 @@ private slots:
     }
 
     // Steps, in order: "show:<words>:<first|second>" shows the words in
-    // place of a list; "hide" hides the message; "turn" lets the turn end;
+    // place of a list; "told:..." shows them as an alert tells them too;
+    // "outcome:..." as the outcome of a try; "hide" hides the message; "turn" lets the turn end;
     // "screen-off" and "screen-on" hide and show the screen it is on;
     // "wait" starts a wait over the window, "key" types a key it turns
     // away (so it is read out), "answer" ends it.
@@ -136,6 +138,23 @@ private slots:
         QTest::newRow("shown-again-while-its-screen-is-not")
             << QStringList{u"show:Busy:first"_qs, u"screen-off"_qs, u"show:Busy:first"_qs, u"screen-on"_qs}
             << QStringList{u"Busy"_qs};
+        QTest::newRow("told-with-them") << QStringList{u"told:Busy:first"_qs, u"turn"_qs} << QStringList();
+        QTest::newRow("told-then-shown-again-as-they-were")
+            << QStringList{u"told:Busy:first"_qs, u"turn"_qs, u"show:Busy:first"_qs} << QStringList();
+        QTest::newRow("told-then-the-outcome-of-a-wait")
+            << QStringList{u"told:Busy:first"_qs, u"turn"_qs, u"wait"_qs, u"answer"_qs, u"show:Busy:first"_qs,
+                           u"turn"_qs}
+            << QStringList{u"Busy"_qs};
+        QTest::newRow("told-while-its-screen-is-not")
+            << QStringList{u"screen-off"_qs, u"told:Busy:first"_qs, u"turn"_qs, u"screen-on"_qs} << QStringList();
+        QTest::newRow("the-outcome-of-a-try")
+            << QStringList{u"show:Busy:first"_qs, u"turn"_qs, u"outcome:Busy:first"_qs} << QStringList{u"Busy"_qs, u"Busy"_qs};
+        QTest::newRow("the-outcome-of-a-try-told-before")
+            << QStringList{u"told:Busy:first"_qs, u"turn"_qs, u"outcome:Busy:first"_qs} << QStringList{u"Busy"_qs};
+        QTest::newRow("the-outcome-of-a-try-while-its-screen-is-not")
+            << QStringList{u"show:Busy:first"_qs, u"turn"_qs, u"screen-off"_qs, u"outcome:Busy:first"_qs,
+                           u"screen-on"_qs}
+            << QStringList{u"Busy"_qs, u"Busy"_qs};
     }
     void wordsInPlaceOfContentAreHeardWhereTheyAppear()
     {
@@ -143,10 +162,13 @@ private slots:
         QFETCH(QStringList, said);
         HeardEvents heard;
         for (const QString &step : std::as_const(steps)) {
-            if (step.startsWith(u"show:"_qs)) {
+            if (step.startsWith(u"show:"_qs) || step.startsWith(u"told:"_qs) || step.startsWith(u"outcome:"_qs)) {
                 const QStringList parts = step.split(u':');
                 QWidget *list = parts.at(2) == u"first"_qs ? m_screen->first : m_screen->second;
-                ContentMessage::show(m_screen->message, m_screen->label, parts.at(1), list);
+                const ContentMessage::Heard heard = parts.at(0) == u"told"_qs ? ContentMessage::Heard::Already
+                    : parts.at(0) == u"outcome"_qs                            ? ContentMessage::Heard::AsAnOutcome
+                                                                              : ContentMessage::Heard::AsTheyShow;
+                ContentMessage::show(m_screen->message, m_screen->label, parts.at(1), list, heard);
                 QCOMPARE(m_screen->label->text(), parts.at(1));
                 QVERIFY(!m_screen->message->isHidden());
             } else if (step == u"hide"_qs) {

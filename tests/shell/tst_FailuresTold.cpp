@@ -8,6 +8,7 @@
 // Qt passes what is heard on only while its bridge is up: run through
 // tests/support/with-screen-reader-session.
 
+#include "RequestFailures.h"
 #include "ShellTestSupport.h"
 
 #include "core/Order.h"
@@ -51,32 +52,9 @@ enum class Screen {
     PlaceSearch,  // the place suggestions for typed words: words in place of the rows
 };
 
-// The ways a request fails.
-enum class Failure {
-    Status500,            // an error page
-    NotJson,              // 200, a page that is no answer
-    Refused,              // nothing listens
-    Dropped,              // the connection reset
-    TimedOut,             // no answer
-    RedirectLoop,         // sent round in circles
-    RedirectElsewhere,    // to another scheme
-    PostRedirected,       // a POST answered 307: its body cannot go out again
-};
-
-enum class Words { Server, Network, TimedOut };
-
-QString wordsFor(Words words)
-{
-    switch (words) {
-    case Words::Network:
-        return NetworkRequestConstants().FailureMSG(HttpError::Fault::Network);
-    case Words::TimedOut:
-        return NetworkRequestConstants().FailureMSG(HttpError::Fault::TimedOut);
-    case Words::Server:
-        break;
-    }
-    return NetworkRequestConstants().FailureMSG(HttpError::Fault::Server);
-}
+using RequestFailures::Failure;
+using RequestFailures::Words;
+using RequestFailures::wordsFor;
 
 QString text(const char *key)
 {
@@ -115,8 +93,6 @@ QJsonObject reverseAnswer()
 } // namespace
 
 Q_DECLARE_METATYPE(Screen)
-Q_DECLARE_METATYPE(Failure)
-Q_DECLARE_METATYPE(Words)
 
 class tst_FailuresTold : public QObject
 {
@@ -163,47 +139,9 @@ private:
         return "/geo/api";
     }
 
-    static ScriptedAnswer redirect(int status, const QByteArray &to)
-    {
-        ScriptedAnswer answer = ScriptedAnswer::empty(status);
-        answer.headers.append({QByteArrayLiteral("Location"), to});
-        return answer;
-    }
-
     void fail(Screen screen, Failure failure)
     {
-        LoopbackHttpServer &server = serverOf(screen);
-        const QByteArray method = methodOf(screen);
-        const QByteArray path = pathOf(screen);
-        switch (failure) {
-        case Failure::Status500:
-            server.on(method, path, ScriptedAnswer::raw(500, "<html><h1>Internal Server Error</h1></html>", "text/html"));
-            break;
-        case Failure::NotJson:
-            server.on(method, path, ScriptedAnswer::raw(200, "<html><h1>Welcome</h1></html>", "text/html"));
-            break;
-        case Failure::Refused:
-            server.refuseConnections();
-            break;
-        case Failure::Dropped:
-            server.on(method, path, ScriptedAnswer::drop());
-            break;
-        case Failure::TimedOut:
-            server.on(method, path, ScriptedAnswer::silence());
-            break;
-        case Failure::RedirectLoop:
-            server.on(method, path, redirect(302, path));
-            // A POST sent on by a 302 goes on as a GET.
-            if (method != "GET")
-                server.on("GET", path, redirect(302, path));
-            break;
-        case Failure::RedirectElsewhere:
-            server.on(method, path, redirect(302, "ftp://127.0.0.1" + path));
-            break;
-        case Failure::PostRedirected:
-            server.on(method, path, redirect(307, path));
-            break;
-        }
+        RequestFailures::script(serverOf(screen), methodOf(screen), pathOf(screen), failure);
     }
 
     void open(Screen screen)

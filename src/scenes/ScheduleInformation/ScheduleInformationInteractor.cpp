@@ -36,6 +36,16 @@ void ScheduleInformationInteractor::viewDidLoad()
     getTimeSlot(*m_scheduledOrder, *m_locationDetails);
 }
 
+void ScheduleInformationInteractor::reloadTimeSlots()
+{
+    if (!m_scheduledOrder || !m_locationDetails) {
+        if (m_output)
+            m_output->presentFailureTimsSlotResponse(true, NetworkRequestConstants().WrongMSG());
+        return;
+    }
+    getTimeSlot(*m_scheduledOrder, *m_locationDetails);
+}
+
 void ScheduleInformationInteractor::getTimeSlot(const Order &scheduledOrder,
                                                 const SchedulingLocationDetails &locationDetails)
 {

@@ -40,6 +40,7 @@ public:
     [[nodiscard]] std::optional<OrderSummaryInfo> orderSummaryInfo() const override { return m_orderSummaryInfo; }
 
     void viewDidLoad() override;
+    void reloadTimeSlots() override;
     void scheduleOrder(const QString &scheduledDate, const QString &time_slot_id, const QList<double> &resource_ids,
                        const QString &scheduledTime) override;
 

@@ -34,6 +34,8 @@ public:
     virtual ~ScheduleInformationViewControllerOutput() = default;
     // Shows the order and the point, then asks for the offered days.
     virtual void viewDidLoad() = 0;
+    // Asks for the offered days again, after a load that failed.
+    virtual void reloadTimeSlots() = 0;
     // Schedules the chosen slot; scheduledTime is the slot's label, kept
     // for the summary only.
     virtual void scheduleOrder(const QString &scheduledDate, const QString &time_slot_id,

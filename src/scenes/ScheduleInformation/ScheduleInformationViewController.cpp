@@ -4,6 +4,7 @@
 #include "kit/AppDateTimeFormatter.h"
 #include "kit/AppNavigationController.h"
 #include "kit/CustomAlertView.h"
+#include "kit/LoadFailureView.h"
 #include "kit/MVButton.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
@@ -181,6 +182,8 @@ void ScheduleInformationViewController::buildView()
     m_dateScrollView->setObjectName(QStringLiteral("dateScrollView"));
     m_timeScrollView = new UIHorizontalScrollView(m_bottomView);
     m_timeScrollView->setObjectName(QStringLiteral("timeScrollView"));
+    // The words of a failed load, in place of the strip and the row.
+    m_loadFailureView = new LoadFailureView(m_bottomView);
 
     m_footerView = new QWidget(this);
     m_footerView->setObjectName(QStringLiteral("footerView"));
@@ -202,6 +205,11 @@ void ScheduleInformationViewController::viewDidLoad()
     setNavigationTitle(this, localized(QStringLiteral("Delivery_Time_Title")));
     configureTextLabel();
     layoutScreen();
+    QPointer<ScheduleInformationViewController> self(this);
+    m_loadFailureView->setTryAgain([self] {
+        if (self && self->m_output)
+            self->m_output->reloadTimeSlots();
+    });
     if (m_output)
         m_output->viewDidLoad();
 }
@@ -279,6 +287,8 @@ void ScheduleInformationViewController::layoutScreen()
     // is on the screen.
     const int rowX = m_timeRowPlacement ? rowOrigin(*m_timeRowPlacement, w) : firstRowOrigin(w);
     m_timeScrollView->setGeometry(rowX, kRowTop, std::max(0, w - rowX), kRowHeight);
+    m_loadFailureView->setGeometry(0, kStripTop, w, kRowTop + kRowHeight - kStripTop);
+    m_loadFailureView->raise();
 }
 
 void ScheduleInformationViewController::presentOrder(const Order &scheduledOrder,
@@ -295,12 +305,14 @@ void ScheduleInformationViewController::presentFailureTimsSlotResponse(bool isEr
     Q_UNUSED(isError)
     m_scheduleButton->setEnabled(false);
     m_scheduleButton->disabled();
-    showAlert(message);
+    // The alert, and the words in place of the days once it is answered.
+    m_loadFailureView->showFailure(message, m_dateScrollView, this);
 }
 
 void ScheduleInformationViewController::presentTimsSlot(const TimeSlot::Response &response)
 {
     if (!response.timeslots || response.timeslots->isEmpty()) {
+        m_loadFailureView->contentShown();
         m_scheduleButton->setEnabled(false);
         m_scheduleButton->disabled();
         showAlert(localized(QStringLiteral("Time slot not available")));
@@ -309,6 +321,7 @@ void ScheduleInformationViewController::presentTimsSlot(const TimeSlot::Response
     m_timeSlotArray = response.timeslots;
     constructDateSelectionWidget();
     constructTimeSelectionWidget(m_timeSlotArray->first());
+    m_loadFailureView->contentShown();
     updateScheduleButton();
     if (m_shownSlots.isEmpty())
         showAlert(kNoSlotForTheDay);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class LoadFailureView;
 class MVButton;
 class UIButton;
 class UIHorizontalScrollView;
@@ -23,6 +24,9 @@ class UILabel;
 // one per slot. The first day and its first slot are chosen when the days
 // arrive; Schedule sends the chosen day and slot and, once the server has
 // accepted them, the summary follows.
+//
+// A load of the days that failed is told by an alert and then in place of
+// the strip and the row, with a way to ask again (LoadFailureView).
 //
 // Schedule is on only while the chosen slot can be sent: the chosen day has
 // a slot to show, and that slot has an id and its resources. A slot whose
@@ -60,6 +64,7 @@ public:
     [[nodiscard]] QWidget *bgScrollView() const { return m_bgScrollView; }
     [[nodiscard]] UIHorizontalScrollView *dateScrollView() const { return m_dateScrollView; }
     [[nodiscard]] UIHorizontalScrollView *timeScrollView() const { return m_timeScrollView; }
+    [[nodiscard]] LoadFailureView *loadFailureView() const { return m_loadFailureView; }
 
     [[nodiscard]] const std::optional<QList<Timeslots>> &timeSlotArray() const { return m_timeSlotArray; }
     [[nodiscard]] int dateIndex() const { return m_dateIndex; }
@@ -133,6 +138,7 @@ private:
     QWidget *m_bgScrollView = nullptr;
     UIHorizontalScrollView *m_dateScrollView = nullptr;
     UIHorizontalScrollView *m_timeScrollView = nullptr;
+    LoadFailureView *m_loadFailureView = nullptr;
 
     int m_lastSelectedButtonTag = startSelectedDateViewTag;
     std::optional<QList<Timeslots>> m_timeSlotArray;

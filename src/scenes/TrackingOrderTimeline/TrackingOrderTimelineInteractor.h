@@ -36,9 +36,11 @@ public:
 
     [[nodiscard]] UITableView *timelineTableView() const { return m_timelineTableView; }
 
-    // Stores the table, has the cell registered, then requests the history once.
+    // Stores the table, has the cell registered, then requests the history.
     void viewDidLoad(UITableView *tableView) override;
-    void getTrackingHistoryDetails();
+    // The history request: at the load, and again when the screen asks after
+    // a failure.
+    void getTrackingHistoryDetails() override;
     // History to rows: a terminal live row first, then each history entry, or
     // the latest transit entry when the history is empty.
     void configureHistoryActivity(const OrderTracking::Response &response);

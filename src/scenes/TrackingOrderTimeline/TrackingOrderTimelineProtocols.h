@@ -52,6 +52,8 @@ class TrackingOrderTimelineViewControllerOutput
 public:
     virtual ~TrackingOrderTimelineViewControllerOutput() = default;
     virtual void viewDidLoad(UITableView *tableView) = 0;
+    // Asks for the history again, after a load that failed.
+    virtual void getTrackingHistoryDetails() = 0;
 };
 using TrackingOrderTimelineInteractorInput = TrackingOrderTimelineViewControllerOutput;
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "kit/AppColors.h"
 #include "kit/AppDateTimeFormatter.h"
-#include "kit/CustomAlertView.h"
 #include "kit/AppNavigationController.h"
+#include "kit/LoadFailureView.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -94,12 +95,22 @@ TrackingOrderTimelineViewController::TrackingOrderTimelineViewController(QWidget
     m_orderActivityView->setObjectName(QStringLiteral("orderActivityView"));
     m_orderActivityView->setFixedHeight(kStripHeight);
     fillBackground(m_orderActivityView, Qt::white);
-    m_timeLineTableView = new UITableView(this);
+    // The timeline, and the words of a failed load in its place.
+    auto *timeline = new QWidget(this);
+    auto *stack = new QGridLayout(timeline);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_timeLineTableView = new UITableView(timeline);
     m_timeLineTableView->setObjectName(QStringLiteral("timeLineTableView"));
     m_timeLineTableView->setSeparatorStyle(UITableView::SeparatorStyle::None);
     m_timeLineTableView->setAllowsSelection(false);
+    m_loadFailureView = new LoadFailureView(timeline);
+    QPalette palette = m_loadFailureView->palette();
+    palette.setColor(QPalette::Window, AppColors::appLightGreyColor());
+    m_loadFailureView->setPalette(palette);
+    stack->addWidget(m_timeLineTableView, 0, 0);
+    stack->addWidget(m_loadFailureView, 0, 0);
     layout->addWidget(m_orderActivityView);
-    layout->addWidget(m_timeLineTableView, 1);
+    layout->addWidget(timeline, 1);
 }
 
 TrackingOrderTimelineViewController::~TrackingOrderTimelineViewController() = default;
@@ -116,6 +127,11 @@ void TrackingOrderTimelineViewController::viewDidLoad()
     navigationItem()->setHidesBackButton(true);
     setNavigationTitle(this, localized(QStringLiteral("Order_Timeline_Title")));
     fillBackground(this, AppColors::screenBG());
+    QPointer<TrackingOrderTimelineViewController> self(this);
+    m_loadFailureView->setTryAgain([self] {
+        if (self && self->m_output)
+            self->m_output->getTrackingHistoryDetails();
+    });
     if (m_output)
         m_output->viewDidLoad(m_timeLineTableView);
 }
@@ -154,12 +170,14 @@ void TrackingOrderTimelineViewController::presentTableDataCell(const OrderTimeli
     m_timeLineTableView->setDelegate(this);
     m_timeLineTableView->setDataSource(this);
     m_timeLineTableView->reloadData();
+    m_loadFailureView->contentShown();
 }
 
 void TrackingOrderTimelineViewController::presentTrackingResponse(bool isError, const QString &message)
 {
+    // The alert, and the words in place of the timeline once it is answered.
     if (isError)
-        CustomAlertView::sharedInstance().showAppAlertView(this, message);
+        m_loadFailureView->showFailure(message, m_timeLineTableView, this);
 }
 
 int TrackingOrderTimelineViewController::getTimeLineOrigin(int stageCount) const
@@ -177,6 +195,10 @@ int TrackingOrderTimelineViewController::getTimeLineOrigin(int stageCount) const
 
 void TrackingOrderTimelineViewController::constructOrderActivityWidget(const QList<OrderActivityModel> &dataModelArray)
 {
+    // An answer to a try again draws the strip anew, not over the last one.
+    for (const StripItem &item : std::as_const(m_strip))
+        delete item.view.data();
+    m_strip.clear();
     const int count = static_cast<int>(dataModelArray.size());
     int x = 0;   // from the strip's origin
     for (int i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 
+#include "kit/LoadFailureView.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
@@ -17,7 +18,9 @@
 // The tracking screen: the progress strip above the order's timeline.
 // Openers set the tracking number through the router's data destination
 // before the push (TrackingOrderTimelineHandOver.h); loading the view sends
-// the request. Back returns to the root.
+// the request. A load that failed is told by an alert and then in place of
+// the timeline, with a way to ask again (LoadFailureView). Back returns to
+// the root.
 class TrackingOrderTimelineViewController : public UIViewController,
                                             public TrackingOrderTimelinePresenterOutput,
                                             public UITableViewDataSource,
@@ -35,6 +38,7 @@ public:
 
     [[nodiscard]] QWidget *orderActivityView() const { return m_orderActivityView; }
     [[nodiscard]] UITableView *timeLineTableView() const { return m_timeLineTableView; }
+    [[nodiscard]] LoadFailureView *loadFailureView() const { return m_loadFailureView; }
     [[nodiscard]] const std::optional<OrderTimelineTableSource> &orderTimeLineTableData() const
     {
         return m_orderTimeLineTableData;
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<TrackingOrderTimelineRouter> m_router;
     QPointer<QWidget> m_orderActivityView;
     QPointer<UITableView> m_timeLineTableView;
+    QPointer<LoadFailureView> m_loadFailureView;
     std::optional<OrderTimelineTableSource> m_orderTimeLineTableData;
     QList<StripItem> m_strip;
     int m_stripStageCount = 0;

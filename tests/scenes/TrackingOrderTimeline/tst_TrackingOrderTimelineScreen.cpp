@@ -8,6 +8,8 @@
 #include "kit/ActivityIndicator.h"
 #include "kit/AppColors.h"
 #include "kit/AppNavigationController.h"
+#include "kit/LoadFailureView.h"
+#include "kit/MVButton.h"
 #include "kit/ViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
@@ -324,6 +326,38 @@ private slots:
         screen->navigationItem()->leftBarButtonItem()->trigger();
         QTRY_COMPARE(m_navigation->viewControllers().size(), 1);
         QCOMPARE(m_navigation->topViewController(), m_root.data());
+    }
+
+    // An answer without "trans_status" is a failure that still draws the
+    // strip. Asked again and answered with rows, the screen shows them in
+    // place of the failure's words and draws the strip anew, not over the
+    // first one.
+    void tryAgainDrawsTheStripAnew()
+    {
+        const QByteArray path = "/track/ZV9/status/";
+        m_server.on("GET", path, ScriptedAnswer::json(200, envelope({})), 1);
+        const QJsonObject delivered = entry(u"DLV"_s, u"Delivered"_s, {});
+        m_server.on("GET", path, ScriptedAnswer::json(200, envelope({{u"trans_status"_s,
+            QJsonObject{{u"latest"_s, delivered}, {u"history"_s, QJsonArray{delivered}}}}})));
+        TrackingOrderTimelineViewController *screen = openTimeline(u"ZV9"_s);
+        QTRY_COMPARE(UIAlertController::presentedAlerts(m_window).size(), 1);
+        QVERIFY(UIAlertController::presentedAlerts(m_window).first()->triggerAction(u"Okay"_s));
+        QTRY_VERIFY(UIAlertController::presentedAlerts(m_window).isEmpty());
+        QWidget *strip = screen->orderActivityView();
+        QCOMPARE(strip->findChildren<OrderActivityTimeLineView *>().size(), 4);
+        LoadFailureView *inPlace = screen->loadFailureView();
+        QVERIFY(inPlace->isVisible());
+        QCOMPARE(inPlace->messageLabel()->text(), localized(u"Some error occured"_s));
+
+        QTest::mouseClick(inPlace->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(screen->timeLineTableView()->numberOfRowsInSection(0), 1);
+        QVERIFY(!inPlace->isVisible());
+        QVERIFY(screen->timeLineTableView()->isVisible());
+        QVERIFY(UIAlertController::presentedAlerts(m_window).isEmpty());
+        QCOMPARE(strip->findChildren<OrderActivityTimeLineView *>().size(), 4);
+        QCOMPARE(strip->findChildren<QLabel *>(QRegularExpression(u"^orderActivityArrow"_s)).size(), 3);
+        QCOMPARE(strip->accessibleName(), u"Order progress: Picked up; In the warehouse; Dispatched; Delivered"_s);
+        QCOMPARE(m_server.requestCount(), 2);
     }
 
     // Opened and closed again and again, the screen leaves nothing behind:
