@@ -148,7 +148,7 @@ private:
     static QWidget *contentOf(UIViewController *shown)
     {
         if (auto *timeline = qobject_cast<TrackingOrderTimelineViewController *>(shown))
-            return timeline->timeLineTableView();
+            return timeline->timeLineTableView()->parentWidget();
         return static_cast<ScheduleInformationViewController *>(shown)->dateScrollView();
     }
 

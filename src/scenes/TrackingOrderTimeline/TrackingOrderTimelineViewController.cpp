@@ -91,26 +91,32 @@ TrackingOrderTimelineViewController::TrackingOrderTimelineViewController(QWidget
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_orderActivityView = new QWidget(this);
+    // The strip over the timeline, and the words of a failed load in place
+    // of both: a strip with no stages would stand there empty.
+    auto *area = new QWidget(this);
+    auto *stack = new QGridLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget(area);
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    m_orderActivityView = new QWidget(m_content);
     m_orderActivityView->setObjectName(QStringLiteral("orderActivityView"));
     m_orderActivityView->setFixedHeight(kStripHeight);
     fillBackground(m_orderActivityView, Qt::white);
-    // The timeline, and the words of a failed load in its place.
-    auto *timeline = new QWidget(this);
-    auto *stack = new QGridLayout(timeline);
-    stack->setContentsMargins(0, 0, 0, 0);
-    m_timeLineTableView = new UITableView(timeline);
+    m_timeLineTableView = new UITableView(m_content);
     m_timeLineTableView->setObjectName(QStringLiteral("timeLineTableView"));
     m_timeLineTableView->setSeparatorStyle(UITableView::SeparatorStyle::None);
     m_timeLineTableView->setAllowsSelection(false);
-    m_loadFailureView = new LoadFailureView(timeline);
+    content->addWidget(m_orderActivityView);
+    content->addWidget(m_timeLineTableView, 1);
+    m_loadFailureView = new LoadFailureView(area);
     QPalette palette = m_loadFailureView->palette();
     palette.setColor(QPalette::Window, AppColors::appLightGreyColor());
     m_loadFailureView->setPalette(palette);
-    stack->addWidget(m_timeLineTableView, 0, 0);
+    stack->addWidget(m_content, 0, 0);
     stack->addWidget(m_loadFailureView, 0, 0);
-    layout->addWidget(m_orderActivityView);
-    layout->addWidget(timeline, 1);
+    layout->addWidget(area, 1);
 }
 
 TrackingOrderTimelineViewController::~TrackingOrderTimelineViewController() = default;
@@ -177,7 +183,7 @@ void TrackingOrderTimelineViewController::presentTrackingResponse(bool isError, 
 {
     // The alert, and the words in place of the timeline once it is answered.
     if (isError)
-        m_loadFailureView->showFailure(message, m_timeLineTableView, this);
+        m_loadFailureView->showFailure(message, m_content, this);
 }
 
 int TrackingOrderTimelineViewController::getTimeLineOrigin(int stageCount) const

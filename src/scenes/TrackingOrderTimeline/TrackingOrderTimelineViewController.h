@@ -78,6 +78,7 @@ private:
 
     std::shared_ptr<TrackingOrderTimelineViewControllerOutput> m_output;
     std::unique_ptr<TrackingOrderTimelineRouter> m_router;
+    QPointer<QWidget> m_content;  // the strip and the timeline
     QPointer<QWidget> m_orderActivityView;
     QPointer<UITableView> m_timeLineTableView;
     QPointer<LoadFailureView> m_loadFailureView;
