@@ -586,15 +586,40 @@ class Road:
         log("signed out; every control was named on " + ", ".join(self.checked))
 
     def card_of(self, tracking_number, status=None):
-        """The inbox card (list item) that shows this tracking number (and status)."""
+        """The inbox card (list item) that shows this tracking number (and
+        status). A card below the window is brought into view as a screen
+        reader user does: the list takes the keyboard and Down moves its row
+        on, one at a time, until the card shows (where it lies depends on the
+        days the orders are scheduled for)."""
+        moved = [0.0]
+
         def card():
             for node in shown_nodes(self.accessible_app):
                 label = name_of(node)
                 if (node.get_role_name() == "list item" and tracking_number in label
                         and (status is None or label.startswith(status + ","))):
                     return node
+            self.move_down_the_list(moved)
             return None
         return wait_for("the card of %s %s" % (tracking_number, status or ""), card)
+
+    def move_down_the_list(self, moved):
+        """Moves the inbox list's row on by one, at most every half second,
+        once the list shows its rows and nothing is waited for."""
+        if time.monotonic() - moved[0] < 0.5 or self.find("progress bar", "Please wait") is not None:
+            return
+        inbox = None
+        for node in shown_nodes(self.accessible_app):
+            if node.get_role_name() == "list" and name_of(node) in ("In Progress", "Completed"):
+                inbox = node
+                break
+        if inbox is None or not any(node.get_role_name() == "list item" for node in descendants(inbox)):
+            return
+        if not states(inbox).contains(Atspi.StateType.FOCUSED) and not any(
+                states(node).contains(Atspi.StateType.FOCUSED) for node in descendants(inbox)):
+            inbox.get_component_iface().grab_focus()
+        self.press_key(0xff54)  # Down
+        moved[0] = time.monotonic()
 
     def button_in(self, card, name):
         """The card's button; one out of the window is moved to first, as a
