@@ -67,7 +67,23 @@ bool isVerdictStatus(int statusCode)
     return statusCode >= 400 && statusCode < 500 && statusCode != 408 && statusCode != 429;
 }
 
+double &dispensableDeadline()
+{
+    static double seconds = NetworkService::dispensableAnswerSeconds;
+    return seconds;
+}
+
 } // namespace
+
+double NetworkService::dispensableAnswerDeadline()
+{
+    return dispensableDeadline();
+}
+
+void NetworkService::setDispensableAnswerDeadline(double seconds)
+{
+    dispensableDeadline() = seconds > 0 ? seconds : dispensableAnswerSeconds;
+}
 
 NetworkService::NetworkService()
     : m_movrelServer(mvApiBaseUrl())
@@ -89,13 +105,13 @@ void NetworkService::execute(const ServiceRequestModel &request)
     }
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
-                               request.apiCallback(), request.dataCallback());
+                               request.apiCallback(), request.dataCallback(), signature->isDispensable());
 }
 
 void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
                                                 HttpMethod requestMethod, const std::optional<QJsonObject> &params,
                                                 ParameterEncoding encoding, const ApiCallback &completionHandler,
-                                                const ApiDataCallback &dataHandler)
+                                                const ApiDataCallback &dataHandler, bool dispensable)
 {
     if (!isConnectedToInternet()) {
         if (completionHandler) {
@@ -131,6 +147,9 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
     const UserSession::Generation session = UserSession::shared().generation();
     request.setUserInfo(TokenAdapter::sessionKey, QVariant::fromValue(session));
     request.setReadsJsonText(bool(dataHandler));
+    // Nothing the person does waits on it: it holds nothing for long.
+    if (dispensable)
+        request.setAnswerDeadline(dispensableAnswerDeadline());
 
     // The handler keeps a copy of this service, the parameters and the callback.
     const auto self = std::make_shared<NetworkService>(*this);

@@ -23,9 +23,12 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/webview/UIWebView.h"
 #include "scenes/SignIn/SignInHandOver.h"
+#include "shell/ShellLogging.h"
 #include "shell/SplashViewController.h"
 
 #include <QTextStream>
+
+Q_LOGGING_CATEGORY(lcShell, "zuvel.shell")
 
 namespace {
 
