@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "core/UserSession.h"
 #include "network/NetworkRequestConstants.h"
 #include "network/ServiceRequestModel.h"
 
@@ -40,6 +41,12 @@ public:
     [[nodiscard]] static double dispensableAnswerDeadline();
     // For tests, which run it short; 0 puts back dispensableAnswerSeconds.
     static void setDispensableAnswerDeadline(double seconds);
+
+    // The changes the person made (any request but a GET, a dispensable one
+    // or one made without a session: sign-in, sign-up, the code) sent in
+    // session whose answer has not been handled yet. At a sign-out, the
+    // answers still to come will reach nobody: these were not saved.
+    [[nodiscard]] static int changesAwaitingAnswer(UserSession::Generation session);
 
     NetworkService();
     NetworkService(const NetworkService &) = default;

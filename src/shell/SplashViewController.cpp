@@ -9,6 +9,7 @@
 #include "core/PostNotificationName.h"
 #include "core/Repository.h"
 #include "core/UserCurrentCountryCode.h"
+#include "core/UserSession.h"
 #include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/CustomAlertView.h"
@@ -194,6 +195,23 @@ void SplashViewController::viewDidLoad()
     UIApplication *application = UIApplication::shared();
     connect(application, &UIApplication::willEnterForeground, this, &SplashViewController::resumeAfterReturn);
     connect(application, &UIApplication::didBecomeActive, this, &SplashViewController::resumeAfterReturn);
+    connect(&UserSession::shared(), &UserSession::ended, this, &SplashViewController::sessionEnded);
+}
+
+void SplashViewController::sessionEnded()
+{
+    // Signed out during the start-up (a token refresh refused): what the
+    // start-up still waits for belongs to the ended session and reaches
+    // nobody, and its wait, prompts and messages went with the session.
+    // It runs again, as every entry into the chain does.
+    if (m_isNextScreenOpened)
+        return;
+    releaseStartUpWait();
+    if (m_stop == Stop::NoNetwork)
+        disconnect(&Reachability::shared(), &Reachability::reachabilityChanged, this,
+                   &SplashViewController::networkChanged);
+    m_stop = Stop::None;
+    navigateNextScreen();
 }
 
 void SplashViewController::viewWillAppear(bool animated)

@@ -104,6 +104,7 @@ private:
     // hands over or stops to say why.
     void holdStartUpWait();
     void releaseStartUpWait();
+    void sessionEnded();
     void getServiceCountryList(int attempt);
     void serviceCountryListFailed(const AppError &error);
     void proceedWithCountryList(const QJsonObject &result);

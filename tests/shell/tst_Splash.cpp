@@ -982,14 +982,12 @@ private slots:
         launch();
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
         ActivityIndicator::shared().lockView();
-        SessionExpiryHandler::sessionExpired(u"Session expired"_qs);
+        SessionExpiryHandler::sessionExpired();
         auto *navigation = dynamic_cast<AppNavigationController *>(window()->rootViewController());
         QVERIFY(navigation);
         QCOMPARE(navigation->viewControllers().size(), 1);
         QVERIFY(dynamic_cast<SignInViewController *>(navigation->viewControllers().first()));
         QVERIFY(!ActivityIndicator::shared().isShown());
-        QTRY_COMPARE(alerts(window()).size(), 1);
-        QCOMPARE(alerts(window()).first()->message(), u"Session expired"_qs);
     }
 };
 
