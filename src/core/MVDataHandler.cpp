@@ -93,12 +93,14 @@ void MVDataHandler::setAuthToken(const SignIn::Response &userAccess)
     Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
 }
 
-void MVDataHandler::logOutClearAccessToken()
+void MVDataHandler::logOutClearAccessToken(UserSession::Ending how)
 {
+    const bool signedIn = !userToken().value_or(QString()).isEmpty();
     TokenManager::clearData();
     Repository::user().clearUserData();
     // Whatever is still on its way for the signed-out account stays out.
-    UserSession::shared().end();
+    UserSession::shared().end(how == UserSession::Ending::Forced && signedIn ? UserSession::Ending::Forced
+                                                                             : UserSession::Ending::Asked);
 }
 
 void MVDataHandler::setUserVerificationState(bool isVerfied)

@@ -2,6 +2,7 @@
 
 #include "core/ServiceCountryList.h"
 #include "core/SignInResponse.h"
+#include "core/UserSession.h"
 
 #include <QString>
 
@@ -38,7 +39,9 @@ public:
     void setAuthToken(const SignIn::Response &userAccess);
     // Sign-out: clears the keychain tokens, then the user store, then ends
     // the session (UserSession), so no answer of it is stored afterwards.
-    void logOutClearAccessToken();
+    // Forced (the person did not ask) counts as such only while someone is
+    // signed in: a second notice after the first has signed out is no news.
+    void logOutClearAccessToken(UserSession::Ending how = UserSession::Ending::Asked);
     void setUserVerificationState(bool isVerfied);
     // Device "email", then user "email".
     void setUserEmail(const QString &email);

@@ -6,8 +6,8 @@ UserSession &UserSession::shared()
     return session;
 }
 
-void UserSession::end()
+void UserSession::end(Ending how)
 {
-    m_generation.fetch_add(1, std::memory_order_acq_rel);
-    emit ended();
+    const Generation ended = m_generation.fetch_add(1, std::memory_order_acq_rel);
+    emit this->ended(ended, how);
 }

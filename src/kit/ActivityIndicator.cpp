@@ -464,13 +464,39 @@ void ActivityIndicator::lockView()
     animateLoadingView(window);
 }
 
+void ActivityIndicator::lockViewUnseen()
+{
+    UIWindow *window = sharedWindow();
+    if (!window)
+        return;
+    ++m_unseenLockCount;
+    ++m_lockCount;
+    animateLoadingView(window);
+}
+
+void ActivityIndicator::unlockUnseen()
+{
+    if (m_unseenLockCount == 0)
+        return;
+    --m_unseenLockCount;
+    endWindowLock();
+}
+
 void ActivityIndicator::unlock()
 {
-    if (m_lockCount == 0)
+    // A seen wait's; the unseen ones end with unlockUnseen().
+    if (m_lockCount == m_unseenLockCount)
         return;
+    endWindowLock();
+}
+
+void ActivityIndicator::endWindowLock()
+{
     --m_lockCount;
-    if (m_lockCount > 0)
+    if (m_lockCount > 0) {
+        showCardIfSeen();
         return;
+    }
     if (UIWindow *window = sharedWindow())
         hideActivityIndicator(window);
     else if (m_container && m_container->parentWidget())
@@ -570,6 +596,7 @@ void ActivityIndicator::reset()
         hideOver(lock);
     m_viewLocks.clear();
     m_lockCount = 0;
+    m_unseenLockCount = 0;
     if (UIWindow *window = sharedWindow())
         hideActivityIndicator(window);
     else if (m_container && m_container->parentWidget())
@@ -596,14 +623,28 @@ void ActivityIndicator::animateLoadingView(QWidget *uiView)
     m_preLoader->setParent(m_loadingView);
     m_preLoader->show();
     m_loadingView->setParent(m_container);
-    m_loadingView->show();
     // Typing goes nowhere while locked; the keyboard stays where it is.
     static_cast<KeyBlocker *>(m_keyBlocker.data())->takeKeys();
     static_cast<WaitVoice *>(m_voice.data())->shown();
 
     if (m_animation)
         m_animation->stop();
-    m_animation = startRing(m_preLoader, m_container);
+    showCardIfSeen();
+}
+
+void ActivityIndicator::showCardIfSeen()
+{
+    if (!m_loadingView)
+        return;
+    const bool seen = m_lockCount > m_unseenLockCount;
+    m_loadingView->setVisible(seen);
+    // The ring turns only where it shows: an unseen wait wakes nothing. A
+    // stopped ring goes later, when the event loop deletes it.
+    const bool turning = m_animation && m_animation->state() == QAbstractAnimation::Running;
+    if (!seen && turning)
+        m_animation->stop();
+    else if (seen && !turning)
+        m_animation = startRing(m_preLoader, m_container);
 }
 
 void ActivityIndicator::configLoadingView(QWidget *loadingView)

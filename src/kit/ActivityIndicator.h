@@ -26,6 +26,11 @@ class ActivityRingView;
 // when as many unlock() calls have come; an unlock() with no lock pending
 // does nothing. reset() hides it whatever the count (forced sign-out).
 //
+// lockViewUnseen() is a wait over the window whose screen shows it in its
+// own way (the splash's launch animation): held and heard as any wait, but
+// the card and its ring are left out while only such waits are on. These
+// locks are counted apart and end with unlockUnseen() (or reset()).
+//
 // lockView(view) shows the same card and ring over view alone (a web page
 // while it loads): the rest of the window, its navigation bar and the keys
 // that go Back, open the menu or back out, stays in use. view takes no
@@ -42,6 +47,8 @@ public:
 
     void lockView();
     void unlock();
+    void lockViewUnseen();
+    void unlockUnseen();
     void lockView(QWidget *view);
     void unlock(QWidget *view);
     void reset();
@@ -87,6 +94,9 @@ private:
     };
     void showOver(ViewLock &lock);
     static void hideOver(ViewLock &lock);
+    void endWindowLock();
+    // The card and its ring show while a wait over the window that is seen is on.
+    void showCardIfSeen();
 
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_loadingView;
@@ -95,5 +105,7 @@ private:
     QPointer<QObject> m_keyBlocker;
     QPointer<QObject> m_voice;
     int m_lockCount = 0;
+    // Of m_lockCount, the waits whose screen shows them itself.
+    int m_unseenLockCount = 0;
     QList<ViewLock> m_viewLocks;
 };

@@ -164,3 +164,8 @@ ParameterEncoding ApiRequest::Support::encoding() const
 {
     return m_case == Case::updateStatus ? ParameterEncoding::URLEncodedInURL : ParameterEncoding::JSON;
 }
+
+bool ApiRequest::Support::isDispensable() const
+{
+    return m_case != Case::serviceCountryList;
+}

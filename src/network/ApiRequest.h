@@ -108,6 +108,9 @@ public:
     [[nodiscard]] QString apiMethod() const override;
     [[nodiscard]] HttpMethod apiMethodType() const override;
     [[nodiscard]] ParameterEncoding encoding() const override;
+    // All but the served countries, which a start with none kept cannot do
+    // without.
+    [[nodiscard]] bool isDispensable() const override;
 
 private:
     Case m_case;

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
+#include <QHash>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <memory>
@@ -67,7 +69,36 @@ bool isVerdictStatus(int statusCode)
     return statusCode >= 400 && statusCode < 500 && statusCode != 408 && statusCode != 429;
 }
 
+double &dispensableDeadline()
+{
+    static double seconds = NetworkService::dispensableAnswerSeconds;
+    return seconds;
+}
+
+// Per session, the changes sent in it whose answer has not been handled.
+// Main thread only, as every request.
+QHash<UserSession::Generation, int> &changesAwaiting()
+{
+    static QHash<UserSession::Generation, int> counts;
+    return counts;
+}
+
 } // namespace
+
+double NetworkService::dispensableAnswerDeadline()
+{
+    return dispensableDeadline();
+}
+
+void NetworkService::setDispensableAnswerDeadline(double seconds)
+{
+    dispensableDeadline() = seconds > 0 ? seconds : dispensableAnswerSeconds;
+}
+
+int NetworkService::changesAwaitingAnswer(UserSession::Generation session)
+{
+    return changesAwaiting().value(session);
+}
 
 NetworkService::NetworkService()
     : m_movrelServer(mvApiBaseUrl())
@@ -89,13 +120,13 @@ void NetworkService::execute(const ServiceRequestModel &request)
     }
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
-                               request.apiCallback(), request.dataCallback());
+                               request.apiCallback(), request.dataCallback(), signature->isDispensable());
 }
 
 void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
                                                 HttpMethod requestMethod, const std::optional<QJsonObject> &params,
                                                 ParameterEncoding encoding, const ApiCallback &completionHandler,
-                                                const ApiDataCallback &dataHandler)
+                                                const ApiDataCallback &dataHandler, bool dispensable)
 {
     if (!isConnectedToInternet()) {
         if (completionHandler) {
@@ -131,11 +162,25 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
     const UserSession::Generation session = UserSession::shared().generation();
     request.setUserInfo(TokenAdapter::sessionKey, QVariant::fromValue(session));
     request.setReadsJsonText(bool(dataHandler));
+    // Nothing the person does waits on it: it holds nothing for long.
+    if (dispensable)
+        request.setAnswerDeadline(dispensableAnswerDeadline());
+    // A change the person made is counted until its answer has been
+    // handled, so a sign-out meanwhile knows it was not saved.
+    const bool change = requestMethod != HttpMethod::GET && requestMethod != HttpMethod::HEAD
+        && requestMethod != HttpMethod::OPTIONS && !dispensable && !withoutAuthorization;
+    if (change)
+        ++changesAwaiting()[session];
 
     // The handler keeps a copy of this service, the parameters and the callback.
     const auto self = std::make_shared<NetworkService>(*this);
     RequestManager::sharedInstance().manager().responseJSON(
-        request, true, [self, params, completionHandler, dataHandler, session](const HttpResponse &response) {
+        request, true, [self, params, completionHandler, dataHandler, session, change](const HttpResponse &response) {
+            // Counted until handled: a sign-out its own answer brings knows of it.
+            const auto handled = qScopeGuard([session, change] {
+                if (change && --changesAwaiting()[session] <= 0)
+                    changesAwaiting().remove(session);
+            });
             if (!UserSession::shared().isCurrent(session)) {
                 qCDebug(lcNetwork) << "answer for an ended session dropped";
                 return;
@@ -283,10 +328,10 @@ void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int>
     const int code = codeValue.toString().toInt(&isNumber, 10);
 
     if (isNumber && code == accessTokenExpiredCodeConstant && statusCode == 401) {
-        MVDataHandler::shared().logOutClearAccessToken();
+        MVDataHandler::shared().logOutClearAccessToken(UserSession::Ending::Forced);
         const auto countries = MVDataHandler::shared().appServiceCountry();
         if (countries && countries->results && !countries->results->isEmpty()) {
-            SessionExpiryHandler::sessionExpired(QStringLiteral("Session expired"));
+            SessionExpiryHandler::sessionExpired();
             return;
         }
         if (completionHandler)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "core/UserSession.h"
 #include "network/NetworkRequestConstants.h"
 #include "network/ServiceRequestModel.h"
 
@@ -26,10 +27,27 @@ struct HttpResponse;
 // its answer read once, from its text, by the mapper's own reader: a success
 // envelope hands its data object on as read; any other answer goes by the
 // same rules as above, on the parsed object.
+// A dispensable request (RequestSignatureProtocol::isDispensable) is
+// answered within dispensableAnswerDeadline(), a token refresh it waits for
+// included, else it fails as one the server took too long to answer.
 // Make one per request; the pending answer keeps what it needs alive.
 class NetworkService
 {
 public:
+    // A few seconds: the update check answers in well under one on any
+    // network that carries the app's lists; the start waits for it no
+    // longer than this.
+    static constexpr double dispensableAnswerSeconds = 5.0;
+    [[nodiscard]] static double dispensableAnswerDeadline();
+    // For tests, which run it short; 0 puts back dispensableAnswerSeconds.
+    static void setDispensableAnswerDeadline(double seconds);
+
+    // The changes the person made (any request but a GET, a dispensable one
+    // or one made without a session: sign-in, sign-up, the code) sent in
+    // session whose answer has not been handled yet. At a sign-out, the
+    // answers still to come will reach nobody: these were not saved.
+    [[nodiscard]] static int changesAwaitingAnswer(UserSession::Generation session);
+
     NetworkService();
     NetworkService(const NetworkService &) = default;
     NetworkService &operator=(const NetworkService &) = default;
@@ -43,7 +61,7 @@ private:
     void initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
                                     HttpMethod requestMethod, const std::optional<QJsonObject> &params,
                                     ParameterEncoding encoding, const ApiCallback &completionHandler,
-                                    const ApiDataCallback &dataHandler);
+                                    const ApiDataCallback &dataHandler, bool dispensable);
     void handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
                       const ApiCallback &completionHandler) const;
     void handleTextAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,

@@ -23,4 +23,11 @@ public:
     // segment (PathSegment::encoded). NetworkService sends nothing when one
     // of them cannot be a segment (PathSegment::isUsable).
     [[nodiscard]] virtual QStringList pathValues() const { return {}; }
+
+    // Sent by the app on its own, with an answer the app goes on without
+    // (the update check counts as no update, the device and its push token
+    // are registered at a later start): it holds nothing longer than
+    // NetworkService::dispensableAnswerDeadline(), and it is never a change
+    // the person made.
+    [[nodiscard]] virtual bool isDispensable() const { return false; }
 };

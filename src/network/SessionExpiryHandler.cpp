@@ -22,10 +22,10 @@ bool SessionExpiryHandler::hasHandler()
     return static_cast<bool>(installed());
 }
 
-void SessionExpiryHandler::sessionExpired(const QString &message)
+void SessionExpiryHandler::sessionExpired()
 {
     if (const Handler handler = installed()) {
-        handler(message);
+        handler();
         return;
     }
     qCWarning(lcNetwork) << "access expired; no session-expiry handler installed";

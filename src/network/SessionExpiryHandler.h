@@ -2,13 +2,11 @@
 
 #include <functional>
 
-#include <QString>
-
 // What the app does when the server says the access has expired and the
 // service countries are known: the tokens and user store are already cleared
-// by then; the handler puts sign-in back as the window's root inside a new
-// navigation controller, hides the blocking activity indicator and shows the
-// alert with the given message ("Session expired").
+// by then, as a sign-out the person did not ask for (UserSession::Ending::
+// Forced), which the app tells them of; the handler puts sign-in back as
+// the window's root inside a new navigation controller.
 //
 // The app shell installs the handler once at launch; tests may install their
 // own. Until one is installed nothing is shown (the sign-out itself still
@@ -16,10 +14,10 @@
 class SessionExpiryHandler
 {
 public:
-    using Handler = std::function<void(const QString &message)>;
+    using Handler = std::function<void()>;
 
     static void setHandler(Handler handler);
     [[nodiscard]] static bool hasHandler();
     // Runs the installed handler, if any, on the calling (main) thread.
-    static void sessionExpired(const QString &message);
+    static void sessionExpired();
 };

@@ -12,24 +12,84 @@
 #include "kit/AppNavigationController.h"
 #include "kit/CustomAlertView.h"
 #include "kit/Storyboards.h"
+#include "kit/StringHelpers.h"
 #include "kit/ViewController.h"
+#include "network/NetworkService.h"
 #include "network/RequestManager.h"
 #include "network/SessionExpiryHandler.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/geo/MapServices.h"
+#include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/push/RemoteNotificationCenter.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/webview/UIWebView.h"
 #include "scenes/SignIn/SignInHandOver.h"
+#include "shell/ShellLogging.h"
 #include "shell/SplashViewController.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
+
+#include <memory>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcShell, "zuvel.shell")
 
 namespace {
 
 const QString trackingIdKey = QStringLiteral("tracking_id");
+
+// A sign-out the person did not ask for, still to be told.
+struct SessionEndNotice
+{
+    bool queued = false;
+    bool changeNotSaved = false;
+    // Until it is told, the keyboard's landing on the sign-in screen is held:
+    // a screen reader hears it once, in the alert, not first on the field
+    // the sign-out left it on.
+    std::unique_ptr<Accessibility::FocusMove> move;
+};
+
+SessionEndNotice &pendingNotice()
+{
+    // Never destroyed: a move still held as the process ends is not told.
+    static auto *notice = new SessionEndNotice;
+    return *notice;
+}
+
+// Tells, once, why the person finds the sign-in screen: after the sign-out
+// has put it in place (the menu's, or the window's new root) and taken
+// down what the session left, so the alert lands on it and nothing takes
+// it away. Sign-outs that come together are told together.
+void tellSessionEnded(bool changeNotSaved)
+{
+    SessionEndNotice &notice = pendingNotice();
+    notice.changeNotSaved = notice.changeNotSaved || changeNotSaved;
+    if (notice.queued)
+        return;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    notice.queued = true;
+    notice.move = std::make_unique<Accessibility::FocusMove>();
+    QMetaObject::invokeMethod(
+        application,
+        [] {
+            SessionEndNotice &pending = pendingNotice();
+            pending.queued = false;
+            const bool notSaved = std::exchange(pending.changeNotSaved, false);
+            const std::unique_ptr<Accessibility::FocusMove> move = std::move(pending.move);
+            auto *alert = new UIAlertController(AppDelegate::sessionEndedTitle(),
+                                                AppDelegate::sessionEndedMessage(notSaved));
+            alert->addAction({QStringLiteral("Okay"), UIAlertAction::Style::Cancel, {}});
+            CustomAlertView::sharedInstance().presentAlert(nullptr, alert);
+        },
+        Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -52,7 +112,7 @@ void AppDelegate::setWindow(UIWindow *window)
 
 void AppDelegate::installSessionExpiryHandler()
 {
-    SessionExpiryHandler::setHandler([](const QString &message) {
+    SessionExpiryHandler::setHandler([] {
         AppDelegate *delegate = appSharedDelegate();
         UIWindow *window = delegate ? delegate->window() : nullptr;
         if (!window)
@@ -60,14 +120,17 @@ void AppDelegate::installSessionExpiryHandler()
         auto *navigation = new AppNavigationController(SignIn::newScreen().viewController);
         window->setRootViewController(navigation);
         ActivityIndicator::shared().reset();
-        CustomAlertView::sharedInstance().showAlertView(message);
     });
 }
 
 void AppDelegate::installSessionEndHandler()
 {
-    static const QMetaObject::Connection connection =
-        QObject::connect(&UserSession::shared(), &UserSession::ended, [] {
+    static const QMetaObject::Connection connection = QObject::connect(
+        &UserSession::shared(), &UserSession::ended, [](UserSession::Generation ended, UserSession::Ending how) {
+            // Read now: what the ended session still waits for reaches
+            // nobody once its answers come.
+            const bool changeNotSaved =
+                how == UserSession::Ending::Forced && NetworkService::changesAwaitingAnswer(ended) > 0;
             ActivityIndicator::shared().reset();
             UIApplicationDelegate *delegate = UIApplication::shared()->delegate();
             if (UIWindow *window = delegate ? delegate->window() : nullptr)
@@ -75,14 +138,44 @@ void AppDelegate::installSessionEndHandler()
             // Nothing a page kept for the signed-out account (cookies,
             // storage, caches) reaches the next one's pages.
             UIWebView::discardAllWebData();
+            if (how == UserSession::Ending::Forced)
+                tellSessionEnded(changeNotSaved);
         });
     Q_UNUSED(connection)
+}
+
+void AppDelegate::installLogoutRequiredHandler()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString logoutRequired = QStringLiteral("LogoutRequired");
+    center.removeObserver(this, logoutRequired);
+    center.addObserver(logoutRequired, this, [this](const Notification &) {
+        // The side menu of a signed-in container signs out itself.
+        if (m_window && dynamic_cast<SideMenuController *>(m_window->rootViewController()))
+            return;
+        if (MVDataHandler::shared().userToken().value_or(QString()).isEmpty())
+            return;
+        qCInfo(lcShell) << "token refresh refused during the start-up; signing out";
+        MVDataHandler::shared().logOutClearAccessToken(UserSession::Ending::Forced);
+    });
+}
+
+QString AppDelegate::sessionEndedTitle()
+{
+    return QStringLiteral("Session expired");
+}
+
+QString AppDelegate::sessionEndedMessage(bool changeNotSaved)
+{
+    return StringHelpers::localized(changeNotSaved ? QStringLiteral("SESSION_ENDED_NOT_SAVED_MSG")
+                                                   : QStringLiteral("SESSION_ENDED_MSG"));
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication *, const QVariantMap &launchOptions)
 {
     installSessionExpiryHandler();
     installSessionEndHandler();
+    installLogoutRequiredHandler();
     handleApplicationLaunch(launchOptions);
 
     const QVariant push = launchOptions.value(UIApplicationLaunchOptionsRemoteNotificationKey);

@@ -73,13 +73,26 @@ public:
     [[nodiscard]] static QStringList associatedDomains();
 
     // When the server ends an expired access: sign-in becomes the window's
-    // root, the blocking indicator goes, and the message is shown.
+    // root and the blocking indicator goes.
     static void installSessionExpiryHandler();
     // When a session ends (any sign-out): the blocking indicator, overlays,
     // alerts and presented screens the signed-out account left on the
-    // window go, and so does all that web pages kept. Connected once,
-    // however often it is called.
+    // window go, and so does all that web pages kept. When it ended without
+    // the person's asking (UserSession::Ending::Forced: a token refresh
+    // refused, an expired access), the sign-in screen then says so, once,
+    // in an alert: the session expired, sign in again, and that a change
+    // still waiting for its answer was not saved. Connected once, however
+    // often it is called.
     static void installSessionEndHandler();
+    // "LogoutRequired" while someone is signed in and no side menu is on the
+    // window to sign them out (the start-up, before the inbox): signed out
+    // here, as the menu would, and told as above. Made at launch.
+    void installLogoutRequiredHandler();
+
+    // The alert a sign-out the person did not ask for leaves on the sign-in
+    // screen.
+    [[nodiscard]] static QString sessionEndedTitle();
+    [[nodiscard]] static QString sessionEndedMessage(bool changeNotSaved);
 
 signals:
     // After the launch steps have run (tests wait for it).

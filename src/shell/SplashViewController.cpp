@@ -9,7 +9,9 @@
 #include "core/PostNotificationName.h"
 #include "core/Repository.h"
 #include "core/UserCurrentCountryCode.h"
+#include "core/UserSession.h"
 #include "core/Zuvel_Keys.h"
+#include "kit/ActivityIndicator.h"
 #include "kit/CustomAlertView.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/StringHelpers.h"
@@ -28,12 +30,14 @@
 #include "platform/ui/UIWindow.h"
 #include "shell/AppDelegate.h"
 #include "shell/DeviceInfoResponse.h"
+#include "shell/ShellLogging.h"
 #include "shell/SplashConfigurator.h"
 #include "shell/SplashRouter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTimer>
 
 SplashViewController *ViewController::splashViewController()
@@ -72,8 +76,8 @@ ApiCallback startUpCompletion(SplashViewController *splash, StartUpStep step, in
 {
     QPointer<SplashViewController> self(splash);
     return [self, step, attempt, failed, answered](const std::optional<QJsonObject> &data, const AppErrorPtr &error) {
-        // The splash shows no indicator for its requests, so it hides none:
-        // the one on screen belongs to a request still running.
+        // The start-up's wait is held for the whole chain, not for each
+        // request: an answer hides nothing.
         if (!self)
             return;
         if (error && error->code() == accessTokenExpiredCodeConstant
@@ -113,7 +117,10 @@ SplashViewController::SplashViewController(QWidget *parent)
     layoutSplash();
 }
 
-SplashViewController::~SplashViewController() = default;
+SplashViewController::~SplashViewController()
+{
+    releaseStartUpWait();
+}
 
 QColor SplashViewController::backgroundColor()
 {
@@ -188,6 +195,23 @@ void SplashViewController::viewDidLoad()
     UIApplication *application = UIApplication::shared();
     connect(application, &UIApplication::willEnterForeground, this, &SplashViewController::resumeAfterReturn);
     connect(application, &UIApplication::didBecomeActive, this, &SplashViewController::resumeAfterReturn);
+    connect(&UserSession::shared(), &UserSession::ended, this, &SplashViewController::sessionEnded);
+}
+
+void SplashViewController::sessionEnded()
+{
+    // Signed out during the start-up (a token refresh refused): what the
+    // start-up still waits for belongs to the ended session and reaches
+    // nobody, and its wait, prompts and messages went with the session.
+    // It runs again, as every entry into the chain does.
+    if (m_isNextScreenOpened)
+        return;
+    releaseStartUpWait();
+    if (m_stop == Stop::NoNetwork)
+        disconnect(&Reachability::shared(), &Reachability::reachabilityChanged, this,
+                   &SplashViewController::networkChanged);
+    m_stop = Stop::None;
+    navigateNextScreen();
 }
 
 void SplashViewController::viewWillAppear(bool animated)
@@ -299,7 +323,26 @@ void SplashViewController::getRegionFromMobileSimCardOrLocale()
 
 void SplashViewController::navigateNextScreen()
 {
+    holdStartUpWait();
     registerDevice();
+}
+
+void SplashViewController::holdStartUpWait()
+{
+    // A later run of the chain (a denial reported late) goes on behind the
+    // screen already opened: nobody waits for it.
+    if (m_holdsStartUpWait || m_isNextScreenOpened)
+        return;
+    m_holdsStartUpWait = true;
+    ActivityIndicator::shared().lockViewUnseen();
+}
+
+void SplashViewController::releaseStartUpWait()
+{
+    if (!m_holdsStartUpWait)
+        return;
+    m_holdsStartUpWait = false;
+    ActivityIndicator::shared().unlockUnseen();
 }
 
 // --- Step 2: device registration ------------------------------------------
@@ -321,8 +364,19 @@ void SplashViewController::registerDevice(int attempt)
     }
 
     NetworkService().execute(SupportApiRequestBuilder::registerDevice(
-        startUpCompletion(this, &SplashViewController::registerDevice, attempt, &SplashViewController::stopOnFailure,
-                          &SplashViewController::deviceRegistered)));
+        startUpCompletion(this, &SplashViewController::registerDevice, attempt,
+                          &SplashViewController::deviceRegistrationFailed, &SplashViewController::deviceRegistered)));
+}
+
+void SplashViewController::deviceRegistrationFailed(const AppError &error)
+{
+    // Nobody asked for it and nothing needs the id (requests go without
+    // "X-Device-Id" until there is one): the start goes on, and the next
+    // one registers the device again.
+    qCInfo(lcShell).nospace() << "device registration failed (code " << error.code()
+                              << "); the start goes on without a device id";
+    if (m_output)
+        m_output->getAppUpdateStatus();
 }
 
 void SplashViewController::deviceRegistered(const QJsonObject &result)
@@ -342,6 +396,7 @@ void SplashViewController::presentAppNoUpdate()
 
 void SplashViewController::presentAppMandatoryUpdate(const QString &message)
 {
+    releaseStartUpWait();
     m_mandatoryMessage = message.isNull() ? QStringLiteral("") : message;
     auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
     QPointer<SplashViewController> self(this);
@@ -355,6 +410,7 @@ void SplashViewController::presentAppMandatoryUpdate(const QString &message)
 
 void SplashViewController::presentAppOptionalUpdate(const QString &message)
 {
+    releaseStartUpWait();
     m_mandatoryMessage = QString();
     auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
     QPointer<SplashViewController> self(this);
@@ -372,6 +428,7 @@ void SplashViewController::presentAppOptionalUpdate(const QString &message)
 
 void SplashViewController::presentAppMaintainence(const QString &message)
 {
+    releaseStartUpWait();
     CustomAlertView::sharedInstance().showMaintainenceMessage(message);
 }
 
@@ -422,6 +479,7 @@ void SplashViewController::stopOnFailure(const AppError &error)
     // Said, not swallowed: the user learns why the app does not go on.
     // Coming back to the app tries again, and so does the network's return
     // when no answer came.
+    releaseStartUpWait();
     m_stopAlert = CustomAlertView::sharedInstance().showAlertView(failureMessage(error));
     m_stop = error.isTransportFailure() ? Stop::NoNetwork : Stop::RequestFailed;
     if (m_stop == Stop::NoNetwork)
@@ -456,6 +514,8 @@ void SplashViewController::getServiceCountryList()
 
 void SplashViewController::getServiceCountryList(int attempt)
 {
+    // Over a prompt answered with Later, or on return from the store.
+    holdStartUpWait();
     const QVariant stored = Repository::device().objectForKey(Repository::DeviceSpecific::servicedCountry);
     if (stored.metaType().id() == QMetaType::QVariantMap)
         proceedWithCountryList(QJsonObject::fromVariantMap(stored.toMap()));
@@ -488,6 +548,9 @@ void SplashViewController::openNextScreen()
     if (m_isNextScreenOpened)
         return;
     m_isNextScreenOpened = true;
+    // Ends as the next screen shows: its own first wait (the inbox's list)
+    // takes over as the same wait.
+    const auto released = qScopeGuard([this] { releaseStartUpWait(); });
     if (emptyIfAbsent(MVDataHandler::shared().userToken()).isEmpty()) {
         navigateSignInViewScene();
         return;

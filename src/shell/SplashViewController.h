@@ -18,9 +18,15 @@ class UIAlertController;
 // The first screen of every launch. While the launch animation loops it runs
 // the start-up: the user's country, device registration, the update check,
 // the service countries, then — once — sign-in or the side-menu container
-// with the inbox, and the pending push or link. A start-up stopped by a
-// failed request says why and goes on when the user comes back to the app,
-// or, when no answer came, when the network comes back.
+// with the inbox, and the pending push or link. The start-up is the person's
+// wait, held and heard as any wait (ActivityIndicator::lockViewUnseen: the
+// animation is its picture) until it hands over or stops to say why. What
+// nobody asked for holds it a few seconds at most
+// (NetworkService::dispensableAnswerDeadline()): a registration that fails
+// or does not come in time leaves the device unregistered until the next
+// start, and the start goes on. A start-up stopped by the service countries
+// failing with none kept says why and goes on when the user comes back to
+// the app, or, when no answer came, when the network comes back.
 //
 // It observes "PostRemoteNotification" for as long as it exists, and it
 // stays alive for the whole process (also after the container replaced its
@@ -93,6 +99,12 @@ private:
     void postRemoteNotificationHandler();
     void registerDevice(int attempt);
     void deviceRegistered(const QJsonObject &result);
+    void deviceRegistrationFailed(const AppError &error);
+    // The start-up's wait, held once from each run of the chain until it
+    // hands over or stops to say why.
+    void holdStartUpWait();
+    void releaseStartUpWait();
+    void sessionEnded();
     void getServiceCountryList(int attempt);
     void serviceCountryListFailed(const AppError &error);
     void proceedWithCountryList(const QJsonObject &result);
@@ -108,6 +120,7 @@ private:
     QPointer<QWidget> m_splashView;
     QPointer<QLabel> m_logoImageView;
     bool m_isNextScreenOpened = false;
+    bool m_holdsStartUpWait = false;
     bool m_watchesWindowRoot = false;
     QPointer<LottieAnimationView> m_animationView;
     QPointer<AppDelegate> m_appSharedDelegate;

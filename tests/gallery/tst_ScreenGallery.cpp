@@ -39,6 +39,9 @@
 #include "scenes/SignUp/SignUpViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineRouter.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineViewController.h"
+#include "kit/CustomAlertView.h"
+#include "platform/ui/UIAlertController.h"
+#include "shell/AppDelegate.h"
 #include "shell/SplashViewController.h"
 
 #include <QApplication>
@@ -362,6 +365,17 @@ private:
                  auto *screen = ViewController::signInViewController();
                  window()->setRootViewController(new AppNavigationController(screen));
                  return screen;
+             }},
+            // A sign-out nobody asked for, told over sign-in with its
+            // longest words (a change not saved).
+            {u"sign-in-session-ended"_s, [](tst_ScreenGallery *) -> UIViewController * {
+                 auto *screen = ViewController::signInViewController();
+                 window()->setRootViewController(new AppNavigationController(screen));
+                 auto *alert = new UIAlertController(AppDelegate::sessionEndedTitle(),
+                                                     AppDelegate::sessionEndedMessage(true));
+                 alert->addAction({u"Okay"_s, UIAlertAction::Style::Cancel, {}});
+                 CustomAlertView::sharedInstance().presentAlert(screen, alert);
+                 return alert;
              }},
             {u"sign-up"_s, [](tst_ScreenGallery *) -> UIViewController * {
                  auto *navigation = new AppNavigationController(new UIViewController);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 class Screen : public UIViewController
 {
@@ -433,6 +434,72 @@ private slots:
         indicator.reset();
         QVERIFY(!indicator.isShown());
         QCOMPARE(indicator.lockCount(), 0);
+    }
+
+    // A wait whose screen shows it itself (the splash's animation) is held
+    // as any wait over the window, without the card and with no ring
+    // turning; the card shows while a wait that is seen is on too. Each
+    // kind ends only by its own unlock, or by reset().
+    void unseenWaitIsHeldWithoutItsCard_data()
+    {
+        QTest::addColumn<QStringList>("steps");   // lock/unlock, unseen/seen, or reset
+        QTest::addColumn<QStringList>("shows");   // after each step: nothing, layer (no card) or card
+        QTest::newRow("unseen-alone") << QStringList{u"lock-unseen"_qs, u"unlock-unseen"_qs}
+                                      << QStringList{u"layer"_qs, u"nothing"_qs};
+        QTest::newRow("seen-over-unseen")
+            << QStringList{u"lock-unseen"_qs, u"lock-seen"_qs, u"unlock-seen"_qs, u"unlock-unseen"_qs}
+            << QStringList{u"layer"_qs, u"card"_qs, u"layer"_qs, u"nothing"_qs};
+        QTest::newRow("unseen-over-seen")
+            << QStringList{u"lock-seen"_qs, u"lock-unseen"_qs, u"unlock-unseen"_qs, u"unlock-seen"_qs}
+            << QStringList{u"card"_qs, u"card"_qs, u"card"_qs, u"nothing"_qs};
+        QTest::newRow("a-seen-unlock-leaves-the-unseen-wait")
+            << QStringList{u"lock-unseen"_qs, u"unlock-seen"_qs, u"unlock-seen"_qs, u"unlock-unseen"_qs}
+            << QStringList{u"layer"_qs, u"layer"_qs, u"layer"_qs, u"nothing"_qs};
+        QTest::newRow("reset-ends-both")
+            << QStringList{u"lock-unseen"_qs, u"lock-seen"_qs, u"reset"_qs, u"unlock-unseen"_qs, u"lock-seen"_qs}
+            << QStringList{u"layer"_qs, u"card"_qs, u"nothing"_qs, u"nothing"_qs, u"card"_qs};
+    }
+    void unseenWaitIsHeldWithoutItsCard()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shows);
+        auto *screen = new Screen;
+        auto *button = new QPushButton(u"Tap"_qs, screen);
+        button->setGeometry(10, 10, 100, 40);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+        ActivityIndicator &indicator = ActivityIndicator::shared();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps.at(i);
+            if (step == u"lock-unseen")
+                indicator.lockViewUnseen();
+            else if (step == u"unlock-unseen")
+                indicator.unlockUnseen();
+            else if (step == u"lock-seen")
+                indicator.lockView();
+            else if (step == u"unlock-seen")
+                indicator.unlock();
+            else
+                indicator.reset();
+            const QString shown = !indicator.isShown()                    ? u"nothing"_qs
+                                  : indicator.loadingView()->isVisible() ? u"card"_qs
+                                                                          : u"layer"_qs;
+            QVERIFY2(shown == shows.at(i), qPrintable(u"after %1: %2"_qs.arg(step, shown)));
+            // The ring turns only where it shows.
+            bool turning = false;
+            for (const auto *animation : indicator.container()->findChildren<QVariantAnimation *>()) {
+                if (animation->state() == QAbstractAnimation::Running)
+                    turning = true;
+            }
+            QCOMPARE(turning, shown == u"card");
+            // Held: what lies under it takes no click.
+            QTest::mouseClick(m_app->window()->childAt(QPoint(50, 30)), Qt::LeftButton);
+            QCOMPARE(clicks, shown == u"nothing" ? 1 : 0);
+            clicks = 0;
+        }
+        indicator.reset();
     }
 
     // Over one view (a page that loads): that view takes no click and no

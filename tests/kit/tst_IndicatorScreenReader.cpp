@@ -126,16 +126,31 @@ private slots:
 
     // A wait is read out once it has lasted its second: not before 95 % of
     // it (a coarse timer's earliest), and by half a second after it; its
-    // end then follows once it ends.
+    // end then follows once it ends. So is one whose screen shows it itself
+    // (the splash's), without the card.
+    void aWaitIsReadOutAtItsSecond_data()
+    {
+        QTest::addColumn<bool>("unseen");
+        QTest::newRow("with-its-card") << false;
+        QTest::newRow("shown-by-its-screen") << true;
+    }
     void aWaitIsReadOutAtItsSecond()
     {
+        QFETCH(bool, unseen);
         HeardEvents heard;
-        const auto said = TimerBounds::look(
-            1000, [&heard] { return heard.announcements(); }, [] { ActivityIndicator::shared().lockView(); });
+        const auto said = TimerBounds::look(1000, [&heard] { return heard.announcements(); }, [unseen] {
+            if (unseen)
+                ActivityIndicator::shared().lockViewUnseen();
+            else
+                ActivityIndicator::shared().lockView();
+        });
         QVERIFY(said);
         QCOMPARE(said->atEarliest, QStringList());
         QCOMPARE(said->atLatest, QStringList{kWait});
-        ActivityIndicator::shared().unlock();
+        if (unseen)
+            ActivityIndicator::shared().unlockUnseen();
+        else
+            ActivityIndicator::shared().unlock();
         letTheAnswerHaveItsTurn();
         QCOMPARE(heard.announcements(), (QStringList{kWait, kOver}));
         QCOMPARE(QApplication::focusWidget(), m_screen->send.data());

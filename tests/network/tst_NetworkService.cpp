@@ -466,26 +466,35 @@ private slots:
         Repository::user().saveObject(true, Repository::UserSpecific::isVarified);
         MVDataHandler::shared().setDeviceId(u"dev-1"_s);
         knowServiceCountries(countriesKnown);
-        QStringList shown;
-        SessionExpiryHandler::setHandler([&shown](const QString &message) { shown << message; });
-        // The session is over: the 401 carries the expired-access code and
-        // the refresh is refused too.
+        int expiries = 0;
+        SessionExpiryHandler::setHandler([&expiries] { ++expiries; });
+        // Ended as a sign-out the person did not ask for, which the app tells.
+        QList<UserSession::Ending> endings;
+        const QMetaObject::Connection ending = connect(&UserSession::shared(), &UserSession::ended, this,
+                                                       [&endings](UserSession::Generation, UserSession::Ending how) {
+                                                           endings << how;
+                                                       });
+        // The session is over: the 401 carries the expired-access code, and
+        // again once a refresh has brought a new pair.
         m_server.on("GET", "/countries/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
-        m_server.on("POST", "//login/refresh/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "no"}})));
+        m_server.on("POST", "//login/refresh/",
+                    ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})));
 
         auto outcome = std::make_shared<Outcome>();
         NetworkService().execute(countries(recordInto(outcome)));
-        QTRY_COMPARE(m_server.requestCount(), 2);
+        QTRY_COMPARE(m_server.requestCount(), 3);
         if (countriesKnown) {
-            QTRY_COMPARE(shown, QStringList{u"Session expired"_s});
+            QTRY_COMPARE(expiries, 1);
             QTest::qWait(50);
             QCOMPARE(outcome->calls, 0);
         } else {
             QTRY_COMPARE(outcome->calls, 1);
             QCOMPARE(outcome->error->code(), 1005);
             QCOMPARE(outcome->error->msg(), u"Expired"_s);
-            QVERIFY(shown.isEmpty());
+            QCOMPARE(expiries, 0);
         }
+        disconnect(ending);
+        QCOMPARE(endings, QList<UserSession::Ending>{UserSession::Ending::Forced});
         QVERIFY(!TokenManager::token(TokenKey::authToken));
         QVERIFY(!TokenManager::token(TokenKey::refreshToken));
         QVERIFY(!MVDataHandler::shared().isUserVerfied());
@@ -523,7 +532,7 @@ private slots:
         signIn(u"old"_s, u"r1"_s);
         knowServiceCountries(true);
         int expiries = 0;
-        SessionExpiryHandler::setHandler([&expiries](const QString &) { ++expiries; });
+        SessionExpiryHandler::setHandler([&expiries] { ++expiries; });
         m_server.on("GET", "/orders/completed/", answer.heldBack());
 
         auto outcome = std::make_shared<Outcome>();
@@ -563,7 +572,7 @@ private slots:
         signIn(u"old"_s, u"r1"_s);
         knowServiceCountries(countriesKnown);
         int expiries = 0;
-        SessionExpiryHandler::setHandler([&expiries](const QString &) { ++expiries; });
+        SessionExpiryHandler::setHandler([&expiries] { ++expiries; });
         const QByteArray expired = envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}});
         m_server.on("GET", "/profile/", ScriptedAnswer::json(401, expired));
         m_server.on("GET", "/orders/inprogress/", ScriptedAnswer::json(401, expired));

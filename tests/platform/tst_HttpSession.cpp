@@ -62,6 +62,15 @@ public:
     QList<FailedRequest> seen;
 };
 
+// Keeps every failed request's completion without calling it: a request
+// held for a token refresh that does not end.
+class HoldingRetrier final : public HttpRequestRetrier
+{
+public:
+    void should(HttpSession &, const FailedRequest &, RetryCompletion completion) override { held.append(completion); }
+    QList<RetryCompletion> held;
+};
+
 } // namespace
 
 // The platform's HTTP client object against a real loopback server.
@@ -227,6 +236,57 @@ private slots:
         QCOMPARE(outcome.response.error->code, HttpError::TimedOut);
         QCOMPARE(outcome.response.error->fault(), HttpError::Fault::TimedOut);
         QVERIFY(!outcome.response.statusCode);
+    }
+
+    // A request's answer deadline ends it at its interval from the first
+    // send, whatever holds it up: a silent server, sends again, a retrier
+    // holding it. Not before (Qt's coarse timers may end 5 % early), nor
+    // long after; once, with a time-out, and nothing sends it again.
+    void answerDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("retrierHolds");
+        // Within the client's own time-outs, each of which would come later.
+        QTest::newRow("silent-server") << QByteArray("GET") << ScriptedAnswer::silence() << false;
+        QTest::newRow("silent-server-post") << QByteArray("POST") << ScriptedAnswer::silence() << false;
+        QTest::newRow("refused-and-sent-again") << QByteArray("GET") << ScriptedAnswer::empty(401).after(300) << false;
+        QTest::newRow("held-by-the-retrier") << QByteArray("GET") << ScriptedAnswer::empty(401) << true;
+    }
+    void answerDeadline()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, retrierHolds);
+        m_server.on(method, "/held", answer);
+        HttpClientConfiguration configuration;
+        configuration.timeoutIntervalForRequest = 30;
+        configuration.timeoutIntervalForResource = 60;
+        HttpSession session(configuration);
+        ScriptedRetrier sendsAgain;
+        sendsAgain.retries = 1000;
+        HoldingRetrier holds;
+        session.setRetrier(retrierHolds ? static_cast<HttpRequestRetrier *>(&holds) : &sendsAgain);
+        HttpRequest request(method, m_server.baseUrl() + u"held"_qs);
+        request.setAnswerDeadline(1.0);
+        Outcome outcome;
+        const auto ended = TimerBounds::look(1000, [&] { return outcome.called; },
+                                             [&] { session.responseJSON(request, true, record(outcome)); });
+        QVERIFY(ended);
+        QVERIFY2(!ended->atEarliest, "given up before its deadline");
+        QVERIFY2(ended->atLatest, "given up long after its deadline");
+        QCOMPARE(outcome.calls, 1);
+        QCOMPARE(outcome.response.error->kind, HttpError::Kind::Transport);
+        QCOMPARE(outcome.response.error->fault(), HttpError::Fault::TimedOut);
+        QVERIFY(!outcome.response.statusCode);
+        QCOMPARE(session.pendingRequestCount(), 0);
+        const int sent = m_server.requestCount();
+        QVERIFY(sent >= 1);
+        // The retrier's word, coming now, changes nothing.
+        for (const RetryCompletion &completion : std::as_const(holds.held))
+            completion(true, 0.0);
+        QVERIFY(!m_server.waitForRequests(sent + 1, 500));
+        QCOMPARE(outcome.calls, 1);
     }
 
     // A connection that closes before the answer leaves it open whether the
@@ -508,8 +568,15 @@ private slots:
 
     // Once answered, a request keeps nothing of its caller alive (a screen's
     // scene, its data), however long its time-outs are.
+    void answeredRequestLetsGoOfItsHandler_data()
+    {
+        QTest::addColumn<double>("answerDeadline");
+        QTest::newRow("time-outs") << 0.0;
+        QTest::newRow("answer-deadline") << 60.0;
+    }
     void answeredRequestLetsGoOfItsHandler()
     {
+        QFETCH(double, answerDeadline);
         m_server.on("GET", "/done", ScriptedAnswer::json(200, QByteArray("{}")));
         HttpClientConfiguration configuration;
         configuration.timeoutIntervalForRequest = 30;
@@ -518,8 +585,9 @@ private slots:
         auto caller = std::make_shared<int>(0);
         const std::weak_ptr<int> held = caller;
         int answers = 0;
-        session.responseJSON(HttpRequest("GET", m_server.baseUrl() + u"done"_qs), true,
-                             [caller, &answers](const HttpResponse &) { ++answers; });
+        HttpRequest request("GET", m_server.baseUrl() + u"done"_qs);
+        request.setAnswerDeadline(answerDeadline);
+        session.responseJSON(request, true, [caller, &answers](const HttpResponse &) { ++answers; });
         caller.reset();
         QTRY_COMPARE(answers, 1);
         QTRY_VERIFY2(held.expired(), "the answered request still holds its handler");

@@ -5,13 +5,18 @@
 // typed). While the server holds such a request the screen takes keys, the
 // keyboard is where it should be, and no wait shows or is heard; then its
 // answer changes only what it is for, and its failure is logged, never the
-// token. Qt passes what a screen reader hears on only while its bridge is
-// up: run through tests/support/with-screen-reader-session.
+// token; held past its deadline, the push token's registration fails as
+// well. The start-up's own (the update check, the device's registration)
+// hold the start a few seconds at most, heard as any wait, and then it goes
+// on as after their failure. Qt passes what a screen reader hears on only
+// while its bridge is up: run through tests/support/with-screen-reader-session.
 
 #include "ShellTestSupport.h"
 
 #include "kit/CancelOrderCommentsView.h"
 #include "kit/MVUITextField.h"
+#include "kit/StringHelpers.h"
+#include "network/NetworkService.h"
 #include "network/RequestManager.h"
 #include "network/TokenAdapter.h"
 #include "platform/http/HttpSession.h"
@@ -23,6 +28,7 @@
 #include "scenes/SignIn/SignInViewController.h"
 #include "support/HeardEvents.h"
 #include "support/LogCapture.h"
+#include "support/TimerBounds.h"
 
 using namespace ShellTest;
 
@@ -31,6 +37,10 @@ namespace {
 const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kDeviceToken = "/devicetoken/";
 const QString kPleaseWait = u"Please wait"_qs;
+// The deadline of what nobody asked for, where a request is held past it.
+constexpr int kShortDeadlineMs = 2000;
+// A wait is heard once it has lasted this long.
+constexpr int kWaitHeardAfterMs = 1000;
 
 } // namespace
 
@@ -46,8 +56,12 @@ public:
         PushWhileTypingAReason,  // the same, the reason overlay up with the keyboard in it
     };
     Q_ENUM(Road)
-    enum class Outcome { Answered, Refused, NoAnswer };
+    // Held: past the request's deadline (the short one these tests set).
+    enum class Outcome { Answered, Refused, NoAnswer, Held };
     Q_ENUM(Outcome)
+    // The start-up's requests that nobody asked for.
+    enum class StartRequest { UpdateCheck, DeviceRegistration };
+    Q_ENUM(StartRequest)
 
 private:
     LoopbackHttpServer m_server;
@@ -97,6 +111,9 @@ private:
             return failure(500, u"Try again later"_qs, 1);
         case Outcome::NoAnswer:
             return ScriptedAnswer::drop();
+        case Outcome::Held:
+            // Until the test ends.
+            return (path == kDeviceToken ? success(QJsonObject{{u"message"_qs, u"ok"_qs}}) : success(noUpdate())).heldBack();
         }
         return {};
     }
@@ -164,6 +181,9 @@ private slots:
     void init()
     {
         resetState();
+        // Long enough not to end a request these tests hold on purpose;
+        // short where a request is held past it.
+        NetworkService::setDispensableAnswerDeadline(60);
         MVDataHandler::shared().setDeviceToken(u"0f1e2d3c4b5a69788796a5b4c3d2e1f0"_qs);
         Repository::device().removeObjectForKey(Repository::DeviceSpecific::isRegisteredForRemoteNotification);
         m_listedLeft = -1;
@@ -172,6 +192,7 @@ private slots:
 
     void cleanup()
     {
+        NetworkService::setDispensableAnswerDeadline(0);
         m_server.release();
         settle();
         releaseScreens();
@@ -195,11 +216,16 @@ private slots:
             for (const auto &[outcome, outcomeTag] : outcomes)
                 QTest::addRow("%s-%s", roadTag, outcomeTag) << road << outcome;
         }
+        // The inbox's reloads have the API's time-outs; the push token's
+        // registration is held no longer than its deadline.
+        QTest::newRow("sign-in-registers-the-push-token-held") << Road::SignIn << Outcome::Held;
     }
     void nothingWaitsForARequestNobodyAskedFor()
     {
         QFETCH(Road, road);
         QFETCH(Outcome, outcome);
+        if (outcome == Outcome::Held)
+            NetworkService::setDispensableAnswerDeadline(kShortDeadlineMs / 1000.0);
         const QByteArray method = road == Road::SignIn ? "POST" : "GET";
         const QByteArray path = road == Road::SignIn ? kDeviceToken : kInProgress;
         const ScriptedAnswer answer = backgroundAnswer(path, outcome);
@@ -291,6 +317,11 @@ private slots:
         verifyNoWaitHeard(*heard);
 
         // Its outcome changes only what it is for.
+        if (outcome == Outcome::Held) {
+            // No later than its deadline, from when the server got it.
+            QTRY_VERIFY_WITH_TIMEOUT(RequestManager::sharedInstance().manager().pendingRequestCount() == 0,
+                                     kShortDeadlineMs * 3 / 2);
+        }
         m_server.release();
         settle();
         QVERIFY(UIAlertController::presentedAlerts(window()).isEmpty());
@@ -306,6 +337,8 @@ private slots:
         if (road == Road::SignIn) {
             QCOMPARE(MVDataHandler::shared().isQDTNDeviceTokenRegistered(), outcome == Outcome::Answered);
             QCOMPARE(said.contains(u"zuvel.scenes.signin: push token registration"_qs), outcome != Outcome::Answered);
+            if (outcome == Outcome::Held)
+                QVERIFY(said.contains(u"zuvel.scenes.signin: push token registration got no answer"_qs));
             QCOMPARE(listedOrders(), 2);
         } else {
             QTRY_COMPARE(listedOrders(), outcome == Outcome::Answered ? 3 : 2);
@@ -320,6 +353,103 @@ private slots:
         const QString token = MVDataHandler::shared().deviceToken();
         QVERIFY(!token.isEmpty());
         QVERIFY2(!said.contains(token), "the push token was logged");
+    }
+
+    // The start-up's requests that nobody asked for, answered, refused,
+    // without an answer or held: the start is the person's wait, heard as
+    // any wait once it has lasted its second, and held by them no longer
+    // than their deadline; then it goes on as after their failure (no
+    // update; the device not registered, logged), to sign-in, unsaid.
+    void theStartWaitsAFewSecondsAtMostAndIsHeard_data()
+    {
+        QTest::addColumn<StartRequest>("request");
+        QTest::addColumn<Outcome>("outcome");
+        const QList<QPair<StartRequest, const char *>> requests{{StartRequest::UpdateCheck, "update-check"},
+                                                                {StartRequest::DeviceRegistration, "device-registration"}};
+        const QList<QPair<Outcome, const char *>> outcomes{{Outcome::Answered, "answered"},
+                                                           {Outcome::Refused, "refused"},
+                                                           {Outcome::NoAnswer, "no-answer"},
+                                                           {Outcome::Held, "held"}};
+        for (const auto &[request, requestTag] : requests) {
+            for (const auto &[outcome, outcomeTag] : outcomes)
+                QTest::addRow("%s-%s", requestTag, outcomeTag) << request << outcome;
+        }
+    }
+    void theStartWaitsAFewSecondsAtMostAndIsHeard()
+    {
+        QFETCH(StartRequest, request);
+        QFETCH(Outcome, outcome);
+        NetworkService::setDispensableAnswerDeadline(kShortDeadlineMs / 1000.0);
+        // Kept countries: once past its requests nobody asked for, the
+        // start hands over at once.
+        Repository::device().saveObject(countries().toVariantMap(), Repository::DeviceSpecific::servicedCountry);
+        const bool registers = request == StartRequest::DeviceRegistration;
+        // The request looked at is the start's first.
+        if (!registers)
+            Repository::device().saveObject(u"DEV-1"_qs, Repository::DeviceSpecific::deviceId);
+        const QByteArray method = registers ? "POST" : "GET";
+        const QByteArray path = registers ? "/device/" : "/appupdate/";
+        switch (outcome) {
+        case Outcome::Answered:
+            break;
+        case Outcome::Refused:
+            m_server.on(method, path, failure(500, u"Try again later"_qs, 1));
+            break;
+        case Outcome::NoAnswer:
+            m_server.on(method, path, ScriptedAnswer::drop());
+            break;
+        case Outcome::Held:
+            m_server.on(method, path, success(registers ? QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}} : noUpdate()).heldBack());
+            break;
+        }
+        LogCapture log;
+        HeardEvents heard;
+        const auto signInShown = [this] {
+            return m_delegate && window() && window()->findChild<SignInViewController *>()
+                && window()->findChild<SignInViewController *>()->isVisible();
+        };
+        const auto waitHeard = [&heard] {
+            return heard.announcements().contains(kPleaseWait) || heard.namesOf(QAccessible::Focus).contains(kPleaseWait);
+        };
+        // Past the request: for the update check, the start hands over at
+        // once; past the registration, it says so.
+        const auto pastTheRequest = [&] {
+            return registers ? log.text().contains(u"zuvel.shell: device registration failed"_qs) : signInShown();
+        };
+
+        if (outcome == Outcome::Held) {
+            // Both from the launch, which sends the request and starts the wait.
+            TimerBounds heardBounds(kWaitHeardAfterMs);
+            TimerBounds deadlineBounds(kShortDeadlineMs);
+            bool heardByLatest = false;
+            bool pastAtEarliest = true;
+            bool pastAtLatest = false;
+            heardBounds.start([] {}, [&] { heardByLatest = waitHeard(); });
+            deadlineBounds.start([&] { pastAtEarliest = pastTheRequest(); }, [&] { pastAtLatest = pastTheRequest(); });
+            launch(false);
+            QVERIFY(deadlineBounds.waitForLatest());
+            QVERIFY2(heardByLatest, "a wait of over a second without words");
+            QVERIFY2(!pastAtEarliest, "gone on before the request's deadline");
+            QVERIFY2(pastAtLatest, "held past the request's deadline");
+            QCOMPARE(m_server.heldBackCount(method, path), 1);
+        } else {
+            launch(false);
+        }
+
+        // Then on to sign-in, the wait over, nothing said of the request.
+        QTRY_VERIFY(signInShown());
+        QTRY_VERIFY(!ActivityIndicator::shared().isWaiting());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QTRY_COMPARE(focusedName(), StringHelpers::localized(u"SignIn_Email_Placeholder"_qs));
+        QVERIFY(UIAlertController::presentedAlerts(window()).isEmpty());
+        QTRY_VERIFY(!m_server.requests("GET", "/appupdate/").isEmpty());
+        QTRY_VERIFY(!m_server.requests("GET", "/countries/").isEmpty());
+        if (registers) {
+            const bool registered = outcome == Outcome::Answered;
+            QCOMPARE(MVDataHandler::shared().getDeviceId(), registered ? u"DEV-1"_qs : QString());
+            QCOMPARE(log.text().contains(u"zuvel.shell: device registration failed"_qs), !registered);
+            QVERIFY(!log.text().contains(u"DEV-1"_qs));
+        }
     }
 };
 

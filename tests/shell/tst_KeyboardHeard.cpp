@@ -199,7 +199,9 @@ private slots:
 
     // The session ends by force (its refresh refused) while a card is up
     // over the inbox, the keyboard on it: card and inbox go, and the
-    // keyboard is heard once, on the sign-in screen's first field.
+    // keyboard is heard once, on the Okay of the alert that says why over
+    // the sign-in screen; answered, once more, on the sign-in screen's
+    // first field.
     void aForcedSignOutIsHeardOnTheSignInScreenAlone_data()
     {
         QTest::addColumn<bool>("alert");
@@ -230,10 +232,20 @@ private slots:
         QTRY_VERIFY(!TokenManager::token(TokenKey::authToken));
         settle();
         QTRY_VERIFY(onScreen<SignInViewController>());
-        QVERIFY(window()->presentedViewControllers().isEmpty());
         QVERIFY(!reasonOverlay());
         QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
-        verifyHeardOnce(heard, QAccessible::EditableText, u"E-mail"_qs);
+        const QList<UIAlertController *> told = UIAlertController::presentedAlerts(window());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first()->alertTitle(), AppDelegate::sessionEndedTitle());
+        QCOMPARE(window()->presentedViewControllers(), QList<UIViewController *>{told.first()});
+        verifyHeardOnce(heard, QAccessible::Button, u"Okay"_qs);
+        QVERIFY(told.first()->isAncestorOf(QApplication::focusWidget()));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(window()->presentedViewControllers().isEmpty());
+        QTRY_COMPARE(heard.of(QAccessible::Focus).size(), 2);
+        QCOMPARE(heard.namesOf(QAccessible::Focus).constLast(), u"E-mail"_qs);
+        QCOMPARE(heard.of(QAccessible::Focus).constLast().role, QAccessible::EditableText);
     }
 
     // A cancel from the inbox, a step at a time: the overlay goes as the

@@ -180,6 +180,23 @@ private:
         }
     }
 
+    // What the alerts on the window say, title and message.
+    QStringList toldOnSignIn() const
+    {
+        QStringList said;
+        for (UIAlertController *alert : alerts(window()))
+            said << alert->alertTitle() + u": "_qs + alert->message();
+        return said;
+    }
+    // Why a sign-out nobody asked for ended the session, as the sign-in
+    // screen says it; nothing for one the person asked for.
+    static QStringList told(Road road)
+    {
+        if (road == Road::Menu)
+            return {};
+        return {AppDelegate::sessionEndedTitle() + u": "_qs + AppDelegate::sessionEndedMessage(false)};
+    }
+
     static void addRoads()
     {
         QTest::addColumn<Road>("road");
@@ -232,8 +249,10 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!Repository::user().objectForKey(Repository::UserSpecific::completedOrders).isValid());
         QVERIFY(!ActivityIndicator::shared().isShown());
-        if (road != Road::ExpiredAccess)
-            QVERIFY(alerts(window()).isEmpty());
+        QTRY_COMPARE(toldOnSignIn(), told(road));
+        for (UIAlertController *alert : alerts(window()))
+            QVERIFY(alert->triggerAction(u"Okay"_qs));
+        QTRY_VERIFY(alerts(window()).isEmpty());
 
         // The next account opens Completed: nothing of the first one shows,
         // not even before its own answer.
@@ -281,12 +300,10 @@ private slots:
         QVERIFY(!ActivityIndicator::shared().isShown());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
         QVERIFY(window()->subviews().isEmpty());
-        // Only what the sign-out itself shows is left.
-        QStringList messages;
-        for (UIAlertController *alert : alerts(window()))
-            messages << alert->message();
-        QCOMPARE(messages, road == Road::ExpiredAccess ? QStringList{u"Session expired"_qs} : QStringList());
-        QCOMPARE(window()->presentedViewControllers().size(), messages.size());
+        // Only what the sign-out itself shows is left: why, once it has
+        // had its turn.
+        QTRY_COMPARE(toldOnSignIn(), told(road));
+        QCOMPARE(window()->presentedViewControllers().size(), told(road).size());
     }
 
     // What the signed-out account's pages kept (storage, databases, caches,
@@ -360,18 +377,17 @@ private slots:
 
         QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
         QCOMPARE(callbacks, 0);
-        QStringList messages;
-        for (UIAlertController *alert : alerts(window()))
-            messages << alert->message();
+        // Told once either way.
+        QTRY_COMPARE(toldOnSignIn(), told(Road::ExpiredAccess));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(toldOnSignIn(), told(Road::ExpiredAccess));
         if (refreshRefused) {
             QCOMPARE(logoutsSeen, 1);
             QCOMPARE(roots.size(), 0);
             QCOMPARE(container(), signedInContainer.data());
-            QVERIFY(messages.isEmpty());
         } else {
             QCOMPARE(logoutsSeen, 0);
             QCOMPARE(roots.size(), 1);
-            QCOMPARE(messages, QStringList{u"Session expired"_qs});
         }
         verifySignInShown(refreshRefused ? Road::LogoutRequired : Road::ExpiredAccess);
     }

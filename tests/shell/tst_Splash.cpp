@@ -208,35 +208,41 @@ private slots:
     void expiredAccessOnRegistrationGivesUpAfterThreeTries()
     {
         m_server.on("POST", "/device/", failure(400, u"Access expired"_qs, 1005));
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", success(countries()));
         launch();
-        QTRY_VERIFY_WITH_TIMEOUT(!alerts(window()).isEmpty(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<SignInViewController *>(topOfSplashStack()), 8000);
         QCOMPARE(m_server.requests("POST", "/device/").size(), SplashViewController::maxExpiredAccessTries);
-        QCOMPARE(alerts(window()).first()->message(), u"Access expired"_qs);
-        QCOMPARE(m_server.requests("GET", "/appupdate/").size(), 0);
+        QCOMPARE(startUpRequests().mid(SplashViewController::maxExpiredAccessTries),
+                 (QStringList{u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
+        QVERIFY(alerts(window()).isEmpty());
+        QVERIFY(MVDataHandler::shared().getDeviceId().isEmpty());
     }
 
-    void failedRegistrationIsShownAndRetriedOnReturn()
+    // Nobody asked for the registration and nothing needs the device id: a
+    // refused one lets the start go on, unsaid but logged; the next start
+    // registers the device again.
+    void failedRegistrationLetsTheStartGoOn()
     {
-        m_server.on("POST", "/device/", failure(500, u"Registration is closed"_qs, 77), 1);
+        LogCapture log;
+        m_server.on("POST", "/device/", failure(500, u"Registration is closed"_qs, 77));
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", success(countries()));
         launch();
-        QTRY_COMPARE(alerts(window()).size(), 1);
-        UIAlertController *alert = alerts(window()).first();
-        QCOMPARE(alert->message(), u"Registration is closed"_qs);
-        QCOMPARE(m_server.requestCount(), 1);
-        QVERIFY(alert->triggerAction(u"Okay"_qs));
-        QTRY_VERIFY(alerts(window()).isEmpty());
-        QVERIFY(splash()->animationView()->isAnimationPlaying());
-
-        // The server answered: a change of network is no reason to ask again.
-        emit Reachability::shared().reachabilityChanged();
-        QCoreApplication::processEvents();
-        QCOMPARE(m_server.requestCount(), 1);
-
-        // Back in the app: the start-up runs again.
-        answerStartUp();
-        emit UIApplication::shared()->willEnterForeground();
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
-        QCOMPARE(m_server.requests("POST", "/device/").size(), 2);
+        QCOMPARE(startUpRequests(), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
+        QVERIFY(alerts(window()).isEmpty());
+        QVERIFY(MVDataHandler::shared().getDeviceId().isEmpty());
+        QVERIFY(log.text().contains(u"zuvel.shell: device registration failed (code 77)"_qs));
+
+        releaseScreens();
+        m_delegate.reset();
+        m_server.reset();
+        answerStartUp();
+        launch();
+        QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
+        QCOMPARE(startUpRequests(), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
+        QCOMPARE(MVDataHandler::shared().getDeviceId(), u"DEV-1"_qs);
     }
 
     // While the start-up waits behind its failure message, the launch
@@ -244,7 +250,9 @@ private slots:
     // its clock stops. It plays again once the message goes.
     void animationUnderTheFailureMessageWaitsForIt()
     {
-        m_server.on("POST", "/device/", failure(500, u"Registration is closed"_qs, 77), 1);
+        m_server.on("POST", "/device/", success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}}));
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", failure(500, u"Countries are closed"_qs, 77), 1);
         launch();
         QTRY_COMPARE(alerts(window()).size(), 1);
         LottieAnimationView *animation = splash()->animationView();
@@ -270,7 +278,10 @@ private slots:
     // the whole frame, pixel for pixel, every frame of a loop.
     void animationWhileWaitingShowsEveryFrameWhole()
     {
-        m_server.on("POST", "/device/", ScriptedAnswer::silence());
+        // The start waits on the countries, none being kept.
+        m_server.on("POST", "/device/", success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}}));
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", ScriptedAnswer::silence());
         launch();
         QTRY_VERIFY(splash() && splash()->animationView());
         LottieAnimationView *animation = splash()->animationView();
@@ -971,14 +982,12 @@ private slots:
         launch();
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
         ActivityIndicator::shared().lockView();
-        SessionExpiryHandler::sessionExpired(u"Session expired"_qs);
+        SessionExpiryHandler::sessionExpired();
         auto *navigation = dynamic_cast<AppNavigationController *>(window()->rootViewController());
         QVERIFY(navigation);
         QCOMPARE(navigation->viewControllers().size(), 1);
         QVERIFY(dynamic_cast<SignInViewController *>(navigation->viewControllers().first()));
         QVERIFY(!ActivityIndicator::shared().isShown());
-        QTRY_COMPARE(alerts(window()).size(), 1);
-        QCOMPARE(alerts(window()).first()->message(), u"Session expired"_qs);
     }
 };
 

@@ -58,6 +58,13 @@ public:
     [[nodiscard]] bool readsJsonText() const { return m_readsJsonText; }
     void setReadsJsonText(bool reads) { m_readsJsonText = reads; }
 
+    // The whole answer within this many seconds of the first send, every
+    // send again and every hold of the retrier included; then the request
+    // fails as timed out, and nothing sends it again. 0: none beyond the
+    // client's own time-outs. Never sent.
+    [[nodiscard]] double answerDeadline() const { return m_answerDeadline; }
+    void setAnswerDeadline(double seconds) { m_answerDeadline = seconds > 0 ? seconds : 0; }
+
     // Marks for the adapter and the retrier; never sent.
     [[nodiscard]] QVariant userInfo(const QString &key) const { return m_userInfo.value(key); }
     void setUserInfo(const QString &key, const QVariant &value) { m_userInfo.insert(key, value); }
@@ -69,4 +76,5 @@ private:
     std::optional<QByteArray> m_body;
     QVariantMap m_userInfo;
     bool m_readsJsonText = false;
+    double m_answerDeadline = 0;
 };

@@ -30,6 +30,8 @@ struct HttpSession::Task
     ResponseHandler handler;
     int retryCount = 0;
     QPointer<QNetworkReply> reply;
+    // The request's answer deadline, running from the first send.
+    QPointer<QTimer> deadline;
     bool timedOut = false;
     bool finished = false;
 };
@@ -204,6 +206,7 @@ void HttpSession::cancelAll()
     m_tasks.clear();
     for (const auto &task : tasks) {
         task->finished = true;
+        delete task->deadline;
         if (task->reply) {
             task->reply->disconnect(this);
             task->reply->abort();
@@ -220,7 +223,40 @@ void HttpSession::responseJSON(const HttpRequest &request, bool validateStatus, 
     task->validateStatus = validateStatus;
     task->handler = std::move(handler);
     m_tasks.insert(task->id, task);
+    if (const int deadlineMs = milliseconds(request.answerDeadline()); deadlineMs > 0) {
+        // The session's own, gone with the answer: it must not hold the
+        // task, and with it the caller's handler, once answered.
+        auto *deadline = new QTimer(this);
+        deadline->setSingleShot(true);
+        deadline->setInterval(deadlineMs);
+        const std::weak_ptr<Task> weak = task;
+        connect(deadline, &QTimer::timeout, this, [this, weak] {
+            if (const std::shared_ptr<Task> expired = weak.lock())
+                expire(expired);
+        });
+        task->deadline = deadline;
+        deadline->start();
+    }
     start(task);
+}
+
+void HttpSession::expire(const std::shared_ptr<Task> &task)
+{
+    if (task->finished)
+        return;
+    // Whatever it waits on now (the server, a send again, a refresh the
+    // retrier holds it for), its time is up.
+    if (QNetworkReply *reply = task->reply) {
+        task->reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    qCDebug(lcHttp) << "answer deadline passed" << task->sent.method();
+    HttpResponse response;
+    response.request = task->sent;
+    response.error = HttpError{HttpError::Kind::Transport, HttpError::TimedOut};
+    deliver(task, std::move(response));
 }
 
 void HttpSession::start(const std::shared_ptr<Task> &task)
@@ -410,6 +446,10 @@ void HttpSession::deliver(const std::shared_ptr<Task> &task, HttpResponse respon
         return;
     task->finished = true;
     m_tasks.remove(task->id);
+    if (task->deadline) {
+        task->deadline->stop();
+        task->deadline->deleteLater();
+    }
 
     if (response.isSuccess()) {
         const QByteArray body = response.data.value_or(QByteArray());

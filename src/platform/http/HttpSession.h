@@ -26,6 +26,11 @@ class QNetworkAccessManager;
 // Answers are asked for uncompressed (NetworkAccess::askPlainly); one that
 // comes compressed all the same is no JSON and fails as such.
 //
+// Deadline: a request with an answer deadline (HttpRequest::answerDeadline)
+// is answered within it, from its first send on, whatever it meets on the
+// way (a silent server, sends again, the retrier holding it for a token
+// refresh): then it fails as timed out at once, without the retrier.
+//
 // Sending again: a request whose method is not idempotent (POST, PATCH...)
 // goes on the wire at most once per send, on a connection of its own. When
 // that closes before the answer, it fails with NetworkConnectionLost; only
@@ -77,6 +82,7 @@ private:
     void finishReply(const std::shared_ptr<Task> &task);
     void fail(const std::shared_ptr<Task> &task, HttpResponse response);
     void deliver(const std::shared_ptr<Task> &task, HttpResponse response);
+    void expire(const std::shared_ptr<Task> &task);
 
     HttpClientConfiguration m_configuration;
     HttpRequestAdapter *m_adapter = nullptr;

@@ -252,7 +252,7 @@ void LeftSlideMenuViewController::changeViewController(LeftMenu menu)
         alert->addAction({localized(QStringLiteral("Ok_Button")), UIAlertAction::Style::Default,
                           [self](const UIAlertAction &) {
                               if (self)
-                                  self->signOut();
+                                  self->signOut(UserSession::Ending::Asked);
                           }});
         alert->addAction({localized(QStringLiteral("Cancel_Button")), UIAlertAction::Style::Cancel, {}});
         present(alert, true);
@@ -264,13 +264,13 @@ void LeftSlideMenuViewController::changeViewController(LeftMenu menu)
 
 void LeftSlideMenuViewController::logoutRequested()
 {
-    signOut();
+    signOut(UserSession::Ending::Forced);
 }
 
-void LeftSlideMenuViewController::signOut()
+void LeftSlideMenuViewController::signOut(UserSession::Ending how)
 {
     loadViewIfNeeded();   // the sign-in screen is made with the view
-    MVDataHandler::shared().logOutClearAccessToken();
+    MVDataHandler::shared().logOutClearAccessToken(how);
     m_signedOut = true;
     // Nothing of the signed-out account stays reachable from here: the menu
     // shows no items and its container never opens it again.

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "core/UserSession.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
@@ -57,7 +58,8 @@ public:
     void viewDidLoad() override;
 
     void changeViewController(LeftMenu menu) override;
-    // "LogoutRequired": signs out without asking.
+    // "LogoutRequired": signs out without asking, as a sign-out the person
+    // did not ask for, which the app tells them of.
     void logoutRequested();
 
     int numberOfRowsInSection(UITableView *tableView, int section) override;
@@ -70,7 +72,7 @@ public:
     void didSelectRowAt(UITableView *tableView, const IndexPath &indexPath) override;
 
 private:
-    void signOut();
+    void signOut(UserSession::Ending how);
     void showMain(UIViewController *viewController);
     void keepItemScreen(UIViewController *navigationController);
 

@@ -1,0 +1,370 @@
+// A sign-out the person did not ask for is told, with the app's own delegate
+// against a loopback server: whichever road leads to it (a request refused
+// for a token whose refresh is refused too, on the inbox, the tracking
+// screen, a profile save, the start-up; the refresh on return to the app;
+// the server saying the access has expired), the sign-in screen says why
+// once, in an alert a screen reader enters once, and a change still waiting
+// for its answer is told as not saved. A refresh that got no answer signs
+// nobody out: the request is told as failed where it was made. Qt passes
+// what a screen reader hears on only while its bridge is up: run through
+// tests/support/with-screen-reader-session.
+
+#include "ShellTestSupport.h"
+
+#include "kit/StringHelpers.h"
+#include "network/NetworkRequestConstants.h"
+#include "network/RequestManager.h"
+#include "network/TokenAdapter.h"
+#include "platform/http/HttpSession.h"
+#include "platform/controls/UISwitch.h"
+#include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
+#include "kit/MVButton.h"
+#include "platform/kits/floatinglabel/FloatingLabelTextField.h"
+#include "scenes/Profile/AppSettingsView.h"
+#include "scenes/Profile/ProfileViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
+#include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
+#include "support/HeardEvents.h"
+
+#include <QPushButton>
+
+using namespace ShellTest;
+
+namespace {
+
+const QByteArray kInProgress = "/orders/inprogress/";
+const QByteArray kProfile = "/profile/";
+const QByteArray kTracking = "/track/TN-1/status/";
+// The token adapter's refresh, and the one of the launch and of each return to the app.
+const QByteArray kAdapterRefresh = "//login/refresh/";
+const QByteArray kLaunchRefresh = "/login/refresh/";
+
+QJsonObject profileData()
+{
+    return QJsonObject{
+        {u"first_name"_qs, u"Maryam"_qs},
+        {u"last_name"_qs, u"Al Balushi"_qs},
+        {u"email"_qs, u"maryam@example.com"_qs},
+        {u"is_email_verified"_qs, true},
+        {u"mobile"_qs, QJsonObject{{u"country_code"_qs, u"968"_qs}, {u"national_number"_qs, u"91234567"_qs}}},
+        {u"is_mobile_verified"_qs, true},
+        {u"mobile_config"_qs, QJsonObject{{u"sound"_qs, true}, {u"notfication"_qs, true}}},
+    };
+}
+
+QJsonObject tokenPair(const QString &access, const QString &refresh)
+{
+    return QJsonObject{{u"access_token"_qs, access}, {u"refresh_token"_qs, refresh}};
+}
+
+// A refusal for a token that is no longer taken, not the expired-access code.
+ScriptedAnswer unauthorised()
+{
+    return failure(401, u"Unauthorized"_qs, 401);
+}
+
+// The widget or one of its holders is alert.
+bool isIn(const QObject *object, const QObject *alert)
+{
+    for (; object; object = object->parent()) {
+        if (object == alert)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_SignOutTold : public QObject
+{
+    Q_OBJECT
+public:
+    // Where the session meets its end.
+    enum class Road {
+        Inbox,              // F5 on the inbox: its list refused
+        Tracking,           // the tracking screen's history refused
+        ProfileSave,        // the profile's settings saved, refused
+        StartUp,            // the update check of a signed-in start refused
+        ReturnToTheApp,     // the refresh on return to the app
+        ExpiredAccess,      // refused again with the expired-access code after a refresh
+    };
+    Q_ENUM(Road)
+    // How the token refresh ends.
+    enum class Refresh { Refused401, Refused400, NoAnswer, Granted };
+    Q_ENUM(Refresh)
+
+private:
+    LoopbackHttpServer m_server;
+    QTemporaryDir m_documents;
+    QTemporaryDir m_pushFolder;
+    std::unique_ptr<AppDelegate> m_delegate;
+
+    UIWindow *window() const { return m_delegate->window(); }
+    MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
+    LeftSlideMenuViewController *menu() const
+    {
+        SideMenuController *menu = container(window());
+        return menu ? qobject_cast<LeftSlideMenuViewController *>(menu->leftViewController()) : nullptr;
+    }
+
+    // The screen on show at the bottom of the layers: the container's main
+    // screen, else the top of the root's stack.
+    UIViewController *screenOnShow() const
+    {
+        UIViewController *root = window()->rootViewController();
+        if (SideMenuController *menu = container(window()))
+            root = menu->mainViewController();
+        auto *navigation = dynamic_cast<UINavigationController *>(root);
+        return navigation ? navigation->topViewController() : root;
+    }
+
+    static ScriptedAnswer refreshAnswer(Refresh refresh)
+    {
+        switch (refresh) {
+        case Refresh::Refused401:
+            return failure(401, u"Refresh token expired"_qs, 1005);
+        case Refresh::Refused400:
+            return failure(400, u"Invalid refresh token"_qs, 4002);
+        case Refresh::NoAnswer:
+            return ScriptedAnswer::drop();
+        case Refresh::Granted:
+            break;
+        }
+        return success(tokenPair(u"ACCESS-2"_qs, u"REFRESH-2"_qs));
+    }
+
+    // Signed in, the app as main starts it, the window active with the
+    // keyboard in use, up to the inbox with its list; or, for the start-up,
+    // only launched.
+    void launchSignedIn(bool toTheInbox)
+    {
+        TokenManager::storeToken(u"ACCESS-1"_qs, TokenKey::authToken);
+        TokenManager::storeToken(u"REFRESH-1"_qs, TokenKey::refreshToken);
+        Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
+        MVDataHandler::shared().setUserEmail(u"maryam@example.com"_qs);
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", success(countries()));
+        m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-1"_qs}, false)));
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->setWindow(new UIWindow);
+        UIApplication::shared()->setDelegate(m_delegate.get());
+        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        window()->setKeyboardInUse(true);
+        if (!toTheInbox)
+            return;
+        QTRY_VERIFY(inbox());
+        settle();
+        QCOMPARE(m_server.requests("GET", kInProgress).size(), 2);
+        QCOMPARE(m_server.requests("POST", kLaunchRefresh).size(), 1);
+        QVERIFY(alerts(window()).isEmpty());
+    }
+
+    void settle()
+    {
+        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QTRY_VERIFY(RequestManager::sharedInstance().manager().pendingRequestCount() == 0
+                    && !RequestManager::sharedInstance().tokenAdapter().isRefreshing());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+
+    // Sets off the road's request (or refresh).
+    void meetTheEnd(Road road)
+    {
+        switch (road) {
+        case Road::Inbox:
+        case Road::ExpiredAccess:
+            QTest::keyClick(window(), Qt::Key_F5);
+            break;
+        case Road::Tracking: {
+            const auto next = TrackingOrderTimeline::newScreen();
+            next.dataDestination->setOrderTrackingNumber(u"TN-1"_qs);
+            auto *navigation = dynamic_cast<UINavigationController *>(container(window())->mainViewController());
+            QVERIFY(navigation);
+            navigation->pushViewController(next.viewController, false);
+            break;
+        }
+        case Road::ProfileSave: {
+            m_server.on("GET", kProfile, success(profileData()));
+            menu()->changeViewController(LeftMenu::profile);
+            auto *profile = qobject_cast<ProfileViewController *>(screenOnShow());
+            QVERIFY(profile);
+            QTRY_COMPARE(profile->firstNameTextField()->text(), u"Maryam"_qs);
+            settle();
+            UISwitch *sound = profile->soundSettingView()->settingSwitch();
+            sound->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(sound, Qt::Key_Space);
+            QVERIFY(profile->saveButton()->isEnabled());
+            profile->saveButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(profile->saveButton(), Qt::Key_Return);
+            break;
+        }
+        case Road::StartUp:
+            break;
+        case Road::ReturnToTheApp:
+            m_delegate->applicationWillEnterForeground(UIApplication::shared());
+            break;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session");
+        QVERIFY(isolatePaths(m_pushFolder));
+        QVERIFY(start(m_server, m_documents));
+    }
+
+    void init()
+    {
+        resetState();
+        // A stored device id: the start's first request is the update check.
+        Repository::device().saveObject(u"DEV-1"_qs, Repository::DeviceSpecific::deviceId);
+        Repository::device().saveObject(countries().toVariantMap(), Repository::DeviceSpecific::servicedCountry);
+    }
+
+    void cleanup()
+    {
+        m_server.release();
+        settle();
+        releaseScreens();
+        m_delegate.reset();
+        QStringList unexpected = m_server.unexpectedRequests();
+        m_server.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    }
+
+    void signOutNobodyAskedForIsTold_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<Refresh>("refresh");
+        const QList<QPair<Road, const char *>> roads{
+            {Road::Inbox, "inbox"},         {Road::Tracking, "tracking"},
+            {Road::ProfileSave, "profile-save"}, {Road::StartUp, "start-up"},
+            {Road::ReturnToTheApp, "return-to-the-app"},
+        };
+        const QList<QPair<Refresh, const char *>> refreshes{{Refresh::Refused401, "refresh-refused-401"},
+                                                            {Refresh::Refused400, "refresh-refused-400"},
+                                                            {Refresh::NoAnswer, "refresh-without-answer"}};
+        for (const auto &[road, roadTag] : roads) {
+            for (const auto &[refresh, refreshTag] : refreshes)
+                QTest::addRow("%s-%s", roadTag, refreshTag) << road << refresh;
+        }
+        QTest::newRow("expired-access-after-a-refresh") << Road::ExpiredAccess << Refresh::Granted;
+    }
+    void signOutNobodyAskedForIsTold()
+    {
+        QFETCH(Road, road);
+        QFETCH(Refresh, refresh);
+        const bool signedOut = refresh != Refresh::NoAnswer;
+
+        // The first list and its reload as the start hands over to it,
+        // before the road's answers.
+        if (road != Road::StartUp)
+            m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-1"_qs}, false)), 2);
+        // The launch's own refresh goes through, but where it is the road.
+        const bool launchRefreshIsTheRoad = road == Road::StartUp || road == Road::ReturnToTheApp;
+        if (road == Road::StartUp)
+            m_server.on("POST", kLaunchRefresh, refreshAnswer(refresh));
+        else
+            m_server.on("POST", kLaunchRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
+        if (road == Road::ReturnToTheApp)
+            m_server.on("POST", kLaunchRefresh, refreshAnswer(refresh));
+        m_server.on("POST", kAdapterRefresh, refreshAnswer(refresh));
+        switch (road) {
+        case Road::Inbox:
+            m_server.on("GET", kInProgress, unauthorised());
+            break;
+        case Road::ExpiredAccess:
+            m_server.on("GET", kInProgress, failure(401, u"Expired"_qs, 1005));
+            break;
+        case Road::Tracking:
+            m_server.on("GET", kTracking, unauthorised());
+            break;
+        case Road::ProfileSave:
+            m_server.on("POST", kProfile, unauthorised());
+            break;
+        case Road::StartUp:
+            m_server.on("GET", "/appupdate/", unauthorised());
+            break;
+        case Road::ReturnToTheApp:
+            break;
+        }
+
+        std::unique_ptr<HeardEvents> heard;
+        if (road == Road::StartUp) {
+            heard = std::make_unique<HeardEvents>();
+            launchSignedIn(false);
+        } else {
+            launchSignedIn(true);
+            meetTheEnd(road);
+            // The request (or refresh) is out; what it sets off is heard.
+            heard = std::make_unique<HeardEvents>();
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        const auto told = [this] {
+            QList<UIAlertController *> found;
+            for (UIAlertController *alert : alerts(window())) {
+                if (alert->alertTitle() == AppDelegate::sessionEndedTitle())
+                    found << alert;
+            }
+            return found;
+        };
+        if (!signedOut) {
+            // Nobody is signed out for a refresh that got no answer.
+            QTRY_VERIFY(m_server.requests("POST", launchRefreshIsTheRoad ? kLaunchRefresh : kAdapterRefresh).size()
+                        >= (road == Road::ReturnToTheApp ? 2 : 1));
+            settle();
+            QTRY_VERIFY(container(window()));
+            QCOMPARE(TokenManager::token(TokenKey::authToken).value_or(QString()).isEmpty(), false);
+            QVERIFY(told().isEmpty());
+            // A change is told as not saved where it was made, in the
+            // app's words for why.
+            if (road == Road::ProfileSave) {
+                QTRY_COMPARE(alerts(window()).size(), 1);
+                QCOMPARE(alerts(window()).first()->message(),
+                         NetworkRequestConstants().FailureMSG(HttpError::Fault::Network));
+            }
+            return;
+        }
+
+        // Signed out: the sign-in screen shows, and says why in one alert.
+        QTRY_VERIFY(!TokenManager::token(TokenKey::authToken));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SignInViewController *>(screenOnShow()), 15000);
+        QTRY_COMPARE(told().size(), 1);
+        settle();
+        QCOMPARE(alerts(window()).size(), 1);
+        UIAlertController *alert = told().first();
+        const bool notSaved = road == Road::ProfileSave;
+        const QString message = AppDelegate::sessionEndedMessage(notSaved);
+        QCOMPARE(message, StringHelpers::localized(notSaved ? u"SESSION_ENDED_NOT_SAVED_MSG"_qs : u"SESSION_ENDED_MSG"_qs));
+        QCOMPARE(alert->message(), message);
+        QCOMPARE(alert->alertTitle(), u"Session expired"_qs);
+        // Heard as an alert named by why, described by what to do, as the
+        // keyboard enters it: once.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(alert);
+        QCOMPARE(read->role(), QAccessible::AlertMessage);
+        QCOMPARE(read->text(QAccessible::Name), u"Session expired"_qs);
+        QCOMPARE(read->text(QAccessible::Description), message);
+        QTRY_VERIFY(isIn(QApplication::focusWidget(), alert));
+        // Not first on the sign-in screen the sign-out leaves under it.
+        QCOMPARE(heard->namesOf(QAccessible::Focus), QStringList{u"Okay"_qs});
+        QVERIFY(isIn(heard->lastAbout(QAccessible::Focus), alert));
+        QVERIFY2(!heard->announcements().contains(message), qPrintable(heard->announcements().join(u", "_qs)));
+
+        // Answered, the keyboard is on the sign-in screen's first field.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(alerts(window()).isEmpty());
+        QTRY_COMPARE(focusedName(), StringHelpers::localized(u"SignIn_Email_Placeholder"_qs));
+        QVERIFY(qobject_cast<SignInViewController *>(screenOnShow()));
+        // Nothing more is told of it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(alerts(window()).isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_SignOutTold)
+#include "tst_SignOutTold.moc"
