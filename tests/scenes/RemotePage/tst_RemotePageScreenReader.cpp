@@ -4,8 +4,7 @@
 // the keyboard was in the page, on the Menu button, and its error is said
 // once; the page's boxes are where it is drawn after the content slid back
 // from the open menu; a page not on screen neither shows nor has the
-// focus, and one that ends there is not heard; the objects of a page whose
-// renderer ends are out of reach at once. Run through
+// focus, and one that ends there is not heard. Run through
 // tests/support/with-screen-reader-session.
 
 #include <QtTest>
@@ -57,7 +56,6 @@ private:
     std::unique_ptr<SceneTest::TestAppDelegate> m_app;
     UIWindow *m_window = nullptr;
     std::unique_ptr<AtspiClient> m_client;
-    std::unique_ptr<AtspiClient> m_listener;
     QPointer<SideMenuController> m_container;
     QPointer<UIViewController> m_orders;
     QPointer<UIViewController> m_support;
@@ -96,31 +94,6 @@ private:
 
     static QString said(const QString &error) { return localized(u"An error occured"_s) + u' ' + error; }
 
-    // The numbers of the page's accessible objects, as Qt's bridge knows
-    // them (it finds the object a screen reader asks about by its number),
-    // and their names: the engine's, from the topmost down.
-    static QList<std::pair<QAccessible::Id, QString>> pageObjects(UIWebView *view)
-    {
-        QList<std::pair<QAccessible::Id, QString>> objects;
-        for (QWidget *widget : view->findChildren<QWidget *>()) {
-            if (!widget->inherits("QWebEngineView"))
-                continue;
-            QAccessibleInterface *engine = QAccessible::queryAccessibleInterface(widget);
-            QList<QAccessibleInterface *> left;
-            if (QAccessibleInterface *top = engine ? engine->child(0) : nullptr)
-                left.append(top);
-            while (!left.isEmpty()) {
-                QAccessibleInterface *object = left.takeLast();
-                objects.append({QAccessible::uniqueId(object), object->text(QAccessible::Name)});
-                for (int i = 0; i < object->childCount(); ++i) {
-                    if (QAccessibleInterface *child = object->child(i))
-                        left.append(child);
-                }
-            }
-        }
-        return objects;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -133,15 +106,10 @@ private slots:
         m_app->show();
         m_client = std::make_unique<AtspiClient>(QStringLiteral(PYTHON3_BINARY), QStringLiteral(ATSPI_WALKER_SCRIPT));
         QVERIFY2(m_client->start(), qPrintable(m_client->output()));
-        // Asks about what every event is about, as it comes.
-        m_listener = std::make_unique<AtspiClient>(QStringLiteral(PYTHON3_BINARY), QStringLiteral(ATSPI_WALKER_SCRIPT),
-                                                   AtspiClient::Kind::Listener);
-        QVERIFY2(m_listener->start(), qPrintable(m_listener->output()));
     }
 
     void cleanupTestCase()
     {
-        m_listener.reset();
         m_client.reset();
         m_app.reset();
     }
@@ -254,89 +222,6 @@ private slots:
             QVERIFY2(focus.isEmpty(), qPrintable(u"heard %1 moves of the focus"_s.arg(focus.size())));
         }
         QCOMPARE(heard.announcements(), QStringList{said(error)});
-    }
-
-    // The objects of a page whose renderer ends leave a screen reader's
-    // reach as the end is told, whether the page was shown, loading, had
-    // the keyboard or was not on screen: Qt WebEngine deletes at once what
-    // the topmost of them reads to answer for its parent, and a question
-    // about it reaching it then could end the app. None of their numbers
-    // leads to an object any more by the time the view says the page
-    // failed (the ended page itself goes seconds later), while the client
-    // reads the tree and the listener asks about events all along; the
-    // client reads it whole after.
-    void aPageWhoseRendererEndsIsOutOfReach_data()
-    {
-        QTest::addColumn<bool>("loading");
-        QTest::addColumn<bool>("keyboardInPage");
-        QTest::addColumn<bool>("onScreen");
-        QTest::newRow("shown") << false << false << true;
-        QTest::newRow("loading") << true << false << true;
-        QTest::newRow("keyboard-in-page") << false << true << true;
-        QTest::newRow("not-on-screen") << false << false << false;
-    }
-    void aPageWhoseRendererEndsIsOutOfReach()
-    {
-        QFETCH(bool, loading);
-        QFETCH(bool, keyboardInPage);
-        QFETCH(bool, onScreen);
-        QByteArray body = "<title>support</title><h1>Support</h1><p>Write to us: <a href=\"next.html\" "
-                          "onfocus=\"document.title = 'link'\">next</a></p>";
-        for (int i = 0; loading && i < 100; ++i)
-            body += "<p>More help, part " + QByteArray::number(i) + ".</p>\n";
-        m_server.on("GET", "/static/en_support.html", loading ? html(body).inParts(50, 500) : html(body));
-        m_container->changeMainViewController(m_support, true);
-        UIWebView *view = m_page->aboutWebView();
-        QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"support"_s, 20000);
-        if (loading)
-            QVERIFY(view->isLoading());
-        else
-            QTRY_VERIFY(!ActivityIndicator::shared().isShown());
-        QTRY_VERIFY(mainRestsAt(0));
-        // The engine has made the page's objects for the screen reader.
-        QList<std::pair<QAccessible::Id, QString>> objects;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                objects = pageObjects(view);
-                return std::any_of(objects.cbegin(), objects.cend(),
-                                   [](const auto &object) { return object.second.contains(u"Support"_s); });
-            },
-            20000));
-        if (keyboardInPage) {
-            QWidget *menu = menuButtonOf(m_support);
-            QVERIFY(menu);
-            menu->setFocus(Qt::TabFocusReason);
-            press(Qt::Key_Tab);
-            QTRY_COMPARE_WITH_TIMEOUT(view->title(), u"link"_s, 20000);
-            QVERIFY(view->isAncestorOf(QApplication::focusWidget()));
-        }
-        if (!onScreen) {
-            m_container->changeMainViewController(m_orders, true);
-            QTRY_VERIFY(mainRestsAt(0));
-            QVERIFY(!view->isVisible());
-        }
-        objects = pageObjects(view);
-        QVERIFY(!objects.isEmpty());
-
-        QStringList reachable;
-        bool told = false;
-        connect(view, &UIWebView::didFailLoad, this, [&] {
-            if (told)
-                return;
-            told = true;
-            for (const auto &[id, name] : std::as_const(objects)) {
-                if (QAccessible::accessibleInterface(id))
-                    reachable << (name.isEmpty() ? u"(unnamed)"_s : name);
-            }
-        });
-        QVERIFY(killWebPageRenderer(view));
-        QTRY_VERIFY_WITH_TIMEOUT(told, 30000);
-        disconnect(view, &UIWebView::didFailLoad, this, nullptr);
-        QVERIFY2(reachable.isEmpty(), qPrintable(u"%1 of the page's %2 objects still in reach: %3"_s.arg(reachable.size())
-                                                     .arg(objects.size())
-                                                     .arg(reachable.join(u", "_s))));
-        QTRY_COMPARE_WITH_TIMEOUT(shownText(), said(u"The page stopped while it was being shown."_s), 30000);
-        QVERIFY(!m_client->tree().isEmpty());
     }
 
     // The renderer of a page left for another screen ends: its error page

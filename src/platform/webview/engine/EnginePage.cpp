@@ -1,13 +1,11 @@
 #include "platform/webview/engine/EnginePage.h"
 
-#include <QAccessible>
 #include <QLoggingCategory>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
-#include <QWebEngineView>
 
 Q_LOGGING_CATEGORY(lcEnginePage, "zuvel.platform.webview.engine")
 
@@ -82,7 +80,6 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
     // progress or shown, has failed.
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [this](RenderProcessTerminationStatus status, int exitCode) {
-                dropAccessibleObjects();
                 qCWarning(lcEnginePage) << "a page's renderer ended:" << status << exitCode;
                 if (m_events)
                     m_events->pageLoadFailed(WebPageEvents::Failure::RendererEnded, exitCode);
@@ -108,38 +105,6 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
             [](QWebEngineFullScreenRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
-}
-
-// Qt WebEngine 6.4 keeps the accessible objects of a page whose renderer
-// has ended, but deletes, right after telling of the end, what the topmost
-// of them reads to answer for its parent: a screen reader's question
-// about it from then on reads freed memory, which ends the app now and
-// then. So, as the end is told (before the engine deletes anything), the
-// page's objects leave Qt's accessibility cache, the topmost and all under
-// it: a question about one is answered as about an object that is gone,
-// and the view holds none of them. A page whose renderer has ended has
-// nothing more to tell of them; the engine drops them itself when the page
-// goes.
-void EnginePage::dropAccessibleObjects()
-{
-    QWebEngineView *view = QWebEngineView::forPage(this);
-    QAccessibleInterface *shown = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
-    QAccessibleInterface *top = shown ? shown->child(0) : nullptr;
-    if (!top)
-        return;
-    QList<QAccessible::Id> ids;
-    QList<QAccessibleInterface *> left{top};
-    while (!left.isEmpty()) {
-        QAccessibleInterface *object = left.takeLast();
-        ids.append(QAccessible::uniqueId(object));
-        for (int i = 0, count = object->childCount(); i < count; ++i) {
-            if (QAccessibleInterface *child = object->child(i))
-                left.append(child);
-        }
-    }
-    for (const QAccessible::Id id : std::as_const(ids))
-        QAccessible::deleteAccessibleInterface(id);
-    qCDebug(lcEnginePage) << "dropped the" << ids.size() << "accessible objects of a page whose renderer ended";
 }
 
 void EnginePage::refuseDownload()

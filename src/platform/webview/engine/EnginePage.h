@@ -9,8 +9,7 @@ class QWebEngineProfile;
 // A page of the app's own: it reports to its WebPageEvents, asks them
 // before every navigation, and never opens a window, a dialog or a file
 // chooser, nor grants a permission. Of the dialogs a page asks for, the
-// first is logged and the rest counted, in one line when the page goes. As
-// its renderer ends, its accessible objects leave a screen reader's reach.
+// first is logged and the rest counted, in one line when the page goes.
 class EnginePage : public QWebEnginePage
 {
     Q_OBJECT
@@ -39,8 +38,6 @@ protected:
 
 private:
     void noteDialogNotShown(const char *kind);
-    // Out of a screen reader's reach at once, as the page's renderer ends.
-    void dropAccessibleObjects();
 
     WebPageEvents *m_events;
     quint64 m_dialogsNotShown = 0;
