@@ -4,7 +4,9 @@
 // reader does, from outside (tests/support/atspi_walker.py): what it is
 // told over the accessibility bus, not what Qt's interfaces say in the
 // process. Use it in tests run through
-// tests/support/with-screen-reader-session, with Qt's bridge up.
+// tests/support/with-screen-reader-session, with Qt's bridge up. A
+// listener reads no tree: it asks about what each event is about, as it
+// comes, as a screen reader does.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -31,8 +33,10 @@ public:
         [[nodiscard]] bool is(const QString &state) const { return states.contains(state); }
     };
 
-    AtspiClient(const QString &python, const QString &walker)
-        : m_python(python), m_walker(walker)
+    enum class Kind { Walker, Listener };
+
+    AtspiClient(const QString &python, const QString &walker, Kind kind = Kind::Walker)
+        : m_python(python), m_walker(walker), m_kind(kind)
     {
     }
     ~AtspiClient()
@@ -46,13 +50,17 @@ public:
     }
     Q_DISABLE_COPY_MOVE(AtspiClient)
 
-    // Starts the client on this program; true once it has read the tree.
+    // Starts the client on this program; true once it has read the tree
+    // (a listener: found the program).
     [[nodiscard]] bool start()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
                          [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
-        m_process.start(m_python, {m_walker, QString::number(QCoreApplication::applicationPid())});
+        QStringList arguments{m_walker, QString::number(QCoreApplication::applicationPid())};
+        if (m_kind == Kind::Listener)
+            arguments.insert(1, QStringLiteral("--listen"));
+        m_process.start(m_python, arguments);
         if (!m_process.waitForStarted(10000))
             return false;
         return QTest::qWaitFor([this] { return m_output.contains(QLatin1String("ready\n")); }, 30000);
@@ -104,6 +112,7 @@ public:
 private:
     QString m_python;
     QString m_walker;
+    Kind m_kind;
     QProcess m_process;
     QString m_output;
     int m_reads = 0;

@@ -3,7 +3,7 @@
 as a screen reader or an automation script does, while listening to all of
 its events.
 
-    atspi_walker.py <pid>
+    atspi_walker.py [--listen] <pid>
 
 Prints "ready" once it has read the whole tree of the application with that
 process id. A line "walk <n>" on its standard input starts a new read from
@@ -17,6 +17,11 @@ it so too, and says what it read, one line an object in the order read:
 the application went away and stops when its standard input closes. Objects
 that vanish while being read are skipped: a live client meets that all the
 time.
+
+With --listen it reads no tree: it asks what a screen reader asks of the
+object each event is about, as the event comes (its name, role, states,
+parent and place in it), and prints "ready" once it has found the
+application.
 """
 
 import os
@@ -40,8 +45,9 @@ def say(line):
 
 
 class Walker:
-    def __init__(self, pid):
+    def __init__(self, pid, listening=False):
         self.pid = pid
+        self.listening = listening
         self.app = None
         self.stack = []
         self.ready = False
@@ -50,7 +56,7 @@ class Walker:
         self.input = b""
         self.loop = GLib.MainLoop()
         # Listening makes the application send every event, as for a screen reader.
-        self.listener = Atspi.EventListener.new(lambda event: None)
+        self.listener = Atspi.EventListener.new(self.heard if listening else lambda event: None)
         for name in ("object:", "window:", "focus:"):
             self.listener.register(name)
 
@@ -95,6 +101,21 @@ class Walker:
                 children.append(child)
         return children
 
+    def heard(self, event):
+        """What a screen reader asks of what an event is about."""
+        source = event.source
+        if source is None:
+            return
+        try:
+            source.clear_cache()
+            source.get_name()
+            source.get_role_name()
+            source.get_state_set()
+            source.get_index_in_parent()
+            source.get_parent()
+        except GLib.Error:
+            pass
+
     def finished_read(self):
         if not self.ready:
             self.ready = True
@@ -112,6 +133,16 @@ class Walker:
                 return True
             self.app.set_cache_mask(Atspi.Cache.NONE)
             self.stack = [(self.app, 0)]
+            if self.listening:
+                say("ready")
+        if self.listening:
+            try:
+                self.app.get_child_count()
+            except GLib.Error:
+                say("lost")
+                self.loop.quit()
+                return False
+            return True
         for _ in range(NODES_PER_TICK):
             if not self.stack:
                 self.finished_read()
@@ -155,11 +186,15 @@ class Walker:
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    listening = bool(args) and args[0] == "--listen"
+    if listening:
+        args = args[1:]
+    if len(args) != 1:
         sys.stderr.write(__doc__)
         return 2
     Atspi.init()
-    Walker(int(sys.argv[1])).run()
+    Walker(int(args[0]), listening).run()
     return 0
 
 
