@@ -1,5 +1,6 @@
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileDecoder.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
 #include "support/LogCapture.h"
@@ -8,6 +9,7 @@
 #include "support/TileImages.h"
 #include "support/TimerBounds.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
@@ -134,6 +136,10 @@ QList<HostileBody> hostileBodies()
         {"jpeg-of-2000-px", imageAs(plainTile().scaled(2000, 8), "jpeg"), noPicture},
         {"jpeg-header-claims-60000-px", jpegClaiming(60000), noPicture},
         {"jpeg-with-1000-scans", jpegWithScans(plainTile(), 1000), noPicture},
+        // The scans counted by the JPEG library as it reads them, however
+        // the bytes between them read.
+        {"jpeg-with-stray-bytes-and-170000-scans",
+         withStrayBytesAfterFrame(jpegWithScansUpTo(plainTile(), MapTileLoader::maximumTileBytes - 4)), noPicture},
     };
 }
 
@@ -379,6 +385,73 @@ private slots:
         QCOMPARE(requestsFor(tile), 1);
         QCOMPARE(loader.cachedTile(tile).toImage().pixelColor(128, 128), tileColour(1, 0, 0));
         QTRY_COMPARE(cache.readDiskAndWait(url).value_or(MapTileCache::Stored{}).bytes, tilePng(1, 0, 0));
+    }
+
+    // A tile in either format, as encoders write them, is drawn, kept, and
+    // drawn from disk as it came: a JPEG with stray bytes between its
+    // segments (which its library skips) and one of as many scans as a
+    // tile may have included.
+    void tileIsDrawnAndKept_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+
+        const QImage noise = noiseImage(256);
+        QTest::newRow("png") << imageAs(noise, "png");
+        QTest::newRow("jpeg") << imageAs(noise, "jpeg");
+        QTest::newRow("jpeg-with-stray-bytes") << withStrayBytesAfterFrame(imageAs(noise, "jpeg"));
+        QTest::newRow("jpeg-with-stray-zeros") << withStrayBytesAfterFrame(imageAs(noise, "jpeg"), QByteArray(4, '\0'));
+        QTest::newRow("jpeg-of-64-scans") << progressiveJpeg(noise, MapTileDecoder::maximumJpegScans);
+    }
+    void tileIsDrawnAndKept()
+    {
+        QFETCH(QByteArray, body);
+        const MapTileId tile{4, 2, 2};
+        m_server.on("GET", "/tiles/4/2/2.png", ScriptedAnswer::raw(200, body, "image/png"), 1);
+        const QImage drawn = QImage::fromData(body).convertToFormat(QImage::Format_RGB32);
+        {
+            LogCapture log;
+            MapTileCache cache(cacheFolder());
+            MapTileLoader loader(source(), &cache);
+            QVERIFY(load(loader, tile));
+            QCOMPARE(loader.cachedTile(tile).toImage().convertToFormat(QImage::Format_RGB32), drawn);
+            QTRY_COMPARE(cache.readDiskAndWait(source().tileUrl(tile)).value_or(MapTileCache::Stored{}).bytes, body);
+            QCOMPARE(mapLines(log), QStringList());
+        }
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        QVERIFY(load(loader, tile));
+        QCOMPARE(loader.statistics().networkRequests, 0u);
+        QCOMPARE(loader.cachedTile(tile).toImage().convertToFormat(QImage::Format_RGB32), drawn);
+    }
+
+    // A tile cache that goes (as the app quits) while its worker decodes
+    // waits for no decode: the one under way is abandoned, those waiting
+    // are dropped. Here, by turns, the largest JPEG tile within the bounds
+    // and one of stray bytes and 1,024 pixels a side whose scans run to the
+    // size cap (two minutes of decoding, were its scans not counted by the
+    // library), a hundred of each.
+    void cacheGoesAtOnceWhileItDecodes()
+    {
+        const QByteArray largest = progressiveJpeg(noiseImage(MapTileDecoder::maximumTileSide),
+                                                   MapTileDecoder::maximumJpegScans);
+        const QByteArray manyScans = withStrayBytesAfterFrame(
+            jpegWithScansUpTo(plainImage(MapTileDecoder::maximumTileSide), MapTileLoader::maximumTileBytes - 4));
+        auto cache = std::make_unique<MapTileCache>(cacheFolder());
+        QObject context;
+        int decoded = 0;
+        for (int i = 0; i < 100; ++i) {
+            for (const QByteArray *bytes : {&largest, &manyScans})
+                cache->decode(*bytes, &context, [&decoded](const QImage &) { ++decoded; });
+        }
+        // Under way: the worker has answered for the first.
+        QTRY_VERIFY(decoded > 0);
+        QElapsedTimer clock;
+        clock.start();
+        cache.reset();
+        // A whole decode of either takes some 50 ms (some 250 ms beside a
+        // busy loop on every core); a step of one, well under a millisecond.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(decoded < 200);
     }
 
     // A PNG may carry compressed text: each chunk of it may inflate to

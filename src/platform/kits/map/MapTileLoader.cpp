@@ -2,6 +2,7 @@
 
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileDecoder.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -237,7 +238,7 @@ void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
     // The first bytes tell a picture a tile can be; anything else goes
     // before the rest of it comes.
     constexpr qsizetype telling = 8;
-    if (before < telling && it->body.size() >= telling && MapTileCache::tileFormat(it->body).isEmpty()) {
+    if (before < telling && it->body.size() >= telling && MapTileDecoder::tileFormat(it->body).isEmpty()) {
         drop(reply);
         refuse(tile, QStringLiteral("that is neither PNG nor JPEG"));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/kits/map/MapTileDecoder.h"
 #include "platform/kits/map/MapTileId.h"
 #include "platform/kits/map/MapTileSource.h"
 
@@ -52,12 +53,12 @@ public:
     // its announced length, else once more has arrived), comes in an
     // encoding not asked for (refused on its head, never inflated), is
     // neither a PNG nor a JPEG by its first bytes (refused as they come),
-    // is no picture a tile can be (see MapTileCache), or is redirected more
+    // is no picture a tile can be (see MapTileDecoder), or is redirected more
     // than NetworkAccess::maximumRedirects times or where a redirect may not
     // go: it is refused, neither decoded nor kept, with one line in the log,
     // and asked for again only after missingTilePauseMs, as the server
     // would most likely send the same.
-    static constexpr qint64 maximumTileBytes = qint64(2) << 20;
+    static constexpr qint64 maximumTileBytes = MapTileDecoder::maximumTileBytes;
 
     MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent = nullptr);
     ~MapTileLoader() override;
