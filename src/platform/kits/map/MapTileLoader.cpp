@@ -200,9 +200,12 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
 
 void MapTileLoader::checkHead(const MapTileId &tile, QNetworkReply *reply)
 {
-    const auto it = m_pending.constFind(tile);
-    if (it == m_pending.cend() || it->reply != reply)
+    const auto it = m_pending.find(tile);
+    if (it == m_pending.end() || it->reply != reply)
         return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status && (status < 300 || status >= 400))
+        it->began = true;
     // Compressed, the answer's bytes say nothing of the size it would
     // inflate to; nothing here inflates them.
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
@@ -230,6 +233,8 @@ void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
     m_statistics.bytesReceived += arrived.size();
     const qsizetype before = it->body.size();
     it->body += arrived;
+    if (!arrived.isEmpty())
+        it->began = true;
     if (it->body.size() > maximumTileBytes) {
         drop(reply);
         refuse(tile, oversized());
@@ -290,9 +295,13 @@ void MapTileLoader::timeOut(const MapTileId &tile, QNetworkReply *reply)
     const auto it = m_pending.constFind(tile);
     if (it == m_pending.cend() || it->reply != reply)
         return;
+    const bool began = it->began;
     m_pending.erase(it);
     drop(reply);
-    failed(tile, m_retryPauseMs);
+    if (began)
+        refuse(tile, QStringLiteral("not whole by its deadline"));
+    else
+        failed(tile, m_retryPauseMs);
 }
 
 void MapTileLoader::drop(QNetworkReply *reply)
