@@ -11,8 +11,10 @@
 // Then each of them as a tile kept on disk by an earlier run, shown again.
 // For each: whether it was kept, how long until the loader was done with it,
 // and the peak resident size of the process over that time (VmHWM, reset
-// before each), then whether a good tile still comes after it. Last, how
-// long a tile cache takes to go while it decodes the largest of them.
+// before each), then whether a good tile still comes after it. Then the
+// JPEGs decoded alone, with the largest JPEG tile within the bounds: time,
+// scans begun, bytes read. Last, how long a tile cache takes to go while
+// its worker decodes that one and the last answer by turns.
 // Goal: none kept, each done with at once, the peak a few MiB above where
 // it began; the cache gone at once.
 //

@@ -134,7 +134,7 @@ QByteArray withFillByteInCodedData(const QByteArray &jpeg);
 // not make.
 QByteArray interlacedPng(const QImage &image);
 
-// A PNG of image (RGB, side × side) whose one zlib stream holds its rows,
+// A PNG of image (RGB) whose one zlib stream holds its rows,
 // then at least extraBytes zero bytes more (1 GB from about 1 MB), in IDAT
 // chunks of 64 KiB.
 QByteArray pngWithZerosAfterRows(const QImage &image, qint64 extraBytes);
