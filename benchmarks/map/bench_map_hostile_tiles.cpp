@@ -149,7 +149,8 @@ int main(int argc, char **argv)
     // within the bounds.
     const QByteArray largest = progressiveJpeg(noiseImage(MapTileDecoder::maximumTileSide),
                                                MapTileDecoder::maximumJpegScans);
-    const QString largestName = QStringLiteral("a progressive JPEG of 1,024 px in 64 scans, %1 bytes").arg(largest.size());
+    const QString largestName =
+        QStringLiteral("a progressive JPEG of 1,024 px in 64 scans, %1 bytes").arg(largest.size());
     for (const auto &[name, body] : answers.mid(2) + QList<std::pair<QString, QByteArray>>{{largestName, largest}}) {
         QElapsedTimer clock;
         clock.start();

@@ -98,7 +98,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("abandon");
         QTest::addColumn<Refusal>("refusal");
-        QTest::addColumn<QImage>("drawn");  // null when refused
+        QTest::addColumn<QImage>("drawn"); // null when refused
         QTest::addColumn<int>("mostScans");
         QTest::addColumn<qint64>("mostBytesRead");
 
@@ -161,8 +161,7 @@ private slots:
         row("jpeg-progressive-with-stray-bytes", progressiveStray, Refusal::None, drawnByQt(progressiveStray), 10);
         const qint64 cap = MapTileDecoder::maximumTileBytes;
         row("jpeg-with-stray-bytes-and-170000-scans",
-            withStrayBytesAfterFrame(jpegWithScansUpTo(plainImage(256), cap - 4)), Refusal::TooManyScans, {}, 65,
-            4096);
+            withStrayBytesAfterFrame(jpegWithScansUpTo(plainImage(256), cap - 4)), Refusal::TooManyScans, {}, 65, 4096);
         row("jpeg-of-1024-px-with-stray-bytes-and-many-scans",
             withStrayBytesAfterFrame(jpegWithScansUpTo(plainImage(1024), cap - 4)), Refusal::TooManyScans, {}, 65,
             16384);
@@ -183,7 +182,9 @@ private slots:
 
         // Neither.
         row("empty", {}, Refusal::NotPngOrJpeg, {}, unchecked, 0);
-        row("gif", QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
+        row("gif",
+            QByteArray::fromHex(
+                "4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
             Refusal::NotPngOrJpeg, {}, unchecked, 0);
         row("svg", svgTileStart + "</svg>", Refusal::NotPngOrJpeg, {}, unchecked, 0);
         row("png-over-2-MiB", tile + QByteArray(cap + 1 - tile.size(), '\0'), Refusal::TooManyBytes, {}, unchecked, 0);

@@ -120,7 +120,9 @@ QList<HostileBody> hostileBodies()
         {"svgz", compressedPadded(svgTileStart, ' ', 1000, "</svg>", Wrapping::Gzip).body, notPngOrJpeg},
         {"svgz-padded-to-64-MB", compressedPadded(svgTileStart, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body,
          notPngOrJpeg},
-        {"gif", QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
+        {"gif",
+         QByteArray::fromHex(
+             "4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
          notPngOrJpeg},
         {"bmp", imageAs(plainTile(), "bmp"), notPngOrJpeg},
         {"ico", imageAs(plainTile().scaled(64, 64), "ico"), notPngOrJpeg},
@@ -803,7 +805,8 @@ private slots:
         // Two retry pauses later, each begun after a failure.
         QVERIFY(referenceComes(loader, slow + good));
         for (const MapTileId &tile : std::as_const(slow)) {
-            const QByteArray path = QStringLiteral("/tiles/%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y).toLatin1();
+            const QByteArray path =
+                QStringLiteral("/tiles/%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y).toLatin1();
             QVERIFY2(requestsFor(tile) <= (began.contains(path) ? 1 : 2), path.constData());
         }
         loader.setTimeout(60'000);

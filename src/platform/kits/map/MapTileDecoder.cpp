@@ -43,7 +43,7 @@ struct JpegRun
     jpeg_progress_mgr progress;
     std::jmp_buf escape;
     const std::atomic_bool *abandon;
-    Refusal refusal;  // why the library was stopped, Unreadable when it stopped itself
+    Refusal refusal; // why the library was stopped, Unreadable when it stopped itself
 };
 static_assert(std::is_standard_layout_v<JpegRun> && std::is_trivially_destructible_v<JpegRun>);
 
@@ -66,9 +66,7 @@ void jpegMessage(j_common_ptr common, int level)
         ++common->err->num_warnings;
 }
 
-void jpegOutput(j_common_ptr)
-{
-}
+void jpegOutput(j_common_ptr) {}
 
 // Called by the library before each step of its reading: each row of
 // blocks of a scan, each run of markers up to the next scan, each row of
@@ -147,7 +145,7 @@ MapTileDecoder::Result decodeJpeg(QByteArrayView bytes, const std::atomic_bool *
             run->refusal = Refusal::TooLarge;
             read = false;
         } else if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) {
-            read = false;  // CMYK and the like: no map tile
+            read = false; // CMYK and the like: no map tile
         }
     }
     if (read) {
@@ -184,7 +182,7 @@ struct PngRun
     size_t at;
     bool alpha;
     bool interlaced;
-    png_uint_32 height;  // once the rows are read
+    png_uint_32 height; // once the rows are read
     bool rowsDone;
     bool abandoned;
 };
@@ -195,9 +193,7 @@ static_assert(std::is_standard_layout_v<PngRun> && std::is_trivially_destructibl
     png_longjmp(png, 1);
 }
 
-void pngWarn(png_structp, png_const_charp)
-{
-}
+void pngWarn(png_structp, png_const_charp) {}
 
 void pngRead(png_structp png, png_bytep out, size_t length)
 {
@@ -236,7 +232,7 @@ int readPngHeader(PngRun *run)
     run->alpha = (png_get_color_type(run->png, run->info) & PNG_COLOR_MASK_ALPHA)
                  || png_get_valid(run->png, run->info, PNG_INFO_tRNS);
     run->interlaced = png_get_interlace_type(run->png, run->info) != PNG_INTERLACE_NONE;
-    png_set_expand(run->png);  // palette, fewer than 8 bits, transparency
+    png_set_expand(run->png); // palette, fewer than 8 bits, transparency
     png_set_scale_16(run->png);
     png_set_gray_to_rgb(run->png);
     if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
@@ -295,8 +291,10 @@ MapTileDecoder::Result decodePng(QByteArrayView bytes, const std::atomic_bool *a
         if (width <= png_uint_32(maximumSide) && height <= png_uint_32(maximumSide)
             && png_get_rowbytes(run.png, run.info) == size_t(width) * 4) {
             QImage image(int(width), int(height), run.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            if (!image.isNull() && readPngRows(&run, image.bits(), image.bytesPerLine(), passes, int(height), abandon)) {
-                result.image = run.alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : std::move(image);
+            if (!image.isNull()
+                && readPngRows(&run, image.bits(), image.bytesPerLine(), passes, int(height), abandon)) {
+                result.image = run.alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                         : std::move(image);
                 result.refusal = Refusal::None;
             } else if (run.abandoned) {
                 result.refusal = Refusal::Abandoned;

@@ -36,13 +36,13 @@ public:
     static constexpr qint64 maximumTileBytes = qint64(2) << 20;
 
     enum class Refusal {
-        None,          // decoded
-        NotPngOrJpeg,  // by its first bytes
-        TooManyBytes,  // over maximumTileBytes
-        TooLarge,      // a side of more than maximumTileSide pixels
-        TooManyScans,  // a JPEG past maximumJpegScans
-        Unreadable,    // the library refused it: broken, cut short, a kind it does not draw
-        Abandoned,     // abandon was set
+        None,         // decoded
+        NotPngOrJpeg, // by its first bytes
+        TooManyBytes, // over maximumTileBytes
+        TooLarge,     // a side of more than maximumTileSide pixels
+        TooManyScans, // a JPEG past maximumJpegScans
+        Unreadable,   // the library refused it: broken, cut short, a kind it does not draw
+        Abandoned,    // abandon was set
     };
 
     struct Result
