@@ -4,17 +4,24 @@
 //   - a gzip of an SVG padded with 1 GB of blanks (about 1 MB on the wire);
 //   - a real PNG tile carrying 200 compressed text chunks, each 7.9 MB of
 //     blanks once inflated (about 1.5 MB on the wire);
-//   - a progressive JPEG tile whose last scan is repeated up to the cap.
+//   - a progressive JPEG tile whose last scan is repeated up to the cap;
+//   - the same with the bytes FF 00 00 00 after its frame header, which a
+//     JPEG decoder skips as stray (some 170,000 scans), at 256 and at 1,024
+//     pixels a side.
 // Then each of them as a tile kept on disk by an earlier run, shown again.
 // For each: whether it was kept, how long until the loader was done with it,
 // and the peak resident size of the process over that time (VmHWM, reset
-// before each), then whether a good tile still comes after it.
+// before each), then whether a good tile still comes after it. Then the
+// JPEGs decoded alone, with the largest JPEG tile within the bounds: time,
+// scans begun, bytes read. Last, how long a tile cache takes to go while
+// its worker decodes that one and the last answer by turns.
 // Goal: none kept, each done with at once, the peak a few MiB above where
-// it began.
+// it began; the cache gone at once.
 //
 //   build/benchmarks/bench_map_hostile_tiles
 
 #include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileDecoder.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
 #include "support/ResidentPeak.h"
@@ -26,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <memory>
+
 namespace {
 
 QByteArray svgzBomb()
@@ -36,23 +45,13 @@ QByteArray svgzBomb()
 
 QByteArray pngTextBomb()
 {
-    const QByteArray png = tilePng(15, 1, 2);
-    QByteArray text = QByteArrayLiteral("Comment") + '\0' + '\0';
-    text += compressedPadded({}, ' ', 7'900'000, {}, Wrapping::Zlib).body;
-    QByteArray bomb = png.left(33);  // the signature and the header chunk
-    for (int i = 0; i < 200; ++i)
-        bomb += pngChunk("zTXt", text);
-    return bomb + png.mid(33);
+    return pngWithChunksAfterHeader(tilePng(15, 1, 2), compressedTextChunks(200));
 }
 
 // Its last scan repeated as often as the size cap allows.
-QByteArray jpegScanBomb()
+QByteArray jpegScanBomb(int side = 256)
 {
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(QColor(90, 160, 120));
-    const QByteArray once = jpegWithScans(image, 0);
-    const qsizetype scan = jpegWithScans(image, 1).size() - once.size();
-    return jpegWithScans(image, (MapTileLoader::maximumTileBytes - once.size()) / scan);
+    return jpegWithScansUpTo(plainImage(side), MapTileLoader::maximumTileBytes - 4);
 }
 
 } // namespace
@@ -110,6 +109,8 @@ int main(int argc, char **argv)
         {QStringLiteral("SVG padded with 1 GB of blanks, gzipped"), svgzBomb()},
         {QStringLiteral("PNG tile with 200 compressed text chunks of 7.9 MB"), pngTextBomb()},
         {QStringLiteral("progressive JPEG tile, its last scan repeated"), jpegScanBomb()},
+        {QStringLiteral("the same with stray bytes after its frame header"), withStrayBytesAfterFrame(jpegScanBomb())},
+        {QStringLiteral("the same of 1,024 px"), withStrayBytesAfterFrame(jpegScanBomb(1024))},
     };
     for (const auto &[name, body] : answers) {
         // Over the network.
@@ -142,6 +143,43 @@ int main(int argc, char **argv)
                 << QString::number(peak, 'f', 1) << " MiB\n";
             out.flush();
         }
+    }
+
+    // The JPEGs decoded alone, on this thread, and the largest JPEG tile
+    // within the bounds.
+    const QByteArray largest = progressiveJpeg(noiseImage(MapTileDecoder::maximumTileSide),
+                                               MapTileDecoder::maximumJpegScans);
+    const QString largestName =
+        QStringLiteral("a progressive JPEG of 1,024 px in 64 scans, %1 bytes").arg(largest.size());
+    for (const auto &[name, body] : answers.mid(2) + QList<std::pair<QString, QByteArray>>{{largestName, largest}}) {
+        QElapsedTimer clock;
+        clock.start();
+        const MapTileDecoder::Result result = MapTileDecoder::decode(body);
+        out << name << ", decoded alone: " << (result.image.isNull() ? "no picture" : "a picture") << " in "
+            << clock.elapsed() << " ms, " << result.scans << " scans begun, " << result.bytesRead << " of "
+            << body.size() << " bytes read\n";
+    }
+
+    // A cache let go while its worker decodes, as the app quits: the
+    // largest JPEG tile within the bounds and the last of the answers, by
+    // turns, a hundred times.
+    {
+        auto decoding = std::make_unique<MapTileCache>(folder.path() + QStringLiteral("/going"));
+        QObject context;
+        int decoded = 0;
+        for (int i = 0; i < 100; ++i) {
+            for (const QByteArray *bytes : {&largest, &answers.last().second})
+                decoding->decode(*bytes, &context, [&decoded](const QImage &) { ++decoded; });
+        }
+        QElapsedTimer started;
+        started.start();
+        while (started.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QElapsedTimer clock;
+        clock.start();
+        decoding.reset();
+        out << "a tile cache let go 300 ms into 200 decodes (that one and the last answer, by turns; " << decoded
+            << " done): gone in " << clock.elapsed() << " ms\n";
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileDecoder.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
 #include "support/LogCapture.h"
@@ -8,6 +9,7 @@
 #include "support/TileImages.h"
 #include "support/TimerBounds.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -117,7 +120,9 @@ QList<HostileBody> hostileBodies()
         {"svgz", compressedPadded(svgTileStart, ' ', 1000, "</svg>", Wrapping::Gzip).body, notPngOrJpeg},
         {"svgz-padded-to-64-MB", compressedPadded(svgTileStart, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body,
          notPngOrJpeg},
-        {"gif", QByteArray::fromHex("4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
+        {"gif",
+         QByteArray::fromHex(
+             "4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
          notPngOrJpeg},
         {"bmp", imageAs(plainTile(), "bmp"), notPngOrJpeg},
         {"ico", imageAs(plainTile().scaled(64, 64), "ico"), notPngOrJpeg},
@@ -134,6 +139,10 @@ QList<HostileBody> hostileBodies()
         {"jpeg-of-2000-px", imageAs(plainTile().scaled(2000, 8), "jpeg"), noPicture},
         {"jpeg-header-claims-60000-px", jpegClaiming(60000), noPicture},
         {"jpeg-with-1000-scans", jpegWithScans(plainTile(), 1000), noPicture},
+        // The scans counted by the JPEG library as it reads them, however
+        // the bytes between them read.
+        {"jpeg-with-stray-bytes-and-170000-scans",
+         withStrayBytesAfterFrame(jpegWithScansUpTo(plainTile(), MapTileLoader::maximumTileBytes - 4)), noPicture},
     };
 }
 
@@ -381,6 +390,73 @@ private slots:
         QTRY_COMPARE(cache.readDiskAndWait(url).value_or(MapTileCache::Stored{}).bytes, tilePng(1, 0, 0));
     }
 
+    // A tile in either format, as encoders write them, is drawn, kept, and
+    // drawn from disk as it came: a JPEG with stray bytes between its
+    // segments (which its library skips) and one of as many scans as a
+    // tile may have included.
+    void tileIsDrawnAndKept_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+
+        const QImage noise = noiseImage(256);
+        QTest::newRow("png") << imageAs(noise, "png");
+        QTest::newRow("jpeg") << imageAs(noise, "jpeg");
+        QTest::newRow("jpeg-with-stray-bytes") << withStrayBytesAfterFrame(imageAs(noise, "jpeg"));
+        QTest::newRow("jpeg-with-stray-zeros") << withStrayBytesAfterFrame(imageAs(noise, "jpeg"), QByteArray(4, '\0'));
+        QTest::newRow("jpeg-of-64-scans") << progressiveJpeg(noise, MapTileDecoder::maximumJpegScans);
+    }
+    void tileIsDrawnAndKept()
+    {
+        QFETCH(QByteArray, body);
+        const MapTileId tile{4, 2, 2};
+        m_server.on("GET", "/tiles/4/2/2.png", ScriptedAnswer::raw(200, body, "image/png"), 1);
+        const QImage drawn = QImage::fromData(body).convertToFormat(QImage::Format_RGB32);
+        {
+            LogCapture log;
+            MapTileCache cache(cacheFolder());
+            MapTileLoader loader(source(), &cache);
+            QVERIFY(load(loader, tile));
+            QCOMPARE(loader.cachedTile(tile).toImage().convertToFormat(QImage::Format_RGB32), drawn);
+            QTRY_COMPARE(cache.readDiskAndWait(source().tileUrl(tile)).value_or(MapTileCache::Stored{}).bytes, body);
+            QCOMPARE(mapLines(log), QStringList());
+        }
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        QVERIFY(load(loader, tile));
+        QCOMPARE(loader.statistics().networkRequests, 0u);
+        QCOMPARE(loader.cachedTile(tile).toImage().convertToFormat(QImage::Format_RGB32), drawn);
+    }
+
+    // A tile cache that goes (as the app quits) while its worker decodes
+    // waits for no decode: the one under way is abandoned, those waiting
+    // are dropped. Here, by turns, the largest JPEG tile within the bounds
+    // and one of stray bytes and 1,024 pixels a side whose scans run to the
+    // size cap (two minutes of decoding, were its scans not counted by the
+    // library), a hundred of each.
+    void cacheGoesAtOnceWhileItDecodes()
+    {
+        const QByteArray largest = progressiveJpeg(noiseImage(MapTileDecoder::maximumTileSide),
+                                                   MapTileDecoder::maximumJpegScans);
+        const QByteArray manyScans = withStrayBytesAfterFrame(
+            jpegWithScansUpTo(plainImage(MapTileDecoder::maximumTileSide), MapTileLoader::maximumTileBytes - 4));
+        auto cache = std::make_unique<MapTileCache>(cacheFolder());
+        QObject context;
+        int decoded = 0;
+        for (int i = 0; i < 100; ++i) {
+            for (const QByteArray *bytes : {&largest, &manyScans})
+                cache->decode(*bytes, &context, [&decoded](const QImage &) { ++decoded; });
+        }
+        // Under way: the worker has answered for the first.
+        QTRY_VERIFY(decoded > 0);
+        QElapsedTimer clock;
+        clock.start();
+        cache.reset();
+        // A whole decode of either takes some 50 ms (some 250 ms beside a
+        // busy loop on every core); a step of one, well under a millisecond.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(decoded < 200);
+    }
+
     // A PNG may carry compressed text: each chunk of it may inflate to
     // megabytes (here sixteen of 7.9 MB), which a tile never needs. The tile
     // is drawn; its text is never inflated.
@@ -619,24 +695,29 @@ private slots:
     // The loader's own deadline holds for the whole answer, from its first
     // request across every redirect (Qt's transfer time-out restarts with
     // each byte and is not carried over to a redirected request). Past it
-    // the answer is dropped, and asked for again after the retry pause, as
-    // a passing failure, with nothing logged.
-    void answerPastTheDeadlineIsDroppedAndAskedForAgain_data()
+    // the answer is dropped. One the server never began (no head came:
+    // the network may be away) is a passing failure, asked for again after
+    // the retry pause with nothing logged; one it began but did not finish
+    // (trickling) is the server's fault, refused with one line in the log
+    // and asked for again only after the long pause.
+    void answerPastTheDeadlineIsDropped_data()
     {
         QTest::addColumn<QByteArray>("elsewhere");  // where the first answer redirects to, if it does
         QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("began");
 
         const ScriptedAnswer tile = ScriptedAnswer::raw(200, tilePng(4, 1, 1), "image/png");
-        QTest::newRow("never-answered") << QByteArray() << ScriptedAnswer::silence();
+        QTest::newRow("never-answered") << QByteArray() << ScriptedAnswer::silence() << false;
         // A byte now and then keeps Qt's transfer time-out from ending it.
-        QTest::newRow("trickling") << QByteArray() << tile.inParts(100, 200);
-        QTest::newRow("redirected-to-a-server-that-never-answers") << QByteArray("http") << ScriptedAnswer();
-        QTest::newRow("redirected-to-https-on-a-plain-http-port") << QByteArray("https") << ScriptedAnswer();
+        QTest::newRow("trickling") << QByteArray() << tile.inParts(100, 200) << true;
+        QTest::newRow("redirected-to-a-server-that-never-answers") << QByteArray("http") << ScriptedAnswer() << false;
+        QTest::newRow("redirected-to-https-on-a-plain-http-port") << QByteArray("https") << ScriptedAnswer() << false;
     }
-    void answerPastTheDeadlineIsDroppedAndAskedForAgain()
+    void answerPastTheDeadlineIsDropped()
     {
         QFETCH(QByteArray, elsewhere);
         QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, began);
         const MapTileId tile{4, 1, 1};
         if (!elsewhere.isEmpty()) {
             if (elsewhere == "https" && !QSslSocket::supportsSsl())
@@ -644,6 +725,7 @@ private slots:
             answer = redirectTo(elsewhere + "://127.0.0.1:" + QByteArray::number(m_elsewhere.port()) + "/held/4/1/1.png");
             m_elsewhere.onPathsUnder("GET", "/held/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
         }
+        serveReference();
         m_server.on("GET", "/tiles/4/1/1.png", answer, 1);
         m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
         LogCapture log;
@@ -658,9 +740,81 @@ private slots:
         QVERIFY(failures);
         QCOMPARE(failures->atEarliest, 0u);
         QCOMPARE(failures->atLatest, 1u);
-        QTRY_VERIFY(!loader.cachedTile(tile).isNull());
-        QCOMPARE(requestsFor(tile), 2);
-        QCOMPARE(mapLines(log), QStringList());
+        if (began) {
+            QVERIFY(referenceComes(loader, {tile}));
+            QCOMPARE(requestsFor(tile), 1);
+            QVERIFY(loader.cachedTile(tile).isNull());
+            QCOMPARE(mapLines(log),
+                     QStringList{u"zuvel.platform.map: a map tile answer not whole by its deadline was refused"_qs});
+        } else {
+            QTRY_VERIFY(!loader.cachedTile(tile).isNull());
+            QCOMPARE(requestsFor(tile), 2);
+            QCOMPARE(mapLines(log), QStringList());
+        }
+    }
+
+    // Tiles whose answers trickle, a byte every second, take the six
+    // connections Qt opens to a host (two more wait for one). The tiles
+    // asked for after them come once the slow ones' deadline has dropped
+    // them, not before and not much later; and the slow ones whose answers
+    // began do not take the connections again after the retry pause, so
+    // tiles asked for then come at once. (The two that never had a
+    // connection began nothing: they may be asked for once more.)
+    void tricklingTilesHoldTheMapUpForOneDeadlineOnly()
+    {
+        constexpr int deadlineMs = 3000;
+        serveReference();
+        // Row 0 trickles; the other rows are good tiles.
+        m_server.onPathsUnder("GET", "/tiles/6/", [](const RecordedRequest &r) {
+            const ScriptedAnswer answer = tileAnswer(r);
+            return tilePathOf(r.path)->y == 0 ? answer.inParts(int(answer.body.size()), 1000) : answer;
+        });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setRetryPause(50);
+        QList<MapTileId> slow, good, later;
+        for (int x = 0; x < 8; ++x) {
+            slow.append(MapTileId{6, x, 0});
+            good.append(MapTileId{6, x, 1});
+            later.append(MapTileId{6, x, 2});
+        }
+        const auto come = [&loader](const QList<MapTileId> &tiles) {
+            return std::count_if(tiles.cbegin(), tiles.cend(),
+                                 [&loader](const MapTileId &tile) { return !loader.cachedTile(tile).isNull(); });
+        };
+
+        // Looks just before the slow ones' deadline and half a deadline after.
+        TimerBounds bounds(deadlineMs);
+        qsizetype goodBefore = -1, goodAfter = -1;
+        bounds.start([&] { goodBefore = come(good); }, [&] { goodAfter = come(good); });
+        loader.setTimeout(deadlineMs);
+        loader.setWantedTiles(slow, int(slow.size()));
+        QVERIFY(m_server.waitForRequests(6));
+        QList<QByteArray> began;
+        for (const RecordedRequest &sent : m_server.requests())
+            began.append(sent.path);
+        // The good tiles' own deadline is far off.
+        loader.setTimeout(60'000);
+        loader.setWantedTiles(slow + good, int(slow.size() + good.size()));
+        loader.setTimeout(deadlineMs);
+        QVERIFY(bounds.waitForLatest());
+        QCOMPARE(goodBefore, 0);
+        QCOMPARE(goodAfter, good.size());
+
+        // Two retry pauses later, each begun after a failure.
+        QVERIFY(referenceComes(loader, slow + good));
+        for (const MapTileId &tile : std::as_const(slow)) {
+            const QByteArray path =
+                QStringLiteral("/tiles/%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y).toLatin1();
+            QVERIFY2(requestsFor(tile) <= (began.contains(path) ? 1 : 2), path.constData());
+        }
+        loader.setTimeout(60'000);
+        loader.setWantedTiles(slow + good + later, int(slow.size() + good.size() + later.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(come(later), later.size(), deadlineMs / 2);
+        const QStringList logged = mapLines(log);
+        QVERIFY2(logged.size() >= 6, qPrintable(logged.join(u'\n')));
+        QCOMPARE(logged.filter(u"a map tile answer not whole by its deadline was refused"_qs), logged);
     }
 
     // Each answer held past its deadline lets go of its connection: with

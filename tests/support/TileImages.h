@@ -92,3 +92,57 @@ inline QByteArray jpegWithScans(const QImage &image, qsizetype extraScans)
     const qsizetype end = jpeg.size() - 2;
     return jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(extraScans) + jpeg.mid(end);
 }
+
+// The same with its last scan repeated as often as fits in bytes: some
+// 170,000 scans in 2 MiB for a plain tile of 256 pixels.
+inline QByteArray jpegWithScansUpTo(const QImage &image, qint64 bytes)
+{
+    const QByteArray once = jpegWithScans(image, 0);
+    const qsizetype scan = jpegWithScans(image, 1).size() - once.size();
+    return jpegWithScans(image, (bytes - once.size()) / scan);
+}
+
+// A plain picture of side × side pixels, a tile's green.
+inline QImage plainImage(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(QColor(90, 160, 120));
+    return image;
+}
+
+// A picture of random colours, the same for a seed: its JPEG codes many
+// 0xFF bytes.
+QImage noiseImage(int side, quint32 seed = 1);
+
+// A progressive JPEG of image in exactly scans scans (4 to 66), made by
+// libjpeg's own encoder, each scan a step the standard allows: the DC of
+// all three components, the luma's AC coefficients in scans − 3 bands, then
+// each chroma's in one.
+QByteArray progressiveJpeg(const QImage &image, int scans);
+
+// jpeg with stray bytes between its frame header and the segment after
+// it, which a decoder skips (libjpeg with a warning): by default FF 00 00 00,
+// which a walk over the segments may read as a marker of length 0.
+QByteArray withStrayBytesAfterFrame(const QByteArray &jpeg,
+                                    QByteArrayView stray = QByteArrayView("\xFF\x00\x00\x00", 4));
+
+// jpeg with a fill byte before the first coded 0xFF of its scans (FF 00
+// written FF FF 00, which codes the same); empty when they code none.
+QByteArray withFillByteInCodedData(const QByteArray &jpeg);
+
+// image as an interlaced (Adam7) PNG of 8-bit RGBA, which Qt's writer does
+// not make.
+QByteArray interlacedPng(const QImage &image);
+
+// A PNG of image (RGB) whose one zlib stream holds its rows,
+// then at least extraBytes zero bytes more (1 GB from about 1 MB), in IDAT
+// chunks of 64 KiB.
+QByteArray pngWithZerosAfterRows(const QImage &image, qint64 extraBytes);
+
+// png with chunks added after its header (before its rows) or before its
+// end (after its rows).
+QByteArray pngWithChunksAfterHeader(const QByteArray &png, const QByteArray &chunks);
+QByteArray pngWithChunksBeforeEnd(const QByteArray &png, const QByteArray &chunks);
+
+// count zTXt chunks, each of some 7.6 KB that inflates to 7.9 MB of blanks.
+QByteArray compressedTextChunks(int count);

@@ -1,10 +1,10 @@
 #include "platform/kits/map/MapTileCache.h"
 
-#include <QBuffer>
+#include "platform/kits/map/MapTileDecoder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
@@ -41,133 +41,6 @@ bool makePrivateFolder(const QString &path)
             return false;
     }
     return QFileInfo(clean).isDir() && QFile::setPermissions(clean, ownerOnly);
-}
-
-constexpr int maximumTileSide = MapTileCache::maximumTileSide;
-
-quint32 bigEndian32(const char *at)
-{
-    const auto *bytes = reinterpret_cast<const uchar *>(at);
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
-}
-
-// The PNG as it is decoded: its signature and the chunks a picture needs,
-// up to its end; nullopt when it is broken (its header not first, a chunk
-// that runs past the bytes, no end) or claims a side of no pixels or of
-// more than a tile's.
-std::optional<QByteArray> pngToDecode(const QByteArray &bytes)
-{
-    static const QList<QByteArrayView> needed{"IHDR", "PLTE", "tRNS", "gAMA", "cHRM", "sRGB",
-                                              "sBIT", "bKGD", "pHYs", "IDAT", "IEND"};
-    constexpr qsizetype signature = 8;
-    constexpr qsizetype framing = 12;  // length, type and check sum
-    QByteArray kept = bytes.left(signature);
-    for (qsizetype at = signature; at + framing <= bytes.size();) {
-        const quint32 length = bigEndian32(bytes.constData() + at);
-        if (length > quint64(bytes.size() - at - framing))
-            return std::nullopt;
-        const QByteArrayView type(bytes.constData() + at + 4, 4);
-        if (at == signature) {
-            if (type != "IHDR" || length != 13)
-                return std::nullopt;
-            const quint32 width = bigEndian32(bytes.constData() + at + 8);
-            const quint32 height = bigEndian32(bytes.constData() + at + 12);
-            if (width == 0 || height == 0 || width > maximumTileSide || height > maximumTileSide)
-                return std::nullopt;
-        }
-        if (needed.contains(type))
-            kept += QByteArrayView(bytes.constData() + at, framing + qsizetype(length));
-        at += framing + qsizetype(length);
-        if (type == "IEND")
-            return kept;
-    }
-    return std::nullopt;
-}
-
-// Whether a JPEG may be decoded: a frame header that claims a side of no
-// more than a tile's, and no more scans than the cap. What comes after a
-// cut (the answer ended early) is the decoder's to judge.
-bool jpegWithinBounds(const QByteArray &bytes)
-{
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    bool frame = false;
-    int scans = 0;
-    qsizetype at = 2;  // past the start of the image
-    while (at < size) {
-        if (data[at] != 0xFF)
-            return false;  // no marker where one must be
-        while (at < size && data[at] == 0xFF)
-            ++at;
-        if (at >= size)
-            break;
-        const uchar marker = data[at++];
-        if (marker == 0xD9)  // the end of the image
-            break;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;  // markers without a length
-        if (at + 2 > size)
-            break;
-        const qsizetype length = qsizetype(data[at]) << 8 | data[at + 1];
-        if (length < 2 || at + length > size)
-            break;
-        // A frame header: SOF0 to SOF15, but for DHT, JPG and DAC.
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (length < 8)
-                return false;
-            const int height = data[at + 3] << 8 | data[at + 4];
-            const int width = data[at + 5] << 8 | data[at + 6];
-            if (width == 0 || height == 0 || width > maximumTileSide || height > maximumTileSide)
-                return false;
-            frame = true;
-        }
-        at += length;
-        if (marker != 0xDA)
-            continue;
-        // A scan: its coded data runs to the next marker but a restart
-        // (0xFF 0x00 is a coded 0xFF).
-        if (++scans > MapTileCache::maximumJpegScans)
-            return false;
-        while (at + 1 < size
-               && !(data[at] == 0xFF && data[at + 1] != 0x00 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7)))
-            ++at;
-        if (at + 1 >= size)
-            break;
-    }
-    return frame;
-}
-
-QImage decodeTile(const QByteArray &bytes)
-{
-    const QByteArray format = MapTileCache::tileFormat(bytes);
-    QByteArray toDecode;
-    if (format == "png") {
-        std::optional<QByteArray> png = pngToDecode(bytes);
-        if (!png)
-            return {};
-        toDecode = std::move(*png);
-    } else if (format == "jpeg") {
-        if (!jpegWithinBounds(bytes))
-            return {};
-        toDecode = bytes;
-    } else {
-        return {};
-    }
-    QBuffer buffer(&toDecode);
-    buffer.open(QIODevice::ReadOnly);
-    // That format's reader alone: none is chosen by what the bytes hold.
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > maximumTileSide || size.height() > maximumTileSide)
-        return {};
-    QImage image = reader.read();
-    if (image.isNull() || image.width() > maximumTileSide || image.height() > maximumTileSide)
-        return {};
-    // The formats the raster painter blits fastest.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
 }
 
 } // namespace
@@ -275,20 +148,12 @@ MapTileCache::MapTileCache(const QString &directory, qint64 memoryBytes, qint64 
 
 MapTileCache::~MapTileCache()
 {
-    // Tiles on their way to the disk are written; reads still waiting are
-    // dropped. Nothing reaches the cache once it is gone.
+    // Tiles on their way to the disk are written; reads and decodes still
+    // waiting are dropped, and a decode under way is abandoned (it sees
+    // m_closing between its steps). Nothing reaches the cache once it is gone.
     m_closing = true;
     QMetaObject::invokeMethod(m_worker, [thread = &m_thread] { thread->quit(); });
     m_thread.wait();
-}
-
-QByteArray MapTileCache::tileFormat(QByteArrayView bytes)
-{
-    if (bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)))
-        return QByteArrayLiteral("png");
-    if (bytes.startsWith(QByteArrayView("\xFF\xD8\xFF", 3)))
-        return QByteArrayLiteral("jpeg");
-    return {};
 }
 
 void MapTileCache::pause(const QString &address, qint64 untilMs)
@@ -347,9 +212,12 @@ void MapTileCache::load(const QUrl &url, QObject *context, Loaded loaded)
         QImage image;
         DiskState state = DiskState::Missing;
         if (stored) {
-            image = decodeTile(stored->bytes);
+            image = MapTileDecoder::decode(stored->bytes, &m_closing).image;
             state = stored->stale ? DiskState::Stale : DiskState::Fresh;
         }
+        // An abandoned decode says nothing of the tile.
+        if (m_closing)
+            return;
         // Back on the cache's thread; alive is only read there.
         QMetaObject::invokeMethod(
             this,
@@ -367,7 +235,9 @@ void MapTileCache::decode(const QByteArray &bytes, QObject *context, Decoded dec
     QMetaObject::invokeMethod(m_worker, [this, bytes, alive, decoded = std::move(decoded)]() mutable {
         if (m_closing)
             return;
-        QImage image = decodeTile(bytes);
+        QImage image = MapTileDecoder::decode(bytes, &m_closing).image;
+        if (m_closing)
+            return;
         QMetaObject::invokeMethod(
             this,
             [alive = std::move(alive), decoded = std::move(decoded), image = std::move(image)] {

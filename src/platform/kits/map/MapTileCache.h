@@ -24,14 +24,10 @@
 // never waits for either; their answers come back on the cache's thread.
 // One cache serves every map of the app, so a map opened again shows at once.
 //
-// A tile is decoded only as a PNG or a JPEG, told by its first bytes, by
-// that format's reader alone, never by one chosen from what the bytes hold,
-// and only when it claims at most maximumTileSide pixels a side. A PNG is
-// read with only the chunks a picture needs (never its text, compressed or
-// not, nor a profile: a compressed chunk may inflate a thousand times); a
-// JPEG with at most maximumJpegScans scans (each is one more pass over the
-// whole picture). Anything else decodes to no image, and is no tile: one
-// kept on disk is the loader's to drop.
+// Tiles are decoded by MapTileDecoder, within its bounds, on the worker;
+// one whose decode is under way as the cache goes is abandoned there, so
+// the cache goes at once. What decodes to no image is no tile: one kept on
+// disk is the loader's to drop.
 //
 // The cache also keeps, for every map, how long a tile that could not be
 // had waits before it is asked for again.
@@ -43,15 +39,6 @@ public:
     static constexpr qint64 defaultDiskBytes = qint64(200) << 20;
     // A tile stays fresh this long unless its answer said otherwise.
     static constexpr qint64 defaultLifetimeSeconds = 7 * 24 * 3600;
-    // Larger pictures are no map tiles.
-    static constexpr int maximumTileSide = 1024;
-    // A progressive JPEG of an ordinary encoder has about ten.
-    static constexpr int maximumJpegScans = 64;
-
-    // "png" or "jpeg" by the first bytes of a tile; empty for anything else
-    // (and for fewer bytes than tell).
-    [[nodiscard]] static QByteArray tileFormat(QByteArrayView bytes);
-
     // "map-tiles" under the app's cache location, made on first use.
     [[nodiscard]] static MapTileCache &shared();
 
@@ -82,7 +69,7 @@ public:
     // again) with the image, which is null when the bytes are no usable tile.
     void load(const QUrl &url, QObject *context, Loaded loaded);
     // Decodes tile bytes; decoded runs later with the image, null when the
-    // bytes are no image or an oversized one, unless context is gone by then.
+    // bytes are no tile (see MapTileDecoder), unless context is gone by then.
     void decode(const QByteArray &bytes, QObject *context, Decoded decoded);
     // Writes and removes happen in order with the reads, later.
     void store(const QUrl &url, const QByteArray &bytes, const QDateTime &expires);

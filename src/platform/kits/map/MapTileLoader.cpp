@@ -2,6 +2,7 @@
 
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileDecoder.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -199,9 +200,12 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
 
 void MapTileLoader::checkHead(const MapTileId &tile, QNetworkReply *reply)
 {
-    const auto it = m_pending.constFind(tile);
-    if (it == m_pending.cend() || it->reply != reply)
+    const auto it = m_pending.find(tile);
+    if (it == m_pending.end() || it->reply != reply)
         return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status && (status < 300 || status >= 400))
+        it->began = true;
     // Compressed, the answer's bytes say nothing of the size it would
     // inflate to; nothing here inflates them.
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
@@ -229,6 +233,8 @@ void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
     m_statistics.bytesReceived += arrived.size();
     const qsizetype before = it->body.size();
     it->body += arrived;
+    if (!arrived.isEmpty())
+        it->began = true;
     if (it->body.size() > maximumTileBytes) {
         drop(reply);
         refuse(tile, oversized());
@@ -237,7 +243,7 @@ void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
     // The first bytes tell a picture a tile can be; anything else goes
     // before the rest of it comes.
     constexpr qsizetype telling = 8;
-    if (before < telling && it->body.size() >= telling && MapTileCache::tileFormat(it->body).isEmpty()) {
+    if (before < telling && it->body.size() >= telling && MapTileDecoder::tileFormat(it->body).isEmpty()) {
         drop(reply);
         refuse(tile, QStringLiteral("that is neither PNG nor JPEG"));
     }
@@ -289,9 +295,13 @@ void MapTileLoader::timeOut(const MapTileId &tile, QNetworkReply *reply)
     const auto it = m_pending.constFind(tile);
     if (it == m_pending.cend() || it->reply != reply)
         return;
+    const bool began = it->began;
     m_pending.erase(it);
     drop(reply);
-    failed(tile, m_retryPauseMs);
+    if (began)
+        refuse(tile, QStringLiteral("not whole by its deadline"));
+    else
+        failed(tile, m_retryPauseMs);
 }
 
 void MapTileLoader::drop(QNetworkReply *reply)

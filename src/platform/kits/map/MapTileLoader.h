@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/kits/map/MapTileDecoder.h"
 #include "platform/kits/map/MapTileId.h"
 #include "platform/kits/map/MapTileSource.h"
 
@@ -44,20 +45,25 @@ public:
     // the server's fault, is asked for again only after this long.
     static constexpr int missingTilePauseMs = 10 * 60 * 1000;
     // The deadline for a whole answer, from its first request across every
-    // redirect: then it is dropped, its connection freed, and asked for
-    // again after the retry pause.
+    // redirect: then it is dropped and its connection freed. One the server
+    // never began (no connection, or nothing said: the network may be
+    // away) is asked for again after the retry pause; one it began but did
+    // not finish (trickling) is its fault (see below), so that such answers
+    // do not take the connections again and again: Qt opens six to a host,
+    // and the view's other tiles wait behind them.
     static constexpr int timeoutMs = 20000;
     // Tiles are asked for uncompressed (NetworkAccess::askPlainly). An
     // answer is the server's fault when it is larger than this (refused on
     // its announced length, else once more has arrived), comes in an
     // encoding not asked for (refused on its head, never inflated), is
     // neither a PNG nor a JPEG by its first bytes (refused as they come),
-    // is no picture a tile can be (see MapTileCache), or is redirected more
-    // than NetworkAccess::maximumRedirects times or where a redirect may not
-    // go: it is refused, neither decoded nor kept, with one line in the log,
-    // and asked for again only after missingTilePauseMs, as the server
-    // would most likely send the same.
-    static constexpr qint64 maximumTileBytes = qint64(2) << 20;
+    // is no picture a tile can be (see MapTileDecoder), began but is not
+    // whole by its deadline, or is redirected more than
+    // NetworkAccess::maximumRedirects times or where a redirect may not go:
+    // it is refused, neither decoded nor kept, with one line in the log, and
+    // asked for again only after missingTilePauseMs, as the server would
+    // most likely send the same.
+    static constexpr qint64 maximumTileBytes = MapTileDecoder::maximumTileBytes;
 
     MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent = nullptr);
     ~MapTileLoader() override;
@@ -96,6 +102,7 @@ private:
     {
         QPointer<QNetworkReply> reply;  // null while the cache's worker reads or decodes
         QByteArray body;                // what the reply brought so far, at most maximumTileBytes
+        bool began = false;             // the server's answer (not a redirect) has begun to come
     };
 
     [[nodiscard]] QString address(const MapTileId &tile) const;

@@ -1,0 +1,223 @@
+#include "platform/kits/map/MapTileDecoder.h"
+#include "support/CompressedBodies.h"
+#include "support/TileImages.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QTest>
+
+#include <atomic>
+
+Q_DECLARE_METATYPE(MapTileDecoder::Refusal)
+
+namespace {
+
+using Refusal = MapTileDecoder::Refusal;
+
+QByteArray imageAs(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+}
+
+// The picture as Qt's own readers draw it, in the format a tile is drawn in.
+QImage drawnByQt(const QByteArray &bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// A PNG whose header, check sum and all, claims side × side pixels.
+QByteArray pngClaiming(quint32 side)
+{
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::white);
+    QByteArray bytes = imageAs(one, "png");
+    for (const int at : {16, 20}) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(side >> (24 - 8 * i));
+    }
+    const quint32 sum = crc32(bytes.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(sum >> (24 - 8 * i));
+    return bytes;
+}
+
+// A JPEG whose frame header claims side × side pixels.
+QByteArray jpegClaiming(quint16 side)
+{
+    QByteArray bytes = imageAs(plainImage(256), "jpeg");
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    for (const qsizetype at : {frame + 5, frame + 7}) {
+        bytes[at] = char(side >> 8);
+        bytes[at + 1] = char(side & 0xFF);
+    }
+    return bytes;
+}
+
+// Noise with every alpha from 0 to 255, of a side that leaves some of
+// Adam7's passes short.
+QImage translucentImage(int side)
+{
+    QImage image = noiseImage(side, 7).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = (line[x] & 0xFFFFFFu) | quint32((x * 7 + y * 3) % 256) << 24;
+    }
+    return image;
+}
+
+// Where the header of a JPEG's nth scan ends.
+qint64 scanHeaderEnd(const QByteArray &jpeg, int nth)
+{
+    qsizetype at = -1;
+    for (int i = 0; i < nth; ++i)
+        at = jpeg.indexOf("\xFF\xDA", at + 1);
+    return at + 2 + (quint8(jpeg.at(at + 2)) << 8 | quint8(jpeg.at(at + 3)));
+}
+
+constexpr int unchecked = -1;
+
+} // namespace
+
+class tst_MapTileDecoder : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Each way a bound could be fooled, and the tiles the bounds must let
+    // through. Each row says what the decoder makes of the bytes (a picture,
+    // the same as Qt's readers draw, or why none) and how far the library
+    // read: the scans it began, the bytes it took in.
+    void boundsAreTheLibrarys_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("abandon");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QImage>("drawn"); // null when refused
+        QTest::addColumn<int>("mostScans");
+        QTest::addColumn<qint64>("mostBytesRead");
+
+        const QImage noise = noiseImage(256);
+        const QByteArray tile = tilePng(3, 1, 2);
+        const QImage tileDrawn = drawnByQt(tile);
+        const auto row = [](const char *name, const QByteArray &bytes, Refusal refusal, const QImage &drawn,
+                            int mostScans = unchecked, qint64 mostBytesRead = unchecked) {
+            QTest::newRow(name) << bytes << false << refusal << drawn << mostScans << mostBytesRead;
+        };
+
+        // PNG.
+        row("png-tile", tile, Refusal::None, tileDrawn);
+        const QImage translucent = translucentImage(37);
+        row("png-interlaced-with-alpha", interlacedPng(translucent), Refusal::None,
+            translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        row("png-16-bit", imageAs(noise.convertToFormat(QImage::Format_RGBX64), "png"), Refusal::None, noise);
+        row("png-palette", imageAs(noise.convertToFormat(QImage::Format_Indexed8), "png"), Refusal::None,
+            noise.convertToFormat(QImage::Format_Indexed8).convertToFormat(QImage::Format_RGB32));
+        QImage mono(256, 256, QImage::Format_Mono);
+        mono.fill(1);
+        row("png-1-bit", imageAs(mono, "png"), Refusal::None, mono.convertToFormat(QImage::Format_RGB32));
+        row("png-of-1024-px", imageAs(plainImage(1024), "png"), Refusal::None, plainImage(1024));
+        // Refused on the header libpng reads (33 bytes), before any pixel.
+        row("png-of-1025-px", imageAs(plainImage(1025), "png"), Refusal::Unreadable, {}, unchecked, 33);
+        row("png-of-8000-px", imageAs(mono.scaled(8000, 8000), "png"), Refusal::Unreadable, {}, unchecked, 33);
+        row("png-header-claims-60000-px", pngClaiming(60000), Refusal::Unreadable, {}, unchecked, 33);
+        // Text chunks that inflate to 126 MB: skipped unread before the rows,
+        // never reached after them.
+        row("png-text-bomb-before-rows", pngWithChunksAfterHeader(tile, compressedTextChunks(16)), Refusal::None,
+            tileDrawn);
+        row("png-text-bomb-after-rows", pngWithChunksBeforeEnd(tile, compressedTextChunks(16)), Refusal::None,
+            tileDrawn, unchecked, tile.size());
+        // One zlib stream of the rows and 1 GB of zeros after them (1.2 MB):
+        // read only as far as the rows go (197 KB of them, stored as they are).
+        const QByteArray zeros = pngWithZerosAfterRows(noise, qint64(1) << 30);
+        QVERIFY(zeros.size() > 1'000'000);
+        row("png-zlib-bomb-after-rows", zeros, Refusal::None, noise, unchecked, 256 * (1 + 3 * 256) + 64 * 1024);
+        row("png-cut-short", tile.left(tile.size() / 2), Refusal::Unreadable, {});
+        // Every pixel came: drawn, as a JPEG without its end is.
+        row("png-without-its-end", tile.chopped(12), Refusal::None, tileDrawn);
+
+        // JPEG.
+        const QByteArray baseline = imageAs(noise, "jpeg");
+        row("jpeg-baseline", baseline, Refusal::None, drawnByQt(baseline), 1);
+        const QByteArray grey = imageAs(noise.convertToFormat(QImage::Format_Grayscale8), "jpeg");
+        row("jpeg-grey", grey, Refusal::None, drawnByQt(grey), 1);
+        const QByteArray scans64 = progressiveJpeg(noise, MapTileDecoder::maximumJpegScans);
+        row("jpeg-progressive-of-64-scans", scans64, Refusal::None, drawnByQt(scans64), 64);
+        // Read up to the 65th scan's header, no further.
+        const QByteArray scans65 = progressiveJpeg(noise, MapTileDecoder::maximumJpegScans + 1);
+        row("jpeg-progressive-of-65-scans", scans65, Refusal::TooManyScans, {}, 65, scanHeaderEnd(scans65, 65));
+        row("jpeg-of-1000-repeated-scans", jpegWithScans(plainImage(256), 1000), Refusal::TooManyScans, {}, 65, 4096);
+        // Stray bytes between segments, skipped by the library.
+        const QByteArray stray = withStrayBytesAfterFrame(baseline);
+        row("jpeg-with-stray-bytes", stray, Refusal::None, drawnByQt(stray), 1);
+        const QByteArray strayZeros = withStrayBytesAfterFrame(baseline, QByteArray(4, '\0'));
+        row("jpeg-with-stray-zeros", strayZeros, Refusal::None, drawnByQt(strayZeros), 1);
+        const QByteArray progressiveStray = withStrayBytesAfterFrame(progressiveJpeg(noise, 10));
+        row("jpeg-progressive-with-stray-bytes", progressiveStray, Refusal::None, drawnByQt(progressiveStray), 10);
+        const qint64 cap = MapTileDecoder::maximumTileBytes;
+        row("jpeg-with-stray-bytes-and-170000-scans",
+            withStrayBytesAfterFrame(jpegWithScansUpTo(plainImage(256), cap - 4)), Refusal::TooManyScans, {}, 65, 4096);
+        row("jpeg-of-1024-px-with-stray-bytes-and-many-scans",
+            withStrayBytesAfterFrame(jpegWithScansUpTo(plainImage(1024), cap - 4)), Refusal::TooManyScans, {}, 65,
+            16384);
+        // A fill byte in a scan's coded data: the same coded 0xFF.
+        const QByteArray filled = withFillByteInCodedData(jpegWithScans(noise, 100));
+        QVERIFY(!filled.isEmpty());
+        row("jpeg-fill-byte-in-coded-data-and-106-scans", filled, Refusal::TooManyScans, {}, 65);
+        const QByteArray filledOnly = withFillByteInCodedData(baseline);
+        QVERIFY(!filledOnly.isEmpty());
+        row("jpeg-fill-byte-in-coded-data", filledOnly, Refusal::None, drawnByQt(filledOnly), 1);
+        // Refused on the frame header, before any scan is read.
+        row("jpeg-header-claims-60000-px", jpegClaiming(60000), Refusal::TooLarge, {}, 1, 1024);
+        row("jpeg-of-1025-px", imageAs(plainImage(1025), "jpeg"), Refusal::TooLarge, {}, 1, 1024);
+        const QByteArray side1024 = imageAs(plainImage(1024), "jpeg");
+        row("jpeg-of-1024-px", side1024, Refusal::None, drawnByQt(side1024), 1);
+        row("jpeg-cut-short", baseline.left(baseline.size() / 2), Refusal::Unreadable, {});
+        row("jpeg-progressive-cut-short", scans64.left(scans64.size() * 2 / 3), Refusal::Unreadable, {});
+
+        // Neither.
+        row("empty", {}, Refusal::NotPngOrJpeg, {}, unchecked, 0);
+        row("gif",
+            QByteArray::fromHex(
+                "4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
+            Refusal::NotPngOrJpeg, {}, unchecked, 0);
+        row("svg", svgTileStart + "</svg>", Refusal::NotPngOrJpeg, {}, unchecked, 0);
+        row("png-over-2-MiB", tile + QByteArray(cap + 1 - tile.size(), '\0'), Refusal::TooManyBytes, {}, unchecked, 0);
+
+        // Told to stop as it begins: stopped at its first step, no pixel made.
+        QTest::newRow("abandoned-png") << tile << true << Refusal::Abandoned << QImage() << unchecked << qint64(256);
+        QTest::newRow("abandoned-jpeg") << scans64 << true << Refusal::Abandoned << QImage() << 1 << qint64(2048);
+    }
+    void boundsAreTheLibrarys()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, abandon);
+        QFETCH(Refusal, refusal);
+        QFETCH(QImage, drawn);
+        QFETCH(int, mostScans);
+        QFETCH(qint64, mostBytesRead);
+        const std::atomic_bool stop{abandon};
+        const MapTileDecoder::Result result = MapTileDecoder::decode(bytes, &stop);
+        QCOMPARE(result.refusal, refusal);
+        QCOMPARE(result.image.isNull(), drawn.isNull());
+        if (!drawn.isNull()) {
+            QCOMPARE(result.image.format(), drawn.format());
+            QCOMPARE(result.image, drawn);
+        }
+        if (mostScans != unchecked) {
+            QVERIFY2(result.scans <= mostScans, qPrintable(QString::number(result.scans)));
+            if (refusal == Refusal::TooManyScans || refusal == Refusal::None)
+                QCOMPARE(result.scans, mostScans);
+        }
+        if (mostBytesRead != unchecked)
+            QVERIFY2(result.bytesRead <= mostBytesRead, qPrintable(QString::number(result.bytesRead)));
+    }
+};
+
+QTEST_MAIN(tst_MapTileDecoder)
+#include "tst_MapTileDecoder.moc"
