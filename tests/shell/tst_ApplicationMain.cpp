@@ -4,6 +4,7 @@
 #include "core/DocumentDirectoryController.h"
 #include "platform/links/SingleInstance.h"
 #include "platform/webview/UIWebView.h"
+#include "platform/webview/engine/FrameSettler.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/push/RemoteNotificationCenter.h"
 #include "shell/ApplicationMain.h"
@@ -13,6 +14,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -496,6 +499,70 @@ private slots:
             KeyedArchive::unarchiveObjectWithFile(documents.filePath(u"StorageFile"_qs)).value_or(QVariantMap());
         QCOMPARE(device.value(u"zuvel-test-before-quit"_qs), QVariant(u"after"_qs));
         QCOMPARE(device.value(u"zuvel-test-at-quit"_qs), QVariant(u"at-quit-"_qs + QString::number(nextPid)));
+    }
+
+    // A quit ends as soon as what it lets go is safe to delete. Its pages
+    // go once the engine has stopped drawing them: the window hidden and
+    // the event loop ended, the engine makes no frame, so a page that was
+    // handed none waits only for one that may have been under way, not
+    // the 4 s a page let go while the app runs may wait for the frame
+    // without it. The end says how long it waited, and why.
+    void aQuitEndsOnceWhatItLetsGoIsSafeToDelete_data()
+    {
+        QTest::addColumn<QString>("quit");   // "close" (the window) or "SIGTERM"
+        QTest::addColumn<QString>("flags");  // what is up: "page", a page that is "drawing", or "-"
+        QTest::newRow("close-page") << u"close"_qs << u"page"_qs;
+        QTest::newRow("sigterm-page") << u"SIGTERM"_qs << u"page"_qs;
+        QTest::newRow("close-drawing-page") << u"close"_qs << u"drawing"_qs;
+        QTest::newRow("close-no-page") << u"close"_qs << u"-"_qs;
+    }
+    void aQuitEndsOnceWhatItLetsGoIsSafeToDelete()
+    {
+        QFETCH(QString, quit);
+        QFETCH(QString, flags);
+        QTemporaryDir documents;
+        QTemporaryDir runtime;
+        QVERIFY(documents.isValid() && runtime.isValid());
+        QProcess app;
+        QByteArray out;
+        startApp(app, documents.path(), runtime.filePath(u"zuvel-test"_qs), flags);
+        QVERIFY(app.waitForStarted());
+        const pid_t pid = pid_t(app.processId());
+        QVERIFY(pid > 0);
+        QVERIFY(lineOf(app, "ready shown listening", out).size() > 0);
+
+        if (quit == u"SIGTERM")
+            QCOMPARE(::kill(pid, SIGTERM), 0);
+        else
+            app.write("close\n");
+        QVERIFY(lineOf(app, "quitting", out).size() > 0);
+        QElapsedTimer quitting;
+        quitting.start();
+        QVERIFY(app.waitForFinished(30000));
+        const qint64 tookMs = quitting.elapsed();
+        const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, qPrintable(errors));
+        // Generous: a machine busy on every core takes its time; a quit
+        // held up by what it lets go took longer.
+        QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
+
+        static const QRegularExpression end(u"let go of (\\d+) pages and views at the end in (\\d+) ms, (.*)$"_qs,
+                                            QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch said = end.match(errors);
+        if (flags == u"-") {
+            // No page was shown: the engine never started.
+            QVERIFY2(!said.hasMatch(), qPrintable(errors));
+            return;
+        }
+        QVERIFY2(said.hasMatch(), qPrintable(errors));
+        QVERIFY(said.captured(1).toInt() > 0);
+        // A page that drew until the window closed is handed frames for as
+        // long as its renderer takes to hear it is hidden, if the event
+        // loop ends before that: it goes a while after the last.
+        if (flags == u"drawing")
+            return;
+        QCOMPARE(said.captured(3), u"no frame having come"_qs);
+        QVERIFY2(said.captured(2).toInt() < FrameSettler::kWithoutFrameMs, qPrintable(said.captured(0)));
     }
 
     void launchFromAPushThenALinkFromASecondStart()
