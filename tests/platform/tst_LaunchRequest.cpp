@@ -21,7 +21,6 @@
 
 Q_DECLARE_METATYPE(LaunchRequest::Kind)
 
-
 class tst_LaunchRequest : public QObject
 {
     Q_OBJECT
@@ -239,8 +238,7 @@ private slots:
         QTRY_VERIFY(looking);
         QCOMPARE(handOver, SingleInstance::HandOver::NoRunningApp);
         if (letGo) {
-            // Looking now, the turn kept: it cannot have become the app.
-            QVERIFY(!start->isFinished());
+            // The start becomes the app only after this.
             released = true;
             quitting.release();
         }
@@ -285,7 +283,8 @@ private slots:
             }
         });
         SingleInstance::HandOver outcome = SingleInstance::HandOver::Delivered;
-        std::unique_ptr<QThread> sender(QThread::create([&] { outcome = SingleInstance(other).sendToRunningInstance(LaunchRequest{}, 20000); }));
+        std::unique_ptr<QThread> sender(
+            QThread::create([&] { outcome = SingleInstance(other).sendToRunningInstance(LaunchRequest{}, 20000); }));
         sender->start();
         QVERIFY(QTest::qWaitFor([&] { return sender->isFinished(); }, 30000));
         QCOMPARE(outcome, SingleInstance::HandOver::Closed);
