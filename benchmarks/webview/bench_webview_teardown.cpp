@@ -8,7 +8,15 @@
 // views each made and let go, and the longest a view let go was still
 // handed a frame after it went.
 //
-//   build/benchmarks/bench_webview_teardown [--runs N] [--views N] [--together N]
+// --quit: each run shows its views until they have drawn a while, then
+// closes their window, as a person closes the app's, which quits it: how
+// long from the window closing to the process's end, and the frames the
+// views' items were handed after the window hid and after the event loop
+// had ended (--still: pages that draw once and stay still, as the app's do;
+// --sparse: pages still but for a line that changes every 300 ms, so that
+// a window may close as a single frame is under way).
+//
+//   build/benchmarks/bench_webview_teardown [--runs N] [--views N] [--together N] [--quit [--still|--sparse]]
 // (offscreen unless QT_QPA_PLATFORM says otherwise.)
 
 #include "platform/webview/UIWebView.h"
@@ -44,6 +52,18 @@ const char kAnimatedPage[] =
     "function draw() { t += 7; c.fillStyle = 'hsl(' + (t % 360) + ', 80%, 50%)'; c.fillRect(0, 0, 340, 340);"
     " c.fillStyle = '#fff'; c.fillText(String(t), 20 + t % 300, 40); requestAnimationFrame(draw); }"
     "draw();</script>";
+
+// A page drawn once, as the app's own pages are.
+const char kStillPage[] =
+    "<!doctype html><title>still</title><h1>Support</h1><p>Write to us, or call; we answer within a day.</p>"
+    "<p><a href=\"mailto:support@zuvel.example\">support@zuvel.example</a></p>";
+
+// A still page but for one line, changed every 300 ms.
+const char kSparsePage[] =
+    "<!doctype html><title>sparse</title><h1>Support</h1><p id=\"n\">0</p><script>"
+    "let n = 0; setInterval(() => { document.getElementById('n').textContent = String(++n); }, 300);</script>";
+
+enum class Pages { Drawing, Still, Sparse };
 
 // Watches the items a view's pages are drawn in, from the moment the view
 // is let go: the frames handed to them after (each a queued call), and
@@ -176,12 +196,216 @@ int child(int argc, char **argv, int views, int together)
     return code;
 }
 
+// Milliseconds on the system's monotonic clock, the same in every process.
+qint64 monotonicMs()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
+}
+
+// Watches the items the views of a window are drawn in as the window
+// closes and the application quits: the frames handed to them after the
+// window hid and after the event loop ended, and how soon after its last
+// frame (or the window hiding) each went.
+class QuitFrames : public QObject
+{
+public:
+    QuitFrames() { m_clock.start(); }
+
+    void watch(const QWidget *holder)
+    {
+        for (QQuickItem *item : pageItems(holder)) {
+            if (m_items.contains(item))
+                continue;
+            item->installEventFilter(this);
+            m_items.insert(item, -1);
+            connect(item, &QObject::destroyed, this, [this, item] {
+                const qint64 last = std::max(m_items.take(item), hiddenMs);
+                const qint64 quiet = m_clock.elapsed() - last;
+                closestMs = closestMs < 0 ? quiet : std::min(closestMs, quiet);
+            });
+        }
+    }
+    void hidden() { hiddenMs = m_clock.elapsed(); }
+    void loopEnded() { loopEndMs = m_clock.elapsed(); }
+
+    qint64 hiddenMs = -1;
+    qint64 loopEndMs = -1;
+    int framesAfterHiding = 0;
+    int framesAfterLoop = 0;
+    qint64 latestAfterHiding = -1;
+    qint64 latestAfterLoop = -1;
+    qint64 closestMs = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto found = m_items.find(watched);
+        if (event->type() == QEvent::MetaCall && found != m_items.end()) {
+            const qint64 now = m_clock.elapsed();
+            *found = now;
+            if (hiddenMs >= 0) {
+                ++framesAfterHiding;
+                latestAfterHiding = std::max(latestAfterHiding, now - hiddenMs);
+            }
+            if (loopEndMs >= 0) {
+                ++framesAfterLoop;
+                latestAfterLoop = std::max(latestAfterLoop, now - loopEndMs);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    // The last frame of each item, -1 before its first.
+    QHash<QObject *, qint64> m_items;
+};
+
+int quitChild(int argc, char **argv, int together, Pages pages)
+{
+    QApplication app(argc, argv);
+    QuitFrames frames;
+    // Before the engine's own, which lets the views go.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &frames, [&frames] { frames.loopEnded(); });
+    // As the app's window: deleted as it closes, its views with it.
+    auto *window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(together * 380, 700);
+    auto *row = new QHBoxLayout(window);
+    row->setContentsMargins(0, 0, 0, 0);
+    window->show();
+    QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
+    QList<UIWebView *> views;
+    int loaded = 0;
+    qint64 closedAt = -1;
+    for (int i = 0; i < together; ++i) {
+        auto *view = new UIWebView(window);
+        row->addWidget(view);
+        views.append(view);
+        QObject::connect(view, &UIWebView::didFinishLoad, &app, [&, window] {
+            if (++loaded < together)
+                return;
+            // Drawn a while, then the window closes: the app quits as its
+            // last window goes.
+            QTimer::singleShot(100 + int(random.bounded(400)), &app, [&, window] {
+                for (UIWebView *shown : std::as_const(views))
+                    frames.watch(shown);
+                frames.hidden();
+                closedAt = monotonicMs();
+                window->close();
+            });
+        });
+        view->loadHTMLString(QString::fromLatin1(pages == Pages::Still ? kStillPage
+                                                  : pages == Pages::Sparse ? kSparsePage : kAnimatedPage));
+    }
+    const int code = app.exec();
+    const qint64 returnedAt = monotonicMs();
+    std::printf("closed at %lld loop ended %lld returned %lld frames after hiding %d latest %lld after the loop %d "
+                "latest %lld closest %lld\n",
+                static_cast<long long>(closedAt), static_cast<long long>(frames.loopEndMs - frames.hiddenMs),
+                static_cast<long long>(returnedAt - closedAt),
+                frames.framesAfterHiding, static_cast<long long>(frames.latestAfterHiding), frames.framesAfterLoop,
+                static_cast<long long>(frames.latestAfterLoop), static_cast<long long>(frames.closestMs));
+    std::fflush(stdout);
+    return code;
+}
+
 QString loadAverage()
 {
     double load[3] = {};
     if (getloadavg(load, 3) < 1)
         return QStringLiteral("?");
     return QString::number(load[0], 'f', 1);
+}
+
+
+qint64 median(QList<qint64> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+qint64 largest(const QList<qint64> &values)
+{
+    return values.isEmpty() ? -1 : *std::max_element(values.cbegin(), values.cend());
+}
+
+// Runs of the quit, each a process of its own: how they ended, how long
+// from the window closing to the process's end, and the frames after.
+int runQuits(int runs, int together, Pages pages)
+{
+    QTextStream out(stdout);
+    int crashed = 0;
+    int pureVirtual = 0;
+    int failed = 0;
+    QList<qint64> quitMs;
+    QList<qint64> loopMs;
+    QList<qint64> returnMs;
+    QList<qint64> latestAfterHiding;
+    QList<qint64> latestAfterLoop;
+    int framedAfterHiding = 0;
+    int framedAfterLoop = 0;
+    qint64 closest = -1;
+    for (int run = 1; run <= runs; ++run) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
+        QStringList arguments{QStringLiteral("--quit"), QStringLiteral("--together"), QString::number(together)};
+        if (pages == Pages::Still)
+            arguments << QStringLiteral("--still");
+        else if (pages == Pages::Sparse)
+            arguments << QStringLiteral("--sparse");
+        program.start(QCoreApplication::applicationFilePath(), arguments);
+        program.waitForFinished(-1);
+        const qint64 endedAt = monotonicMs();
+        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        const bool pure = errors.contains(QLatin1String("pure virtual method called"));
+        pureVirtual += pure ? 1 : 0;
+        if (program.exitStatus() == QProcess::CrashExit) {
+            ++crashed;
+            out << "run " << run << ": ended by a signal" << (pure ? " (pure virtual method called)" : "") << "\n";
+        } else if (program.exitCode() != 0) {
+            ++failed;
+            out << "run " << run << ": exit code " << program.exitCode() << "\n";
+        }
+        // "closed at N loop ended N returned N frames after hiding N latest N after the loop N latest N closest N"
+        const QStringList words = said.simplified().split(QLatin1Char(' '));
+        if (words.size() == 22 && words.at(0) == QLatin1String("closed")) {
+            const qint64 closedAt = words.at(2).toLongLong();
+            if (closedAt >= 0) {
+                quitMs.append(endedAt - closedAt);
+                returnMs.append(words.at(7).toLongLong());
+            }
+            loopMs.append(words.at(5).toLongLong());
+            if (words.at(11).toInt() > 0) {
+                ++framedAfterHiding;
+                latestAfterHiding.append(words.at(13).toLongLong());
+            }
+            if (words.at(17).toInt() > 0) {
+                ++framedAfterLoop;
+                latestAfterLoop.append(words.at(19).toLongLong());
+            }
+            const qint64 runClosest = words.at(21).toLongLong();
+            if (runClosest >= 0)
+                closest = closest < 0 ? runClosest : std::min(closest, runClosest);
+        }
+        out.flush();
+    }
+    out << runs << " quits with " << together << (pages == Pages::Still ? " still" : pages == Pages::Sparse ? " sparse" : " drawing") << " pages on screen: " << crashed
+        << " ended by a signal (" << pureVirtual << " with \"pure virtual method called\"), " << failed
+        << " otherwise; from the window closing to the process's end median " << median(quitMs) << " ms, longest "
+        << largest(quitMs) << " ms; the event loop ended " << median(loopMs) << " ms after (longest " << largest(loopMs)
+        << "), its run returned " << median(returnMs) << " ms after (longest " << largest(returnMs) << "); " << framedAfterHiding << " quits with frames after the window hid (the latest " << largest(latestAfterHiding)
+        << " ms after), " << framedAfterLoop << " after the event loop ended (the latest " << largest(latestAfterLoop)
+        << " ms after); the soonest an item went after its last frame (or the window hiding): " << closest
+        << " ms; load average " << loadAverage() << "\n";
+    return crashed + failed == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -193,18 +417,29 @@ int main(int argc, char **argv)
     int runs = 10;
     int views = 100;
     int together = 4;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (qstrcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
-        else if (qstrcmp(argv[i], "--views") == 0)
-            views = std::max(1, QByteArray(argv[i + 1]).toInt());
-        else if (qstrcmp(argv[i], "--together") == 0)
-            together = std::clamp(QByteArray(argv[i + 1]).toInt(), 1, 4);
+    bool quit = false;
+    Pages pages = Pages::Drawing;
+    for (int i = 1; i < argc; ++i) {
+        const bool valued = i + 1 < argc;
+        if (qstrcmp(argv[i], "--quit") == 0)
+            quit = true;
+        else if (qstrcmp(argv[i], "--still") == 0)
+            pages = Pages::Still;
+        else if (qstrcmp(argv[i], "--sparse") == 0)
+            pages = Pages::Sparse;
+        else if (valued && qstrcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, QByteArray(argv[++i]).toInt());
+        else if (valued && qstrcmp(argv[i], "--views") == 0)
+            views = std::max(1, QByteArray(argv[++i]).toInt());
+        else if (valued && qstrcmp(argv[i], "--together") == 0)
+            together = std::clamp(QByteArray(argv[++i]).toInt(), 1, 4);
     }
     if (qEnvironmentVariableIsSet(kChildVariable))
-        return child(argc, argv, views, together);
+        return quit ? quitChild(argc, argv, together, pages) : child(argc, argv, views, together);
 
     QCoreApplication app(argc, argv);
+    if (quit)
+        return runQuits(runs, together, pages);
     QTextStream out(stdout);
     int clean = 0;
     int crashed = 0;

@@ -2,6 +2,7 @@
 
 #include "core/DocumentDirectoryController.h"
 #include "core/TokenManager.h"
+#include "platform/foundation/KeyedArchiveStore.h"
 #include "platform/geo/NominatimReverseGeocoder.h"
 #include "platform/links/SingleInstance.h"
 #include "platform/links/UserActivity.h"
@@ -137,13 +138,15 @@ void ApplicationMain::handle(AppDelegate *delegate, const LaunchRequest &request
 std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, const LaunchRequest &request,
                                                          QTextStream &errors, int timeoutMs)
 {
-    // Twice: another start may take the socket between a first look and
-    // listening, and then it is the running app to hand over to.
-    for (int round = 0; round < 2; ++round) {
+    // Another start may become the app between a look and listening, and
+    // then it is the running app to hand over to; an app that quits lets
+    // go of what it has not answered, and of its turn once its last saves
+    // are done, and then this start is the app.
+    for (int round = 0; round < 3; ++round) {
         const SingleInstance::HandOver handOver = links.sendToRunningInstance(request, timeoutMs);
         if (handOver == SingleInstance::HandOver::Delivered)
             return 0;
-        if (handOver != SingleInstance::HandOver::NoRunningApp) {
+        if (handOver != SingleInstance::HandOver::NoRunningApp && handOver != SingleInstance::HandOver::Closed) {
             errors << "zuvel: not opened: " << SingleInstance::describe(handOver) << Qt::endl;
             return 1;
         }
@@ -155,6 +158,9 @@ std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, 
             return std::nullopt;
         case SingleInstance::Listen::LockUnavailable:
             errors << "zuvel: not opened: " << links.errorString() << Qt::endl;
+            return 1;
+        case SingleInstance::Listen::StillQuitting:
+            errors << "zuvel: not opened: the app is still quitting; start it again once it has ended" << Qt::endl;
             return 1;
         case SingleInstance::Listen::HeldByRunningApp:
             break;
@@ -169,6 +175,13 @@ int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchR
     // A log-out or kill quits the app as a user would, so that its last
     // changes are written; one during the launch does once the loop runs.
     TerminationSignals::catchSignals();
+    // The quit, in this order: the socket goes at once, before anything
+    // of the quit that may take time, so that a start meeting the app
+    // waits for its turn rather than for an answer that never comes; the
+    // last saves; the turn, once nothing more is written; then the rest
+    // (the web pages' end waits for the engine).
+    if (links)
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, links, &SingleInstance::stopListening);
     // The launch screen is on the window before the launch's work begins.
     // The keyring is read while the window comes up; not sooner: the
     // keyring's libraries, loaded on that thread, would hold up the threads
@@ -176,6 +189,13 @@ int ApplicationMain::run(QApplication &app, SingleInstance *links, const LaunchR
     UIWindow *window = prepareWindow();
     window->showLaunchScreen(new LaunchScreen, [] { TokenManager::prefetch(); });
     launch(window, links, request);
+    // After what the launch connected to the quit (the delegate's end).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [links] {
+        // A write the disk still holds up may land later: the turn goes
+        // with the process then.
+        if (KeyedArchiveStore::finish() && links)
+            links->release();
+    });
     TerminationSignals::quitOnSignal(app);
     return app.exec();
 }

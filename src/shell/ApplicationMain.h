@@ -22,13 +22,16 @@ public:
     // gives this start's exit code (0 delivered, 1 when the running app did
     // not take it, said on errors), or nothing when this start is the app,
     // listening on links's socket when it can. A start never takes the
-    // socket from an app that holds it.
+    // socket from an app that holds it; one that meets an app quitting
+    // waits for it to let go of its turn (SingleInstance), and is the app.
     [[nodiscard]] static std::optional<int> handOverToRunningApp(SingleInstance &links, const LaunchRequest &request,
                                                                  QTextStream &errors, int timeoutMs = 2000);
 
     // The whole start: the window with its launch screen drawn first, then
     // the launch; returns the event loop's exit code. SIGTERM, SIGINT and
-    // SIGHUP end it through the normal quit (TerminationSignals).
+    // SIGHUP end it through the normal quit (TerminationSignals). As the
+    // quit begins, links stops answering; once the stores' last writes are
+    // done, it lets its turn go, before the rest of the quit.
     static int run(QApplication &app, SingleInstance *links, const LaunchRequest &request);
 
     // The steps of run() before the event loop but the launch screen, for

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <atomic>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -196,6 +197,97 @@ private slots:
         later.connectToServer(name);
         QVERIFY(later.waitForConnected(1000));
         QTRY_VERIFY(busy.hasPendingConnections());
+    }
+
+    // An app that quits first stops answering, then saves for the last
+    // time and lets its turn go. A start that meets it there (no socket, the
+    // turn kept) waits for the turn and becomes the app; while an app keeps
+    // its turn past the wait, the start says the app is still quitting.
+    void aStartWaitsForTheTurnOfAnAppThatQuits_data()
+    {
+        QTest::addColumn<bool>("letGo");  // the quitting app lets its turn go
+        QTest::addColumn<SingleInstance::Listen>("outcome");
+        QTest::newRow("turn-let-go") << true << SingleInstance::Listen::Listening;
+        QTest::newRow("turn-kept-past-the-wait") << false << SingleInstance::Listen::StillQuitting;
+    }
+    void aStartWaitsForTheTurnOfAnAppThatQuits()
+    {
+        QFETCH(bool, letGo);
+        QFETCH(SingleInstance::Listen, outcome);
+        const QString name = uniqueName();
+        SingleInstance quitting(name);
+        QCOMPARE(quitting.listen(), SingleInstance::Listen::Listening);
+        quitting.stopListening();
+        QVERIFY(!quitting.isListening());
+
+        std::atomic<bool> looking = false;
+        std::atomic<bool> released = false;
+        SingleInstance::HandOver handOver = SingleInstance::HandOver::Delivered;
+        SingleInstance::Listen listened = SingleInstance::Listen::Failed;
+        bool afterRelease = false;
+        QSemaphore done;
+        std::unique_ptr<QThread> start(QThread::create([&] {
+            SingleInstance next(name);
+            handOver = next.sendToRunningInstance(LaunchRequest{}, 2000);
+            looking = true;
+            listened = next.listen(letGo ? 20000 : 300);
+            afterRelease = released;
+            done.acquire();
+        }));
+        start->start();
+        QTRY_VERIFY(looking);
+        QCOMPARE(handOver, SingleInstance::HandOver::NoRunningApp);
+        if (letGo) {
+            // The start becomes the app only after this.
+            released = true;
+            quitting.release();
+        }
+        done.release();
+        QVERIFY(start->wait(30000));
+        QCOMPARE(listened, outcome);
+        QCOMPARE(afterRelease, letGo);
+    }
+
+    // A quit lets go of the connections it has not answered, without a
+    // word: their starts tell that from a busy app (no answer) and from a
+    // refusal, and go on to wait for the turn.
+    void connectionsNotAnsweredAreLetGoAsTheAppQuits()
+    {
+        const QString name = uniqueName();
+        SingleInstance quitting(name);
+        QCOMPARE(quitting.listen(), SingleInstance::Listen::Listening);
+        QSignalSpy received(&quitting, &SingleInstance::requestReceived);
+        QLocalSocket peer;
+        peer.connectToServer(name);
+        QVERIFY(peer.waitForConnected(2000));
+        // Half a message: taken, not answered.
+        peer.write("{\"url\":");
+        QVERIFY(peer.waitForBytesWritten(2000));
+        QTRY_COMPARE(quitting.findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly).size(), 1);
+        quitting.stopListening();
+        QTRY_COMPARE(peer.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(peer.bytesAvailable(), 0);
+        QCOMPARE(received.count(), 0);
+
+        // An app that takes the whole message and lets the connection go
+        // without a word, as one that quits meanwhile.
+        const QString other = uniqueName();
+        QLocalServer closing;
+        QVERIFY(closing.listen(other));
+        connect(&closing, &QLocalServer::newConnection, this, [&closing] {
+            while (QLocalSocket *socket = closing.nextPendingConnection()) {
+                connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                    if (socket->readAll().contains('\n'))
+                        socket->abort();
+                });
+            }
+        });
+        SingleInstance::HandOver outcome = SingleInstance::HandOver::Delivered;
+        std::unique_ptr<QThread> sender(
+            QThread::create([&] { outcome = SingleInstance(other).sendToRunningInstance(LaunchRequest{}, 20000); }));
+        sender->start();
+        QVERIFY(QTest::qWaitFor([&] { return sender->isFinished(); }, 30000));
+        QCOMPARE(outcome, SingleInstance::HandOver::Closed);
     }
 
     void oversizeRequestIsRefusedBeforeSending()

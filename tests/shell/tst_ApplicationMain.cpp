@@ -1,7 +1,10 @@
 #include "ShellTestSupport.h"
 
 #include "core/PostNotificationName.h"
+#include "core/DocumentDirectoryController.h"
 #include "platform/links/SingleInstance.h"
+#include "platform/webview/UIWebView.h"
+#include "platform/webview/engine/FrameSettler.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/push/RemoteNotificationCenter.h"
 #include "shell/ApplicationMain.h"
@@ -9,15 +12,20 @@
 #include "platform/foundation/FileSizeSignal.h"
 #include "platform/foundation/KeyedArchive.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +72,124 @@ int runAppInChild(int argc, char *argv[])
     return ApplicationMain::run(app, nullptr, LaunchRequest{});
 }
 
+// A page that draws every frame.
+constexpr char kDrawingPage[] =
+    "<!doctype html><title>drawing</title><style>"
+    "@keyframes spin { from { transform: rotate(0deg); } to { transform: rotate(360deg); } }"
+    "div { width: 120px; height: 120px; background: #36c; animation: spin 0.5s linear infinite; }"
+    "</style><div></div>";
+
+// A start as main makes it, in a child process: hands its launch
+// arguments over to the app running on the socket, or becomes the app
+// itself, its stores in the documents folder, and says "ready" once its
+// window shows (with a page on it when flags hold "page", one that draws
+// every frame for "drawing"), with what it read of the stores and the
+// order its launch opened. Its input: "save TEXT" stores a change
+// ("saved"); "close" closes its window, as a person does. It says
+// "quitting" as its quit begins and stores one more change as it quits;
+// with "hold" in flags it stops there once it has let its turn go, until
+// "go" comes on its input.
+//   --start-app DOCUMENTS SOCKET FLAGS [LAUNCH ARGUMENTS...]
+int startAppInChild(int argc, char *argv[])
+{
+    FileSizeSignal::ignore();
+    QApplication app(argc, argv);
+    if (argc < 5)
+        return 3;
+    QTemporaryDir pushFolder;
+    if (!isolatePaths(pushFolder))
+        return 3;
+    DocumentsFolder::setOverridePath(QString::fromLocal8Bit(argv[2]));
+    Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+    LocationManager::setProviderFactory([] {
+        fakeLocation() = new FakeLocationProvider;
+        // The splash waits for a position: no start-up requests.
+        fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
+        return fakeLocation();
+    });
+    if (!Zuvel_Keys::setApiBaseUrlForTesting(u"http://127.0.0.1:9/"_qs))
+        return 3;
+    const QStringList flags = QString::fromLocal8Bit(argv[4]).split(u',');
+    QStringList arguments;
+    for (int i = 5; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QString error;
+    const std::optional<LaunchRequest> request = LaunchRequest::fromArguments(arguments, &error);
+    if (!request)
+        return 2;
+    const auto say = [](const QString &line) {
+        std::puts(line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    };
+
+    SingleInstance links(QString::fromLocal8Bit(argv[3]));
+    QTextStream errors(stderr);
+    if (const std::optional<int> exitCode = ApplicationMain::handOverToRunningApp(links, *request, errors))
+        return *exitCode;
+
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [say, pid] {
+        say(u"quitting"_qs);
+        DocumentDirectoryController::saveObject(QString(u"at-quit-"_qs + pid), u"zuvel-test-at-quit"_qs, false);
+    });
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char line[256] = {};
+        if (!std::fgets(line, sizeof line, stdin)) {
+            input.setEnabled(false);
+            return;
+        }
+        const QString command = QString::fromLocal8Bit(line).trimmed();
+        if (command.startsWith(u"save "_qs)) {
+            DocumentDirectoryController::saveObject(command.mid(5), u"zuvel-test-before-quit"_qs, false);
+            say(u"saved"_qs);
+        } else if (command == u"close"_qs) {
+            appSharedDelegate()->window()->close();
+        }
+    });
+    // Once the app's event loop runs: its launch is done (the launch screen
+    // turns events before it).
+    std::function<void()> launched;
+    launched = [&] {
+        if (QThread::currentThread()->loopLevel() == 0 || !appSharedDelegate()) {
+            QTimer::singleShot(10, &app, launched);
+            return;
+        }
+        if (flags.contains(u"hold"_qs)) {
+            // Connected now, after all the app's own: once its turn is let go.
+            QObject::connect(&app, &QCoreApplication::aboutToQuit, [say] {
+                say(u"holding"_qs);
+                char line[16] = {};
+                while (std::fgets(line, sizeof line, stdin) && qstrcmp(line, "go\n") != 0) {
+                }
+            });
+        }
+        const auto ready = [say, &links] {
+            AppDelegate *delegate = appSharedDelegate();
+            const QString order = delegate->appCommunicationModel().orderId();
+            say(u"ready %1 %2 %3 %4 %5"_qs.arg(delegate->window()->isWindowVisible() ? u"shown"_qs : u"hidden"_qs,
+                                                links.isListening() ? u"listening"_qs : u"deaf"_qs,
+                                                order.isEmpty() ? u"-"_qs : order,
+                                                DocumentDirectoryController::loadObjectForKey(u"zuvel-test-before-quit"_qs, false)
+                                                    .toString(),
+                                                DocumentDirectoryController::loadObjectForKey(u"zuvel-test-at-quit"_qs, false)
+                                                    .toString()));
+        };
+        if (!flags.contains(u"page"_qs) && !flags.contains(u"drawing"_qs)) {
+            ready();
+            return;
+        }
+        auto *page = new UIWebView(appSharedDelegate()->window());
+        page->setGeometry(0, 0, 300, 300);
+        page->show();
+        QObject::connect(page, &UIWebView::didFinishLoad, &app, ready, Qt::SingleShotConnection);
+        page->loadHTMLString(flags.contains(u"drawing"_qs) ? QString::fromLatin1(kDrawingPage)
+                                                          : u"<h1>Support</h1><p>Write to us, or call.</p>"_qs);
+    };
+    QTimer::singleShot(0, &app, launched);
+    return ApplicationMain::run(app, &links, *request);
+}
+
 } // namespace
 
 // The application start as main runs it: launch options from the command
@@ -75,6 +201,40 @@ private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;
     QTemporaryDir m_pushFolder;
+
+    // Starts this program as a start of the app (startAppInChild).
+    static void startApp(QProcess &app, const QString &documents, const QString &socket, const QString &flags,
+                         const QStringList &arguments = {})
+    {
+        // As a desktop starts it, whatever this test was started ignoring.
+        app.setChildProcessModifier([] {
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(signal, SIG_DFL);
+        });
+        app.start(QCoreApplication::applicationFilePath(),
+                  QStringList{u"--start-app"_qs, documents, socket, flags} + arguments);
+    }
+
+    // Reads app's output until a line starting with what comes; empty when
+    // it ends first, or a minute has gone.
+    static QByteArray lineOf(QProcess &app, const QByteArray &what, QByteArray &out)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            const qsizetype end = out.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = out.left(end);
+                out.remove(0, end + 1);
+                if (line.startsWith(what))
+                    return line;
+                continue;
+            }
+            if (!app.waitForReadyRead(1000) && app.state() == QProcess::NotRunning && !app.bytesAvailable())
+                return {};
+            out += app.readAllStandardOutput();
+        }
+        return {};
+    }
 
 private slots:
     void initTestCase()
@@ -250,6 +410,161 @@ private slots:
         QVERIFY2(said.contains(u"changes that could not be written are lost"_qs), qPrintable(said));
     }
 
+    // A start while the app quits, however it quits, with a page up or
+    // not: one app comes out of it, the new one, listening and showing its
+    // window with the link or push it was started with; the old one ends
+    // with status 0. What the old one stored last, just before its quit and
+    // as it quit, is what the new one reads; then what the new one stores
+    // is kept with it: the two never wrote the stores at once.
+    void aStartDuringAQuitEndsWithOneApp_data()
+    {
+        QTest::addColumn<QString>("quit");          // "close" (the window) or "SIGTERM"
+        QTest::addColumn<QString>("flags");         // the old app's: "page" up, "hold" its quit once it let go
+        QTest::addColumn<QStringList>("launch");    // the new start's arguments
+        QTest::addColumn<QString>("order");         // what its launch opens
+        const QStringList link{u"https://track.zuvel.example/track/ZV78"_qs};
+        const QStringList push{u"--push"_qs, u"{\"tracking_id\":\"ZV77\"}"_qs};
+        QTest::newRow("close-page") << u"close"_qs << u"page"_qs << QStringList() << u"-"_qs;
+        QTest::newRow("close-page-held-link") << u"close"_qs << u"page,hold"_qs << link << u"ZV78"_qs;
+        QTest::newRow("close-held-push") << u"close"_qs << u"hold"_qs << push << u"ZV77"_qs;
+        QTest::newRow("close") << u"close"_qs << u"-"_qs << link << u"ZV78"_qs;
+        QTest::newRow("sigterm-page-push") << u"SIGTERM"_qs << u"page"_qs << push << u"ZV77"_qs;
+        QTest::newRow("sigterm-page-held") << u"SIGTERM"_qs << u"page,hold"_qs << QStringList() << u"-"_qs;
+        QTest::newRow("sigterm-held-link") << u"SIGTERM"_qs << u"hold"_qs << link << u"ZV78"_qs;
+    }
+    void aStartDuringAQuitEndsWithOneApp()
+    {
+        QFETCH(QString, quit);
+        QFETCH(QString, flags);
+        QFETCH(QStringList, launch);
+        QFETCH(QString, order);
+        QTemporaryDir documents;
+        QTemporaryDir runtime;
+        QVERIFY(documents.isValid() && runtime.isValid());
+        const QString socket = runtime.filePath(u"zuvel-test"_qs);
+
+        QProcess old;
+        QByteArray oldOut;
+        old.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        startApp(old, documents.path(), socket, flags);
+        QVERIFY(old.waitForStarted());
+        const pid_t oldPid = pid_t(old.processId());
+        QVERIFY(oldPid > 0);
+        QVERIFY(lineOf(old, "ready shown listening", oldOut).size() > 0);
+        const QByteArray before = "before-" + QByteArray(QTest::currentDataTag());
+        old.write("save " + before + '\n');
+        QVERIFY(lineOf(old, "saved", oldOut).size() > 0);
+
+        if (quit == u"SIGTERM")
+            QCOMPARE(::kill(oldPid, SIGTERM), 0);
+        else
+            old.write("close\n");
+        QVERIFY(lineOf(old, "quitting", oldOut).size() > 0);
+
+        QProcess next;
+        QByteArray nextOut;
+        next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        startApp(next, documents.path(), socket, u"-"_qs, launch);
+        QVERIFY(next.waitForStarted());
+        const qint64 nextPid = next.processId();
+        if (flags.contains(u"hold"))
+            QVERIFY(lineOf(old, "holding", oldOut).size() > 0);
+        const QByteArray ready = lineOf(next, "ready", nextOut);
+        QVERIFY2(ready.size() > 0, "the new start did not become the app");
+        if (flags.contains(u"hold")) {
+            // Up while the old app still ends.
+            QCOMPARE(old.state(), QProcess::Running);
+            old.write("go\n");
+        }
+        QVERIFY(old.state() == QProcess::NotRunning || old.waitForFinished(30000));
+        QCOMPARE(old.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(old.exitCode(), 0);
+        QCOMPARE(ready, "ready shown listening " + order.toUtf8() + ' ' + before + " at-quit-"
+                            + QByteArray::number(oldPid));
+
+        // The new app is the one a later start hands over to.
+        LaunchRequest later;
+        later.kind = LaunchRequest::Kind::Url;
+        later.url = QUrl(u"zuvel://open"_qs);
+        QCOMPARE(SingleInstance(socket).sendToRunningInstance(later, 20000), SingleInstance::HandOver::Delivered);
+
+        // What the new one stores is kept with what the old one stored.
+        next.write("save after\n");
+        QVERIFY(lineOf(next, "saved", nextOut).size() > 0);
+        next.write("close\n");
+        QVERIFY(next.waitForFinished(30000));
+        QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(next.exitCode(), 0);
+        const QVariantMap device =
+            KeyedArchive::unarchiveObjectWithFile(documents.filePath(u"StorageFile"_qs)).value_or(QVariantMap());
+        QCOMPARE(device.value(u"zuvel-test-before-quit"_qs), QVariant(u"after"_qs));
+        QCOMPARE(device.value(u"zuvel-test-at-quit"_qs), QVariant(u"at-quit-"_qs + QString::number(nextPid)));
+    }
+
+    // A quit ends as soon as what it lets go is safe to delete. Its pages
+    // go once the engine has stopped drawing them: the window hidden and
+    // the event loop ended, the engine makes no frame, so a page that was
+    // handed none waits only for one that may have been under way, not
+    // the 4 s a page let go while the app runs may wait for the frame
+    // without it. The end says how long it waited, and why.
+    void aQuitEndsOnceWhatItLetsGoIsSafeToDelete_data()
+    {
+        QTest::addColumn<QString>("quit");   // "close" (the window) or "SIGTERM"
+        QTest::addColumn<QString>("flags");  // what is up: "page", a page that is "drawing", or "-"
+        QTest::newRow("close-page") << u"close"_qs << u"page"_qs;
+        QTest::newRow("sigterm-page") << u"SIGTERM"_qs << u"page"_qs;
+        QTest::newRow("close-drawing-page") << u"close"_qs << u"drawing"_qs;
+        QTest::newRow("close-no-page") << u"close"_qs << u"-"_qs;
+    }
+    void aQuitEndsOnceWhatItLetsGoIsSafeToDelete()
+    {
+        QFETCH(QString, quit);
+        QFETCH(QString, flags);
+        QTemporaryDir documents;
+        QTemporaryDir runtime;
+        QVERIFY(documents.isValid() && runtime.isValid());
+        QProcess app;
+        QByteArray out;
+        startApp(app, documents.path(), runtime.filePath(u"zuvel-test"_qs), flags);
+        QVERIFY(app.waitForStarted());
+        const pid_t pid = pid_t(app.processId());
+        QVERIFY(pid > 0);
+        QVERIFY(lineOf(app, "ready shown listening", out).size() > 0);
+
+        if (quit == u"SIGTERM")
+            QCOMPARE(::kill(pid, SIGTERM), 0);
+        else
+            app.write("close\n");
+        QVERIFY(lineOf(app, "quitting", out).size() > 0);
+        QElapsedTimer quitting;
+        quitting.start();
+        QVERIFY(app.waitForFinished(30000));
+        const qint64 tookMs = quitting.elapsed();
+        const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+        QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, qPrintable(errors));
+        // Generous: a machine busy on every core takes its time; a quit
+        // held up by what it lets go took longer.
+        QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
+
+        static const QRegularExpression end(u"let go of (\\d+) pages and views at the end in (\\d+) ms, (.*)$"_qs,
+                                            QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch said = end.match(errors);
+        if (flags == u"-") {
+            // No page was shown: the engine never started.
+            QVERIFY2(!said.hasMatch(), qPrintable(errors));
+            return;
+        }
+        QVERIFY2(said.hasMatch(), qPrintable(errors));
+        QVERIFY(said.captured(1).toInt() > 0);
+        // A page that drew until the window closed is handed frames for as
+        // long as its renderer takes to hear it is hidden, if the event
+        // loop ends before that: it goes a while after the last.
+        if (flags == u"drawing")
+            return;
+        QCOMPARE(said.captured(3), u"no frame having come"_qs);
+        QVERIFY2(said.captured(2).toInt() < FrameSettler::kWithoutFrameMs, qPrintable(said.captured(0)));
+    }
+
     void launchFromAPushThenALinkFromASecondStart()
     {
         LaunchRequest push;
@@ -298,6 +613,8 @@ int main(int argc, char *argv[])
 {
     if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--run-app") == 0)
         return runAppInChild(argc, argv);
+    if (argc >= 2 && qstrcmp(argv[1], "--start-app") == 0)
+        return startAppInChild(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     tst_ApplicationMain test;

@@ -54,9 +54,12 @@ class KeyedArchiveWriter
 public:
     static KeyedArchiveWriter &shared()
     {
-        static auto *writer = new KeyedArchiveWriter;
+        static auto *writer = made = new KeyedArchiveWriter;
         return *writer;
     }
+
+    // The writer, once a store has used it.
+    static KeyedArchiveWriter *existing() { return made.load(); }
 
     // Queues store unless it is already waiting, for its turn or its retry.
     void enqueue(KeyedArchiveStore *store)
@@ -70,11 +73,32 @@ public:
     bool flush()
     {
         std::unique_lock lock(m_mutex);
-        // Past the exit's last try nothing is written any more.
+        // Past the last try nothing is written any more.
         if (m_stop)
-            return m_queue.empty() && !m_busy && m_retries.isEmpty() && m_failures.isEmpty();
+            return stoppedState() == Finish::Written;
         waitForAll(lock, std::nullopt);
         return m_failures.isEmpty();
+    }
+
+    // The last try at the quit, as finishAtQuit(); then nothing more is
+    // written. false while a write the disk holds up is still under way.
+    bool finishForGood()
+    {
+        Finish finish = Finish::Written;
+        {
+            std::unique_lock lock(m_mutex);
+            if (std::this_thread::get_id() == m_thread.get_id())
+                return false;
+            if (!m_stop) {
+                const Clock::time_point deadline = m_endBy.value_or(Clock::now() + lastTryLimit);
+                if (!waitForAll(lock, deadline))
+                    m_endBy = deadline;
+                m_stop = true;
+            }
+            finish = stoppedState();
+        }
+        sayWhatIsLost(finish);
+        return finish != Finish::TimedOut;
     }
 
 private:
@@ -132,6 +156,18 @@ private:
 
     enum class Finish { Written, Failed, TimedOut };
 
+    // Under the lock, once nothing more is written: a write still under
+    // way (the disk holding it up) may yet land; changes not on disk are
+    // lost.
+    Finish stoppedState() const
+    {
+        if (m_busy)
+            return Finish::TimedOut;
+        if (!m_queue.empty() || !m_retries.isEmpty() || !m_failures.isEmpty())
+            return Finish::Failed;
+        return Finish::Written;
+    }
+
     // Once per process, whichever end comes first.
     static void sayWhatIsLost(Finish finish)
     {
@@ -165,7 +201,9 @@ private:
     Finish finishAtQuit()
     {
         std::unique_lock lock(m_mutex);
-        if (m_stop || std::this_thread::get_id() == m_thread.get_id())
+        if (m_stop)
+            return stoppedState();
+        if (std::this_thread::get_id() == m_thread.get_id())
             return m_failures.isEmpty() ? Finish::Written : Finish::Failed;
         const Clock::time_point deadline = m_endBy.value_or(Clock::now() + lastTryLimit);
         if (!waitForAll(lock, deadline)) {
@@ -181,6 +219,8 @@ private:
     Finish finish(std::chrono::milliseconds limit)
     {
         std::unique_lock lock(m_mutex);
+        if (m_stop)
+            return stoppedState();
         if (std::this_thread::get_id() == m_thread.get_id())
             return m_failures.isEmpty() ? Finish::Written : Finish::Failed;
         const bool idle = waitForAll(lock, m_endBy.value_or(Clock::now() + limit));
@@ -354,6 +394,8 @@ private:
     QHash<QString, QHash<QString, Encoded>> m_encoded;
     QSet<QString> m_swept;
     std::thread m_thread;
+
+    static inline std::atomic<KeyedArchiveWriter *> made{nullptr};
 };
 
 KeyedArchiveStore::KeyedArchiveStore(const QString &path)
@@ -658,6 +700,12 @@ std::optional<KeyedArchiveStore::Snapshot> KeyedArchiveStore::takeSnapshot()
 bool KeyedArchiveStore::flush()
 {
     return KeyedArchiveWriter::shared().flush();
+}
+
+bool KeyedArchiveStore::finish()
+{
+    KeyedArchiveWriter *writer = KeyedArchiveWriter::existing();
+    return !writer || writer->finishForGood();
 }
 
 void KeyedArchiveStore::setLoadObserverForTesting(void (*observer)(LoadStep step, const QString &path))

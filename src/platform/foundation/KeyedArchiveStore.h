@@ -85,6 +85,12 @@ public:
     // once more. false when some store's file does not hold its latest
     // dictionary.
     static bool flush();
+    // The last writes of this process, at its quit: as flush(), but a disk
+    // that does not answer holds it up for 3 s at most; then nothing more
+    // is written, so that another process may take the files (a change
+    // made later is lost, and said to be as the process ends). false while
+    // a write the disk held up is still under way: it may yet land.
+    static bool finish();
 
     // For tests: told, on the thread concerned, as a thread starts to read a
     // store's file and as one starts to wait for another's read of it.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@ constexpr char ack = '\x06';
 constexpr char refusal = '\x15';
 constexpr int peerTimeoutMs = 5000;
 constexpr int probeTimeoutMs = 1000;
-constexpr int lockTimeoutMs = 3000;
+// Between looks for the turn: a start waits for another for a moment (its
+// look) or for an app's last saves, never for long.
+constexpr int turnPollMs = 10;
 
 // True when no app listens on the socket: it does not exist, or it is a
 // file a crashed app left behind.
@@ -33,11 +36,20 @@ bool isNobodyThere(QLocalSocket::LocalSocketError error)
     return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
 }
 
-// Whose turn it is to look and listen: an advisory lock on a file next to
-// the socket, held while one start looks. The system lets go of it when a
-// start ends, however it ends, so no stale lock is ever left; nothing is
+// Whether an app answers on the socket, busy or not.
+bool someoneAnswers(const QString &serverName, int timeoutMs)
+{
+    QLocalSocket probe;
+    probe.connectToServer(serverName);
+    return probe.waitForConnected(timeoutMs) || !isNobodyThere(probe.error());
+}
+
+// Whose turn it is to look, listen and be the app: an advisory lock on a
+// file next to the socket. The system lets go of it when its process
+// ends, however it ends, so no stale lock is ever left; nothing is
 // written, so taking it waits for no disk (a lock file written and synced
-// on every start cost a start tens of milliseconds on a busy disk).
+// on every start cost a start tens of milliseconds on a busy disk). Not
+// inherited by the programs the app starts.
 class Turn
 {
 public:
@@ -53,32 +65,31 @@ public:
     }
     Q_DISABLE_COPY_MOVE(Turn)
 
-    // False when the file cannot be opened or locked (error() says why), or
-    // another start kept its turn for longer than timeoutMs.
-    bool take(int timeoutMs)
+    // Takes the turn unless another has it; false then, or when the file
+    // cannot be opened or locked (error() says why).
+    bool take()
     {
         if (m_fd < 0)
             return false;
-        QElapsedTimer clock;
-        clock.start();
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
                 m_error = errno;
-                return false;
-            }
-            if (clock.elapsed() >= timeoutMs)
-                return false;
-            QThread::msleep(5);
+            return false;
         }
         return true;
     }
 
     // The system's error that kept the turn from being taken; 0 when
-    // another start held it.
+    // another holds it.
     [[nodiscard]] int error() const { return m_error; }
 
+    // The open file, its lock with it, for the one that keeps the turn.
+    [[nodiscard]] int keep() { return std::exchange(m_fd, -1); }
+
 private:
-    const int m_fd;
+    int m_fd;
     int m_error;
 };
 
@@ -99,7 +110,10 @@ SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    release();
+}
 
 QString SingleInstance::serverNameFor(const QString &sessionKey)
 {
@@ -121,13 +135,15 @@ SingleInstance::HandOver SingleInstance::sendToRunningInstance(const LaunchReque
         return HandOver::TooLarge;
     }
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
+    if (!socket.waitForBytesWritten(timeoutMs) && socket.state() == QLocalSocket::ConnectedState)
         return HandOver::NoAnswer;
     // The running instance answers once it has the whole message.
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return socket.state() == QLocalSocket::UnconnectedState ? HandOver::Refused : HandOver::NoAnswer;
+    while (socket.bytesAvailable() < 1 && socket.state() == QLocalSocket::ConnectedState) {
+        if (!socket.waitForReadyRead(timeoutMs) && socket.state() == QLocalSocket::ConnectedState)
+            return HandOver::NoAnswer;
     }
+    if (socket.bytesAvailable() < 1)
+        return HandOver::Closed;
     return socket.read(1) == QByteArray(1, ack) ? HandOver::Delivered : HandOver::Refused;
 }
 
@@ -144,35 +160,48 @@ QString SingleInstance::describe(HandOver outcome)
         return QStringLiteral("the running app could not read the request");
     case HandOver::NoAnswer:
         return QStringLiteral("the running app did not answer");
+    case HandOver::Closed:
+        return QStringLiteral("the running app is quitting");
     }
     return {};
 }
 
-SingleInstance::Listen SingleInstance::listen()
+SingleInstance::Listen SingleInstance::listen(int waitMs)
 {
     if (m_server && m_server->isListening())
         return Listen::Listening;
 
-    // Two starts at once look and listen one after the other. One that
-    // cannot get its turn leaves the socket to the other.
-    const QString lockPath = socketPath() + QStringLiteral(".lock");
-    Turn turn(lockPath);
-    if (!turn.take(lockTimeoutMs)) {
-        if (!turn.error())
+    if (m_turn < 0) {
+        const QString lockPath = socketPath() + QStringLiteral(".lock");
+        Turn turn(lockPath);
+        QElapsedTimer waited;
+        waited.start();
+        while (!turn.take()) {
+            if (turn.error()) {
+                // A folder in its place, another owner's file: no start
+                // can take turns, whether or not an app runs.
+                m_error = QStringLiteral("cannot use the lock file %1 (%2)").arg(lockPath, qt_error_string(turn.error()));
+                return Listen::LockUnavailable;
+            }
+            // The turn of an app that answers, or of a start that has
+            // just become the app: it is the one to hand over to.
+            if (someoneAnswers(m_serverName, probeTimeoutMs))
+                return Listen::HeldByRunningApp;
+            // Nobody answers: an app quitting, saving for the last time,
+            // or another start looking.
+            if (waited.elapsed() >= waitMs)
+                return Listen::StillQuitting;
+            QThread::msleep(turnPollMs);
+        }
+        // Listening replaces whatever socket file is in the way, so first
+        // ask: only a socket nobody answers on is a crashed app's
+        // leftover. An app that holds it, busy or not, keeps it.
+        if (someoneAnswers(m_serverName, probeTimeoutMs))
             return Listen::HeldByRunningApp;
-        // A folder in its place, another owner's file: no start can take
-        // turns, whether or not an app runs.
-        m_error = QStringLiteral("cannot use the lock file %1 (%2)").arg(lockPath, qt_error_string(turn.error()));
-        return Listen::LockUnavailable;
+        // Kept for as long as this app runs, listening or not: no other
+        // becomes the app meanwhile.
+        m_turn = turn.keep();
     }
-
-    // Listening replaces whatever socket file is in the way, so first ask:
-    // only a socket nobody answers on is a crashed app's leftover. An app
-    // that holds it, busy or not, keeps it.
-    QLocalSocket probe;
-    probe.connectToServer(m_serverName);
-    if (probe.waitForConnected(probeTimeoutMs) || !isNobodyThere(probe.error()))
-        return Listen::HeldByRunningApp;
     QLocalServer::removeServer(m_serverName);
 
     auto server = std::make_unique<QLocalServer>(this);
@@ -184,6 +213,27 @@ SingleInstance::Listen SingleInstance::listen()
     m_server = server.release();
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     return Listen::Listening;
+}
+
+void SingleInstance::stopListening()
+{
+    // The socket file goes with the server, and so do the connections it
+    // had not handed over yet.
+    delete m_server.data();
+    // Those taken but not answered: their starts hear the connection close
+    // without a word, and wait for the turn.
+    const QList<QLocalSocket *> peers = findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly);
+    for (QLocalSocket *peer : peers)
+        peer->abort();
+}
+
+void SingleInstance::release()
+{
+    stopListening();
+    if (m_turn >= 0) {
+        ::close(m_turn);
+        m_turn = -1;
+    }
 }
 
 QString SingleInstance::socketPath() const

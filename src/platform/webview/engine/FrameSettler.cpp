@@ -72,9 +72,14 @@ bool FrameSettler::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-bool FrameSettler::settled(const Goner &goner)
+bool FrameSettler::settled(const Goner &goner) const
 {
-    return !goner.drawn || goner.quiet.elapsed() >= (goner.framed ? kAfterFrameMs : kWithoutFrameMs);
+    if (!goner.drawn)
+        return true;
+    if (goner.framed)
+        return goner.quiet.elapsed() >= kAfterFrameMs;
+    return goner.quiet.elapsed() >= kWithoutFrameMs
+        || (m_loopStopped.isValid() && m_loopStopped.elapsed() >= kQuitWithoutFrameMs);
 }
 
 void FrameSettler::sweep(bool waitingAnyway, Views views)
@@ -118,10 +123,19 @@ void FrameSettler::flush(int waitMs, Views views)
 {
     QElapsedTimer waited;
     waited.start();
+    m_loopStopped.start();
+    const qsizetype given = pending();
+    bool framed = false;
     while (!m_goners.empty()) {
         deliverFrames();
+        for (const Goner &goner : m_goners)
+            framed = framed || (goner.drawn && goner.framed);
         sweep(waited.elapsed() >= waitMs, views);
         if (!m_goners.empty())
             QThread::msleep(10);
     }
+    m_loopStopped.invalidate();
+    if (given)
+        qCDebug(lcEnginePage) << "let go of" << given << "pages and views at the end in" << waited.elapsed() << "ms,"
+                              << (framed ? "after their last frames" : "no frame having come");
 }

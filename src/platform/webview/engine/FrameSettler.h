@@ -21,6 +21,12 @@ class QWidget;
 // no frame has come for kAfterFrameMs after that one, or for
 // kWithoutFrameMs when none came, and after all given before it: in the
 // order given.
+//
+// The frame without a page is made on the application's thread, in the
+// engine's work that the event loop runs; as the application goes
+// (flush()), with the loop no longer turning, only a frame already under
+// way can still come: when none has come, what was given goes once
+// kQuitWithoutFrameMs have passed since the loop stopped.
 class FrameSettler : public QObject
 {
     Q_OBJECT
@@ -31,6 +37,10 @@ public:
     static constexpr int kAfterFrameMs = 500;
     // When no frame comes: more than twice the latest one was seen to come.
     static constexpr int kWithoutFrameMs = 4000;
+    // As the application goes, when no frame comes: more than twice the
+    // latest frame seen under way as the event loop stopped (505 ms, every
+    // core busy; a page still but for a line changed every 300 ms).
+    static constexpr int kQuitWithoutFrameMs = 1200;
 
     explicit FrameSettler(QObject *parent = nullptr);
     ~FrameSettler() override;
@@ -51,7 +61,7 @@ public:
     enum class Views { Deleted, PagesOnly };
     // Deletes all it holds, in order, each as soon as its frames have
     // settled, waiting for that for waitMs at most, without turning the
-    // event loop (as the application goes).
+    // event loop (as the application goes, the loop having stopped).
     void flush(int waitMs, Views views = Views::Deleted);
     // How many are waiting to go.
     [[nodiscard]] qsizetype pending() const { return qsizetype(m_goners.size()); }
@@ -70,11 +80,13 @@ private:
         bool framed = false;
     };
 
-    [[nodiscard]] static bool settled(const Goner &goner);
+    [[nodiscard]] bool settled(const Goner &goner) const;
 
     void sweep(bool waitingAnyway, Views views = Views::Deleted);
     void deliverFrames();
 
     std::deque<Goner> m_goners;
     QTimer m_sweep;
+    // Since the event loop stopped, while flush() runs.
+    QElapsedTimer m_loopStopped;
 };
