@@ -241,7 +241,9 @@ private slots:
         answerStartUp();
         launch();
         QTRY_VERIFY(dynamic_cast<SignInViewController *>(topOfSplashStack()));
-        QCOMPARE(startUpRequests(), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
+        // Sign In opens on the list the first start kept; the list is asked
+        // again behind it.
+        QTRY_COMPARE(startUpRequests(), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
         QCOMPARE(MVDataHandler::shared().getDeviceId(), u"DEV-1"_qs);
     }
 
