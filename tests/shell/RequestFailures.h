@@ -1,15 +1,31 @@
 #pragma once
 
 // The ways a request fails, as the failure tests script them on a loopback
-// server, and the app's words for each.
+// server, the app's words for each, and what those tests do around them.
 
 #include "network/NetworkRequestConstants.h"
+#include "platform/ui/UIAlertController.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SceneTestEnvironment.h"
 
 #include <QMetaType>
 #include <QString>
 
+#include <initializer_list>
+
 namespace RequestFailures {
+
+// The longest a failure takes to be told: the API's 30 s, and a loaded
+// machine.
+constexpr int kLongestMs = 60000;
+
+// From initMain: rows that wait out the API's 30 s would outlast Qt Test's
+// watchdog of 5 minutes on a loaded machine.
+inline void allowForTheApisTimeOut()
+{
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "600000");
+}
 
 enum class Failure {
     Status500,            // an error page
@@ -78,6 +94,20 @@ inline void script(LoopbackHttpServer &server, const QByteArray &method, const Q
     case Failure::PostRedirected:
         server.on(method, path, redirect(307, path), times);
         break;
+    }
+}
+
+// From cleanup: the alerts answered, the app as new, the servers listening
+// again after a refusal, and none of them asked for anything unexpected.
+inline void cleanUp(std::initializer_list<LoopbackHttpServer *> servers)
+{
+    for (UIAlertController *alert : SceneTest::alerts())
+        alert->dismiss(false);
+    SceneTest::resetState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (LoopbackHttpServer *server : servers) {
+        QVERIFY(server->listenAgain());
+        LOOPBACK_VERIFY_NO_UNEXPECTED(*server);
     }
 }
 

@@ -23,7 +23,9 @@
 #include "core/UserRepository.h"
 #include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
+#include "network/RequestManager.h"
 #include "network/SessionExpiryHandler.h"
+#include "network/TokenAdapter.h"
 #include "platform/foundation/CarrierInfo.h"
 #include "platform/foundation/DeviceLocale.h"
 #include "platform/foundation/DocumentsFolder.h"
@@ -31,6 +33,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/ReverseGeocoder.h"
+#include "platform/http/HttpSession.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/push/RemoteNotificationCenter.h"
 #include "platform/ui/UIAlertController.h"
@@ -38,6 +41,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
+#include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/SplashViewController.h"
 #include "support/LoopbackHttpServer.h"
@@ -182,6 +186,45 @@ inline void releaseScreens()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Launches the app as main does: its own delegate, made the application's,
+// with window (a new one unless given).
+inline AppDelegate *launchApp(std::unique_ptr<AppDelegate> &delegate, const QVariantMap &options = {},
+                              UIWindow *window = nullptr)
+{
+    delegate = std::make_unique<AppDelegate>();
+    delegate->setWindow(window ? window : new UIWindow);
+    UIApplication::shared()->setDelegate(delegate.get());
+    delegate->didFinishLaunchingWithOptions(UIApplication::shared(), options);
+    return delegate.get();
+}
+
+// Every request sent so far answered, and no token refresh under way.
+inline bool noRequestPending()
+{
+    return RequestManager::sharedInstance().manager().pendingRequestCount() == 0
+        && !RequestManager::sharedInstance().tokenAdapter().isRefreshing();
+}
+
+// Every request sent so far answered, the waits over; a wait that ended
+// hears its outcome in the next turn, which is had here too.
+inline void settle()
+{
+    QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+    QTRY_VERIFY(noRequestPending());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// From cleanup: the screens and the delegate gone, and the server's script
+// with them; a request it did not expect fails the test.
+inline void closeApp(std::unique_ptr<AppDelegate> &delegate, LoopbackHttpServer &server)
+{
+    releaseScreens();
+    delegate.reset();
+    const QStringList unexpected = server.unexpectedRequests();
+    server.reset();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+}
+
 using SceneTest::success;
 
 inline ScriptedAnswer failure(int status, const QString &message, int code)
@@ -197,6 +240,21 @@ inline QJsonObject tokenSet()
                        {QStringLiteral("access_token"), QStringLiteral("ACCESS-1")},
                        {QStringLiteral("id_token"), QStringLiteral("ID-1")},
                        {QStringLiteral("refresh_token"), QStringLiteral("REFRESH-1")}};
+}
+
+// Signed in on an earlier run: the pair ACCESS-1 and REFRESH-1 kept, the
+// app used before.
+inline void storeSignIn()
+{
+    TokenManager::storeToken(QStringLiteral("ACCESS-1"), TokenKey::authToken);
+    TokenManager::storeToken(QStringLiteral("REFRESH-1"), TokenKey::refreshToken);
+    Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
+}
+
+// The tokens a refresh answers with.
+inline QJsonObject tokenPair(const QString &access, const QString &refresh)
+{
+    return QJsonObject{{QStringLiteral("access_token"), access}, {QStringLiteral("refresh_token"), refresh}};
 }
 
 inline QJsonObject countries()
@@ -220,6 +278,13 @@ inline QJsonObject noUpdate()
 inline SideMenuController *container(UIWindow *window)
 {
     return dynamic_cast<SideMenuController *>(window->rootViewController());
+}
+
+// The side menu of the container, while it is there.
+inline LeftSlideMenuViewController *sideMenu(UIWindow *window)
+{
+    SideMenuController *menu = container(window);
+    return menu ? qobject_cast<LeftSlideMenuViewController *>(menu->leftViewController()) : nullptr;
 }
 
 // The inbox at the bottom of the container's main stack.

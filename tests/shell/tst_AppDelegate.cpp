@@ -57,14 +57,7 @@ private slots:
         fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
         m_remote.clear();
     }
-    void cleanup()
-    {
-        releaseScreens();
-        m_delegate.reset();
-        const QStringList unexpected = m_server.unexpectedRequests();
-        m_server.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
-    }
+    void cleanup() { closeApp(m_delegate, m_server); }
 
     // First: no window has been active yet, so the application is not active.
     void pushWhileNotActiveIsOnlyLogged()
@@ -97,7 +90,7 @@ private slots:
         TokenManager::storeToken(u"R1"_qs, TokenKey::refreshToken);
         Repository::user().saveObject(true, Repository::UserSpecific::refreshInprogressOrder);
         m_server.on("POST", "/login/refresh/",
-                    success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}));
+                    success(tokenPair(u"A2"_qs, u"R2"_qs)));
 
         AppDelegate *delegate = makeDelegate();
         QVERIFY(delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {}));
@@ -174,7 +167,7 @@ private slots:
         AppDelegate *delegate = makeDelegate();
         TokenManager::storeToken(u"R1"_qs, TokenKey::refreshToken);
         m_server.on("POST", "/login/refresh/",
-                    success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}));
+                    success(tokenPair(u"A2"_qs, u"R2"_qs)));
         delegate->applicationWillEnterForeground(UIApplication::shared());
         QVERIFY(m_server.waitForRequests(1));
         QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);

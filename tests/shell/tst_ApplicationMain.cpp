@@ -35,6 +35,32 @@ using namespace ShellTest;
 
 namespace {
 
+// What a start of the app here finds: its stores in documents, the network
+// reachable, and a position on its way; the splash waits for it, so the
+// start asks nothing of the API at baseUrl.
+bool setUpStarts(const QString &documents, const QString &baseUrl)
+{
+    DocumentsFolder::setOverridePath(documents);
+    Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+    LocationManager::setProviderFactory([] {
+        fakeLocation() = new FakeLocationProvider;
+        fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
+        return fakeLocation();
+    });
+    return Zuvel_Keys::setApiBaseUrlForTesting(baseUrl);
+}
+
+// app to start with the signals' own handling, as a desktop starts it,
+// whatever this test was started ignoring: a signal ignored at the start
+// stays ignored.
+void withDefaultSignals(QProcess &app)
+{
+    app.setChildProcessModifier([] {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(signal, SIG_DFL);
+    });
+}
+
 // The app started in a child process as main starts it, its stores in
 // folder. As it quits it stores one more change, which only reaches the
 // disk when the quit runs to its end.
@@ -43,17 +69,7 @@ int runAppInChild(int argc, char *argv[])
     FileSizeSignal::ignore();
     QApplication app(argc, argv);
     QTemporaryDir pushFolder;
-    if (!isolatePaths(pushFolder))
-        return 3;
-    DocumentsFolder::setOverridePath(QString::fromLocal8Bit(argv[2]));
-    Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
-    LocationManager::setProviderFactory([] {
-        fakeLocation() = new FakeLocationProvider;
-        // The splash waits for a position: no start-up requests.
-        fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
-        return fakeLocation();
-    });
-    if (!Zuvel_Keys::setApiBaseUrlForTesting(u"http://127.0.0.1:9/"_qs))
+    if (!isolatePaths(pushFolder) || !setUpStarts(QString::fromLocal8Bit(argv[2]), u"http://127.0.0.1:9/"_qs))
         return 3;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
         Repository::device().saveObject(u"at quit"_qs, Repository::DeviceSpecific::email);
@@ -97,17 +113,7 @@ int startAppInChild(int argc, char *argv[])
     if (argc < 5)
         return 3;
     QTemporaryDir pushFolder;
-    if (!isolatePaths(pushFolder))
-        return 3;
-    DocumentsFolder::setOverridePath(QString::fromLocal8Bit(argv[2]));
-    Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
-    LocationManager::setProviderFactory([] {
-        fakeLocation() = new FakeLocationProvider;
-        // The splash waits for a position: no start-up requests.
-        fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
-        return fakeLocation();
-    });
-    if (!Zuvel_Keys::setApiBaseUrlForTesting(u"http://127.0.0.1:9/"_qs))
+    if (!isolatePaths(pushFolder) || !setUpStarts(QString::fromLocal8Bit(argv[2]), u"http://127.0.0.1:9/"_qs))
         return 3;
     const QStringList flags = QString::fromLocal8Bit(argv[4]).split(u',');
     QStringList arguments;
@@ -206,11 +212,7 @@ private:
     static void startApp(QProcess &app, const QString &documents, const QString &socket, const QString &flags,
                          const QStringList &arguments = {})
     {
-        // As a desktop starts it, whatever this test was started ignoring.
-        app.setChildProcessModifier([] {
-            for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-                ::signal(signal, SIG_DFL);
-        });
+        withDefaultSignals(app);
         app.start(QCoreApplication::applicationFilePath(),
                   QStringList{u"--start-app"_qs, documents, socket, flags} + arguments);
     }
@@ -243,15 +245,7 @@ private slots:
         // start() would finish launching itself; this test lets the
         // application start do it, so it sets up the rest by hand.
         QVERIFY(m_server.listen() && m_documents.isValid());
-        DocumentsFolder::setOverridePath(m_documents.path());
-        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
-        LocationManager::setProviderFactory([] {
-            fakeLocation() = new FakeLocationProvider;
-            // The splash waits for a position: no start-up requests here.
-            fakeLocation()->status = LocationProvider::AuthorizationStatus::AuthorizedWhenInUse;
-            return fakeLocation();
-        });
-        QVERIFY(Zuvel_Keys::setApiBaseUrlForTesting(m_server.baseUrl()));
+        QVERIFY(setUpStarts(m_documents.path(), m_server.baseUrl()));
     }
 
     void secondStartThatCannotHandOverFailsAndLeavesTheSocket_data()
@@ -361,12 +355,7 @@ private slots:
         QVERIFY(documents.isValid());
         QProcess app;
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // As a desktop starts it, whatever this test was started ignoring: a
-        // signal ignored at the start stays ignored.
-        app.setChildProcessModifier([] {
-            for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-                ::signal(signal, SIG_DFL);
-        });
+        withDefaultSignals(app);
         app.start(QCoreApplication::applicationFilePath(), {u"--run-app"_qs, documents.path()});
         QVERIFY(app.waitForStarted());
         // Taken now: once the app has ended the process id reads 0, and a

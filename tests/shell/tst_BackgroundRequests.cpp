@@ -137,27 +137,12 @@ private:
             return answer;
         });
         if (signedIn) {
-            TokenManager::storeToken(u"ACCESS-1"_qs, TokenKey::authToken);
-            TokenManager::storeToken(u"REFRESH-1"_qs, TokenKey::refreshToken);
-            Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
-            m_server.on("POST", "/login/refresh/", success(QJsonObject{{u"access_token"_qs, u"ACCESS-1"_qs},
-                                                                       {u"refresh_token"_qs, u"REFRESH-1"_qs}}));
+            storeSignIn();
+            m_server.on("POST", "/login/refresh/", success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)));
         }
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->setWindow(new UIWindow);
-        UIApplication::shared()->setDelegate(m_delegate.get());
-        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        launchApp(m_delegate);
         QVERIFY(QTest::qWaitForWindowActive(window()));
         window()->setKeyboardInUse(true);
-    }
-
-    // Every request sent so far answered, the waits over.
-    void settle()
-    {
-        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
-        QTRY_VERIFY(RequestManager::sharedInstance().manager().pendingRequestCount() == 0
-                    && !RequestManager::sharedInstance().tokenAdapter().isRefreshing());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
     static void verifyNoWaitHeard(const HeardEvents &heard)
@@ -195,11 +180,7 @@ private slots:
         NetworkService::setDispensableAnswerDeadline(0);
         m_server.release();
         settle();
-        releaseScreens();
-        m_delegate.reset();
-        QStringList unexpected = m_server.unexpectedRequests();
-        m_server.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+        closeApp(m_delegate, m_server);
     }
 
     void nothingWaitsForARequestNobodyAskedFor_data()

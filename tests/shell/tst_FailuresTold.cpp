@@ -54,6 +54,7 @@ enum class Screen {
 
 using RequestFailures::Failure;
 using RequestFailures::Words;
+using RequestFailures::kLongestMs;
 using RequestFailures::wordsFor;
 
 QString text(const char *key)
@@ -99,13 +100,8 @@ class tst_FailuresTold : public QObject
     Q_OBJECT
 
 public:
-    // Three rows wait out the API's 30 s: on a loaded machine the table
-    // would outlast Qt Test's watchdog of 5 minutes.
-    static void initMain()
-    {
-        if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
-            qputenv("QTEST_FUNCTION_TIMEOUT", "600000");
-    }
+    // Three rows wait out the API's 30 s.
+    static void initMain() { RequestFailures::allowForTheApisTimeOut(); }
 
 private:
     LoopbackHttpServer m_api;
@@ -113,8 +109,6 @@ private:
     LoopbackHttpServer m_tiles;  // has none
     QTemporaryDir m_documents;
     NoPick m_noPick;
-
-    static constexpr int kLongest = 60000;  // the API's 30 s, and a loaded machine
 
     // The server the screen's request goes to, and that request.
     LoopbackHttpServer &serverOf(Screen screen)
@@ -220,17 +214,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
     }
 
-    void cleanup()
-    {
-        for (UIAlertController *alert : SceneTest::alerts())
-            alert->dismiss(false);
-        SceneTest::resetState();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (LoopbackHttpServer *server : {&m_api, &m_geo}) {
-            QVERIFY(server->listenAgain());
-            LOOPBACK_VERIFY_NO_UNEXPECTED(*server);
-        }
-    }
+    void cleanup() { RequestFailures::cleanUp({&m_api, &m_geo}); }
 
     void failureIsToldInTheAppsWords_data()
     {
@@ -280,7 +264,7 @@ private slots:
         QStringList said;  // what is shown and heard of the failure
         switch (screen) {
         case Screen::SignIn: {
-            QTRY_VERIFY_WITH_TIMEOUT(!SceneTest::alerts().isEmpty(), kLongest);
+            QTRY_VERIFY_WITH_TIMEOUT(!SceneTest::alerts().isEmpty(), kLongestMs);
             UIAlertController *alert = SceneTest::alerts().constLast();
             QCOMPARE(alert->message(), told);
             // Read as an alert described by its message.
@@ -291,7 +275,7 @@ private slots:
         case Screen::Inbox: {
             auto *inbox = SceneTest::window()->findChild<MVInboxListViewController *>();
             QVERIFY(inbox);
-            QTRY_VERIFY_WITH_TIMEOUT(inbox->errorView()->isVisible(), kLongest);
+            QTRY_VERIFY_WITH_TIMEOUT(inbox->errorView()->isVisible(), kLongestMs);
             QCOMPARE(inbox->errorMessageLabel()->text(), told);
             QTRY_VERIFY(!heard.announcements().isEmpty());
             QCOMPARE(heard.announcements().constLast(), told);
@@ -302,7 +286,7 @@ private slots:
         case Screen::Address: {
             auto *location = SceneTest::window()->findChild<ScheduleLocationSelectionViewController *>();
             QVERIFY(location);
-            QTRY_VERIFY_WITH_TIMEOUT(location->checkFailedLabel()->isVisible(), kLongest);
+            QTRY_VERIFY_WITH_TIMEOUT(location->checkFailedLabel()->isVisible(), kLongestMs);
             QCOMPARE(location->checkFailedLabel()->text(), told);
             QVERIFY(location->confirmButton()->isEnabled());
             QCOMPARE(location->confirmButton()->title(), text("Check_Again_Button"));
@@ -323,7 +307,7 @@ private slots:
         case Screen::PlaceSearch: {
             auto *search = SceneTest::window()->findChild<GooglePlaceSearchViewController *>();
             QVERIFY(search);
-            QTRY_VERIFY_WITH_TIMEOUT(search->messageView()->isVisible(), kLongest);
+            QTRY_VERIFY_WITH_TIMEOUT(search->messageView()->isVisible(), kLongestMs);
             QCOMPARE(search->messageLabel()->text(), told);
             QVERIFY(search->searchResults().isEmpty());
             QTRY_VERIFY(!heard.announcements().isEmpty());

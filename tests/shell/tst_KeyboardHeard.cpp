@@ -13,9 +13,6 @@
 #include "kit/MVUITextField.h"
 #include "network/AuthApiRequestBuilder.h"
 #include "network/NetworkService.h"
-#include "network/RequestManager.h"
-#include "network/TokenAdapter.h"
-#include "platform/http/HttpSession.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
 #include "platform/ui/UIButton.h"
@@ -92,18 +89,12 @@ private:
         m_server.on("GET", "/countries/", success(countries()));
         m_server.on("POST", "/devicetoken/", success(QJsonObject{{u"message"_qs, u"ok"_qs}}));
         if (signedIn) {
-            TokenManager::storeToken(u"ACCESS-1"_qs, TokenKey::authToken);
-            TokenManager::storeToken(u"REFRESH-1"_qs, TokenKey::refreshToken);
-            Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
+            storeSignIn();
             // The pair is refreshed at launch.
-            m_server.on("POST", "/login/refresh/", success(QJsonObject{{u"access_token"_qs, u"ACCESS-1"_qs},
-                                                                       {u"refresh_token"_qs, u"REFRESH-1"_qs}}));
+            m_server.on("POST", "/login/refresh/", success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)));
             m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders(inProgress, false)));
         }
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->setWindow(new UIWindow);
-        UIApplication::shared()->setDelegate(m_delegate.get());
-        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        launchApp(m_delegate);
         QVERIFY(QTest::qWaitForWindowActive(window()));
         if (signedIn) {
             QTRY_VERIFY(inbox());
@@ -113,16 +104,6 @@ private:
         }
         settle();
         window()->setKeyboardInUse(true);
-    }
-
-    // Every request sent so far answered, the waits over.
-    void settle()
-    {
-        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
-        QTRY_VERIFY(RequestManager::sharedInstance().manager().pendingRequestCount() == 0
-                    && !RequestManager::sharedInstance().tokenAdapter().isRefreshing());
-        // A wait that ended hears its outcome in the next turn.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
     InProgressTableViewCell *card(int row) const
@@ -160,11 +141,7 @@ private slots:
     void cleanup()
     {
         settle();
-        releaseScreens();
-        m_delegate.reset();
-        QStringList unexpected = m_server.unexpectedRequests();
-        m_server.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+        closeApp(m_delegate, m_server);
     }
 
     // The answer to the sign-in changes the screen while the inbox's list,

@@ -39,6 +39,7 @@
 using namespace Qt::StringLiterals;
 using RequestFailures::Failure;
 using RequestFailures::Words;
+using RequestFailures::kLongestMs;
 
 namespace {
 
@@ -112,17 +113,11 @@ class tst_LoadFailuresInPlace : public QObject
 
 public:
     // Two rows wait out the API's 30 s twice each.
-    static void initMain()
-    {
-        if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
-            qputenv("QTEST_FUNCTION_TIMEOUT", "600000");
-    }
+    static void initMain() { RequestFailures::allowForTheApisTimeOut(); }
 
 private:
     LoopbackHttpServer m_api;
     QTemporaryDir m_documents;
-
-    static constexpr int kLongest = 60000;  // the API's 30 s, and a loaded machine
 
     // Pushed over a stand-in for the screen that opens it, as its opener does.
     static UIViewController *open(Screen screen)
@@ -162,7 +157,7 @@ private:
 
     static void settle()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, kLongest);
+        QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, kLongestMs);
         letTheAnswerHaveItsTurn();
     }
 
@@ -188,15 +183,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
     }
 
-    void cleanup()
-    {
-        for (UIAlertController *alert : SceneTest::alerts())
-            alert->dismiss(false);
-        SceneTest::resetState();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(m_api.listenAgain());
-        LOOPBACK_VERIFY_NO_UNEXPECTED(m_api);
-    }
+    void cleanup() { RequestFailures::cleanUp({&m_api}); }
 
     void failedLoadIsToldInPlaceWithATryAgain_data()
     {
@@ -239,7 +226,7 @@ private slots:
         MVButton *tryAgain = inPlace->tryAgainButton();
 
         // The alert tells the failure; its words stand in place under it.
-        QTRY_VERIFY_WITH_TIMEOUT(!SceneTest::alerts().isEmpty(), kLongest);
+        QTRY_VERIFY_WITH_TIMEOUT(!SceneTest::alerts().isEmpty(), kLongestMs);
         settle();
         QCOMPARE(SceneTest::alertMessages(), QStringList{told});
         QVERIFY(inPlace->isVisible());
@@ -268,7 +255,7 @@ private slots:
         QVERIFY(elsewhere && elsewhere != tryAgain);
         heard.clear();
         QTest::keyClick(elsewhere, Qt::Key_F5);
-        QTRY_VERIFY_WITH_TIMEOUT(heard.announcements().contains(told), kLongest);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.announcements().contains(told), kLongestMs);
         settle();
         QStringList said = heard.announcements();
         said.removeAll(kWait);  // read out when it lasted
@@ -290,7 +277,7 @@ private slots:
             QVERIFY(m_api.listenAgain());
         heard.clear();
         QTest::keyClick(tryAgain, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(!inPlace->isVisible(), kLongest);
+        QTRY_VERIFY_WITH_TIMEOUT(!inPlace->isVisible(), kLongestMs);
         settle();
         QVERIFY(contentArrived(shown));
         QCOMPARE(sent(), counted ? 3 : 1);

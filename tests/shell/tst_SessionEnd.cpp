@@ -8,9 +8,6 @@
 #include "platform/foundation/Bundle.h"
 #include "network/AuthApiRequestBuilder.h"
 #include "network/NetworkService.h"
-#include "network/RequestManager.h"
-#include "network/TokenAdapter.h"
-#include "platform/http/HttpSession.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/ui/UIButton.h"
 #include "platform/webview/UIWebView.h"
@@ -63,12 +60,6 @@ QString pageTitle(UIViewController *itemScreen)
     return view ? view->title() : QString();
 }
 
-bool noRequestPending()
-{
-    return RequestManager::sharedInstance().manager().pendingRequestCount() == 0
-        && !RequestManager::sharedInstance().tokenAdapter().isRefreshing();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Road)
@@ -88,12 +79,7 @@ private:
     UIWindow *window() const { return m_delegate->window(); }
     SideMenuController *container() const { return ShellTest::container(window()); }
     MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
-
-    LeftSlideMenuViewController *menu() const
-    {
-        SideMenuController *menu = container();
-        return menu ? qobject_cast<LeftSlideMenuViewController *>(menu->leftViewController()) : nullptr;
-    }
+    LeftSlideMenuViewController *menu() const { return sideMenu(window()); }
 
     static void signInAs(const QString &accessToken)
     {
@@ -110,10 +96,7 @@ private:
         m_server.on("GET", "/appupdate/", success(noUpdate()));
         m_server.on("GET", "/countries/", success(countries()));
         m_server.on("GET", "/orders/inprogress/", success(ordersData({})));
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->setWindow(new UIWindow);
-        UIApplication::shared()->setDelegate(m_delegate.get());
-        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        launchApp(m_delegate);
         QTRY_VERIFY(inbox());
         QTRY_VERIFY(noRequestPending());
         QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
@@ -131,7 +114,7 @@ private:
     {
         m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
         m_server.on("POST", "//login/refresh/",
-                    success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}));
+                    success(tokenPair(u"A2"_qs, u"R2"_qs)));
     }
 
     static void sendProfileRequest(int *callbacks = nullptr)
@@ -225,11 +208,7 @@ private slots:
     void cleanup()
     {
         QTRY_VERIFY(noRequestPending());
-        releaseScreens();
-        m_delegate.reset();
-        const QStringList unexpected = m_server.unexpectedRequests();
-        m_server.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+        closeApp(m_delegate, m_server);
     }
 
     void lateAnswerOfASignedOutAccountIsDropped_data() { addRoads(); }
@@ -358,7 +337,7 @@ private slots:
             m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005).heldBack());
         else
             m_server.on("POST", "//login/refresh/",
-                        success(QJsonObject{{u"access_token"_qs, u"A2"_qs}, {u"refresh_token"_qs, u"R2"_qs}}).heldBack());
+                        success(tokenPair(u"A2"_qs, u"R2"_qs)).heldBack());
         QSignalSpy roots(window(), &UIWindow::rootViewControllerChanged);
         int logoutsSeen = 0;
         NotificationCenter::defaultCenter().addObserver(u"LogoutRequired"_qs, this,

@@ -13,9 +13,6 @@
 
 #include "kit/StringHelpers.h"
 #include "network/NetworkRequestConstants.h"
-#include "network/RequestManager.h"
-#include "network/TokenAdapter.h"
-#include "platform/http/HttpSession.h"
 #include "platform/controls/UISwitch.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
@@ -51,11 +48,6 @@ QJsonObject profileData()
         {u"is_mobile_verified"_qs, true},
         {u"mobile_config"_qs, QJsonObject{{u"sound"_qs, true}, {u"notfication"_qs, true}}},
     };
-}
-
-QJsonObject tokenPair(const QString &access, const QString &refresh)
-{
-    return QJsonObject{{u"access_token"_qs, access}, {u"refresh_token"_qs, refresh}};
 }
 
 // A refusal for a token that is no longer taken, not the expired-access code.
@@ -102,11 +94,6 @@ private:
 
     UIWindow *window() const { return m_delegate->window(); }
     MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
-    LeftSlideMenuViewController *menu() const
-    {
-        SideMenuController *menu = container(window());
-        return menu ? qobject_cast<LeftSlideMenuViewController *>(menu->leftViewController()) : nullptr;
-    }
 
     // The screen on show at the bottom of the layers: the container's main
     // screen, else the top of the root's stack.
@@ -139,17 +126,12 @@ private:
     // only launched.
     void launchSignedIn(bool toTheInbox)
     {
-        TokenManager::storeToken(u"ACCESS-1"_qs, TokenKey::authToken);
-        TokenManager::storeToken(u"REFRESH-1"_qs, TokenKey::refreshToken);
-        Repository::device().saveObject(true, Repository::DeviceSpecific::appUsedOnce);
+        storeSignIn();
         MVDataHandler::shared().setUserEmail(u"maryam@example.com"_qs);
         m_server.on("GET", "/appupdate/", success(noUpdate()));
         m_server.on("GET", "/countries/", success(countries()));
         m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-1"_qs}, false)));
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->setWindow(new UIWindow);
-        UIApplication::shared()->setDelegate(m_delegate.get());
-        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        launchApp(m_delegate);
         QVERIFY(QTest::qWaitForWindowActive(window()));
         window()->setKeyboardInUse(true);
         if (!toTheInbox)
@@ -159,14 +141,6 @@ private:
         QCOMPARE(m_server.requests("GET", kInProgress).size(), 2);
         QCOMPARE(m_server.requests("POST", kLaunchRefresh).size(), 1);
         QVERIFY(alerts(window()).isEmpty());
-    }
-
-    void settle()
-    {
-        QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
-        QTRY_VERIFY(RequestManager::sharedInstance().manager().pendingRequestCount() == 0
-                    && !RequestManager::sharedInstance().tokenAdapter().isRefreshing());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
     // Sets off the road's request (or refresh).
@@ -187,7 +161,7 @@ private:
         }
         case Road::ProfileSave: {
             m_server.on("GET", kProfile, success(profileData()));
-            menu()->changeViewController(LeftMenu::profile);
+            sideMenu(window())->changeViewController(LeftMenu::profile);
             auto *profile = qobject_cast<ProfileViewController *>(screenOnShow());
             QVERIFY(profile);
             QTRY_COMPARE(profile->firstNameTextField()->text(), u"Maryam"_qs);
@@ -228,11 +202,7 @@ private slots:
     {
         m_server.release();
         settle();
-        releaseScreens();
-        m_delegate.reset();
-        QStringList unexpected = m_server.unexpectedRequests();
-        m_server.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+        closeApp(m_delegate, m_server);
     }
 
     void signOutNobodyAskedForIsTold_data()

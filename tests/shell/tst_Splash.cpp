@@ -45,15 +45,7 @@ private:
     static QString scheduleName() { return PostNotificationName(PostNotificationName::scheduleNotification).rawValue(); }
 
     // Launches the app as main does, up to the splash on screen.
-    AppDelegate *launch(const QVariantMap &options = {})
-    {
-        m_delegate = std::make_unique<AppDelegate>();
-        auto *window = new UIWindow;
-        m_delegate->setWindow(window);
-        UIApplication::shared()->setDelegate(m_delegate.get());
-        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), options);
-        return m_delegate.get();
-    }
+    AppDelegate *launch(const QVariantMap &options = {}) { return launchApp(m_delegate, options); }
 
     UIWindow *window() const { return m_delegate->window(); }
 
@@ -907,10 +899,7 @@ private slots:
         QVERIFY(window->isVisible());
         const QImage launchLook = window->grab().toImage();
 
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->setWindow(window);
-        UIApplication::shared()->setDelegate(m_delegate.get());
-        m_delegate->didFinishLaunchingWithOptions(UIApplication::shared(), {});
+        launchApp(m_delegate, {}, window);
         QVERIFY(splash());
         QVERIFY(!screen || screen->isHidden());
         QCOMPARE(splash()->animationView()->currentFrame(), 0);
