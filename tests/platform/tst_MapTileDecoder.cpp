@@ -2,8 +2,6 @@
 #include "support/CompressedBodies.h"
 #include "support/TileImages.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QTest>
 
 #include <atomic>
@@ -14,49 +12,11 @@ namespace {
 
 using Refusal = MapTileDecoder::Refusal;
 
-QByteArray imageAs(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.write(image);
-    return bytes;
-}
-
 // The picture as Qt's own readers draw it, in the format a tile is drawn in.
 QImage drawnByQt(const QByteArray &bytes)
 {
     const QImage image = QImage::fromData(bytes);
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-}
-
-// A PNG whose header, check sum and all, claims side × side pixels.
-QByteArray pngClaiming(quint32 side)
-{
-    QImage one(1, 1, QImage::Format_RGB32);
-    one.fill(Qt::white);
-    QByteArray bytes = imageAs(one, "png");
-    for (const int at : {16, 20}) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char(side >> (24 - 8 * i));
-    }
-    const quint32 sum = crc32(bytes.mid(12, 17));
-    for (int i = 0; i < 4; ++i)
-        bytes[29 + i] = char(sum >> (24 - 8 * i));
-    return bytes;
-}
-
-// A JPEG whose frame header claims side × side pixels.
-QByteArray jpegClaiming(quint16 side)
-{
-    QByteArray bytes = imageAs(plainImage(256), "jpeg");
-    const qsizetype frame = bytes.indexOf("\xFF\xC0");
-    for (const qsizetype at : {frame + 5, frame + 7}) {
-        bytes[at] = char(side >> 8);
-        bytes[at + 1] = char(side & 0xFF);
-    }
-    return bytes;
 }
 
 // Noise with every alpha from 0 to 255, of a side that leaves some of

@@ -11,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslSocket>
@@ -45,59 +44,7 @@ QByteArray pngOfSize(int width, int height)
 {
     QImage image(width, height, QImage::Format_Mono);
     image.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// A small PNG whose header, check sum and all, claims side × side pixels.
-QByteArray pngClaiming(quint32 side)
-{
-    QByteArray bytes = pngOfSize(1, 1);
-    // The signature (8 bytes), then the header chunk: length (4), "IHDR",
-    // width and height (4 each) and more (5), its check sum (4).
-    for (const int at : {16, 20}) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char(side >> (24 - 8 * i));
-    }
-    const quint32 sum = crc32(bytes.mid(12, 17));
-    for (int i = 0; i < 4; ++i)
-        bytes[29 + i] = char(sum >> (24 - 8 * i));
-    return bytes;
-}
-
-QByteArray imageAs(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.write(image);
-    return bytes;
-}
-
-QImage plainTile()
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(QColor(90, 160, 120));
-    return image;
-}
-
-// A JPEG whose frame header (check sums it has none) claims side × side
-// pixels.
-QByteArray jpegClaiming(quint16 side)
-{
-    QByteArray bytes = imageAs(plainTile(), "jpeg");
-    // The baseline frame marker, its length (2), precision (1), then
-    // height and width (2 each).
-    const qsizetype frame = bytes.indexOf("\xFF\xC0");
-    for (const qsizetype at : {frame + 5, frame + 7}) {
-        bytes[at] = char(side >> 8);
-        bytes[at + 1] = char(side & 0xFF);
-    }
-    return bytes;
+    return imageAs(image, "png");
 }
 
 struct HostileBody
@@ -124,8 +71,8 @@ QList<HostileBody> hostileBodies()
          QByteArray::fromHex(
              "4749463839610100010080000000000000ffffff21f90401000000002c00000000010001000002024401003b"),
          notPngOrJpeg},
-        {"bmp", imageAs(plainTile(), "bmp"), notPngOrJpeg},
-        {"ico", imageAs(plainTile().scaled(64, 64), "ico"), notPngOrJpeg},
+        {"bmp", imageAs(plainImage(256), "bmp"), notPngOrJpeg},
+        {"ico", imageAs(plainImage(256).scaled(64, 64), "ico"), notPngOrJpeg},
         {"webp", QByteArrayLiteral("RIFF\x24\x00\x00\x00WEBPVP8 \x18\x00\x00\x00") + QByteArray(24, '\x7f'),
          notPngOrJpeg},
         {"ppm-claiming-60000-px", "P6\n60000 60000\n255\n" + QByteArray(1000, '\x7f'), notPngOrJpeg},
@@ -136,13 +83,13 @@ QList<HostileBody> hostileBodies()
         {"truncated-png", tilePng(1, 0, 0).left(100), noPicture},
         {"png-of-8000-px", pngOfSize(8000, 8000), noPicture},
         {"png-header-claims-60000-px", pngClaiming(60000), noPicture},
-        {"jpeg-of-2000-px", imageAs(plainTile().scaled(2000, 8), "jpeg"), noPicture},
+        {"jpeg-of-2000-px", imageAs(plainImage(256).scaled(2000, 8), "jpeg"), noPicture},
         {"jpeg-header-claims-60000-px", jpegClaiming(60000), noPicture},
-        {"jpeg-with-1000-scans", jpegWithScans(plainTile(), 1000), noPicture},
+        {"jpeg-with-1000-scans", jpegWithScans(plainImage(256), 1000), noPicture},
         // The scans counted by the JPEG library as it reads them, however
         // the bytes between them read.
         {"jpeg-with-stray-bytes-and-170000-scans",
-         withStrayBytesAfterFrame(jpegWithScansUpTo(plainTile(), MapTileLoader::maximumTileBytes - 4)), noPicture},
+         withStrayBytesAfterFrame(jpegWithScansUpTo(plainImage(256), MapTileLoader::maximumTileBytes - 4)), noPicture},
     };
 }
 

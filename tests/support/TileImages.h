@@ -64,6 +64,17 @@ inline std::optional<TilePath> tilePathOf(const QByteArray &path)
 inline const QByteArray svgTileStart = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">"
                                        "<rect width=\"256\" height=\"256\" fill=\"#3a7\"/>";
 
+// image in format, as Qt's writer writes it.
+inline QByteArray imageAs(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+}
+
 // A PNG chunk: length, type, data and the CRC of type and data.
 inline QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 {
@@ -108,6 +119,40 @@ inline QImage plainImage(int side)
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(QColor(90, 160, 120));
     return image;
+}
+
+// A PNG of one pixel whose header, check sum and all, claims side × side
+// pixels.
+inline QByteArray pngClaiming(quint32 side)
+{
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::white);
+    QByteArray bytes = imageAs(one, "png");
+    // The signature (8 bytes), then the header chunk: length (4), "IHDR",
+    // width and height (4 each) and more (5), its check sum (4).
+    for (const int at : {16, 20}) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(side >> (24 - 8 * i));
+    }
+    const quint32 sum = crc32(bytes.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(sum >> (24 - 8 * i));
+    return bytes;
+}
+
+// A JPEG of a plain tile whose frame header (check sums it has none) claims
+// side × side pixels.
+inline QByteArray jpegClaiming(quint16 side)
+{
+    QByteArray bytes = imageAs(plainImage(256), "jpeg");
+    // The baseline frame marker, its length (2), precision (1), then
+    // height and width (2 each).
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    for (const qsizetype at : {frame + 5, frame + 7}) {
+        bytes[at] = char(side >> 8);
+        bytes[at + 1] = char(side & 0xFF);
+    }
+    return bytes;
 }
 
 // A picture of random colours, the same for a seed: its JPEG codes many
