@@ -192,18 +192,13 @@ private slots:
 
     void indicatorBlocksClicks()
     {
-        auto *screen = new Screen;
-        auto *button = new QPushButton(u"Tap"_qs, screen);
-        button->setGeometry(10, 10, 100, 40);
         int clicks = 0;
-        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
-        m_app->window()->setRootViewController(screen);
-        m_app->show();
+        showScreenWithAButton(clicks);
         ActivityIndicator::shared().lockView();
-        QTest::mouseClick(m_app->window()->childAt(QPoint(50, 30)), Qt::LeftButton);
+        clickOnTheButton();
         QCOMPARE(clicks, 0);
         ActivityIndicator::shared().unlock();
-        QTest::mouseClick(m_app->window()->childAt(QPoint(50, 30)), Qt::LeftButton);
+        clickOnTheButton();
         QCOMPARE(clicks, 1);
     }
 
@@ -463,13 +458,8 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(QStringList, shows);
-        auto *screen = new Screen;
-        auto *button = new QPushButton(u"Tap"_qs, screen);
-        button->setGeometry(10, 10, 100, 40);
         int clicks = 0;
-        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
-        m_app->window()->setRootViewController(screen);
-        m_app->show();
+        showScreenWithAButton(clicks);
         ActivityIndicator &indicator = ActivityIndicator::shared();
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QString &step = steps.at(i);
@@ -495,7 +485,7 @@ private slots:
             }
             QCOMPARE(turning, shown == u"card");
             // Held: what lies under it takes no click.
-            QTest::mouseClick(m_app->window()->childAt(QPoint(50, 30)), Qt::LeftButton);
+            clickOnTheButton();
             QCOMPARE(clicks, shown == u"nothing" ? 1 : 0);
             clicks = 0;
         }
@@ -717,6 +707,20 @@ private slots:
 
 private:
     std::unique_ptr<SceneTest::TestAppDelegate> m_app;
+
+    // A screen with one button, shown; clicks counts its presses.
+    void showScreenWithAButton(int &clicks)
+    {
+        auto *screen = new Screen;
+        auto *button = new QPushButton(u"Tap"_qs, screen);
+        button->setGeometry(10, 10, 100, 40);
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        m_app->window()->setRootViewController(screen);
+        m_app->show();
+    }
+
+    // A click where the button is, on whatever lies on top of it there.
+    void clickOnTheButton() { QTest::mouseClick(m_app->window()->childAt(QPoint(50, 30)), Qt::LeftButton); }
 };
 
 QTEST_MAIN(TestAlertsAndIndicator)
