@@ -15,20 +15,12 @@
 //   build/benchmarks/bench_webview_pages [--cycles N] [--only SHAPE]
 // (offscreen unless QT_QPA_PLATFORM says otherwise.)
 
-#include "core/Zuvel_Keys.h"
-#include "kit/ActivityIndicator.h"
-#include "kit/AppNavigationController.h"
-#include "platform/foundation/DocumentsFolder.h"
-#include "platform/foundation/Keychain.h"
-#include "platform/foundation/KeychainBackend.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIApplicationDelegate.h"
-#include "platform/ui/UIWindow.h"
 #include "platform/webview/UIWebView.h"
 #include "platform/webview/WebEngineLoader.h"
-#include "scenes/RemotePage/RemotePageHandOver.h"
-#include "scenes/RemotePage/RemotePageViewController.h"
+#include "support/LoadAverage.h"
+#include "support/PageScreenApp.h"
 #include "support/ProcessMemory.h"
+#include "support/SpinUntil.h"
 #include "support/ThreadedAnswerServer.h"
 
 #include <QApplication>
@@ -67,14 +59,6 @@ double threadCpuMs()
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
-QString loadAverage()
-{
-    double load[3] = {};
-    if (getloadavg(load, 3) < 1)
-        return QStringLiteral("?");
-    return QString::number(load[0], 'f', 1);
-}
-
 // The longest the interface thread went without turning its event loop,
 // in wall time and in the processor time it spent itself meanwhile.
 class StallMeter
@@ -106,20 +90,6 @@ private:
     qint64 m_lastWall = 0;
     double m_lastCpu = 0;
 };
-
-// Turns the event loop until done() holds or limitMs pass.
-bool spinUntil(const std::function<bool()> &done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 
 // Notes the first paint of the page's widget once armed.
 class FramePainted : public QObject
@@ -257,13 +227,6 @@ QString describe(const Resident &resident)
         .arg(resident.helpersPssMiB, 0, 'f', 1);
 }
 
-class BenchDelegate : public UIApplicationDelegate
-{
-public:
-    UIWindow *window() const override { return m_window.get(); }
-    std::unique_ptr<UIWindow> m_window = std::make_unique<UIWindow>();
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -346,31 +309,12 @@ int main(int argc, char **argv)
 
     // The page screen, open and closed as from the side menu.
     server.setBody("<h1>About</h1><p>We bring your parcels to your door.</p>", "text/html");
-    QTemporaryDir documents;
-    DocumentsFolder::setOverridePath(documents.path());
-    Keychain::setBackend(std::make_shared<InMemoryKeychainBackend>());
-    Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
-    BenchDelegate delegate;
-    UIApplication::shared()->setDelegate(&delegate);
-    delegate.m_window->resize(375, 667);
-    delegate.m_window->makeKeyAndVisible();
-    auto *navigation = new AppNavigationController(new UIViewController);
-    delegate.m_window->setRootViewController(navigation);
+    PageScreenApp pageScreen(server.baseUrl());
     spinUntil([] { return residentNow().renderers == 0; }, 10000);
     out << "before the page screen: " << describe(residentNow()) << "\n";
 
-    const auto open = [&]() -> QPointer<RemotePageViewController> {
-        QPointer<RemotePageViewController> page =
-            qobject_cast<RemotePageViewController *>(RemotePage::newScreen(RemoteStaticPage::about, nullptr));
-        navigation->pushViewController(page, false);
-        if (!spinUntil([&] { return page && !page->holdsLoader() && !page->aboutWebView()->isLoading(); }, 30000))
-            return nullptr;
-        return page;
-    };
-    const auto close = [&](QPointer<RemotePageViewController> page) {
-        navigation->popViewController(false);
-        return spinUntil([&] { return page.isNull(); }, 10000);
-    };
+    const auto open = [&] { return pageScreen.openPage(30000); };
+    const auto close = [&](const QPointer<RemotePageViewController> &page) { return pageScreen.closePage(page); };
     QPointer<RemotePageViewController> page = open();
     if (!page) {
         out << "the page screen did not show its page\n";
@@ -391,8 +335,5 @@ int main(int argc, char **argv)
     out << "open once more: " << describe(residentNow()) << "\n";
     close(page);
     out << "load average " << loadAverage() << "\n";
-
-    ActivityIndicator::shared().reset();
-    UIApplication::shared()->setDelegate(nullptr);
     return 0;
 }

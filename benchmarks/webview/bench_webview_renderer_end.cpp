@@ -17,19 +17,11 @@
 // (tests/support/with-screen-reader-session). --walkers 0 --listeners 0:
 // no screen reader. --busy: a busy loop on every core meanwhile.
 
-#include "core/Zuvel_Keys.h"
-#include "kit/ActivityIndicator.h"
-#include "kit/AppNavigationController.h"
-#include "platform/foundation/DocumentsFolder.h"
-#include "platform/foundation/Keychain.h"
-#include "platform/foundation/KeychainBackend.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIApplicationDelegate.h"
-#include "platform/ui/UIWindow.h"
 #include "platform/webview/UIWebView.h"
-#include "scenes/RemotePage/RemotePageHandOver.h"
-#include "scenes/RemotePage/RemotePageViewController.h"
 #include "support/AtspiClient.h"
+#include "support/LoadAverage.h"
+#include "support/PageScreenApp.h"
+#include "support/SpinUntil.h"
 #include "support/ThreadedAnswerServer.h"
 #include "support/WebPageRenderer.h"
 
@@ -72,41 +64,12 @@ const char kAnimatedPage[] =
     " tick.textContent = String(t); requestAnimationFrame(draw); }"
     "draw();</script>";
 
-QString loadAverage()
-{
-    double load[3] = {};
-    if (getloadavg(load, 3) < 1)
-        return QStringLiteral("?");
-    return QString::number(load[0], 'f', 1);
-}
-
-// Turns the event loop until done() holds or limitMs pass.
-bool spinUntil(const std::function<bool()> &done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 void say(const QByteArray &line)
 {
     std::fputs(line.constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
-
-class BenchDelegate : public UIApplicationDelegate
-{
-public:
-    UIWindow *window() const override { return m_window.get(); }
-    std::unique_ptr<UIWindow> m_window = std::make_unique<UIWindow>();
-};
 
 // One run: the page screen opened, its renderer ended and the screen left,
 // ends times, under the clients. Says "end N" as it ends the renderer and
@@ -116,16 +79,7 @@ int run(int argc, char **argv, int ends, int walkers, int listeners)
     QApplication app(argc, argv);
     ThreadedAnswerServer server;
     server.setBody(kAnimatedPage, "text/html; charset=utf-8");
-    QTemporaryDir documents;
-    DocumentsFolder::setOverridePath(documents.path());
-    Keychain::setBackend(std::make_shared<InMemoryKeychainBackend>());
-    Zuvel_Keys::setApiBaseUrlForTesting(server.baseUrl());
-    BenchDelegate delegate;
-    UIApplication::shared()->setDelegate(&delegate);
-    delegate.m_window->resize(375, 667);
-    delegate.m_window->makeKeyAndVisible();
-    auto *navigation = new AppNavigationController(new UIViewController);
-    delegate.m_window->setRootViewController(navigation);
+    PageScreenApp pageScreen(server.baseUrl());
     if (!spinUntil([] { return QAccessible::isActive(); }, 10000)) {
         say("no accessibility bridge");
         return 2;
@@ -144,10 +98,8 @@ int run(int argc, char **argv, int ends, int walkers, int listeners)
 
     QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
     for (int end = 1; end <= ends; ++end) {
-        QPointer<RemotePageViewController> page =
-            qobject_cast<RemotePageViewController *>(RemotePage::newScreen(RemoteStaticPage::about, nullptr));
-        navigation->pushViewController(page, false);
-        if (!spinUntil([&] { return page && !page->holdsLoader() && !page->aboutWebView()->isLoading(); }, 60000)) {
+        const QPointer<RemotePageViewController> page = pageScreen.openPage(60000);
+        if (!page) {
             say("the page was not shown");
             return 3;
         }
@@ -182,15 +134,11 @@ int run(int argc, char **argv, int ends, int walkers, int listeners)
             return 3;
         }
         say("told " + QByteArray::number(end));
-        navigation->popViewController(false);
-        if (!spinUntil([&] { return page.isNull(); }, 10000)) {
+        if (!pageScreen.closePage(page)) {
             say("the page screen did not go");
             return 3;
         }
     }
-    clients.clear();
-    ActivityIndicator::shared().reset();
-    UIApplication::shared()->setDelegate(nullptr);
     return 0;
 }
 

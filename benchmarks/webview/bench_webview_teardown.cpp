@@ -20,6 +20,7 @@
 // (offscreen unless QT_QPA_PLATFORM says otherwise.)
 
 #include "platform/webview/UIWebView.h"
+#include "support/LoadAverage.h"
 #include "support/PageFrames.h"
 
 #include <QApplication>
@@ -312,15 +313,6 @@ int quitChild(int argc, char **argv, int together, Pages pages)
     return code;
 }
 
-QString loadAverage()
-{
-    double load[3] = {};
-    if (getloadavg(load, 3) < 1)
-        return QStringLiteral("?");
-    return QString::number(load[0], 'f', 1);
-}
-
-
 qint64 median(QList<qint64> values)
 {
     if (values.isEmpty())
@@ -334,14 +326,64 @@ qint64 largest(const QList<qint64> &values)
     return values.isEmpty() ? -1 : *std::max_element(values.cbegin(), values.cend());
 }
 
+// How a run, a program of its own, ended.
+struct RunEnd
+{
+    QString said;               // what it printed
+    qint64 endedAtMs = 0;       // on the monotonic clock
+    bool bySignal = false;
+    bool pureVirtual = false;   // the engine's "pure virtual method called" among its errors
+    int exitCode = 0;
+};
+
+RunEnd runChild(const QStringList &arguments)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(), arguments);
+    program.waitForFinished(-1);
+    RunEnd end;
+    end.endedAtMs = monotonicMs();
+    end.said = QString::fromLocal8Bit(program.readAllStandardOutput());
+    end.pureVirtual = QString::fromLocal8Bit(program.readAllStandardError())
+                          .contains(QLatin1String("pure virtual method called"));
+    end.bySignal = program.exitStatus() == QProcess::CrashExit;
+    end.exitCode = program.exitCode();
+    return end;
+}
+
+// The runs by how they ended; each that did not end cleanly is said.
+struct RunTally
+{
+    int clean = 0;
+    int crashed = 0;
+    int pureVirtual = 0;
+    int failed = 0;
+
+    void count(int run, const RunEnd &end, QTextStream &out)
+    {
+        pureVirtual += end.pureVirtual ? 1 : 0;
+        if (end.bySignal) {
+            ++crashed;
+            out << "run " << run << ": ended by a signal" << (end.pureVirtual ? " (pure virtual method called)" : "")
+                << "\n";
+        } else if (end.exitCode != 0) {
+            ++failed;
+            out << "run " << run << ": exit code " << end.exitCode << "\n";
+        } else {
+            ++clean;
+        }
+    }
+};
+
 // Runs of the quit, each a process of its own: how they ended, how long
 // from the window closing to the process's end, and the frames after.
 int runQuits(int runs, int together, Pages pages)
 {
     QTextStream out(stdout);
-    int crashed = 0;
-    int pureVirtual = 0;
-    int failed = 0;
+    RunTally tally;
     QList<qint64> quitMs;
     QList<qint64> loopMs;
     QList<qint64> returnMs;
@@ -351,35 +393,19 @@ int runQuits(int runs, int together, Pages pages)
     int framedAfterLoop = 0;
     qint64 closest = -1;
     for (int run = 1; run <= runs; ++run) {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-        program.setProcessEnvironment(environment);
         QStringList arguments{QStringLiteral("--quit"), QStringLiteral("--together"), QString::number(together)};
         if (pages == Pages::Still)
             arguments << QStringLiteral("--still");
         else if (pages == Pages::Sparse)
             arguments << QStringLiteral("--sparse");
-        program.start(QCoreApplication::applicationFilePath(), arguments);
-        program.waitForFinished(-1);
-        const qint64 endedAt = monotonicMs();
-        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-        const bool pure = errors.contains(QLatin1String("pure virtual method called"));
-        pureVirtual += pure ? 1 : 0;
-        if (program.exitStatus() == QProcess::CrashExit) {
-            ++crashed;
-            out << "run " << run << ": ended by a signal" << (pure ? " (pure virtual method called)" : "") << "\n";
-        } else if (program.exitCode() != 0) {
-            ++failed;
-            out << "run " << run << ": exit code " << program.exitCode() << "\n";
-        }
+        const RunEnd end = runChild(arguments);
+        tally.count(run, end, out);
         // "closed at N loop ended N returned N frames after hiding N latest N after the loop N latest N closest N"
-        const QStringList words = said.simplified().split(QLatin1Char(' '));
+        const QStringList words = end.said.simplified().split(QLatin1Char(' '));
         if (words.size() == 22 && words.at(0) == QLatin1String("closed")) {
             const qint64 closedAt = words.at(2).toLongLong();
             if (closedAt >= 0) {
-                quitMs.append(endedAt - closedAt);
+                quitMs.append(end.endedAtMs - closedAt);
                 returnMs.append(words.at(7).toLongLong());
             }
             loopMs.append(words.at(5).toLongLong());
@@ -397,15 +423,15 @@ int runQuits(int runs, int together, Pages pages)
         }
         out.flush();
     }
-    out << runs << " quits with " << together << (pages == Pages::Still ? " still" : pages == Pages::Sparse ? " sparse" : " drawing") << " pages on screen: " << crashed
-        << " ended by a signal (" << pureVirtual << " with \"pure virtual method called\"), " << failed
+    out << runs << " quits with " << together << (pages == Pages::Still ? " still" : pages == Pages::Sparse ? " sparse" : " drawing") << " pages on screen: " << tally.crashed
+        << " ended by a signal (" << tally.pureVirtual << " with \"pure virtual method called\"), " << tally.failed
         << " otherwise; from the window closing to the process's end median " << median(quitMs) << " ms, longest "
         << largest(quitMs) << " ms; the event loop ended " << median(loopMs) << " ms after (longest " << largest(loopMs)
         << "), its run returned " << median(returnMs) << " ms after (longest " << largest(returnMs) << "); " << framedAfterHiding << " quits with frames after the window hid (the latest " << largest(latestAfterHiding)
         << " ms after), " << framedAfterLoop << " after the event loop ended (the latest " << largest(latestAfterLoop)
         << " ms after); the soonest an item went after its last frame (or the window hiding): " << closest
         << " ms; load average " << loadAverage() << "\n";
-    return crashed + failed == 0 ? 0 : 1;
+    return tally.crashed + tally.failed == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -441,10 +467,7 @@ int main(int argc, char **argv)
     if (quit)
         return runQuits(runs, together, pages);
     QTextStream out(stdout);
-    int clean = 0;
-    int crashed = 0;
-    int pureVirtual = 0;
-    int failed = 0;
+    RunTally tally;
     int made = 0;
     int letGo = 0;
     int lateFrames = 0;
@@ -453,28 +476,10 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     for (int run = 1; run <= runs; ++run) {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-        program.setProcessEnvironment(environment);
-        program.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--views"), QString::number(views), QStringLiteral("--together"),
-                       QString::number(together)});
-        program.waitForFinished(-1);
-        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
-        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
-        const bool pure = errors.contains(QLatin1String("pure virtual method called"));
-        pureVirtual += pure ? 1 : 0;
-        if (program.exitStatus() == QProcess::CrashExit) {
-            ++crashed;
-            out << "run " << run << ": ended by a signal" << (pure ? " (pure virtual method called)" : "") << "\n";
-        } else if (program.exitCode() != 0) {
-            ++failed;
-            out << "run " << run << ": exit code " << program.exitCode() << "\n";
-        } else {
-            ++clean;
-        }
-        const QStringList words = said.simplified().split(QLatin1Char(' '));
+        const RunEnd end = runChild({QStringLiteral("--views"), QString::number(views), QStringLiteral("--together"),
+                                     QString::number(together)});
+        tally.count(run, end, out);
+        const QStringList words = end.said.simplified().split(QLatin1Char(' '));
         // "made N let go N late frames N latest N closest N"
         if (words.size() == 12 && words.at(0) == QLatin1String("made")) {
             made += words.at(1).toInt();
@@ -487,13 +492,13 @@ int main(int argc, char **argv)
         }
         out.flush();
     }
-    out << runs << " runs of " << views << " views, " << together << " on screen at a time: " << clean
-        << " ended cleanly, " << crashed << " by a signal (" << pureVirtual << " with \"pure virtual method called\"), "
-        << failed << " otherwise; " << made << " views made, " << letGo
+    out << runs << " runs of " << views << " views, " << together << " on screen at a time: " << tally.clean
+        << " ended cleanly, " << tally.crashed << " by a signal (" << tally.pureVirtual
+        << " with \"pure virtual method called\"), " << tally.failed << " otherwise; " << made << " views made, " << letGo
         << " let go before the end, " << lateFrames
         << " frames handed to them after, the latest " << latest
         << " ms after; the soonest an item a page was drawn in went after its last frame (or its view being let go): "
         << closest << " ms; "
         << clock.elapsed() / 1000 << " s; load average " << loadAverage() << "\n";
-    return crashed + failed == 0 ? 0 : 1;
+    return tally.crashed + tally.failed == 0 ? 0 : 1;
 }
