@@ -126,23 +126,8 @@ class Walker:
             self.dumping = False
         self.stack = [(self.app, 0)]
 
-    def tick(self):
-        if self.app is None:
-            self.app = self.find_app()
-            if self.app is None:
-                return True
-            self.app.set_cache_mask(Atspi.Cache.NONE)
-            self.stack = [(self.app, 0)]
-            if self.listening:
-                say("ready")
-        if self.listening:
-            try:
-                self.app.get_child_count()
-            except GLib.Error:
-                say("lost")
-                self.loop.quit()
-                return False
-            return True
+    def read_some(self):
+        """Reads on through the tree, a few objects at a time."""
         for _ in range(NODES_PER_TICK):
             if not self.stack:
                 self.finished_read()
@@ -154,6 +139,18 @@ class Walker:
                 continue
             if depth < MAX_DEPTH:
                 self.stack.extend((child, depth + 1) for child in reversed(children))
+
+    def tick(self):
+        if self.app is None:
+            self.app = self.find_app()
+            if self.app is None:
+                return True
+            self.app.set_cache_mask(Atspi.Cache.NONE)
+            self.stack = [(self.app, 0)]
+            if self.listening:
+                say("ready")
+        if not self.listening:
+            self.read_some()
         try:
             self.app.get_child_count()
         except GLib.Error:
