@@ -188,7 +188,13 @@ int startAppInChild(int argc, char *argv[])
         auto *page = new UIWebView(appSharedDelegate()->window());
         page->setGeometry(0, 0, 300, 300);
         page->show();
-        QObject::connect(page, &UIWebView::didFinishLoad, &app, ready, Qt::SingleShotConnection);
+        // A still page is drawn a moment after it has loaded, later on a busy
+        // machine: ready once its first frames are surely in, so that a quit
+        // meets a page the engine has stopped drawing.
+        QObject::connect(
+            page, &UIWebView::didFinishLoad, &app,
+            [&app, ready, drawing = flags.contains(u"drawing"_qs)] { QTimer::singleShot(drawing ? 0 : 1000, &app, ready); },
+            Qt::SingleShotConnection);
         page->loadHTMLString(flags.contains(u"drawing"_qs) ? QString::fromLatin1(kDrawingPage)
                                                           : u"<h1>Support</h1><p>Write to us, or call.</p>"_qs);
     };
