@@ -14,12 +14,15 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 #include <numeric>
 
 namespace {
@@ -695,6 +698,46 @@ private slots:
         QTRY_VERIFY(!loader.cachedTile(tile).isNull());
         QCOMPARE(requestsFor(tile), 2);
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{logged});
+    }
+
+    // A host that takes no connection (its queue of connections full, as a
+    // network that drops what is sent to it): Qt tells only the first tile's
+    // reply that connections are being made, and holds the others for
+    // them. All eight fail one deadline after they were asked for, not when
+    // the system gives up connecting minutes later.
+    void tilesOfAHostThatTakesNoConnectionFailByTheDeadline()
+    {
+        QTcpServer host;
+        host.setListenBacklogSize(1);
+        QVERIFY(host.listen(QHostAddress::LocalHost));
+        host.pauseAccepting();
+        // The queue of connections not yet taken, filled: the next one waits.
+        std::vector<std::unique_ptr<QTcpSocket>> queued;
+        for (;;) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, host.serverPort());
+            const bool connected = socket->waitForConnected(500);
+            queued.push_back(std::move(socket));
+            if (!connected)
+                break;
+            QVERIFY(queued.size() < 16);
+        }
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(MapTileSource(u"http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png"_qs.arg(host.serverPort()), {}),
+                             &cache);
+        constexpr int deadlineMs = 2000;
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(600'000);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 8; ++x)
+            tiles.append(MapTileId{5, x, 0});
+        const auto failures = TimerBounds::look(
+            deadlineMs, [&loader] { return loader.statistics().networkFailures; },
+            [&loader, &tiles] { loader.setWantedTiles(tiles, int(tiles.size())); });
+        QVERIFY(failures);
+        QCOMPARE(failures->atEarliest, 0u);
+        QCOMPARE(failures->atLatest, 8u);
+        QCOMPARE(loader.pendingCount(), 0);
     }
 
     // A tile's answer is judged by how its bytes come, from when its

@@ -202,9 +202,21 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
     m_pending.insert(tile, pending);
     // The request leaves Qt's queue as a connection is made for it, or as it
     // is written on one kept alive; either is told (an answer's first
-    // bytes would tell it too).
-    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this, tile, reply] { sent(tile, reply); });
-    connect(reply, &QNetworkReply::requestSent, this, [this, tile, reply] { sent(tile, reply); });
+    // bytes would tell it too). Qt 6.4 tells every new connection to the
+    // host to the reply first in its queue, and requestSent to each reply
+    // once it is written.
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this, tile, reply] {
+        sent(tile, reply);
+        if (const auto it = m_pending.find(tile); it != m_pending.end() && it->reply == reply && !it->written)
+            it->connecting = true;
+    });
+    connect(reply, &QNetworkReply::requestSent, this, [this, tile, reply] {
+        sent(tile, reply);
+        if (const auto it = m_pending.find(tile); it != m_pending.end() && it->reply == reply) {
+            it->connecting = false;
+            it->written = true;
+        }
+    });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, tile, reply] { checkHead(tile, reply); });
     connect(reply, &QNetworkReply::readyRead, this, [this, tile, reply] { readFetched(tile, reply); });
     connect(reply, &QNetworkReply::finished, this, [this, tile, reply] { finishFetch(tile, reply); });
@@ -254,12 +266,28 @@ void MapTileLoader::judge(const MapTileId &tile, QNetworkReply *reply)
             return;
         }
     }
+    const bool noConnection = it->connecting;
     m_pending.erase(it);
     drop(reply);
     // No answer at all is the network's as likely as the server's: not logged.
     if (verdict)
         qCWarning(lcMapTiles) << "a map tile answer that" << verdict << "was dropped";
     faulted(tile);
+    // No connection could be made within a deadline: the requests that Qt
+    // holds for one would fare no better.
+    if (noConnection) {
+        for (auto waiting = m_pending.begin(); waiting != m_pending.end();) {
+            QNetworkReply *held = waiting->reply;
+            if (!held || waiting->sentAtMs >= 0) {
+                ++waiting;
+                continue;
+            }
+            const MapTileId heldTile = waiting.key();
+            waiting = m_pending.erase(waiting);
+            drop(held);
+            faulted(heldTile);
+        }
+    }
 }
 
 void MapTileLoader::checkHead(const MapTileId &tile, QNetworkReply *reply)

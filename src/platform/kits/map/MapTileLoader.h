@@ -125,6 +125,8 @@ private:
         QByteArray body;                // what the reply brought so far, at most maximumTileBytes
         int deadlineMs = 0;
         qint64 sentAtMs = -1;           // on m_clock; -1 while Qt holds the request queued
+        bool connecting = false;        // a connection is being made, none yet carried the request
+        bool written = false;           // the request went out on a connection
         bool began = false;             // the server's answer (not a redirect) has begun to come
         qint64 lastBytesAtMs = 0;       // when it began, or bytes of it last came
         QList<Arrival> arrivals;        // of the last deadline, and the one before
