@@ -7,7 +7,9 @@
 //   - a progressive JPEG tile whose last scan is repeated up to the cap;
 //   - the same with the bytes FF 00 00 00 after its frame header, which a
 //     JPEG decoder skips as stray (some 170,000 scans), at 256 and at 1,024
-//     pixels a side.
+//     pixels a side;
+//   - an arithmetic-coded progressive JPEG of 1,024 px in 64 scans, its one
+//     scan of AC coefficients again and again, every coefficient 4,097.
 // Then each of them as a tile kept on disk by an earlier run, shown again.
 // For each: whether it was kept, how long until the loader was done with it,
 // and the peak resident size of the process over that time (VmHWM, reset
@@ -168,6 +170,8 @@ int main(int argc, char **argv)
         {QStringLiteral("progressive JPEG tile, its last scan repeated"), jpegScanBomb()},
         {QStringLiteral("the same with stray bytes after its frame header"), withStrayBytesAfterFrame(jpegScanBomb())},
         {QStringLiteral("the same of 1,024 px"), withStrayBytesAfterFrame(jpegScanBomb(1024))},
+        {QStringLiteral("arithmetic-coded JPEG of 1,024 px in 64 scans, every coefficient 4,097"),
+         workBombTiles().constFirst().bytes},
     };
     for (const auto &[name, body] : answers) {
         // Over the network.
