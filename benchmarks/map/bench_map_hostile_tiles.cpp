@@ -35,6 +35,7 @@
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
 #include "support/ResidentPeak.h"
+#include "support/ThreadCpuTime.h"
 #include "support/ThreadedAnswerServer.h"
 #include "support/TileImages.h"
 
@@ -46,17 +47,9 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 namespace {
-
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 QString milliseconds(qint64 ns)
 {

@@ -1,5 +1,6 @@
 #include "platform/kits/map/MapTileDecoder.h"
 #include "support/CompressedBodies.h"
+#include "support/ThreadCpuTime.h"
 #include "support/TileImages.h"
 
 #include <QBuffer>
@@ -7,7 +8,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <ctime>
 
 Q_DECLARE_METATYPE(MapTileDecoder::Refusal)
 
@@ -45,13 +45,6 @@ qint64 scanHeaderEnd(const QByteArray &jpeg, int nth)
 }
 
 constexpr int unchecked = -1;
-
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 } // namespace
 

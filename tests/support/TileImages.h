@@ -179,8 +179,8 @@ enum class JpegScript {
 
 // A grey JPEG of side × side pixels made by libjpeg's own encoder from its
 // coefficients, every one quantised by 1: each block's DC 0 and every AC
-// coefficient ac (up to 1,023 Huffman-coded, up to 32,767 arithmetic-coded,
-// which costs some 26 of the decoder's steps each). A restart marker comes
+// coefficient ac (up to 1,023 Huffman-coded; up to 32,767 arithmetic-coded,
+// where 4,097 is some 26 binary decisions of the decoder). A restart marker comes
 // every restartInterval blocks (0: none). The script's last scan then comes
 // again, as the same bytes, until there are scans scans or as many as fit in
 // maximumBytes: the library warns of a progression that goes back and
