@@ -7,7 +7,9 @@
 //   - a progressive JPEG tile whose last scan is repeated up to the cap;
 //   - the same with the bytes FF 00 00 00 after its frame header, which a
 //     JPEG decoder skips as stray (some 170,000 scans), at 256 and at 1,024
-//     pixels a side.
+//     pixels a side;
+//   - an arithmetic-coded progressive JPEG of 1,024 px in 64 scans, its one
+//     scan of AC coefficients again and again, every coefficient 4,097.
 // Then each of them as a tile kept on disk by an earlier run, shown again.
 // For each: whether it was kept, how long until the loader was done with it,
 // and the peak resident size of the process over that time (VmHWM, reset
@@ -18,29 +20,76 @@
 // Goal: none kept, each done with at once, the peak a few MiB above where
 // it began; the cache gone at once.
 //
-//   build/benchmarks/bench_map_hostile_tiles
+// First, the work of a decode: the heaviest honest tiles of each kind and
+// the tiles crafted to cost work within every bound of size and scans,
+// each decoded ten times: the processor time the decoding thread spent
+// (most and median) against the tile's work budget, and what Qt's own
+// reader spends on the same bytes, which keeps no such budget. Goal: every
+// honest tile within a fifth of its budget, every crafted one stopped at
+// its budget. "work" runs only this part.
+//
+//   build/benchmarks/bench_map_hostile_tiles [work]
 
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileDecoder.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
 #include "support/ResidentPeak.h"
+#include "support/ThreadCpuTime.h"
 #include "support/ThreadedAnswerServer.h"
 #include "support/TileImages.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
+QString milliseconds(qint64 ns)
+{
+    return QString::number(double(ns) / 1e6, 'f', 1);
+}
+
+void decodeWork(QTextStream &out)
+{
+    constexpr int runs = 10;
+    for (const WorkTile &tile : heaviestHonestTiles() + workBombTiles()) {
+        QList<qint64> spent;
+        MapTileDecoder::Result result;
+        for (int i = 0; i < runs; ++i) {
+            result = MapTileDecoder::decode(tile.bytes);
+            spent.append(result.workNs);
+        }
+        std::sort(spent.begin(), spent.end());
+        const qint64 qtBegan = threadCpuNs();
+        const bool qtDrew = !QImage::fromData(tile.bytes).isNull();
+        const qint64 qtSpent = threadCpuNs() - qtBegan;
+        const QSize size = [&tile] {
+            QBuffer buffer;
+            buffer.setData(tile.bytes);
+            return QImageReader(&buffer).size();
+        }();
+        const qint64 budget = MapTileDecoder::workBudgetNs(size.width(), size.height());
+        out << tile.name << " (" << size.width() << " px, " << tile.bytes.size() << " bytes): "
+            << (result.image.isNull() ? QStringLiteral("refused (%1)").arg(int(result.refusal))
+                                      : QStringLiteral("drawn"))
+            << " after " << milliseconds(spent.last()) << " ms at most, " << milliseconds(spent.at(runs / 2))
+            << " ms median, of a budget of " << milliseconds(budget) << " ms (" << 100 * spent.last() / budget
+            << " %); Qt's reader " << (qtDrew ? "drew it" : "drew nothing") << " in " << milliseconds(qtSpent)
+            << " ms\n";
+        out.flush();
+    }
+}
+
 QByteArray svgzBomb()
 {
-    return compressedPadded(svgTileStart, ' ', qint64(1) << 30, "</svg>\n", Wrapping::Gzip)
-        .body;
+    return compressedPadded(svgTileStart, ' ', qint64(1) << 30, "</svg>\n", Wrapping::Gzip).body;
 }
 
 QByteArray pngTextBomb()
@@ -62,6 +111,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
+    decodeWork(out);
+    if (app.arguments().contains(QStringLiteral("work")))
+        return 0;
 
     ThreadedAnswerServer server;
     QTemporaryDir folder;
@@ -111,6 +163,8 @@ int main(int argc, char **argv)
         {QStringLiteral("progressive JPEG tile, its last scan repeated"), jpegScanBomb()},
         {QStringLiteral("the same with stray bytes after its frame header"), withStrayBytesAfterFrame(jpegScanBomb())},
         {QStringLiteral("the same of 1,024 px"), withStrayBytesAfterFrame(jpegScanBomb(1024))},
+        {QStringLiteral("arithmetic-coded JPEG of 1,024 px in 64 scans, every coefficient 4,097"),
+         workBombTiles().constFirst().bytes},
     };
     for (const auto &[name, body] : answers) {
         // Over the network.
@@ -132,15 +186,15 @@ int main(int argc, char **argv)
             const MapTileId tile{15, column++, 0};
             const QUrl url = source.tileUrl(tile);
             cache.store(url, body, QDateTime::currentDateTimeUtc().addDays(1));
-            (void)cache.readDiskAndWait(url);  // written by now
+            (void)cache.readDiskAndWait(url); // written by now
             server.setBody(tilePng(15, 1, 2), "image/png");
             MapTileLoader loader(source, &cache);
             const auto [took, before, peak] = measure(loader, tile);
             const std::optional<MapTileCache::Stored> stored = cache.readDiskAndWait(url);
-            out << "  the same kept on disk: " << (stored && stored->bytes == body ? "still kept" : "dropped")
-                << ", " << loader.statistics().networkRequests << " request(s), done with in " << took
-                << " ms; resident " << QString::number(before, 'f', 1) << " MiB before, at most "
-                << QString::number(peak, 'f', 1) << " MiB\n";
+            out << "  the same kept on disk: " << (stored && stored->bytes == body ? "still kept" : "dropped") << ", "
+                << loader.statistics().networkRequests << " request(s), done with in " << took << " ms; resident "
+                << QString::number(before, 'f', 1) << " MiB before, at most " << QString::number(peak, 'f', 1)
+                << " MiB\n";
             out.flush();
         }
     }

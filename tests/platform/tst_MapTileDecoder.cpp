@@ -1,7 +1,10 @@
 #include "platform/kits/map/MapTileDecoder.h"
 #include "support/CompressedBodies.h"
+#include "support/ThreadCpuTime.h"
 #include "support/TileImages.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QTest>
 
 #include <atomic>
@@ -139,6 +142,23 @@ private slots:
         row("jpeg-of-1024-px", side1024, Refusal::None, drawnByQt(side1024), 1);
         row("jpeg-cut-short", baseline.left(baseline.size() / 2), Refusal::Unreadable, {});
         row("jpeg-progressive-cut-short", scans64.left(scans64.size() * 2 / 3), Refusal::Unreadable, {});
+        // Every row came, but not the end marker: drawn, as Qt draws it.
+        row("jpeg-without-its-end", baseline.chopped(2), Refusal::None, drawnByQt(baseline), 1);
+        row("jpeg-grey-without-its-end", grey.chopped(2), Refusal::None, drawnByQt(grey), 1);
+        row("jpeg-progressive-without-its-end", scans64.chopped(2), Refusal::None, drawnByQt(scans64), 64);
+        const QByteArray restarts = coefficientJpeg(256, 5, JpegCoding::Huffman, JpegScript::Sequential, 1, 1);
+        row("jpeg-with-restarts-without-its-end", restarts.chopped(2), Refusal::None, drawnByQt(restarts), 1);
+        // Cut where the next scan or restart begins: no scan runs out in
+        // the middle, yet rows or bits of them did not come.
+        row("jpeg-progressive-cut-before-its-last-scan", scans64.left(scans64.lastIndexOf("\xFF\xDA")),
+            Refusal::Unreadable, {});
+        row("jpeg-cut-before-a-restart-marker", restarts.left(restarts.indexOf("\xFF\xD3")), Refusal::Unreadable, {});
+        // An arithmetic-coded scan reads zeros past a marker by the
+        // standard's own rule: without its end, a cut one cannot be told
+        // from a whole one.
+        const QByteArray arithmetic = coefficientJpeg(256, 5, JpegCoding::Arithmetic, JpegScript::Progressive, 0, 2);
+        row("jpeg-arithmetic-coded", arithmetic, Refusal::None, drawnByQt(arithmetic), 2);
+        row("jpeg-arithmetic-coded-without-its-end", arithmetic.chopped(2), Refusal::Unreadable, {});
 
         // Neither.
         row("empty", {}, Refusal::NotPngOrJpeg, {}, unchecked, 0);
@@ -176,6 +196,52 @@ private slots:
         }
         if (mostBytesRead != unchecked)
             QVERIFY2(result.bytesRead <= mostBytesRead, qPrintable(QString::number(result.bytesRead)));
+    }
+
+    // The work of a decode is bounded by the decoding thread's processor
+    // time, however the bytes code it: the heaviest honest tiles are drawn
+    // well within their budget; tiles crafted to cost work within every
+    // bound of size and scans are refused as they reach it (those that
+    // cost seconds left alone), or drawn within it. Processor time, not
+    // time on the clock, so a busy machine changes nothing of the outcome.
+    void workIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("honest");
+        QTest::addColumn<bool>("costly");
+        for (const WorkTile &tile : heaviestHonestTiles())
+            QTest::newRow(tile.name) << tile.bytes << true << false;
+        for (const WorkTile &tile : workBombTiles())
+            QTest::newRow(tile.name) << tile.bytes << false << tile.costly;
+    }
+    void workIsBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, honest);
+        QFETCH(bool, costly);
+        QBuffer buffer(&bytes);
+        const QSize size = QImageReader(&buffer).size();
+        QVERIFY(size.isValid());
+        const qint64 budget = MapTileDecoder::workBudgetNs(size.width(), size.height());
+        const qint64 began = threadCpuNs();
+        const MapTileDecoder::Result result = MapTileDecoder::decode(bytes);
+        const qint64 spent = threadCpuNs() - began;
+        const QByteArray figures = QByteArray::number(spent / 1'000'000) + " ms of a budget of "
+                                   + QByteArray::number(budget / 1'000'000) + " ms";
+        // Past the budget by some steps of the library and the clean-up at
+        // most; the costly ones left alone spend several times it.
+        QVERIFY2(spent < budget + budget / 2 + 50'000'000, figures.constData());
+        QVERIFY(result.workNs <= spent);
+        if (honest || !costly)
+            QVERIFY2(result.refusal == Refusal::None || (!honest && result.refusal == Refusal::TooMuchWork),
+                     figures.constData());
+        if (costly) {
+            QCOMPARE(result.refusal, Refusal::TooMuchWork);
+            QVERIFY2(result.workNs >= budget, figures.constData());
+        }
+        QCOMPARE(result.image.isNull(), result.refusal != Refusal::None);
+        if (result.refusal == Refusal::None)
+            QCOMPARE(result.image.size(), size);
     }
 };
 

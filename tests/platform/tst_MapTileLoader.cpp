@@ -14,11 +14,16 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <vector>
+#include <numeric>
 
 namespace {
 
@@ -580,6 +585,8 @@ private slots:
         QVERIFY(loaded.wait(10000));
         QCOMPARE(m_server.requestCount(), 2);
         QCOMPARE(loader.statistics().networkFailures, 1u);
+        // Its next fault is paused for the first pause again.
+        QCOMPARE(cache.faultCount(source().tileAddress(MapTileId{2, 1, 1})), 0);
     }
 
     void tileTheServerLacksIsNotAskedForAgainSoon()
@@ -639,32 +646,34 @@ private slots:
         QCOMPARE(mapLines(log).size(), logged);
     }
 
-    // The loader's own deadline holds for the whole answer, from its first
-    // request across every redirect (Qt's transfer time-out restarts with
-    // each byte and is not carried over to a redirected request). Past it
-    // the answer is dropped. One the server never began (no head came:
-    // the network may be away) is a passing failure, asked for again after
-    // the retry pause with nothing logged; one it began but did not finish
-    // (trickling) is the server's fault, refused with one line in the log
-    // and asked for again only after the long pause.
+    // The loader's own deadline counts from when the request goes out, for
+    // the whole answer across every redirect (Qt's transfer time-out
+    // restarts with each byte and is not carried over to a redirected
+    // request). An answer not begun by then (no head came: the network may
+    // be away), or one that trickles (a few bytes a second), is dropped
+    // and asked for again after the retry pause, the trickle with one line
+    // in the log.
     void answerPastTheDeadlineIsDropped_data()
     {
         QTest::addColumn<QByteArray>("elsewhere");  // where the first answer redirects to, if it does
         QTest::addColumn<ScriptedAnswer>("answer");
-        QTest::addColumn<bool>("began");
+        QTest::addColumn<QString>("logged");
 
         const ScriptedAnswer tile = ScriptedAnswer::raw(200, tilePng(4, 1, 1), "image/png");
-        QTest::newRow("never-answered") << QByteArray() << ScriptedAnswer::silence() << false;
-        // A byte now and then keeps Qt's transfer time-out from ending it.
-        QTest::newRow("trickling") << QByteArray() << tile.inParts(100, 200) << true;
-        QTest::newRow("redirected-to-a-server-that-never-answers") << QByteArray("http") << ScriptedAnswer() << false;
-        QTest::newRow("redirected-to-https-on-a-plain-http-port") << QByteArray("https") << ScriptedAnswer() << false;
+        QTest::newRow("never-answered") << QByteArray() << ScriptedAnswer::silence() << QString();
+        // Two bytes a second keep Qt's transfer time-out from ending it.
+        QTest::newRow("trickling") << QByteArray() << tile.inParts(int(tile.body.size()), 500)
+                                   << u"zuvel.platform.map: a map tile answer that trickled was dropped"_qs;
+        QTest::newRow("redirected-to-a-server-that-never-answers")
+            << QByteArray("http") << ScriptedAnswer() << QString();
+        QTest::newRow("redirected-to-https-on-a-plain-http-port")
+            << QByteArray("https") << ScriptedAnswer() << QString();
     }
     void answerPastTheDeadlineIsDropped()
     {
         QFETCH(QByteArray, elsewhere);
         QFETCH(ScriptedAnswer, answer);
-        QFETCH(bool, began);
+        QFETCH(QString, logged);
         const MapTileId tile{4, 1, 1};
         if (!elsewhere.isEmpty()) {
             if (elsewhere == "https" && !QSslSocket::supportsSsl())
@@ -672,7 +681,6 @@ private slots:
             answer = redirectTo(elsewhere + "://127.0.0.1:" + QByteArray::number(m_elsewhere.port()) + "/held/4/1/1.png");
             m_elsewhere.onPathsUnder("GET", "/held/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
         }
-        serveReference();
         m_server.on("GET", "/tiles/4/1/1.png", answer, 1);
         m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
         LogCapture log;
@@ -687,81 +695,151 @@ private slots:
         QVERIFY(failures);
         QCOMPARE(failures->atEarliest, 0u);
         QCOMPARE(failures->atLatest, 1u);
-        if (began) {
-            QVERIFY(referenceComes(loader, {tile}));
-            QCOMPARE(requestsFor(tile), 1);
-            QVERIFY(loader.cachedTile(tile).isNull());
-            QCOMPARE(mapLines(log),
-                     QStringList{u"zuvel.platform.map: a map tile answer not whole by its deadline was refused"_qs});
-        } else {
-            QTRY_VERIFY(!loader.cachedTile(tile).isNull());
-            QCOMPARE(requestsFor(tile), 2);
-            QCOMPARE(mapLines(log), QStringList());
-        }
+        QTRY_VERIFY(!loader.cachedTile(tile).isNull());
+        QCOMPARE(requestsFor(tile), 2);
+        QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{logged});
     }
 
-    // Tiles whose answers trickle, a byte every second, take the six
-    // connections Qt opens to a host (two more wait for one). The tiles
-    // asked for after them come once the slow ones' deadline has dropped
-    // them, not before and not much later; and the slow ones whose answers
-    // began do not take the connections again after the retry pause, so
-    // tiles asked for then come at once. (The two that never had a
-    // connection began nothing: they may be asked for once more.)
-    void tricklingTilesHoldTheMapUpForOneDeadlineOnly()
+    // A host that takes no connection (its queue of connections full, as a
+    // network that drops what is sent to it): Qt tells only the first tile's
+    // reply that connections are being made, and holds the others for
+    // them. All eight fail one deadline after they were asked for, not when
+    // the system gives up connecting minutes later.
+    void tilesOfAHostThatTakesNoConnectionFailByTheDeadline()
     {
-        constexpr int deadlineMs = 3000;
-        serveReference();
-        // Row 0 trickles; the other rows are good tiles.
-        m_server.onPathsUnder("GET", "/tiles/6/", [](const RecordedRequest &r) {
+        QTcpServer host;
+        host.setListenBacklogSize(1);
+        QVERIFY(host.listen(QHostAddress::LocalHost));
+        host.pauseAccepting();
+        // The queue of connections not yet taken, filled: the next one waits.
+        std::vector<std::unique_ptr<QTcpSocket>> queued;
+        for (;;) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, host.serverPort());
+            const bool connected = socket->waitForConnected(500);
+            queued.push_back(std::move(socket));
+            if (!connected)
+                break;
+            QVERIFY(queued.size() < 16);
+        }
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(MapTileSource(u"http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png"_qs.arg(host.serverPort()), {}),
+                             &cache);
+        constexpr int deadlineMs = 2000;
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(600'000);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 8; ++x)
+            tiles.append(MapTileId{5, x, 0});
+        const auto failures = TimerBounds::look(
+            deadlineMs, [&loader] { return loader.statistics().networkFailures; },
+            [&loader, &tiles] { loader.setWantedTiles(tiles, int(tiles.size())); });
+        QVERIFY(failures);
+        QCOMPARE(failures->atEarliest, 0u);
+        QCOMPARE(failures->atLatest, 8u);
+        QCOMPARE(loader.pendingCount(), 0);
+    }
+
+    // A tile's answer is judged by how its bytes come, from when its
+    // request goes out. Tiles asked for with eight whose answers trickle
+    // (two bytes a second, taking Qt's six connections to the host) come
+    // once the trickles are dropped, a deadline after they went out, though
+    // their own requests were made as early; tiles over a slow link that
+    // every connection shares come as fast as it brings them, however long
+    // past the deadline; an answer that stalls half-way is dropped a
+    // deadline after its last bytes, and the tile comes at the next
+    // request, after the retry pause. The deadline (2 s) and the retry
+    // pause (1.5 s) stand for 20 s and 15 s, and the tiles are a tenth of a
+    // map's (1.5-3 KB for 15-30 KB), so each link keeps its rate. Each row
+    // says when the good tiles come, from when they were asked for: none
+    // before notBefore, all by within.
+    void tilesComeAsTheLinkAllows_data()
+    {
+        QTest::addColumn<int>("linkRate");     // bytes a second all connections share; 0: loopback's own
+        QTest::addColumn<int>("tricklers");    // tiles whose answers trickle, asked for first
+        QTest::addColumn<QList<int>>("sizes"); // of the good tiles' answers
+        QTest::addColumn<bool>("stallOnce");   // each good tile's first answer stalls half-way
+        QTest::addColumn<int>("notBefore");    // ms
+        QTest::addColumn<int>("within");       // ms
+        QTest::addColumn<QString>("logged");   // what each line of the log says, if any
+
+        constexpr int deadline = 2000;
+        constexpr int retryPause = 1500;
+        const QString trickled = u"zuvel.platform.map: a map tile answer that trickled was dropped"_qs;
+        const QString stalled = u"zuvel.platform.map: a map tile answer that stalled was dropped"_qs;
+        QTest::newRow("good-tiles-with-8-trickling")
+            << 0 << 8 << QList<int>(8, 2000) << false << deadline << deadline + deadline / 2 << trickled;
+        const QList<int> nine{1500, 1700, 1900, 2100, 2300, 2500, 2700, 2900, 3000};
+        for (const int rate : {1000, 3000, 6000, 9000, 12000}) {
+            // The bodies and some 200 bytes of head each at the link's rate,
+            // a quarter more for its turns, and a deadline.
+            const int linkMs = int((std::accumulate(nine.cbegin(), nine.cend(), 0) + 9 * 200) * 1000LL / rate);
+            QTest::newRow(qPrintable(u"slow-link-of-%1-KBps"_qs.arg(rate / 1000)))
+                << rate << 0 << nine << false << 0 << linkMs + linkMs / 4 + deadline << QString();
+        }
+        QTest::newRow("one-stall-then-recovery")
+            << 0 << 0 << QList<int>(3, 2000) << true << deadline << deadline + retryPause + deadline / 2 << stalled;
+    }
+    void tilesComeAsTheLinkAllows()
+    {
+        QFETCH(int, linkRate);
+        QFETCH(int, tricklers);
+        QFETCH(QList<int>, sizes);
+        QFETCH(bool, stallOnce);
+        QFETCH(int, notBefore);
+        QFETCH(int, within);
+        QFETCH(QString, logged);
+        QList<MapTileId> slow, good;
+        for (int x = 0; x < tricklers; ++x)
+            slow.append(MapTileId{7, x, 0});
+        for (int x = 0; x < sizes.size(); ++x) {
+            const MapTileId tile{7, x, 1};
+            good.append(tile);
+            const QByteArray png = tilePng(tile.z, tile.x, tile.y, 64);
+            QVERIFY(png.size() <= sizes.at(x));
+            const ScriptedAnswer answer = ScriptedAnswer::raw(200, png + QByteArray(sizes.at(x) - png.size(), '\0'),
+                                                              "image/png");
+            const QByteArray path = "/tiles/7/" + QByteArray::number(x) + "/1.png";
+            if (stallOnce)
+                m_server.on("GET", path, answer.stalled(), 1);
+            m_server.on("GET", path, answer);
+        }
+        m_server.onPathsUnder("GET", "/tiles/7/", [](const RecordedRequest &r) {
             const ScriptedAnswer answer = tileAnswer(r);
-            return tilePathOf(r.path)->y == 0 ? answer.inParts(int(answer.body.size()), 1000) : answer;
+            return answer.inParts(int(answer.body.size()), 500);
         });
+        m_server.setLinkRate(linkRate);
         LogCapture log;
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
-        loader.setRetryPause(50);
-        QList<MapTileId> slow, good, later;
-        for (int x = 0; x < 8; ++x) {
-            slow.append(MapTileId{6, x, 0});
-            good.append(MapTileId{6, x, 1});
-            later.append(MapTileId{6, x, 2});
-        }
-        const auto come = [&loader](const QList<MapTileId> &tiles) {
-            return std::count_if(tiles.cbegin(), tiles.cend(),
-                                 [&loader](const MapTileId &tile) { return !loader.cachedTile(tile).isNull(); });
-        };
-
-        // Looks just before the slow ones' deadline and half a deadline after.
-        TimerBounds bounds(deadlineMs);
-        qsizetype goodBefore = -1, goodAfter = -1;
-        bounds.start([&] { goodBefore = come(good); }, [&] { goodAfter = come(good); });
-        loader.setTimeout(deadlineMs);
-        loader.setWantedTiles(slow, int(slow.size()));
-        QVERIFY(m_server.waitForRequests(6));
-        QList<QByteArray> began;
-        for (const RecordedRequest &sent : m_server.requests())
-            began.append(sent.path);
-        // The good tiles' own deadline is far off.
-        loader.setTimeout(60'000);
+        loader.setTimeout(2000);
+        loader.setRetryPause(1500);
+        QElapsedTimer clock;
+        QHash<MapTileId, qint64> cameAt;
+        connect(&loader, &MapTileLoader::tileLoaded, &loader,
+                [&](const MapTileId &tile) { cameAt.insert(tile, clock.elapsed()); });
+        clock.start();
         loader.setWantedTiles(slow + good, int(slow.size() + good.size()));
-        loader.setTimeout(deadlineMs);
-        QVERIFY(bounds.waitForLatest());
-        QCOMPARE(goodBefore, 0);
-        QCOMPARE(goodAfter, good.size());
-
-        // Two retry pauses later, each begun after a failure.
-        QVERIFY(referenceComes(loader, slow + good));
-        for (const MapTileId &tile : std::as_const(slow)) {
-            const QByteArray path =
-                QStringLiteral("/tiles/%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y).toLatin1();
-            QVERIFY2(requestsFor(tile) <= (began.contains(path) ? 1 : 2), path.constData());
+        const auto allCame = [&] {
+            return std::all_of(good.cbegin(), good.cend(),
+                               [&](const MapTileId &tile) { return cameAt.contains(tile); });
+        };
+        const bool came = QTest::qWaitFor(allCame, within + 10'000);
+        m_server.setLinkRate(0);
+        QVERIFY(came);
+        qint64 first = std::numeric_limits<qint64>::max(), last = 0;
+        for (const MapTileId &tile : std::as_const(good)) {
+            first = std::min(first, cameAt.value(tile));
+            last = std::max(last, cameAt.value(tile));
+            QCOMPARE(requestsFor(tile), stallOnce ? 2 : 1);
         }
-        loader.setTimeout(60'000);
-        loader.setWantedTiles(slow + good + later, int(slow.size() + good.size() + later.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(come(later), later.size(), deadlineMs / 2);
-        const QStringList logged = mapLines(log);
-        QVERIFY2(logged.size() >= 6, qPrintable(logged.join(u'\n')));
-        QCOMPARE(logged.filter(u"a map tile answer not whole by its deadline was refused"_qs), logged);
+        const QByteArray when = "from " + QByteArray::number(first) + " to " + QByteArray::number(last) + " ms";
+        // A coarse timer may end 5 % early.
+        QVERIFY2(first >= notBefore - notBefore / 20 - 10, when.constData());
+        QVERIFY2(last <= within, when.constData());
+        const QStringList lines = mapLines(log);
+        QCOMPARE(lines.isEmpty(), logged.isEmpty());
+        QCOMPARE(lines.filter(logged), lines);
     }
 
     // Each answer held past its deadline lets go of its connection: with
@@ -847,6 +925,49 @@ private slots:
         QVERIFY(!cache.hasDisk());
         MapTileLoader loader(source(), &cache);
         QVERIFY(load(loader, MapTileId{0, 0, 0}));
+    }
+
+    // A tile that fails in passing, again and again, is paused for the retry
+    // pause, then twice as long each time, up to the long pause: a fault
+    // that ends heals soon, one that lasts is asked about seldom. Each row:
+    // the faults in a row, and the pause the last one begins. A tile that
+    // comes begins again at the retry pause.
+    void faultsInARowPauseLonger_data()
+    {
+        QTest::addColumn<int>("faults");
+        QTest::addColumn<qint64>("pause");
+        constexpr qint64 first = MapTileLoader::defaultRetryPauseMs;
+        QTest::newRow("first") << 1 << first;
+        QTest::newRow("second") << 2 << 2 * first;
+        QTest::newRow("third") << 3 << 4 * first;
+        QTest::newRow("sixth") << 6 << 32 * first;
+        QTest::newRow("at-the-cap") << 7 << qint64(MapTileLoader::missingTilePauseMs);
+        QTest::newRow("past-the-cap") << 40 << qint64(MapTileLoader::missingTilePauseMs);
+    }
+    void faultsInARowPauseLonger()
+    {
+        QFETCH(int, faults);
+        QFETCH(qint64, pause);
+        MapTileCache cache(cacheFolder());
+        const QString tile = u"tile"_qs;
+        const auto pauseAfterFault = [&cache, &tile] {
+            const qint64 before = QDateTime::currentMSecsSinceEpoch();
+            const qint64 until = cache.pauseAfterFault(tile, MapTileLoader::defaultRetryPauseMs,
+                                                       MapTileLoader::missingTilePauseMs);
+            return std::pair{until - QDateTime::currentMSecsSinceEpoch(), until - before};
+        };
+        for (int i = 1; i < faults; ++i)
+            (void)pauseAfterFault();
+        const auto [least, most] = pauseAfterFault();
+        QVERIFY(least <= pause && pause <= most);
+        QCOMPARE(cache.faultCount(tile), faults);
+        QVERIFY(cache.pausedUntil(tile) > 0);
+        // Another map on the same cache keeps to it; a tile that came
+        // begins again.
+        cache.forgetFaults(tile);
+        QCOMPARE(cache.pausedUntil(tile), 0);
+        const auto [again, _] = pauseAfterFault();
+        QVERIFY(again <= MapTileLoader::defaultRetryPauseMs);
     }
 
     void memoryIsBounded()

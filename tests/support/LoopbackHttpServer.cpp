@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -137,6 +138,13 @@ ScriptedAnswer ScriptedAnswer::cutShort() const
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::stalled() const
+{
+    ScriptedAnswer copy = *this;
+    copy.stallMidBody = true;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::inParts(int parts, int intervalMs) const
 {
     ScriptedAnswer copy = *this;
@@ -164,6 +172,62 @@ LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
     , m_server(new QTcpServer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
+    m_link = new QTimer(this);
+    m_link->setInterval(10);
+    m_link->setTimerType(Qt::PreciseTimer);
+    connect(m_link, &QTimer::timeout, this, &LoopbackHttpServer::pace);
+}
+
+void LoopbackHttpServer::setLinkRate(int bytesPerSecond)
+{
+    m_linkRate = std::max(bytesPerSecond, 0);
+    m_linkCredit = 0;
+    m_linkClock.start();
+    if (m_linkRate > 0)
+        m_link->start();
+    else
+        m_link->stop();
+}
+
+void LoopbackHttpServer::put(QTcpSocket *socket, const QByteArray &bytes)
+{
+    const auto it = m_connections.find(socket);
+    if (m_linkRate <= 0 || it == m_connections.end()) {
+        socket->write(bytes);
+        return;
+    }
+    it->unsent += bytes;
+}
+
+void LoopbackHttpServer::pace()
+{
+    // The link's share of the time since the last turn; what a quiet link
+    // could not use is not saved up beyond a turn or two.
+    const qint64 elapsed = m_linkClock.restart();
+    m_linkCredit = std::min(m_linkCredit + double(m_linkRate) * double(elapsed) / 1000.0, m_linkRate / 50.0 + 1);
+    QList<QTcpSocket *> waiting;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (!it->unsent.isEmpty())
+            waiting.append(it.key());
+    }
+    std::sort(waiting.begin(), waiting.end(),
+              [this](QTcpSocket *a, QTcpSocket *b) { return m_connections[a].id < m_connections[b].id; });
+    // By turns, a few bytes each, starting with the next connection each time.
+    constexpr qsizetype slice = 64;
+    while (!waiting.isEmpty() && m_linkCredit >= 1) {
+        m_linkTurn = (m_linkTurn + 1) % int(waiting.size());
+        QTcpSocket *socket = waiting.at(m_linkTurn);
+        Connection &connection = m_connections[socket];
+        const qsizetype count = std::min({slice, connection.unsent.size(), qsizetype(m_linkCredit)});
+        socket->write(connection.unsent.left(count));
+        connection.unsent.remove(0, count);
+        m_linkCredit -= double(count);
+        if (connection.unsent.isEmpty()) {
+            waiting.removeAt(m_linkTurn);
+            if (const std::optional<bool> close = std::exchange(connection.finishWhenSent, std::nullopt))
+                finishAnswer(socket, *close);
+        }
+    }
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
@@ -291,7 +355,9 @@ void LoopbackHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
-        m_connections.insert(socket, Connection{m_nextConnection++, {}, false});
+        Connection connection;
+        connection.id = m_nextConnection++;
+        m_connections.insert(socket, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_connections.remove(socket);
@@ -476,13 +542,18 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
     // connection's.
     const bool close = closeAfterAnswer(socket) || (hasBody && answer.framing == Framing::UntilClose);
     out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (answer.stallMidBody) {
+        // The connection stays busy: nothing more goes out on it.
+        put(socket, out + body.left(body.size() / 2));
+        return;
+    }
     if (hasBody && answer.bodyParts > 1 && !answer.closeMidBody) {
-        socket->write(out);
+        put(socket, out);
         writeParts(socket, body, answer.bodyParts, 0, answer.partIntervalMs, close);
         return;
     }
     out += answer.closeMidBody ? body.left(body.size() / 2) : body;
-    socket->write(out);
+    put(socket, out);
     finishAnswer(socket, answer.closeMidBody || close);
 }
 
@@ -491,7 +562,7 @@ void LoopbackHttpServer::writeParts(QTcpSocket *socket, const QByteArray &body, 
 {
     const qsizetype from = body.size() * part / parts;
     const qsizetype to = body.size() * (part + 1) / parts;
-    socket->write(body.mid(from, to - from));
+    put(socket, body.mid(from, to - from));
     if (part + 1 >= parts) {
         finishAnswer(socket, close);
         return;
@@ -505,6 +576,10 @@ void LoopbackHttpServer::writeParts(QTcpSocket *socket, const QByteArray &body, 
 
 void LoopbackHttpServer::finishAnswer(QTcpSocket *socket, bool close)
 {
+    if (const auto waiting = m_connections.find(socket); waiting != m_connections.end() && !waiting->unsent.isEmpty()) {
+        waiting->finishWhenSent = close;
+        return;
+    }
     if (close) {
         // Closes once the bytes are out: the client sees the connection end
         // before the announced length.

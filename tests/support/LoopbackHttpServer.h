@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrlQuery>
 
 class QTcpServer;
@@ -55,6 +57,7 @@ struct ScriptedAnswer
     bool hangUp = false;          // close the connection in order instead of answering
     bool neverAnswer = false;     // keep the connection open and silent
     bool closeMidBody = false;    // send the head and half the body, then close
+    bool stallMidBody = false;    // send the head and half the body, then nothing more on it
     int bodyParts = 1;            // send the body in this many parts...
     int partIntervalMs = 0;       // ...one every this long, the first with the head
     Framing framing = Framing::Length;
@@ -79,6 +82,10 @@ struct ScriptedAnswer
     [[nodiscard]] ScriptedAnswer heldBack() const;
     // The same answer, announced in full but closed half-way through its body.
     [[nodiscard]] ScriptedAnswer cutShort() const;
+    // The same answer, announced in full, its body stopping half-way while
+    // the connection stays open (a server that hangs, a network gone):
+    // nothing more comes on that connection until the client drops it.
+    [[nodiscard]] ScriptedAnswer stalled() const;
     // The same answer, announced in full, its body sent in parts of about
     // equal size: the first with the head, each next one intervalMs later
     // (a slow server).
@@ -128,6 +135,11 @@ public:
     // refused until listenAgain() takes the same port again.
     void refuseConnections();
     [[nodiscard]] bool listenAgain();
+    // From now on every answer's bytes go out through one link of
+    // bytesPerSecond that all connections share, in small writes taken by
+    // turns every 10 ms, as a slow network hands them over (0: as fast as
+    // they go). An answer's end (a close included) waits for its bytes.
+    void setLinkRate(int bytesPerSecond);
 
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
@@ -159,6 +171,8 @@ private:
         QByteArray buffer;
         bool busy = false;  // an answer is pending; later bytes wait
         bool closeAfterAnswer = false;  // the pending request said "Connection: close"
+        QByteArray unsent;  // waiting for the link
+        std::optional<bool> finishWhenSent;  // the answer's end, closing or not, once unsent is out
     };
     struct HeldAnswer
     {
@@ -179,6 +193,10 @@ private:
     // ends an answer.
     void writeParts(QTcpSocket *socket, const QByteArray &body, int parts, int part, int intervalMs, bool close);
     void finishAnswer(QTcpSocket *socket, bool close);
+    // Writes bytes at once, or through the link when it has a rate.
+    void put(QTcpSocket *socket, const QByteArray &bytes);
+    // Hands the link's share of the last moments to the connections by turns.
+    void pace();
     [[nodiscard]] bool closeAfterAnswer(QTcpSocket *socket) const;
 
     QTcpServer *m_server = nullptr;
@@ -189,6 +207,11 @@ private:
     QHash<QTcpSocket *, Connection> m_connections;
     QList<HeldAnswer> m_held;
     int m_nextConnection = 1;
+    int m_linkRate = 0;
+    QTimer *m_link = nullptr;
+    QElapsedTimer m_linkClock;
+    double m_linkCredit = 0;
+    int m_linkTurn = 0;
 };
 
 #define LOOPBACK_VERIFY_NO_UNEXPECTED(server) \

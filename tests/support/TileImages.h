@@ -16,7 +16,8 @@
 // and its numbers in a corner.
 inline QColor tileColour(int z, int x, int y)
 {
-    return QColor::fromRgb((x * 67 + z * 13) % 200 + 40, (y * 89 + z * 29) % 200 + 40, (x * 31 + y * 17 + z * 37) % 200 + 40);
+    return QColor::fromRgb((x * 67 + z * 13) % 200 + 40, (y * 89 + z * 29) % 200 + 40,
+                           (x * 31 + y * 17 + z * 37) % 200 + 40);
 }
 
 inline QByteArray tilePng(int z, int x, int y, int side = 256)
@@ -165,6 +166,33 @@ QImage noiseImage(int side, quint32 seed = 1);
 // each chroma's in one.
 QByteArray progressiveJpeg(const QImage &image, int scans);
 
+// How a crafted JPEG's coefficients are coded and in which scans.
+enum class JpegCoding {
+    Huffman,
+    Arithmetic
+};
+enum class JpegScript {
+    Sequential,  // one scan of every coefficient
+    Progressive, // the DC, then every AC coefficient in one scan
+    Refining,    // the DC, every AC coefficient but its last bit, then that bit
+};
+
+// A grey JPEG of side × side pixels made by libjpeg's own encoder from its
+// coefficients, every one quantised by 1: each block's DC 0 and every AC
+// coefficient ac (up to 1,023 Huffman-coded; up to 32,767 arithmetic-coded,
+// where 4,097 is some 26 binary decisions of the decoder). A restart marker comes
+// every restartInterval blocks (0: none). The script's last scan then comes
+// again, as the same bytes, until there are scans scans or as many as fit in
+// maximumBytes: the library warns of a progression that goes back and
+// decodes each once more.
+QByteArray coefficientJpeg(int side, int ac, JpegCoding coding, JpegScript script, int restartInterval = 0,
+                           int scans = 0, qint64 maximumBytes = qint64(2) << 20);
+
+// jpeg with some count bytes more before its first scan: its first
+// Huffman or quantisation table segment again and again, markers the
+// library reads one by one.
+QByteArray withTablesAgain(const QByteArray &jpeg, qint64 count);
+
 // jpeg with stray bytes between its frame header and the segment after
 // it, which a decoder skips (libjpeg with a warning): by default FF 00 00 00,
 // which a walk over the segments may read as a marker of length 0.
@@ -175,9 +203,9 @@ QByteArray withStrayBytesAfterFrame(const QByteArray &jpeg,
 // written FF FF 00, which codes the same); empty when they code none.
 QByteArray withFillByteInCodedData(const QByteArray &jpeg);
 
-// image as an interlaced (Adam7) PNG of 8-bit RGBA, which Qt's writer does
-// not make.
-QByteArray interlacedPng(const QImage &image);
+// image as an interlaced (Adam7) PNG of RGBA, 8 or 16 bits a sample, which
+// Qt's writer does not make.
+QByteArray interlacedPng(const QImage &image, int bitsPerSample = 8);
 
 // A PNG of image (RGB) whose one zlib stream holds its rows,
 // then at least extraBytes zero bytes more (1 GB from about 1 MB), in IDAT
@@ -191,3 +219,24 @@ QByteArray pngWithChunksBeforeEnd(const QByteArray &png, const QByteArray &chunk
 
 // count zTXt chunks, each of some 7.6 KB that inflates to 7.9 MB of blanks.
 QByteArray compressedTextChunks(int count);
+
+// A tile for a table of the decoder's work, named.
+struct WorkTile
+{
+    const char *name;
+    QByteArray bytes;
+    // Left to run, it would cost far more than its work budget (seconds).
+    bool costly = false;
+};
+
+// Honest tiles that cost the most to decode, at each bound: JPEGs of noise
+// of 256, 512 and 1,024 px, baseline and in 64 scans; PNGs of 1,024 px of
+// every colour type, 8 and 16 bits, interlaced or not.
+QList<WorkTile> heaviestHonestTiles();
+
+// Tiles crafted to cost the decoder work within every bound of size and
+// scans: arithmetic-coded progressive JPEGs whose every coefficient is
+// large, their last scan again and again (first scans, refinement scans,
+// a restart marker after every block), the same Huffman-coded, and a tile
+// with 2 MiB of markers.
+QList<WorkTile> workBombTiles();

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The server is what every network test trusts; check it records what the
@@ -211,6 +212,72 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).endsWith("\r\n\r\n0123456789ABCDEF"), 10000);
         // Three intervals of 500 ms, on precise timers: never sooner.
         QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    // A slow link that every connection shares: two answers of 2,000 bytes
+    // at 4,000 bytes a second come side by side, both whole, neither before
+    // the link could bring both (a second, and their heads).
+    void linkIsSharedAtItsRate()
+    {
+        const QByteArray body(2000, 'x');
+        m_server.on("GET", "/a", ScriptedAnswer::raw(200, body, "text/plain"));
+        m_server.on("GET", "/b", ScriptedAnswer::raw(200, body, "text/plain"));
+        m_server.setLinkRate(4000);
+        QTcpSocket a, b;
+        for (QTcpSocket *socket : {&a, &b}) {
+            socket->connectToHost(QHostAddress::LocalHost, m_server.port());
+            QVERIFY(socket->waitForConnected(3000));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        a.write("GET /a HTTP/1.1\r\nHost: h\r\n\r\n");
+        b.write("GET /b HTTP/1.1\r\nHost: h\r\n\r\n");
+        QByteArray fromA, fromB;
+        qint64 aDone = 0, bDone = 0;
+        const bool done = QTest::qWaitFor(
+            [&] {
+                fromA += a.readAll();
+                fromB += b.readAll();
+                if (!aDone && fromA.endsWith(body))
+                    aDone = clock.elapsed();
+                if (!bDone && fromB.endsWith(body))
+                    bDone = clock.elapsed();
+                return aDone && bDone;
+            },
+            10000);
+        m_server.setLinkRate(0);
+        QVERIFY(done);
+        const QByteArray figures = QByteArray::number(aDone) + " and " + QByteArray::number(bDone) + " ms";
+        QVERIFY2(std::min(aDone, bDone) >= 900, figures.constData());
+        QVERIFY2(std::max(aDone, bDone) < 5000, figures.constData());
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
+    // A stalled answer stops half-way and its connection stays silent;
+    // the next request, on another connection, is answered at once.
+    void stalledAnswerStopsHalfWay()
+    {
+        const ScriptedAnswer answer = ScriptedAnswer::raw(200, "0123456789ABCDEF", "text/plain");
+        m_server.on("GET", "/stall", answer.stalled(), 1);
+        m_server.on("GET", "/stall", answer);
+        QTcpSocket first;
+        first.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(first.waitForConnected(3000));
+        first.write("GET /stall HTTP/1.1\r\nHost: h\r\n\r\n");
+        QByteArray stalled;
+        QTRY_VERIFY((stalled += first.readAll()).endsWith("\r\n\r\n01234567"));
+        QVERIFY2(stalled.contains("Content-Length: 16\r\n"), stalled.constData());
+
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server.baseUrl() + QStringLiteral("stall"))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(reply->readAll(), answer.body);
+        reply->deleteLater();
+        QTest::qWait(100);
+        stalled += first.readAll();
+        QVERIFY2(stalled.endsWith("\r\n\r\n01234567"), stalled.constData());
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 

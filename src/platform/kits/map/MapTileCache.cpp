@@ -156,25 +156,57 @@ MapTileCache::~MapTileCache()
     m_thread.wait();
 }
 
+void MapTileCache::prunePauses(qint64 nowMs)
+{
+    if (m_pauses.size() < m_prunePausesAt)
+        return;
+    m_pauses.removeIf([nowMs](const std::pair<const QString &, Pause &> &pause) {
+        return pause.second.untilMs <= nowMs - (pause.second.faults ? faultMemoryMs : 0);
+    });
+    m_prunePausesAt = std::max<qsizetype>(256, 2 * m_pauses.size());
+}
+
 void MapTileCache::pause(const QString &address, qint64 untilMs)
 {
-    if (m_pausedUntil.size() >= m_prunePausesAt) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        m_pausedUntil.removeIf([now](const std::pair<const QString &, qint64 &> &pause) { return pause.second <= now; });
-        m_prunePausesAt = std::max<qsizetype>(256, 2 * m_pausedUntil.size());
-    }
-    m_pausedUntil.insert(address, untilMs);
+    prunePauses(QDateTime::currentMSecsSinceEpoch());
+    m_pauses[address].untilMs = untilMs;
+}
+
+qint64 MapTileCache::pauseAfterFault(const QString &address, qint64 firstMs, qint64 maximumMs)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    prunePauses(now);
+    Pause &pause = m_pauses[address];
+    if (pause.faults > 0 && pause.untilMs <= now - faultMemoryMs)
+        pause.faults = 0;
+    // Doubled at most 30 times: far past any maximum.
+    const qint64 pauseMs = std::min(maximumMs, firstMs << std::min(pause.faults, 30));
+    ++pause.faults;
+    pause.untilMs = now + pauseMs;
+    return pause.untilMs;
+}
+
+void MapTileCache::forgetFaults(const QString &address)
+{
+    m_pauses.remove(address);
 }
 
 qint64 MapTileCache::pausedUntil(const QString &address)
 {
-    const auto it = m_pausedUntil.constFind(address);
-    if (it == m_pausedUntil.cend())
+    const auto it = m_pauses.find(address);
+    if (it == m_pauses.end())
         return 0;
-    if (*it > QDateTime::currentMSecsSinceEpoch())
-        return *it;
-    m_pausedUntil.erase(it);
+    if (it->untilMs > QDateTime::currentMSecsSinceEpoch())
+        return it->untilMs;
+    // Its faults are kept for the next one.
+    if (it->faults == 0)
+        m_pauses.erase(it);
     return 0;
+}
+
+int MapTileCache::faultCount(const QString &address) const
+{
+    return m_pauses.value(address).faults;
 }
 
 QPixmap MapTileCache::pixmap(const QString &address) const

@@ -30,7 +30,8 @@
 // disk is the loader's to drop.
 //
 // The cache also keeps, for every map, how long a tile that could not be
-// had waits before it is asked for again.
+// had waits before it is asked for again, and how many times in a row it
+// failed.
 class MapTileCache : public QObject
 {
     Q_OBJECT
@@ -80,8 +81,20 @@ public:
     // The tile at address is not asked for until then (ms since the epoch),
     // whichever map wants it; a later pause replaces an earlier one.
     void pause(const QString &address, qint64 untilMs);
+    // A passing fault of the tile at address (no answer, one dropped,
+    // stalled or trickling, a 5xx): it is paused for firstMs, twice as long
+    // with each further fault of that tile, at most maximumMs, so a fault
+    // that ends heals soon and one that lasts is asked about seldom. Until
+    // when it is paused.
+    qint64 pauseAfterFault(const QString &address, qint64 firstMs, qint64 maximumMs);
+    // The tile came: a later fault is paused for the first pause again.
+    void forgetFaults(const QString &address);
     // Until when the tile at address is paused; 0 when it is not (any more).
     [[nodiscard]] qint64 pausedUntil(const QString &address);
+    // The faults in a row of the tile at address.
+    [[nodiscard]] int faultCount(const QString &address) const;
+    // Faults this long past their pause say nothing of the link now.
+    static constexpr qint64 faultMemoryMs = 60 * 60 * 1000;
 
     struct Stored
     {
@@ -98,7 +111,14 @@ private:
     QString m_directory;
     bool m_hasDisk = false;
     QCache<QString, QPixmap> m_memory;
-    QHash<QString, qint64> m_pausedUntil;
+    struct Pause
+    {
+        qint64 untilMs = 0;
+        int faults = 0;  // in a row, by pauseAfterFault()
+    };
+    void prunePauses(qint64 nowMs);
+
+    QHash<QString, Pause> m_pauses;
     qsizetype m_prunePausesAt = 256;  // pauses over are forgotten when there are this many
     QThread m_thread;
     DiskWorker *m_worker = nullptr;

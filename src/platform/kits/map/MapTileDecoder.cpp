@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <type_traits>
 
 #include <jerror.h>
@@ -28,6 +29,52 @@ bool isSet(const std::atomic_bool *abandon)
     return abandon && abandon->load(std::memory_order_relaxed);
 }
 
+// The processor time of the calling thread: what a decode costs, however
+// busy the machine is with other work.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The processor time a decode may take, from its start. Until the header
+// tells the picture's size, that of the largest tile: reading up to it is
+// one pass over at most maximumTileBytes.
+struct Work
+{
+    // The clock is read at every sixteenth step: reading it is a system
+    // call (some 2 µs on a busy machine), and a step of the costliest
+    // picture takes under 0.3 ms, so the budget is passed by 5 ms at most.
+    static constexpr int stepsBetweenLooks = 16;
+
+    qint64 began;
+    qint64 until;
+    int stepsToLook;
+
+    void start()
+    {
+        began = threadCpuNs();
+        until = began + MapTileDecoder::workBudgetNs(maximumSide, maximumSide);
+        stepsToLook = stepsBetweenLooks;
+    }
+    void sized(unsigned width, unsigned height)
+    {
+        until = began
+                + MapTileDecoder::workBudgetNs(int(qMin(width, unsigned(maximumSide))),
+                                               int(qMin(height, unsigned(maximumSide))));
+    }
+    // Called at each step.
+    [[nodiscard]] bool over()
+    {
+        if (--stepsToLook > 0)
+            return false;
+        stepsToLook = stepsBetweenLooks;
+        return threadCpuNs() > until;
+    }
+    [[nodiscard]] qint64 spent() const { return threadCpuNs() - began; }
+};
+
 // JPEG -------------------------------------------------------------------
 
 // A progressive picture keeps its coefficients, 2 bytes each, for the whole
@@ -44,6 +91,9 @@ struct JpegRun
     std::jmp_buf escape;
     const std::atomic_bool *abandon;
     Refusal refusal; // why the library was stopped, Unreadable when it stopped itself
+    Work work;
+    bool endMadeUp;             // the bytes ended before the end marker: one was made up
+    unsigned scannedComponents; // a bit for each component a scan has carried
 };
 static_assert(std::is_standard_layout_v<JpegRun> && std::is_trivially_destructible_v<JpegRun>);
 
@@ -59,11 +109,18 @@ JpegRun *jpegRunOf(j_common_ptr common)
 }
 
 // Warnings (stray bytes between segments, a scan's data cut by a marker)
-// are counted, as the library's own handler does, and never printed.
+// are counted, as the library's own handler does, and never printed. Past
+// a made-up end marker, a scan that needs more data than came, or a
+// restart marker in its place, means the picture was cut short: the
+// library would draw the rest grey.
 void jpegMessage(j_common_ptr common, int level)
 {
-    if (level < 0)
-        ++common->err->num_warnings;
+    if (level >= 0)
+        return;
+    ++common->err->num_warnings;
+    const int code = common->err->msg_code;
+    if (jpegRunOf(common)->endMadeUp && (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC))
+        common->err->error_exit(common);
 }
 
 void jpegOutput(j_common_ptr) {}
@@ -71,7 +128,8 @@ void jpegOutput(j_common_ptr) {}
 // Called by the library before each step of its reading: each row of
 // blocks of a scan, each run of markers up to the next scan, each row of
 // pixels made. input_scan_number is the library's own count of the scans
-// it has begun, so the cap holds however the bytes between them read.
+// it has begun, so the cap holds however the bytes between them read; the
+// processor time is the work itself, however the bytes code it.
 void jpegProgress(j_common_ptr common)
 {
     JpegRun *run = jpegRunOf(common);
@@ -79,17 +137,51 @@ void jpegProgress(j_common_ptr common)
         run->refusal = Refusal::Abandoned;
     else if (run->info.input_scan_number > MapTileDecoder::maximumJpegScans)
         run->refusal = Refusal::TooManyScans;
-    else
+    else if (run->work.over())
+        run->refusal = Refusal::TooMuchWork;
+    else {
+        for (int i = 0; i < run->info.comps_in_scan; ++i)
+            run->scannedComponents |= 1u << run->info.cur_comp_info[i]->component_index;
         return;
+    }
     common->err->error_exit(common);
 }
 
-// The memory source ran out: the picture was cut short. (The library's own
-// source would make up an end of image and draw the rest grey.)
+// The bytes ended. As the library's own sources do, an end marker is made
+// up, once, so that a picture whose every row came is drawn without its
+// own; one that needed more than came is found cut short (jpegMessage,
+// jpegWhole). An arithmetic-coded scan reads zeros past a marker by the
+// standard's own rule, so there a cut picture cannot be told from a whole
+// one: such a picture without its end is refused.
 boolean jpegOutOfBytes(j_decompress_ptr info)
 {
-    ERREXIT(info, JERR_INPUT_EOF);
-    return FALSE;
+    JpegRun *run = jpegRunOf(reinterpret_cast<j_common_ptr>(info));
+    if (run->endMadeUp || info->arith_code)
+        ERREXIT(info, JERR_INPUT_EOF);
+    static const JOCTET end[] = {0xFF, JPEG_EOI};
+    info->src->next_input_byte = end;
+    info->src->bytes_in_buffer = sizeof end;
+    run->endMadeUp = true;
+    return TRUE;
+}
+
+// Whether a picture read to a made-up end had every component in a scan
+// and, if progressive, every coefficient of each to its last bit: a
+// progressive picture cut between two scans reads as whole, only coarser.
+bool jpegWhole(const JpegRun *run)
+{
+    const jpeg_decompress_struct &info = run->info;
+    if (run->scannedComponents != (1u << info.num_components) - 1)
+        return false;
+    if (info.progressive_mode) {
+        for (int component = 0; component < info.num_components; ++component) {
+            for (int k = 0; k < DCTSIZE2; ++k) {
+                if (info.coef_bits[component][k] != 0)
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Up to the first scan's header. False when the library refused the bytes.
@@ -122,7 +214,7 @@ bool readJpegPixels(JpegRun *run, unsigned char *bits, qsizetype bytesPerLine)
         JSAMPROW row = bits + qsizetype(run->info.output_scanline) * bytesPerLine;
         jpeg_read_scanlines(&run->info, &row, 1);
     }
-    return true;
+    return !run->endMadeUp || jpegWhole(run);
 }
 
 MapTileDecoder::Result decodeJpeg(QByteArrayView bytes, const std::atomic_bool *abandon)
@@ -130,6 +222,7 @@ MapTileDecoder::Result decodeJpeg(QByteArrayView bytes, const std::atomic_bool *
     MapTileDecoder::Result result;
     // Plain data of some kilobytes: on the heap, not the worker's stack.
     auto *run = new JpegRun{};
+    run->work.start();
     run->abandon = abandon;
     run->refusal = Refusal::Unreadable;
     run->info.err = jpeg_std_error(&run->errors);
@@ -146,6 +239,8 @@ MapTileDecoder::Result decodeJpeg(QByteArrayView bytes, const std::atomic_bool *
             read = false;
         } else if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) {
             read = false; // CMYK and the like: no map tile
+        } else {
+            run->work.sized(run->info.image_width, run->info.image_height);
         }
     }
     if (read) {
@@ -160,9 +255,12 @@ MapTileDecoder::Result decodeJpeg(QByteArrayView bytes, const std::atomic_bool *
     }
     result.refusal = run->refusal;
     result.scans = run->info.input_scan_number;
-    if (run->info.src)
+    if (run->endMadeUp)
+        result.bytesRead = bytes.size();
+    else if (run->info.src)
         result.bytesRead = bytes.size() - qint64(run->info.src->bytes_in_buffer);
     jpeg_destroy_decompress(&run->info);
+    result.workNs = run->work.spent();
     delete run;
     return result;
 }
@@ -184,7 +282,8 @@ struct PngRun
     bool interlaced;
     png_uint_32 height; // once the rows are read
     bool rowsDone;
-    bool abandoned;
+    Refusal stopped; // why the rows were left, None when they were not
+    Work work;
 };
 static_assert(std::is_standard_layout_v<PngRun> && std::is_trivially_destructible_v<PngRun>);
 
@@ -260,10 +359,12 @@ bool readPngRows(PngRun *run, unsigned char *bits, qsizetype bytesPerLine, int p
     run->height = png_uint_32(height);
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < height; ++y) {
-            if (isSet(abandon)) {
-                run->abandoned = true;
+            if (isSet(abandon))
+                run->stopped = Refusal::Abandoned;
+            else if (run->work.over())
+                run->stopped = Refusal::TooMuchWork;
+            if (run->stopped != Refusal::None)
                 return false;
-            }
             png_read_row(run->png, bits + qsizetype(y) * bytesPerLine, nullptr);
         }
     }
@@ -274,6 +375,8 @@ MapTileDecoder::Result decodePng(QByteArrayView bytes, const std::atomic_bool *a
 {
     MapTileDecoder::Result result;
     PngRun run{};
+    run.stopped = Refusal::None;
+    run.work.start();
     run.bytes = reinterpret_cast<const unsigned char *>(bytes.data());
     run.size = size_t(bytes.size());
     run.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &run, pngFail, pngWarn);
@@ -290,19 +393,21 @@ MapTileDecoder::Result decodePng(QByteArrayView bytes, const std::atomic_bool *a
         // Within the user limits, and 4 bytes a pixel as asked.
         if (width <= png_uint_32(maximumSide) && height <= png_uint_32(maximumSide)
             && png_get_rowbytes(run.png, run.info) == size_t(width) * 4) {
+            run.work.sized(width, height);
             QImage image(int(width), int(height), run.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             if (!image.isNull()
                 && readPngRows(&run, image.bits(), image.bytesPerLine(), passes, int(height), abandon)) {
                 result.image = run.alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                          : std::move(image);
                 result.refusal = Refusal::None;
-            } else if (run.abandoned) {
-                result.refusal = Refusal::Abandoned;
+            } else if (run.stopped != Refusal::None) {
+                result.refusal = run.stopped;
             }
         }
     }
     result.bytesRead = qint64(run.at);
     png_destroy_read_struct(&run.png, &run.info, nullptr);
+    result.workNs = run.work.spent();
     return result;
 }
 
@@ -315,6 +420,20 @@ QByteArray MapTileDecoder::tileFormat(QByteArrayView bytes)
     if (bytes.startsWith(QByteArrayView("\xFF\xD8\xFF", 3)))
         return QByteArrayLiteral("jpeg");
     return {};
+}
+
+qint64 MapTileDecoder::workBudgetNs(int width, int height)
+{
+    // The heaviest honest tiles took at most (the decoding thread's own
+    // time, the slowest of ten, at a load average of 38 on 8 cores):
+    // JPEGs of noise in 64 scans 5 ms at 256 px, 14 ms at 512 px, 53 ms at
+    // 1,024 px; PNGs of 1,024 px 49 ms (16-bit, interlaced). So the budget
+    // is 7 to 11 times the slowest of each size. An arithmetic-coded JPEG
+    // of 1,024 px whose every coefficient is 4,097, in 64 scans, takes
+    // 2.2 s left alone; 0.55 s at 256 px.
+    constexpr qint64 fixedNs = 40'000'000;
+    constexpr qint64 perPixelNs = 300;
+    return fixedNs + perPixelNs * qint64(qMax(width, 0)) * qint64(qMax(height, 0));
 }
 
 MapTileDecoder::Result MapTileDecoder::decode(QByteArrayView bytes, const std::atomic_bool *abandon)

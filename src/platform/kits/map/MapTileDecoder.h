@@ -20,7 +20,15 @@
 // reads them; the first scan past the cap ends the decode. A PNG is read
 // only as far as its rows go, with every chunk but its palette and
 // transparency skipped unread (text and profiles may inflate a thousand
-// times). A tile any of whose pixels did not come (cut short) is no tile.
+// times). A tile any of whose pixels did not come (cut short) is no tile;
+// one whose every pixel came is drawn without its end (a PNG's IEND, a
+// JPEG's end marker), as Qt draws it.
+//
+// Within every bound of size and scans a picture may still cost seconds of
+// processor time (an arithmetic-coded JPEG whose every coefficient is
+// large, its scans repeated), so the work itself is bounded too: the
+// decoding thread's own processor time, checked between the library's
+// steps, may not pass workBudgetNs() of the picture's size.
 //
 // The decode is pure and synchronous; it stops, with no picture, as soon as
 // it sees abandon set (checked between rows and between the library's steps
@@ -35,12 +43,20 @@ public:
     // The loader takes no larger answer.
     static constexpr qint64 maximumTileBytes = qint64(2) << 20;
 
+    // The processor time a picture of width × height pixels may take to
+    // decode: 40 ms and 300 ns a pixel, 60 ms for a tile of 256 px and
+    // 355 ms for one of 1,024 px. The slowest honest tiles measured take a
+    // seventh of that or less (figures at the definition); a picture
+    // crafted to cost seconds stops there.
+    [[nodiscard]] static qint64 workBudgetNs(int width, int height);
+
     enum class Refusal {
         None,         // decoded
         NotPngOrJpeg, // by its first bytes
         TooManyBytes, // over maximumTileBytes
         TooLarge,     // a side of more than maximumTileSide pixels
         TooManyScans, // a JPEG past maximumJpegScans
+        TooMuchWork,  // past workBudgetNs() of processor time
         Unreadable,   // the library refused it: broken, cut short, a kind it does not draw
         Abandoned,    // abandon was set
     };
@@ -55,6 +71,8 @@ public:
         int scans = 0;
         // The bytes the library took in.
         qint64 bytesRead = 0;
+        // The processor time the decoding thread spent on it.
+        qint64 workNs = 0;
     };
 
     // "png" or "jpeg" by the first bytes of a tile; empty for anything else

@@ -68,6 +68,7 @@ MapTileLoader::MapTileLoader(const MapTileSource &source, MapTileCache *cache, Q
     , m_source(source)
     , m_cache(cache)
 {
+    m_clock.start();
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &MapTileLoader::retryFailed);
 }
@@ -176,26 +177,117 @@ void MapTileLoader::fetch(const MapTileId &tile, bool urgent)
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setPriority(urgent ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
+    // Over HTTP/1.1, whose connections tell when each request goes out
+    // (below); tiles are small, and six connections serve them.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
     QNetworkReply *reply = NetworkAccess::shared()->get(request);
-    // The loader's own deadline: Qt's transfer time-out starts again with
-    // every byte that comes and is not carried over to a redirected
-    // request, so a server that trickles, or a redirect to one that never
-    // answers, would hold the connection for good. The timer goes with the
-    // reply.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [this, tile, reply] { timeOut(tile, reply); });
-    deadline->start(m_timeoutMs);
     // What the reply may hold unread before its network thread waits for it
     // to be read (roughly: Qt does not promise the exact figure); set here,
     // it reaches that thread before the request is sent.
     reply->setReadBufferSize(replyBufferBytes);
     ++m_statistics.networkRequests;
-    m_pending.insert(tile, Pending{reply, {}});
+    // The loader's own judge of the answer: Qt's transfer time-out starts
+    // again with every byte that comes and is not carried over to a
+    // redirected request, so a server that trickles, or a redirect to one
+    // that never answers, would hold the connection for good. The timer
+    // goes with the reply.
+    Pending pending;
+    pending.reply = reply;
+    pending.deadlineMs = m_timeoutMs;
+    pending.judge = new QTimer(reply);
+    pending.judge->setSingleShot(true);
+    pending.judge->setTimerType(Qt::PreciseTimer);
+    connect(pending.judge, &QTimer::timeout, this, [this, tile, reply] { judge(tile, reply); });
+    m_pending.insert(tile, pending);
+    // The request leaves Qt's queue as a connection is made for it, or as it
+    // is written on one kept alive; either is told (an answer's first
+    // bytes would tell it too). Qt 6.4 tells every new connection to the
+    // host to the reply first in its queue, and requestSent to each reply
+    // once it is written.
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this, tile, reply] {
+        sent(tile, reply);
+        if (const auto it = m_pending.find(tile); it != m_pending.end() && it->reply == reply && !it->written)
+            it->connecting = true;
+    });
+    connect(reply, &QNetworkReply::requestSent, this, [this, tile, reply] {
+        sent(tile, reply);
+        if (const auto it = m_pending.find(tile); it != m_pending.end() && it->reply == reply) {
+            it->connecting = false;
+            it->written = true;
+        }
+    });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, tile, reply] { checkHead(tile, reply); });
     connect(reply, &QNetworkReply::readyRead, this, [this, tile, reply] { readFetched(tile, reply); });
     connect(reply, &QNetworkReply::finished, this, [this, tile, reply] { finishFetch(tile, reply); });
+}
+
+void MapTileLoader::sent(const MapTileId &tile, QNetworkReply *reply)
+{
+    const auto it = m_pending.find(tile);
+    if (it == m_pending.end() || it->reply != reply || it->sentAtMs >= 0)
+        return;
+    it->sentAtMs = m_clock.elapsed();
+    it->judge->start(it->deadlineMs);
+}
+
+void MapTileLoader::judge(const MapTileId &tile, QNetworkReply *reply)
+{
+    const auto it = m_pending.find(tile);
+    if (it == m_pending.end() || it->reply != reply || it->sentAtMs < 0)
+        return;
+    const qint64 now = m_clock.elapsed();
+    const qint64 deadline = it->deadlineMs;
+    const qint64 out = now - it->sentAtMs;
+    const char *verdict = nullptr;
+    if (!it->began) {
+        if (out < deadline) {
+            it->judge->start(int(deadline - out));
+            return;
+        }
+    } else if (now - it->lastBytesAtMs >= deadline) {
+        verdict = "stalled";
+    } else {
+        // The bytes of the last deadline: the body less what had come by
+        // its start.
+        qint64 before = 0;
+        for (const Arrival &arrival : std::as_const(it->arrivals)) {
+            if (arrival.atMs > now - deadline)
+                break;
+            before = arrival.bytes;
+        }
+        if (out >= deadline && (it->body.size() - before) * 1000 < minimumBytesPerSecond * deadline) {
+            verdict = "trickled";
+        } else {
+            // Looked at again as the first deadline is over, then every
+            // eighth of one, and as the answer would have been silent for one.
+            const qint64 look = out < deadline ? deadline - out : std::max<qint64>(deadline / 8, 1);
+            it->judge->start(int(std::min(look, it->lastBytesAtMs + deadline - now)));
+            return;
+        }
+    }
+    const bool noConnection = it->connecting;
+    m_pending.erase(it);
+    drop(reply);
+    // No answer at all is the network's as likely as the server's: not logged.
+    if (verdict)
+        qCWarning(lcMapTiles) << "a map tile answer that" << verdict << "was dropped";
+    faulted(tile);
+    // No connection could be made within a deadline: the requests that Qt
+    // holds for one would fare no better.
+    if (noConnection) {
+        for (auto waiting = m_pending.begin(); waiting != m_pending.end();) {
+            QNetworkReply *held = waiting->reply;
+            if (!held || waiting->sentAtMs >= 0) {
+                ++waiting;
+                continue;
+            }
+            const MapTileId heldTile = waiting.key();
+            waiting = m_pending.erase(waiting);
+            drop(held);
+            faulted(heldTile);
+        }
+    }
 }
 
 void MapTileLoader::checkHead(const MapTileId &tile, QNetworkReply *reply)
@@ -203,9 +295,12 @@ void MapTileLoader::checkHead(const MapTileId &tile, QNetworkReply *reply)
     const auto it = m_pending.find(tile);
     if (it == m_pending.end() || it->reply != reply)
         return;
+    sent(tile, reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status && (status < 300 || status >= 400))
+    if (status && (status < 300 || status >= 400) && !it->began) {
         it->began = true;
+        it->lastBytesAtMs = m_clock.elapsed();
+    }
     // Compressed, the answer's bytes say nothing of the size it would
     // inflate to; nothing here inflates them.
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
@@ -227,14 +322,24 @@ void MapTileLoader::readFetched(const MapTileId &tile, QNetworkReply *reply)
     const auto it = m_pending.find(tile);
     if (it == m_pending.end() || it->reply != reply)
         return;
+    sent(tile, reply);
     // Everything there is read now, which frees the reply's buffer for more;
     // one byte past the cap is enough to know.
     const QByteArray arrived = reply->read(maximumTileBytes + 1 - it->body.size());
     m_statistics.bytesReceived += arrived.size();
     const qsizetype before = it->body.size();
     it->body += arrived;
-    if (!arrived.isEmpty())
+    if (!arrived.isEmpty()) {
+        const qint64 now = m_clock.elapsed();
         it->began = true;
+        it->lastBytesAtMs = now;
+        it->arrivals.append(Arrival{now, it->body.size()});
+        // Only the last arrival before the last deadline is needed of those.
+        qsizetype old = 0;
+        while (old + 1 < it->arrivals.size() && it->arrivals.at(old + 1).atMs <= now - it->deadlineMs)
+            ++old;
+        it->arrivals.remove(0, old);
+    }
     if (it->body.size() > maximumTileBytes) {
         drop(reply);
         refuse(tile, oversized());
@@ -270,7 +375,13 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         m_pending.erase(it);
-        failed(tile, status == 404 || status == 410 ? missingTilePauseMs : m_retryPauseMs);
+        if (status == 404 || status == 410) {
+            const qint64 until = QDateTime::currentMSecsSinceEpoch() + missingTilePauseMs;
+            m_cache->pause(address(tile), until);
+            failed(until);
+        } else {
+            faulted(tile);
+        }
         return;
     }
     // The reply hands over every byte with a readyRead() before finished(),
@@ -286,22 +397,9 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
         }
         if (freshness.keep)
             m_cache->store(url, bytes, freshness.expires);
+        m_cache->forgetFaults(address(tile));
         store(tile, image);
     });
-}
-
-void MapTileLoader::timeOut(const MapTileId &tile, QNetworkReply *reply)
-{
-    const auto it = m_pending.constFind(tile);
-    if (it == m_pending.cend() || it->reply != reply)
-        return;
-    const bool began = it->began;
-    m_pending.erase(it);
-    drop(reply);
-    if (began)
-        refuse(tile, QStringLiteral("not whole by its deadline"));
-    else
-        failed(tile, m_retryPauseMs);
 }
 
 void MapTileLoader::drop(QNetworkReply *reply)
@@ -318,7 +416,9 @@ void MapTileLoader::refuse(const MapTileId &tile, const QString &what)
 {
     m_pending.remove(tile);
     qCWarning(lcMapTiles).noquote() << "a map tile answer" << what << "was refused";
-    failed(tile, missingTilePauseMs);
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + missingTilePauseMs;
+    m_cache->pause(address(tile), until);
+    failed(until);
 }
 
 void MapTileLoader::store(const MapTileId &tile, const QImage &image)
@@ -327,12 +427,17 @@ void MapTileLoader::store(const MapTileId &tile, const QImage &image)
     emit tileLoaded(tile);
 }
 
-void MapTileLoader::failed(const MapTileId &tile, int pauseMs)
+void MapTileLoader::faulted(const MapTileId &tile)
+{
+    failed(m_cache->pauseAfterFault(address(tile), m_retryPauseMs, missingTilePauseMs));
+}
+
+void MapTileLoader::failed(qint64 pausedUntilMs)
 {
     ++m_statistics.networkFailures;
-    m_cache->pause(address(tile), QDateTime::currentMSecsSinceEpoch() + pauseMs);
+    const qint64 wait = pausedUntilMs - QDateTime::currentMSecsSinceEpoch();
     if (!m_retryTimer.isActive())
-        m_retryTimer.start(std::min(pauseMs, m_retryPauseMs));
+        m_retryTimer.start(int(std::clamp<qint64>(wait, 1, m_retryPauseMs)));
 }
 
 void MapTileLoader::retryFailed()

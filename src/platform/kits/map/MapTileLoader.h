@@ -4,6 +4,7 @@
 #include "platform/kits/map/MapTileId.h"
 #include "platform/kits/map/MapTileSource.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -21,6 +22,15 @@ class QNetworkReply;
 // that went offline fills in once the network is back; the pause is kept
 // by the tile cache, so every map that shows the tile keeps to it. A tile
 // kept past its lifetime is shown and fetched again.
+//
+// An answer is judged by how its bytes come, from when its request goes
+// out (not while Qt holds it queued for one of the six connections it opens
+// to a host): one that has not begun within the deadline is no answer;
+// one whose bytes stop for a deadline has stalled; one that brings fewer
+// than minimumBytesPerSecond over the last deadline trickles. Each is
+// dropped at once and its connection freed, so a server that trickles
+// holds the view's other tiles up for one deadline at most; an answer
+// whose bytes keep coming is a slow link, let finish however long it takes.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
@@ -40,29 +50,34 @@ public:
         [[nodiscard]] double hitRate() const { return lookups ? double(memoryHits) / double(lookups) : 0.0; }
     };
 
+    // A tile that failed in passing (no answer, dropped, stalled, trickling,
+    // a 5xx) is asked for again after this pause, twice as long with each
+    // further fault of that tile in a row, at most missingTilePauseMs: a
+    // dropped network or a restarted server heals within a minute, one that
+    // stays away is asked about every ten minutes.
     static constexpr int defaultRetryPauseMs = 15000;
     // A tile the server says it does not have (404, 410), or whose answer is
     // the server's fault, is asked for again only after this long.
     static constexpr int missingTilePauseMs = 10 * 60 * 1000;
-    // The deadline for a whole answer, from its first request across every
-    // redirect: then it is dropped and its connection freed. One the server
-    // never began (no connection, or nothing said: the network may be
-    // away) is asked for again after the retry pause; one it began but did
-    // not finish (trickling) is its fault (see below), so that such answers
-    // do not take the connections again and again: Qt opens six to a host,
-    // and the view's other tiles wait behind them.
+    // The deadline: an answer not begun this long after its request went
+    // out, or silent this long once begun, is dropped. Redirects do not
+    // begin an answer, so the deadline holds across them.
     static constexpr int timeoutMs = 20000;
+    // A rate no link that works comes near: a link of 1 KB/s shared by six
+    // connections gives each some 170 B/s, while a server that trickles
+    // sends a byte or a few a second. An answer that brings fewer bytes than
+    // this over the last deadline (once it has been out a deadline) trickles.
+    static constexpr int minimumBytesPerSecond = 32;
     // Tiles are asked for uncompressed (NetworkAccess::askPlainly). An
     // answer is the server's fault when it is larger than this (refused on
     // its announced length, else once more has arrived), comes in an
     // encoding not asked for (refused on its head, never inflated), is
     // neither a PNG nor a JPEG by its first bytes (refused as they come),
-    // is no picture a tile can be (see MapTileDecoder), began but is not
-    // whole by its deadline, or is redirected more than
-    // NetworkAccess::maximumRedirects times or where a redirect may not go:
-    // it is refused, neither decoded nor kept, with one line in the log, and
-    // asked for again only after missingTilePauseMs, as the server would
-    // most likely send the same.
+    // is no picture a tile can be (see MapTileDecoder), or is redirected
+    // more than NetworkAccess::maximumRedirects times or where a redirect
+    // may not go: it is refused, neither decoded nor kept, with one line in
+    // the log, and asked for again only after missingTilePauseMs, as the
+    // server would most likely send the same.
     static constexpr qint64 maximumTileBytes = MapTileDecoder::maximumTileBytes;
 
     MapTileLoader(const MapTileSource &source, MapTileCache *cache, QObject *parent = nullptr);
@@ -82,11 +97,12 @@ public:
     // The same, uncounted: for drawing a stand-in from another level.
     [[nodiscard]] QPixmap cachedTile(const MapTileId &tile) const;
 
-    // How long a tile that could not be had waits before it is asked for again.
+    // How long a tile that failed in passing first waits before it is asked
+    // for again (defaultRetryPauseMs unless set).
     [[nodiscard]] int retryPause() const { return m_retryPauseMs; }
     void setRetryPause(int milliseconds) { m_retryPauseMs = qMax(1, milliseconds); }
     // The deadline of an answer (timeoutMs unless set), for the requests
-    // sent from then on.
+    // made from then on.
     [[nodiscard]] int timeout() const { return m_timeoutMs; }
     void setTimeout(int milliseconds) { m_timeoutMs = qMax(1, milliseconds); }
 
@@ -98,11 +114,23 @@ signals:
     void tileLoaded(const MapTileId &tile);
 
 private:
+    struct Arrival
+    {
+        qint64 atMs;
+        qint64 bytes;  // of the body by then
+    };
     struct Pending
     {
         QPointer<QNetworkReply> reply;  // null while the cache's worker reads or decodes
         QByteArray body;                // what the reply brought so far, at most maximumTileBytes
+        int deadlineMs = 0;
+        qint64 sentAtMs = -1;           // on m_clock; -1 while Qt holds the request queued
+        bool connecting = false;        // a connection is being made, none yet carried the request
+        bool written = false;           // the request went out on a connection
         bool began = false;             // the server's answer (not a redirect) has begun to come
+        qint64 lastBytesAtMs = 0;       // when it began, or bytes of it last came
+        QList<Arrival> arrivals;        // of the last deadline, and the one before
+        QTimer *judge = nullptr;        // goes with the reply
     };
 
     [[nodiscard]] QString address(const MapTileId &tile) const;
@@ -112,13 +140,20 @@ private:
     void checkHead(const MapTileId &tile, QNetworkReply *reply);
     void readFetched(const MapTileId &tile, QNetworkReply *reply);
     void finishFetch(const MapTileId &tile, QNetworkReply *reply);
-    void timeOut(const MapTileId &tile, QNetworkReply *reply);
+    // The request went out: the deadline counts from now.
+    void sent(const MapTileId &tile, QNetworkReply *reply);
+    // Looks at how the answer's bytes came, and drops it when they came
+    // too slowly; else looks again when that could change.
+    void judge(const MapTileId &tile, QNetworkReply *reply);
     // Aborts a reply the loader no longer listens to.
     void drop(QNetworkReply *reply);
     // The answer for tile is the server's fault; what says how.
     void refuse(const MapTileId &tile, const QString &what);
     void store(const MapTileId &tile, const QImage &image);
-    void failed(const MapTileId &tile, int pauseMs);
+    // A fault that may pass: paused for the retry pause, doubling.
+    void faulted(const MapTileId &tile);
+    // Counted; the tiles are looked at again when the first pause is over.
+    void failed(qint64 pausedUntilMs);
     void retryFailed();
 
     MapTileSource m_source;
@@ -129,5 +164,6 @@ private:
     QTimer m_retryTimer;
     int m_retryPauseMs = defaultRetryPauseMs;
     int m_timeoutMs = timeoutMs;
+    QElapsedTimer m_clock;
     Statistics m_statistics;
 };
