@@ -38,9 +38,10 @@ using namespace ShellTest;
 
 namespace {
 
-// What a start of the app here finds: its stores in documents, the network
-// reachable, and a position on its way; the splash waits for it, so the
-// start asks nothing of the API at baseUrl.
+// What a start of the app here finds: its stores in documents (where the
+// standard paths say, for ""), the network reachable, and a position on its
+// way; the splash waits for it, so the start asks nothing of the API at
+// baseUrl.
 bool setUpStarts(const QString &documents, const QString &baseUrl)
 {
     DocumentsFolder::setOverridePath(documents);
@@ -257,7 +258,7 @@ public:
     [[nodiscard]] QString storageFile() const { return dataFolder() + u"/Documents/StorageFile"_qs; }
 
     // This test's environment but for the folders, without a display, and
-    // with changes: "NAME=value" ("@" this home's path) or "-NAME".
+    // with changes: "NAME=value", "@" standing for this home's path.
     [[nodiscard]] QProcessEnvironment environment(const QStringList &changes = {}) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -270,10 +271,6 @@ public:
         environment.insert(u"XDG_RUNTIME_DIR"_qs, runtime());
         environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
         for (const QString &change : changes) {
-            if (change.startsWith(u'-')) {
-                environment.remove(change.mid(1));
-                continue;
-            }
             const qsizetype equals = change.indexOf(u'=');
             environment.insert(change.left(equals), QString(change.mid(equals + 1)).replace(u'@', path()));
         }

@@ -206,7 +206,8 @@ public:
         }
         if (const int error = retryingLock(m_folder)) {
             if (error == EWOULDBLOCK) {
-                // A start that could not make the file is the app.
+                // Another app has the folder: with the file in hand, one
+                // that could not make it.
                 if (m_file >= 0)
                     ::flock(m_file, LOCK_UN);
                 return false;
