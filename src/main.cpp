@@ -6,7 +6,6 @@
 #include "shell/ApplicationMain.h"
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -30,17 +29,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // One app per user and desktop session: a second start hands its link
-    // or push to the first.
-    const QString sessionKey = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'\n'
-        + QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY")) + u'\n' + QString::fromLocal8Bit(qgetenv("DISPLAY"));
-    // In the user's private runtime folder, so no other user can stand in
-    // for the running app and receive its links.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    SingleInstance links(runtime + u'/' + SingleInstance::serverNameFor(sessionKey));
+    // One app per set of stores: a second start on them hands its link or
+    // push to the first.
+    const std::unique_ptr<SingleInstance> links = ApplicationMain::linksForStores();
     QTextStream errors(stderr);
-    if (const std::optional<int> exitCode = ApplicationMain::handOverToRunningApp(links, *request, errors))
-        return *exitCode;
-
-    return ApplicationMain::run(app, &links, *request);
+    return ApplicationMain::start(app, *links, *request, errors);
 }

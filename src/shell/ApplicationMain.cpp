@@ -14,6 +14,8 @@
 #include "shell/LaunchScreen.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QTextStream>
 
 namespace {
@@ -135,9 +137,24 @@ void ApplicationMain::handle(AppDelegate *delegate, const LaunchRequest &request
     }
 }
 
-std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, const LaunchRequest &request,
-                                                         QTextStream &errors, int timeoutMs)
+std::unique_ptr<SingleInstance> ApplicationMain::linksForStores()
 {
+    return std::make_unique<SingleInstance>(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+}
+
+int ApplicationMain::start(QApplication &app, SingleInstance &links, const LaunchRequest &request, QTextStream &errors)
+{
+    if (const std::optional<NotTheApp> end = handOverToRunningApp(links, request, errors))
+        return end->exitCode == 0 ? 0 : tellNotOpened(app, end->reason, errors);
+    return run(app, &links, request);
+}
+
+std::optional<ApplicationMain::NotTheApp> ApplicationMain::handOverToRunningApp(SingleInstance &links,
+                                                                                const LaunchRequest &request,
+                                                                                QTextStream &errors, int timeoutMs)
+{
+    const auto notOpened = [](const QString &reason) { return NotTheApp{1, reason}; };
     // Another start may become the app between a look and listening, and
     // then it is the running app to hand over to; an app that quits lets
     // go of what it has not answered, and of its turn once its last saves
@@ -145,28 +162,41 @@ std::optional<int> ApplicationMain::handOverToRunningApp(SingleInstance &links, 
     for (int round = 0; round < 3; ++round) {
         const SingleInstance::HandOver handOver = links.sendToRunningInstance(request, timeoutMs);
         if (handOver == SingleInstance::HandOver::Delivered)
-            return 0;
-        if (handOver != SingleInstance::HandOver::NoRunningApp && handOver != SingleInstance::HandOver::Closed) {
-            errors << "zuvel: not opened: " << SingleInstance::describe(handOver) << Qt::endl;
-            return 1;
-        }
+            return NotTheApp{0, {}};
+        if (handOver != SingleInstance::HandOver::NoRunningApp && handOver != SingleInstance::HandOver::Closed)
+            return notOpened(SingleInstance::describe(handOver));
         switch (links.listen()) {
         case SingleInstance::Listen::Listening:
             return std::nullopt;
         case SingleInstance::Listen::Failed:
             errors << "zuvel: links and pushes from other starts will not reach this app" << Qt::endl;
             return std::nullopt;
-        case SingleInstance::Listen::LockUnavailable:
-            errors << "zuvel: not opened: " << links.errorString() << Qt::endl;
-            return 1;
+        case SingleInstance::Listen::LockUnavailable: return notOpened(links.errorString());
         case SingleInstance::Listen::StillQuitting:
-            errors << "zuvel: not opened: the app is still quitting; start it again once it has ended" << Qt::endl;
-            return 1;
+            return notOpened(QStringLiteral("the app is still quitting; start it again once it has ended"));
+        case SingleInstance::Listen::Unreachable:
+            return notOpened(QStringLiteral(
+                "the app is already running, but cannot be reached from this start; switch to its window"));
         case SingleInstance::Listen::HeldByRunningApp:
             break;
         }
     }
-    errors << "zuvel: not opened: another start of the app holds its socket" << Qt::endl;
+    return notOpened(QStringLiteral("another start of the app holds its socket"));
+}
+
+int ApplicationMain::tellNotOpened(QApplication &app, const QString &reason, QTextStream &errors)
+{
+    errors << "zuvel: not opened: " << reason << Qt::endl;
+    // Started from a desktop's launcher, nobody reads the line above.
+    TerminationSignals::catchSignals();
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    QStringLiteral("%1 did not open: %2.").arg(QGuiApplication::applicationDisplayName(), reason),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("notOpened"));
+    QObject::connect(&box, &QMessageBox::finished, &app, &QCoreApplication::quit);
+    box.show();
+    TerminationSignals::quitOnSignal(app);
+    app.exec();
     return 1;
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/links/LaunchRequest.h"
 
+#include <QString>
+
+#include <memory>
 #include <optional>
 
 class AppDelegate;
@@ -18,14 +21,37 @@ class UIWindow;
 class ApplicationMain
 {
 public:
-    // Before the window: hands the request to an app already running and
-    // gives this start's exit code (0 delivered, 1 when the running app did
-    // not take it, said on errors), or nothing when this start is the app,
-    // listening on links's socket when it can. A start never takes the
-    // socket from an app that holds it; one that meets an app quitting
-    // waits for it to let go of its turn (SingleInstance), and is the app.
-    [[nodiscard]] static std::optional<int> handOverToRunningApp(SingleInstance &links, const LaunchRequest &request,
-                                                                 QTextStream &errors, int timeoutMs = 2000);
+    // The links of the one app on this user's stores: its turn in the data
+    // folder (QStandardPaths' AppDataLocation, where the stores are),
+    // whatever the environment says of the display; its socket in the
+    // user's private runtime folder, so that no other user can stand in
+    // for the running app and receive its links.
+    [[nodiscard]] static std::unique_ptr<SingleInstance> linksForStores();
+
+    // The start as main makes it: hands the request to the app running on
+    // the same stores (0), or says why it does not open (1, tellNotOpened()),
+    // or is the app (run()).
+    static int start(QApplication &app, SingleInstance &links, const LaunchRequest &request, QTextStream &errors);
+
+    // How a start that is not the app ends.
+    struct NotTheApp
+    {
+        int exitCode = 0; // 0: the running app has the request; 1: not opened
+        QString reason;   // why not opened, in plain words
+    };
+    // Before the window: hands the request to an app already running on
+    // the same stores, or says why this start does not open; nothing when
+    // this start is the app, listening on links's socket when it can (said
+    // on errors when it cannot). A start never takes the socket from an app
+    // that holds it; one that meets an app quitting waits for it to let go
+    // of its turn (SingleInstance), and is the app.
+    [[nodiscard]] static std::optional<NotTheApp> handOverToRunningApp(SingleInstance &links,
+                                                                       const LaunchRequest &request,
+                                                                       QTextStream &errors, int timeoutMs = 2000);
+    // Says why a start does not open where the person looks: on errors and
+    // in a short message box, until its OK, or a signal that would end the
+    // app (TerminationSignals); then 1, the start's exit code.
+    static int tellNotOpened(QApplication &app, const QString &reason, QTextStream &errors);
 
     // The whole start: the window with its launch screen drawn first, then
     // the launch; returns the event loop's exit code. SIGTERM, SIGINT and

@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QUuid>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <cstring>
@@ -21,11 +21,24 @@
 
 Q_DECLARE_METATYPE(LaunchRequest::Kind)
 
+namespace {
+
+// The folder of one set of stores, and the runtime folder its app listens
+// in.
+struct Stores
+{
+    QTemporaryDir data;
+    QTemporaryDir runtime;
+
+    // The links of a start on these stores.
+    [[nodiscard]] SingleInstance start() const { return SingleInstance(data.path(), runtime.path()); }
+};
+
+} // namespace
+
 class tst_LaunchRequest : public QObject
 {
     Q_OBJECT
-private:
-    static QString uniqueName() { return QStringLiteral("zuvel-test-") + QUuid::createUuid().toString(QUuid::Id128); }
 
 private slots:
     void parsesArguments_data()
@@ -96,8 +109,8 @@ private slots:
 
     void handsOverToTheRunningInstance()
     {
-        const QString name = uniqueName();
-        SingleInstance running(name);
+        const Stores stores;
+        SingleInstance running = stores.start();
         QCOMPARE(running.listen(), SingleInstance::Listen::Listening);
         QSignalSpy received(&running, &SingleInstance::requestReceived);
 
@@ -109,7 +122,7 @@ private slots:
         // runs on its own thread here as it would in its own process.
         bool delivered = false;
         std::unique_ptr<QThread> sender(QThread::create([&] {
-            delivered = SingleInstance(name).sendToRunningInstance(request, 20000) == SingleInstance::HandOver::Delivered;
+            delivered = stores.start().sendToRunningInstance(request, 20000) == SingleInstance::HandOver::Delivered;
         }));
         sender->start();
         QTRY_COMPARE(received.count(), 1);
@@ -122,9 +135,9 @@ private slots:
 
     void noRunningInstanceMeansStartHere()
     {
-        const QString name = uniqueName();
-        QCOMPARE(SingleInstance(name).sendToRunningInstance(LaunchRequest{}, 500), SingleInstance::HandOver::NoRunningApp);
-        SingleInstance first(name);
+        const Stores stores;
+        QCOMPARE(stores.start().sendToRunningInstance(LaunchRequest{}, 500), SingleInstance::HandOver::NoRunningApp);
+        SingleInstance first = stores.start();
         QCOMPARE(first.listen(), SingleInstance::Listen::Listening);
         QVERIFY(first.isListening());
     }
@@ -132,8 +145,8 @@ private slots:
     void socketLeftByACrashIsTakenOver()
     {
         // A socket file nobody listens on, as a killed app leaves it.
-        const QString name = uniqueName();
-        const QString path = QDir::temp().filePath(name);
+        const Stores stores;
+        const QString path = stores.start().socketPath();
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
         sockaddr_un address{};
@@ -145,10 +158,10 @@ private slots:
         ::close(fd);
         QVERIFY(QFileInfo::exists(path));
 
-        QCOMPARE(SingleInstance(path).sendToRunningInstance(LaunchRequest{}, 500), SingleInstance::HandOver::NoRunningApp);
-        SingleInstance first(path);
+        QCOMPARE(stores.start().sendToRunningInstance(LaunchRequest{}, 500), SingleInstance::HandOver::NoRunningApp);
+        SingleInstance first = stores.start();
         QCOMPARE(first.listen(), SingleInstance::Listen::Listening);
-        QCOMPARE(SingleInstance(path).listen(), SingleInstance::Listen::HeldByRunningApp);
+        QCOMPARE(stores.start().listen(), SingleInstance::Listen::HeldByRunningApp);
     }
 
     // Two starts at the same moment: one becomes the app, the other finds
@@ -156,14 +169,14 @@ private slots:
     void startsAtOnceMakeOneApp()
     {
         for (int round = 0; round < 20; ++round) {
-            const QString name = uniqueName();
-            SingleInstance first(name);
+            const Stores stores;
+            SingleInstance first = stores.start();
             SingleInstance::Listen firstOutcome{};
             SingleInstance::Listen secondOutcome{};
             QSemaphore firstDone;
             // The other start, as in a process of its own, stays until both looked.
             std::unique_ptr<QThread> other(QThread::create([&] {
-                SingleInstance second(name);
+                SingleInstance second = stores.start();
                 secondOutcome = second.listen();
                 firstDone.acquire();
             }));
@@ -180,23 +193,89 @@ private slots:
     void busyAppKeepsItsSocket()
     {
         // An app that holds the socket but does not get round to answering.
-        const QString name = uniqueName();
+        const Stores stores;
+        SingleInstance second = stores.start();
         QLocalServer busy;
-        QVERIFY(busy.listen(name));
+        QVERIFY(busy.listen(second.socketPath()));
 
         LaunchRequest request;
         request.kind = LaunchRequest::Kind::Url;
         request.url = QUrl(u"zuvel://open"_qs);
-        SingleInstance second(name);
         QCOMPARE(second.sendToRunningInstance(request, 300), SingleInstance::HandOver::NoAnswer);
         QCOMPARE(second.listen(), SingleInstance::Listen::HeldByRunningApp);
         QVERIFY(!second.isListening());
 
         // The socket is still the busy app's: a later start reaches it.
         QLocalSocket later;
-        later.connectToServer(name);
+        later.connectToServer(second.socketPath());
         QVERIFY(later.waitForConnected(1000));
         QTRY_VERIFY(busy.hasPendingConnections());
+    }
+
+    // The app notes in its lock file where it listens, and a start with
+    // another runtime folder finds it there: one line, the socket's path,
+    // or nothing when it listens nowhere. Whatever else the file holds is
+    // no note: the start looks only where it would listen itself, and,
+    // nobody answering there, waits for the turn. A note of a place where
+    // no socket of this user's is says the app cannot be reached.
+    void aStartFindsTheAppWhereItsNoteSays_data()
+    {
+        QTest::addColumn<QByteArray>("note"); // "@": the app's socket; "%": its lock file
+        QTest::addColumn<SingleInstance::HandOver>("handOver");
+        QTest::addColumn<SingleInstance::Listen>("listen"); // what the start meets then
+        using H = SingleInstance::HandOver;
+        using L = SingleInstance::Listen;
+        const QByteArray longest = '/' + QByteArray(int(sizeof(sockaddr_un::sun_path)) - 2, 'a');
+        QTest::newRow("as-noted") << QByteArray("@\n") << H::Delivered << L::Listening;
+        QTest::newRow("listens-nowhere") << QByteArray("\n") << H::NoRunningApp << L::Unreachable;
+        QTest::newRow("nothing") << QByteArray() << H::NoRunningApp << L::StillQuitting;
+        QTest::newRow("no-end-of-line") << QByteArray("@") << H::NoRunningApp << L::StillQuitting;
+        QTest::newRow("two-lines") << QByteArray("@\n@\n") << H::NoRunningApp << L::StillQuitting;
+        QTest::newRow("relative") << QByteArray("run/zuvel\n") << H::NoRunningApp << L::StillQuitting;
+        QTest::newRow("zero-inside") << QByteArray("@\0x\n", 5) << H::NoRunningApp << L::StillQuitting;
+        QTest::newRow("longest-socket-address") << longest + '\n' << H::NoRunningApp << L::Unreachable;
+        QTest::newRow("longer-than-a-socket-address") << longest + "a\n" << H::NoRunningApp << L::StillQuitting;
+        QTest::newRow("not-a-socket") << QByteArray("%\n") << H::NoRunningApp << L::Unreachable;
+        QTest::newRow("nothing-there") << QByteArray("/nonexistent/zuvel\n") << H::NoRunningApp << L::Unreachable;
+    }
+    void aStartFindsTheAppWhereItsNoteSays()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(SingleInstance::HandOver, handOver);
+        QFETCH(SingleInstance::Listen, listen);
+        const Stores stores;
+        QTemporaryDir otherRuntime;
+        QVERIFY(otherRuntime.isValid());
+        SingleInstance running = stores.start();
+        QCOMPARE(running.listen(), SingleInstance::Listen::Listening);
+        QSignalSpy received(&running, &SingleInstance::requestReceived);
+        QFile lock(running.lockPath());
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(note.replace('@', QFile::encodeName(running.socketPath()))
+                       .replace('%', QFile::encodeName(running.lockPath())));
+        lock.close();
+
+        LaunchRequest request;
+        request.kind = LaunchRequest::Kind::Url;
+        request.url = QUrl(u"zuvel://open"_qs);
+        SingleInstance::HandOver handedOver = SingleInstance::HandOver::Refused;
+        SingleInstance::Listen listened = SingleInstance::Listen::Failed;
+        std::unique_ptr<QThread> start(QThread::create([&] {
+            SingleInstance next(stores.data.path(), otherRuntime.path());
+            handedOver = next.sendToRunningInstance(request, 20000);
+            if (handedOver != SingleInstance::HandOver::Delivered)
+                listened = next.listen(300);
+        }));
+        start->start();
+        QVERIFY(QTest::qWaitFor([&] { return start->isFinished(); }, 30000));
+        QCOMPARE(handedOver, handOver);
+        if (handOver == SingleInstance::HandOver::Delivered) {
+            QTRY_COMPARE(received.count(), 1);
+            return;
+        }
+        QCOMPARE(listened, listen);
+        QCOMPARE(received.count(), 0);
+        QVERIFY(running.isListening());
     }
 
     // An app that quits first stops answering, then saves for the last
@@ -214,8 +293,8 @@ private slots:
     {
         QFETCH(bool, letGo);
         QFETCH(SingleInstance::Listen, outcome);
-        const QString name = uniqueName();
-        SingleInstance quitting(name);
+        const Stores stores;
+        SingleInstance quitting = stores.start();
         QCOMPARE(quitting.listen(), SingleInstance::Listen::Listening);
         quitting.stopListening();
         QVERIFY(!quitting.isListening());
@@ -227,7 +306,7 @@ private slots:
         bool afterRelease = false;
         QSemaphore done;
         std::unique_ptr<QThread> start(QThread::create([&] {
-            SingleInstance next(name);
+            SingleInstance next = stores.start();
             handOver = next.sendToRunningInstance(LaunchRequest{}, 2000);
             looking = true;
             listened = next.listen(letGo ? 20000 : 300);
@@ -253,12 +332,12 @@ private slots:
     // refusal, and go on to wait for the turn.
     void connectionsNotAnsweredAreLetGoAsTheAppQuits()
     {
-        const QString name = uniqueName();
-        SingleInstance quitting(name);
+        const Stores stores;
+        SingleInstance quitting = stores.start();
         QCOMPARE(quitting.listen(), SingleInstance::Listen::Listening);
         QSignalSpy received(&quitting, &SingleInstance::requestReceived);
         QLocalSocket peer;
-        peer.connectToServer(name);
+        peer.connectToServer(quitting.socketPath());
         QVERIFY(peer.waitForConnected(2000));
         // Half a message: taken, not answered.
         peer.write("{\"url\":");
@@ -271,9 +350,9 @@ private slots:
 
         // An app that takes the whole message and lets the connection go
         // without a word, as one that quits meanwhile.
-        const QString other = uniqueName();
+        const Stores other;
         QLocalServer closing;
-        QVERIFY(closing.listen(other));
+        QVERIFY(closing.listen(other.start().socketPath()));
         connect(&closing, &QLocalServer::newConnection, this, [&closing] {
             while (QLocalSocket *socket = closing.nextPendingConnection()) {
                 connect(socket, &QLocalSocket::readyRead, socket, [socket] {
@@ -284,7 +363,7 @@ private slots:
         });
         SingleInstance::HandOver outcome = SingleInstance::HandOver::Delivered;
         std::unique_ptr<QThread> sender(
-            QThread::create([&] { outcome = SingleInstance(other).sendToRunningInstance(LaunchRequest{}, 20000); }));
+            QThread::create([&] { outcome = other.start().sendToRunningInstance(LaunchRequest{}, 20000); }));
         sender->start();
         QVERIFY(QTest::qWaitFor([&] { return sender->isFinished(); }, 30000));
         QCOMPARE(outcome, SingleInstance::HandOver::Closed);
@@ -292,8 +371,8 @@ private slots:
 
     void oversizeRequestIsRefusedBeforeSending()
     {
-        const QString name = uniqueName();
-        SingleInstance running(name);
+        const Stores stores;
+        SingleInstance running = stores.start();
         QCOMPARE(running.listen(), SingleInstance::Listen::Listening);
         QSignalSpy received(&running, &SingleInstance::requestReceived);
         // Had anything been sent, the running app would say it is too long.
@@ -303,7 +382,8 @@ private slots:
         request.kind = LaunchRequest::Kind::Push;
         request.payload = {{u"tracking_id"_qs, u"ZV1"_qs}, {u"note"_qs, QString(SingleInstance::maxMessageSize, u'x')}};
         SingleInstance::HandOver outcome = SingleInstance::HandOver::Delivered;
-        std::unique_ptr<QThread> sender(QThread::create([&] { outcome = SingleInstance(name).sendToRunningInstance(request); }));
+        std::unique_ptr<QThread> sender(
+            QThread::create([&] { outcome = stores.start().sendToRunningInstance(request); }));
         sender->start();
         QVERIFY(QTest::qWaitFor([&] { return sender->isFinished(); }, 5000));
         QCOMPARE(outcome, SingleInstance::HandOver::TooLarge);
@@ -322,14 +402,14 @@ private slots:
     void unreadableMessageIsAnsweredWithARefusal()
     {
         QFETCH(QByteArray, message);
-        const QString name = uniqueName();
-        SingleInstance running(name);
+        const Stores stores;
+        SingleInstance running = stores.start();
         QCOMPARE(running.listen(), SingleInstance::Listen::Listening);
         QSignalSpy received(&running, &SingleInstance::requestReceived);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"too long|not understood"_qs));
 
         QLocalSocket peer;
-        peer.connectToServer(name);
+        peer.connectToServer(running.socketPath());
         QVERIFY(peer.waitForConnected(2000));
         peer.write(message);
         // An answer, and it is not the acknowledgement.

@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "support/FullFolder.h"
+
 #include "core/PostNotificationName.h"
 #include "core/DocumentDirectoryController.h"
 #include "platform/links/SingleInstance.h"
@@ -18,11 +20,12 @@
 #include <QRegularExpression>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-#include <QUuid>
 
 #include <cerrno>
 #include <functional>
@@ -35,9 +38,10 @@ using namespace ShellTest;
 
 namespace {
 
-// What a start of the app here finds: its stores in documents, the network
-// reachable, and a position on its way; the splash waits for it, so the
-// start asks nothing of the API at baseUrl.
+// What a start of the app here finds: its stores in documents (where the
+// standard paths say, for ""), the network reachable, and a position on its
+// way; the splash waits for it, so the start asks nothing of the API at
+// baseUrl.
 bool setUpStarts(const QString &documents, const QString &baseUrl)
 {
     DocumentsFolder::setOverridePath(documents);
@@ -52,12 +56,14 @@ bool setUpStarts(const QString &documents, const QString &baseUrl)
 
 // app to start with the signals' own handling, as a desktop starts it,
 // whatever this test was started ignoring: a signal ignored at the start
-// stays ignored.
-void withDefaultSignals(QProcess &app)
+// stays ignored. inChild runs in the child then, before the program does.
+void withDefaultSignals(QProcess &app, const std::function<void()> &inChild = {})
 {
-    app.setChildProcessModifier([] {
+    app.setChildProcessModifier([inChild] {
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             ::signal(signal, SIG_DFL);
+        if (inChild)
+            inChild();
     });
 }
 
@@ -95,29 +101,32 @@ constexpr char kDrawingPage[] =
     "div { width: 120px; height: 120px; background: #36c; animation: spin 0.5s linear infinite; }"
     "</style><div></div>";
 
-// A start as main makes it, in a child process: hands its launch
-// arguments over to the app running on the socket, or becomes the app
-// itself, its stores in the documents folder, and says "ready" once its
-// window shows (with a page on it when flags hold "page", one that draws
-// every frame for "drawing"), with what it read of the stores and the
-// order its launch opened. Its input: "save TEXT" stores a change
-// ("saved"); "close" closes its window, as a person does. It says
-// "quitting" as its quit begins and stores one more change as it quits;
-// with "hold" in flags it stops there once it has let its turn go, until
-// "go" comes on its input.
-//   --start-app DOCUMENTS SOCKET FLAGS [LAUNCH ARGUMENTS...]
+// A start as main makes it, in a child process: its stores and its
+// runtime folder where the environment says (XDG_DATA_HOME,
+// XDG_RUNTIME_DIR), it hands its launch arguments over to the app running
+// on those stores, or becomes the app itself, or tells why it does not
+// open. As the app it says "ready" once its window shows (with a page on it
+// when flags hold "page", one that draws every frame for "drawing"), with
+// what it read of the stores and the order its launch opened, and
+// "received" with each link or push handed to it. Its input: "save TEXT"
+// stores a change ("saved"); "close" closes its window, as a person does.
+// It says "quitting" as its quit begins and stores one more change as it
+// quits; with "hold" in flags it stops there once it has let its turn go,
+// until "go" comes on its input. A start that does not open says "told"
+// with the title and text of the box it shows, and answers it with its OK
+// when flags hold "ok".
+//   --start-app FLAGS [LAUNCH ARGUMENTS...]
 int startAppInChild(int argc, char *argv[])
 {
     FileSizeSignal::ignore();
     QApplication app(argc, argv);
-    if (argc < 5)
+    QApplication::setApplicationName(u"zuvel"_qs);
+    QApplication::setApplicationDisplayName(u"Zuvel"_qs);
+    if (argc < 3 || !setUpStarts(QString(), u"http://127.0.0.1:9/"_qs))
         return 3;
-    QTemporaryDir pushFolder;
-    if (!isolatePaths(pushFolder) || !setUpStarts(QString::fromLocal8Bit(argv[2]), u"http://127.0.0.1:9/"_qs))
-        return 3;
-    const QStringList flags = QString::fromLocal8Bit(argv[4]).split(u',');
+    const QStringList flags = QString::fromLocal8Bit(argv[2]).split(u',');
     QStringList arguments;
-    for (int i = 5; i < argc; ++i)
+    for (int i = 3; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     QString error;
     const std::optional<LaunchRequest> request = LaunchRequest::fromArguments(arguments, &error);
@@ -128,13 +137,34 @@ int startAppInChild(int argc, char *argv[])
         std::fflush(stdout);
     };
 
-    SingleInstance links(QString::fromLocal8Bit(argv[3]));
-    QTextStream errors(stderr);
-    if (const std::optional<int> exitCode = ApplicationMain::handOverToRunningApp(links, *request, errors))
-        return *exitCode;
+    const std::unique_ptr<SingleInstance> links = ApplicationMain::linksForStores();
+    QObject::connect(links.get(), &SingleInstance::requestReceived, &app, [say](const LaunchRequest &received) {
+        say(u"received "_qs
+            + (received.kind == LaunchRequest::Kind::Url ? received.url.toString()
+                                                         : received.payload.value(u"tracking_id"_qs).toString()));
+    });
+    QTimer told;
+    told.setInterval(20);
+    QObject::connect(&told, &QTimer::timeout, &app, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            told.stop();
+            say(u"told %1: %2"_qs.arg(box->windowTitle(), box->text()));
+            if (flags.contains(u"ok"_qs))
+                box->button(QMessageBox::Ok)->click();
+        }
+    });
+    told.start();
 
+    // The app's own from here on, once this start is the app: a start that
+    // does not open quits too, and writes nothing.
+    bool isApp = false;
     const QString pid = QString::number(QCoreApplication::applicationPid());
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [say, pid] {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [say, pid, &isApp] {
+        if (!isApp)
+            return;
         say(u"quitting"_qs);
         DocumentDirectoryController::saveObject(QString(u"at-quit-"_qs + pid), u"zuvel-test-at-quit"_qs, false);
     });
@@ -161,6 +191,8 @@ int startAppInChild(int argc, char *argv[])
             QTimer::singleShot(10, &app, launched);
             return;
         }
+        isApp = true;
+        told.stop();
         if (flags.contains(u"hold"_qs)) {
             // Connected now, after all the app's own: once its turn is let go.
             QObject::connect(&app, &QCoreApplication::aboutToQuit, [say] {
@@ -173,13 +205,11 @@ int startAppInChild(int argc, char *argv[])
         const auto ready = [say, &links] {
             AppDelegate *delegate = appSharedDelegate();
             const QString order = delegate->appCommunicationModel().orderId();
-            say(u"ready %1 %2 %3 %4 %5"_qs.arg(delegate->window()->isWindowVisible() ? u"shown"_qs : u"hidden"_qs,
-                                                links.isListening() ? u"listening"_qs : u"deaf"_qs,
-                                                order.isEmpty() ? u"-"_qs : order,
-                                                DocumentDirectoryController::loadObjectForKey(u"zuvel-test-before-quit"_qs, false)
-                                                    .toString(),
-                                                DocumentDirectoryController::loadObjectForKey(u"zuvel-test-at-quit"_qs, false)
-                                                    .toString()));
+            say(u"ready %1 %2 %3 %4 %5"_qs.arg(
+                delegate->window()->isWindowVisible() ? u"shown"_qs : u"hidden"_qs,
+                links->isListening() ? u"listening"_qs : u"deaf"_qs, order.isEmpty() ? u"-"_qs : order,
+                DocumentDirectoryController::loadObjectForKey(u"zuvel-test-before-quit"_qs, false).toString(),
+                DocumentDirectoryController::loadObjectForKey(u"zuvel-test-at-quit"_qs, false).toString()));
         };
         if (!flags.contains(u"page"_qs) && !flags.contains(u"drawing"_qs)) {
             ready();
@@ -199,8 +229,58 @@ int startAppInChild(int argc, char *argv[])
                                                           : u"<h1>Support</h1><p>Write to us, or call.</p>"_qs);
     };
     QTimer::singleShot(0, &app, launched);
-    return ApplicationMain::run(app, &links, *request);
+    QTextStream errors(stderr);
+    return ApplicationMain::start(app, *links, *request, errors);
 }
+
+// A home for starts of the app in child processes: the folders the
+// environment names for its data (its stores in "data/zuvel"), settings,
+// cache and runtime, "run-2" another runtime folder, "data-link" a link to
+// the data folder's parent.
+class AppHome
+{
+public:
+    AppHome()
+    {
+        constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner;
+        m_valid = m_dir.isValid();
+        for (const char *folder : {"data", "config", "cache", "run", "run-2"})
+            m_valid = m_valid && QDir().mkdir(m_dir.filePath(QString::fromLatin1(folder)), ownerOnly);
+        m_valid = m_valid && QFile::link(m_dir.filePath(u"data"_qs), m_dir.filePath(u"data-link"_qs));
+    }
+
+    [[nodiscard]] bool isValid() const { return m_valid; }
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+    // Where the app keeps its stores.
+    [[nodiscard]] QString dataFolder() const { return m_dir.filePath(u"data/zuvel"_qs); }
+    [[nodiscard]] QString runtime() const { return m_dir.filePath(u"run"_qs); }
+    [[nodiscard]] QString storageFile() const { return dataFolder() + u"/Documents/StorageFile"_qs; }
+
+    // This test's environment but for the folders, without a display, and
+    // with changes: "NAME=value", "@" standing for this home's path.
+    [[nodiscard]] QProcessEnvironment environment(const QStringList &changes = {}) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(u"HOME"_qs, path());
+        environment.insert(u"XDG_DATA_HOME"_qs, m_dir.filePath(u"data"_qs));
+        environment.insert(u"XDG_CONFIG_HOME"_qs, m_dir.filePath(u"config"_qs));
+        environment.insert(u"XDG_CACHE_HOME"_qs, m_dir.filePath(u"cache"_qs));
+        environment.insert(u"XDG_RUNTIME_DIR"_qs, runtime());
+        environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        for (const QString &change : changes) {
+            const qsizetype equals = change.indexOf(u'=');
+            environment.insert(change.left(equals), QString(change.mid(equals + 1)).replace(u'@', path()));
+        }
+        return environment;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};
 
 } // namespace
 
@@ -213,14 +293,17 @@ private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;
     QTemporaryDir m_pushFolder;
+    bool m_canMakeFullFolders = false;
 
-    // Starts this program as a start of the app (startAppInChild).
-    static void startApp(QProcess &app, const QString &documents, const QString &socket, const QString &flags,
-                         const QStringList &arguments = {})
+    // Starts this program as a start of the app (startAppInChild) in home,
+    // its environment changed as AppHome::environment() says; inChild runs
+    // in the child before the program does.
+    static void startApp(QProcess &app, const AppHome &home, const QString &flags, const QStringList &arguments = {},
+                         const QStringList &environment = {}, const std::function<void()> &inChild = {})
     {
-        withDefaultSignals(app);
-        app.start(QCoreApplication::applicationFilePath(),
-                  QStringList{u"--start-app"_qs, documents, socket, flags} + arguments);
+        app.setProcessEnvironment(home.environment(environment));
+        withDefaultSignals(app, inChild);
+        app.start(QCoreApplication::applicationFilePath(), QStringList{u"--start-app"_qs, flags} + arguments);
     }
 
     // Reads app's output until a line starting with what comes; empty when
@@ -244,6 +327,25 @@ private:
         return {};
     }
 
+    // A start that does not open: its box says why (title the app's
+    // name), and it ends with status 1 once the box is answered (with its
+    // OK, by the start itself) or ended by a signal; its errors say why too.
+    static void expectTold(QProcess &start, pid_t pid, QByteArray &out, const QString &why, const QString &answer)
+    {
+        const QByteArray told = lineOf(start, "told", out);
+        QVERIFY2(told.startsWith("told Zuvel: Zuvel did not open: ") && told.contains(why.toUtf8()),
+                 told.isEmpty() ? "no box" : told.constData());
+        if (answer != u"ok") {
+            const int signal = answer == u"SIGINT" ? SIGINT : answer == u"SIGHUP" ? SIGHUP : SIGTERM;
+            QCOMPARE(::kill(pid, signal), 0);
+        }
+        QVERIFY(start.state() == QProcess::NotRunning || start.waitForFinished(30000));
+        const QString errors = QString::fromLocal8Bit(start.readAllStandardError());
+        QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(start.exitCode(), 1);
+        QVERIFY2(errors.contains(u"zuvel: not opened: "_qs) && errors.contains(why), qPrintable(errors));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -252,6 +354,14 @@ private slots:
         // application start do it, so it sets up the rest by hand.
         QVERIFY(m_server.listen() && m_documents.isValid());
         QVERIFY(setUpStarts(m_documents.path(), m_server.baseUrl()));
+        // Whether a child can have a full folder of its own here.
+        QTemporaryDir folder;
+        const QByteArray path = QFile::encodeName(folder.path());
+        QProcess probe;
+        probe.setChildProcessModifier([path, full = FullFolder()] { ::_exit(full.mountIn(path.constData()) ? 0 : 3); });
+        probe.start(u"/bin/true"_qs);
+        m_canMakeFullFolders = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit
+                               && probe.exitCode() == 0;
     }
 
     void secondStartThatCannotHandOverFailsAndLeavesTheSocket_data()
@@ -274,9 +384,12 @@ private slots:
         QFETCH(QString, said);
         QFETCH(int, patienceMs);
 
-        const QString name = u"zuvel-test-"_qs + QUuid::createUuid().toString(QUuid::Id128);
+        QTemporaryDir data;
+        QTemporaryDir runtime;
+        QVERIFY(data.isValid() && runtime.isValid());
+        SingleInstance second(data.path(), runtime.path());
         QLocalServer running;
-        QVERIFY(running.listen(name));
+        QVERIFY(running.listen(second.socketPath()));
         QList<QLocalSocket *> peers;
         connect(&running, &QLocalServer::newConnection, this, [&] {
             while (QLocalSocket *peer = running.nextPendingConnection()) {
@@ -292,24 +405,23 @@ private slots:
         LaunchRequest push;
         push.kind = LaunchRequest::Kind::Push;
         push.payload = {{u"tracking_id"_qs, u"ZV12"_qs}, {u"note"_qs, QString(payloadSize, u'x')}};
-        SingleInstance second(name);
         QString errorText;
         QTextStream errors(&errorText);
-        std::optional<int> exitCode;
+        std::optional<ApplicationMain::NotTheApp> end;
         // The second start blocks as it waits; the running app answers here.
-        std::unique_ptr<QThread> start(QThread::create([&] {
-            exitCode = ApplicationMain::handOverToRunningApp(second, push, errors, patienceMs);
-        }));
+        std::unique_ptr<QThread> start(
+            QThread::create([&] { end = ApplicationMain::handOverToRunningApp(second, push, errors, patienceMs); }));
         start->start();
         QVERIFY(QTest::qWaitFor([&] { return start->isFinished(); }, 30000));
 
-        QCOMPARE(exitCode, std::optional<int>(1));
-        QVERIFY2(errorText.contains(said), qPrintable(errorText));
+        QVERIFY(end);
+        QCOMPARE(end->exitCode, 1);
+        QVERIFY2(end->reason.contains(said), qPrintable(end->reason));
         QVERIFY(!second.isListening());
         // The running app still has its socket: the next start reaches it.
         const qsizetype before = peers.size();
         QLocalSocket next;
-        next.connectToServer(name);
+        next.connectToServer(second.socketPath());
         QVERIFY(next.waitForConnected(1000));
         QTRY_COMPARE(peers.size(), before + 1);
         qDeleteAll(peers);
@@ -319,30 +431,35 @@ private slots:
     // used: the start says which file and why, not that an app holds it.
     void aLockFileThatCannotBeUsedIsNamedWithTheReason_data()
     {
-        QTest::addColumn<QString>("inTheWay");  // what is at the lock file's place
+        QTest::addColumn<QString>("inTheWay"); // what is at the lock file's or its folder's place
         QTest::addColumn<int>("error");
         QTest::newRow("folder-in-its-place") << u"folder"_qs << int(EISDIR);
-        QTest::newRow("runtime-folder-gone") << u"no-folder"_qs << int(ENOENT);
+        QTest::newRow("file-in-the-data-folder's-place") << u"file"_qs << int(ENOTDIR);
     }
     void aLockFileThatCannotBeUsedIsNamedWithTheReason()
     {
         QFETCH(QString, inTheWay);
         QFETCH(int, error);
+        QTemporaryDir home;
         QTemporaryDir runtime;
-        QVERIFY(runtime.isValid());
-        const QString folder = inTheWay == u"no-folder" ? runtime.filePath(u"gone"_qs) : runtime.path();
-        const QString socket = folder + u"/zuvel-test"_qs;
-        const QString lock = socket + u".lock"_qs;
+        QVERIFY(home.isValid() && runtime.isValid());
+        const QString data = home.filePath(u"zuvel"_qs);
+        SingleInstance links(data, runtime.path());
         if (inTheWay == u"folder")
-            QVERIFY(QDir().mkdir(lock));
+            QVERIFY(QDir().mkpath(links.lockPath()));
+        else
+            QVERIFY(QFile(data).open(QIODevice::WriteOnly));
 
-        SingleInstance links(socket);
         QString errorText;
         QTextStream errors(&errorText);
-        QCOMPARE(ApplicationMain::handOverToRunningApp(links, LaunchRequest{}, errors, 500), std::optional<int>(1));
-        QVERIFY2(errorText.contains(lock) && errorText.contains(QString::fromLocal8Bit(std::strerror(error))),
-                 qPrintable(errorText));
-        QVERIFY2(!errorText.contains(u"holds its socket"_qs), qPrintable(errorText));
+        const std::optional<ApplicationMain::NotTheApp> end = ApplicationMain::handOverToRunningApp(
+            links, LaunchRequest{}, errors, 500);
+        QVERIFY(end);
+        QCOMPARE(end->exitCode, 1);
+        QVERIFY2(end->reason.contains(links.lockPath())
+                     && end->reason.contains(QString::fromLocal8Bit(std::strerror(error))),
+                 qPrintable(end->reason));
+        QVERIFY2(!end->reason.contains(u"holds its socket"_qs), qPrintable(end->reason));
         QVERIFY(!links.isListening());
     }
 
@@ -433,15 +550,13 @@ private slots:
         QFETCH(QString, flags);
         QFETCH(QStringList, launch);
         QFETCH(QString, order);
-        QTemporaryDir documents;
-        QTemporaryDir runtime;
-        QVERIFY(documents.isValid() && runtime.isValid());
-        const QString socket = runtime.filePath(u"zuvel-test"_qs);
+        const AppHome home;
+        QVERIFY(home.isValid());
 
         QProcess old;
         QByteArray oldOut;
         old.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        startApp(old, documents.path(), socket, flags);
+        startApp(old, home, flags);
         QVERIFY(old.waitForStarted());
         const pid_t oldPid = pid_t(old.processId());
         QVERIFY(oldPid > 0);
@@ -459,7 +574,7 @@ private slots:
         QProcess next;
         QByteArray nextOut;
         next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        startApp(next, documents.path(), socket, u"-"_qs, launch);
+        startApp(next, home, u"-"_qs, launch);
         QVERIFY(next.waitForStarted());
         const qint64 nextPid = next.processId();
         if (flags.contains(u"hold"))
@@ -481,7 +596,8 @@ private slots:
         LaunchRequest later;
         later.kind = LaunchRequest::Kind::Url;
         later.url = QUrl(u"zuvel://open"_qs);
-        QCOMPARE(SingleInstance(socket).sendToRunningInstance(later, 20000), SingleInstance::HandOver::Delivered);
+        QCOMPARE(SingleInstance(home.dataFolder(), home.runtime()).sendToRunningInstance(later, 20000),
+                 SingleInstance::HandOver::Delivered);
 
         // What the new one stores is kept with what the old one stored.
         next.write("save after\n");
@@ -490,8 +606,7 @@ private slots:
         QVERIFY(next.waitForFinished(30000));
         QCOMPARE(next.exitStatus(), QProcess::NormalExit);
         QCOMPARE(next.exitCode(), 0);
-        const QVariantMap device =
-            KeyedArchive::unarchiveObjectWithFile(documents.filePath(u"StorageFile"_qs)).value_or(QVariantMap());
+        const QVariantMap device = KeyedArchive::unarchiveObjectWithFile(home.storageFile()).value_or(QVariantMap());
         QCOMPARE(device.value(u"zuvel-test-before-quit"_qs), QVariant(u"after"_qs));
         QCOMPARE(device.value(u"zuvel-test-at-quit"_qs), QVariant(u"at-quit-"_qs + QString::number(nextPid)));
     }
@@ -515,12 +630,11 @@ private slots:
     {
         QFETCH(QString, quit);
         QFETCH(QString, flags);
-        QTemporaryDir documents;
-        QTemporaryDir runtime;
-        QVERIFY(documents.isValid() && runtime.isValid());
+        const AppHome home;
+        QVERIFY(home.isValid());
         QProcess app;
         QByteArray out;
-        startApp(app, documents.path(), runtime.filePath(u"zuvel-test"_qs), flags);
+        startApp(app, home, flags);
         QVERIFY(app.waitForStarted());
         const pid_t pid = pid_t(app.processId());
         QVERIFY(pid > 0);
@@ -560,14 +674,154 @@ private slots:
         QVERIFY2(said.captured(2).toInt() < FrameSettler::kWithoutFrameMs, qPrintable(said.captured(0)));
     }
 
+    // One app for one set of stores, however the environment names the
+    // display or the runtime folder, or spells the data folder; and every
+    // start ends with a window or a reason shown. A second start on the
+    // stores hands its link to the running app and ends, and the stores
+    // keep what the running app wrote and nothing of the second's. One that
+    // cannot says why in a box, answered with its OK or ended by a signal,
+    // and ends with status 1.
+    void oneAppForOneSetOfStores_data()
+    {
+        QTest::addColumn<QStringList>("first");  // the first start's environment (AppHome::environment())
+        QTest::addColumn<QStringList>("second"); // the second start's
+        QTest::addColumn<QString>("inTheWay");   // at the lock file's place, or a folder that is full
+        QTest::addColumn<QString>("firstTold");  // "": the first start is the app; else what its box says
+        QTest::addColumn<QString>("secondTold"); // "": the second hands over; else what its box says
+        QTest::addColumn<QString>("answer");     // how a box is answered: "ok", or a signal's name
+        const QStringList display{u"DISPLAY=:84"_qs};
+        QTest::newRow("display-spelt-two-ways")
+            << display << QStringList{u"DISPLAY=:84.0"_qs} << u"-"_qs << QString() << QString() << QString();
+        QTest::newRow("wayland-for-the-second-only")
+            << display << (display + QStringList{u"WAYLAND_DISPLAY=wayland-0"_qs}) << u"-"_qs << QString() << QString()
+            << QString();
+        QTest::newRow("another-runtime-folder") << display << (display + QStringList{u"XDG_RUNTIME_DIR=@/run-2"_qs})
+                                                << u"-"_qs << QString() << QString() << QString();
+        QTest::newRow("data-folder-through-a-link")
+            << display << (display + QStringList{u"XDG_DATA_HOME=@/data-link"_qs}) << u"-"_qs << QString() << QString()
+            << QString();
+        QTest::newRow("runtime-folder-full") << display << display << u"full-runtime"_qs << QString()
+                                             << u"already running, but cannot be reached"_qs << u"SIGTERM"_qs;
+        QTest::newRow("data-folder-full")
+            << display << display << u"full-data"_qs << QString() << QString() << QString();
+        QTest::newRow("dangling-link-at-the-lock")
+            << display << display << u"dangling-link"_qs << u"is a symbolic link"_qs << QString() << u"ok"_qs;
+        QTest::newRow("link-to-a-file-at-the-lock")
+            << display << display << u"link-to-file"_qs << u"is a symbolic link"_qs << QString() << u"SIGINT"_qs;
+    }
+    void oneAppForOneSetOfStores()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(QString, inTheWay);
+        QFETCH(QString, firstTold);
+        QFETCH(QString, secondTold);
+        QFETCH(QString, answer);
+        const AppHome home;
+        QVERIFY(home.isValid());
+        const QString lock = home.dataFolder() + u'/' + QLatin1String(SingleInstance::lockFileName);
+        const QString elsewhere = home.path() + u"/elsewhere"_qs;
+        const QByteArray full = QFile::encodeName(inTheWay == u"full-data" ? home.dataFolder() : home.runtime());
+        const FullFolder fullFolder;
+        std::function<void()> firstInChild;
+        if (inTheWay.startsWith(u"full-")) {
+            if (!m_canMakeFullFolders)
+                QSKIP("no mount namespace of its own for a child here");
+            QVERIFY(QDir().mkpath(home.dataFolder()));
+            firstInChild = [full, fullFolder] {
+                if (!fullFolder.mountIn(full.constData()))
+                    ::_exit(3);
+            };
+        } else if (inTheWay != u"-") {
+            QVERIFY(QDir().mkpath(home.dataFolder()));
+            if (inTheWay == u"link-to-file") {
+                QFile file(elsewhere);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5);
+            }
+            QVERIFY(QFile::link(elsewhere, lock));
+        }
+
+        QProcess one;
+        QByteArray oneOut;
+        startApp(one, home, answer, {}, first, firstInChild);
+        QVERIFY(one.waitForStarted());
+        const pid_t onePid = pid_t(one.processId());
+        QVERIFY(onePid > 0);
+        if (!firstTold.isEmpty()) {
+            // No app: the box says why, and nothing is written.
+            expectTold(one, onePid, oneOut, firstTold, answer);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(!QFileInfo::exists(home.storageFile()));
+            if (inTheWay == u"link-to-file") {
+                QFile file(elsewhere);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), QByteArray("kept\n"));
+            } else {
+                QVERIFY(!QFileInfo::exists(elsewhere));
+            }
+            return;
+        }
+        const QByteArray ready = lineOf(one, "ready", oneOut);
+        QVERIFY2(ready.startsWith(inTheWay == u"full-runtime" ? "ready shown deaf" : "ready shown listening"),
+                 ready.isEmpty() ? qPrintable(QString::fromLocal8Bit(one.readAllStandardError())) : ready.constData());
+        const QByteArray before = "before-" + QByteArray(QTest::currentDataTag());
+        one.write("save " + before + '\n');
+        QVERIFY(lineOf(one, "saved", oneOut).size() > 0);
+
+        QProcess two;
+        QByteArray twoOut;
+        const QString link = u"https://track.zuvel.example/track/ZV51"_qs;
+        startApp(two, home, answer, {link}, second,
+                 inTheWay.startsWith(u"full-") ? std::function<void()>([onePid, fullFolder] {
+                     if (!fullFolder.join(onePid))
+                         ::_exit(3);
+                 })
+                                               : std::function<void()>());
+        QVERIFY(two.waitForStarted());
+        const pid_t twoPid = pid_t(two.processId());
+        QVERIFY(twoPid > 0);
+        if (secondTold.isEmpty()) {
+            // Handed over: the running app has the link, and the start
+            // ends by itself, no app of its own.
+            QVERIFY2(lineOf(two, "ready", twoOut).isEmpty(), "a second app opened on the same stores");
+            QVERIFY(two.state() == QProcess::NotRunning || two.waitForFinished(30000));
+            QCOMPARE(two.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(two.exitCode(), 0);
+            QVERIFY2(!twoOut.contains("told"), twoOut.constData());
+            QCOMPARE(lineOf(one, "received", oneOut), "received " + link.toUtf8());
+        } else {
+            expectTold(two, twoPid, twoOut, secondTold, answer);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(one.state(), QProcess::Running);
+
+        one.write("close\n");
+        QVERIFY(one.waitForFinished(30000));
+        QCOMPARE(one.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(one.exitCode(), 0);
+        QVERIFY2(!QByteArray(oneOut + one.readAllStandardOutput()).contains("received"),
+                 "a link reached the app twice");
+        if (inTheWay == u"full-data")
+            return; // nothing could be written
+        // What the running app wrote, before its quit and as it quit, is
+        // what the stores keep.
+        const QVariantMap device = KeyedArchive::unarchiveObjectWithFile(home.storageFile()).value_or(QVariantMap());
+        QCOMPARE(device.value(u"zuvel-test-before-quit"_qs), QVariant(QString::fromUtf8(before)));
+        QCOMPARE(device.value(u"zuvel-test-at-quit"_qs), QVariant(u"at-quit-"_qs + QString::number(onePid)));
+    }
+
     void launchFromAPushThenALinkFromASecondStart()
     {
         LaunchRequest push;
         push.kind = LaunchRequest::Kind::Push;
         push.payload = {{u"tracking_id"_qs, u"ZV10"_qs}};
 
-        const QString name = u"zuvel-test-"_qs + QUuid::createUuid().toString(QUuid::Id128);
-        SingleInstance links(name);
+        QTemporaryDir data;
+        QTemporaryDir runtime;
+        QVERIFY(data.isValid() && runtime.isValid());
+        SingleInstance links(data.path(), runtime.path());
         QCOMPARE(links.listen(), SingleInstance::Listen::Listening);
         AppDelegate *delegate = ApplicationMain::launch(&links, push);
 
@@ -591,7 +845,8 @@ private slots:
         link.url = QUrl(u"https://track.zuvel.example/track/ZV11"_qs);
         bool delivered = false;
         std::unique_ptr<QThread> second(QThread::create([&] {
-            delivered = SingleInstance(name).sendToRunningInstance(link, 20000) == SingleInstance::HandOver::Delivered;
+            delivered = SingleInstance(data.path(), runtime.path()).sendToRunningInstance(link, 20000)
+                        == SingleInstance::HandOver::Delivered;
         }));
         second->start();
         QTRY_COMPARE(delegate->appCommunicationModel().orderId(), u"ZV11"_qs);

@@ -5,19 +5,26 @@
 #include <QObject>
 #include <QPointer>
 
-class QLocalServer;
+#include <memory>
 
-// One running app per user: the first instance listens on a local socket
-// (owner-only), later ones hand their link or push payload to it and quit.
-// A later start never takes the socket from an app that still holds it.
+class QLocalServer;
+class StoresTurn;
+
+// One running app per set of stores: the first start on a data folder
+// becomes the app and listens on a local socket (owner-only, in the user's
+// runtime folder); later starts on the same folder hand their link or push
+// payload to it and quit. A later start never takes the socket from an app
+// that still holds it.
 //
-// Starts take turns through a lock file next to the socket, and the app
-// keeps its turn for as long as it runs, until release(): an app that
-// quits first stops answering (stopListening()), then saves for the last
-// time and lets its turn go, so that a start meeting it waits for that and
-// then becomes the app. Two apps never hold the turn, nor write the stores,
-// at once; the system lets go of a turn when its process ends, however it
-// ends.
+// Starts take turns through a lock file in the data folder, beside the
+// stores, whatever the environment says of the display, and the app keeps
+// its turn for as long as it runs, until release(): an app that quits
+// first stops answering (stopListening()), then saves for the last time and
+// lets its turn go, so that a start meeting it waits for that and then
+// becomes the app. Two apps never hold the turn, nor write the stores, at
+// once; the system lets go of a turn when its process ends, however it
+// ends. The app writes in the lock file where it listens, so that a start
+// with another runtime folder finds it.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -29,6 +36,8 @@ public:
     // answers, one that is quitting: its last saves take 3 s at most, even
     // on a disk that does not answer.
     static constexpr int quittingAppWaitMs = 10000;
+    // The lock file's name in the data folder.
+    static constexpr char lockFileName[] = "zuvel.lock";
 
     // How a hand-over to the running app went.
     enum class HandOver {
@@ -45,21 +54,26 @@ public:
         Listening,
         HeldByRunningApp,   // another app answers on the socket
         StillQuitting,      // an app keeps its turn, answering nobody, for longer than the wait
+        Unreachable,        // an app holds the stores but listens nowhere this start can reach
         LockUnavailable,    // the lock file starts take turns with cannot be used: errorString()
         Failed,             // the socket cannot be made; the turn is kept all the same
     };
     Q_ENUM(Listen)
 
-    explicit SingleInstance(const QString &serverName, QObject *parent = nullptr);
+    // The app whose stores are in dataFolder, listening in runtimeFolder.
+    SingleInstance(const QString &dataFolder, const QString &runtimeFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
-    // The socket name for one running app: the same key (the user's data
-    // folder and desktop session, say) gives the same name.
-    [[nodiscard]] static QString serverNameFor(const QString &sessionKey);
+    // Where starts take turns: the lock file in the data folder.
+    [[nodiscard]] QString lockPath() const;
+    // Where this start listens once it is the app: named after the data
+    // folder alone, in the runtime folder; "" without a runtime folder.
+    [[nodiscard]] QString socketPath() const;
 
-    // Sends the request to a running instance and waits (briefly) for its
-    // answer.
+    // Sends the request to the app running on the same stores, where it
+    // wrote that it listens (else on socketPath()), and waits (briefly) for
+    // its answer.
     [[nodiscard]] HandOver sendToRunningInstance(const LaunchRequest &request, int timeoutMs = 2000) const;
     // A sentence for the user about a hand-over that did not happen.
     [[nodiscard]] static QString describe(HandOver outcome);
@@ -78,8 +92,7 @@ public:
     // stopListening(), and lets the turn go: the next start may become the
     // app. Once this app writes nothing more.
     void release();
-    // Why the last listen() gave LockUnavailable: the file and the system's
-    // reason.
+    // Why the last listen() gave LockUnavailable: the file and the reason.
     [[nodiscard]] QString errorString() const { return m_error; }
 
 signals:
@@ -87,11 +100,11 @@ signals:
 
 private:
     void acceptConnections();
-    [[nodiscard]] QString socketPath() const;
 
-    QString m_serverName;
+    QString m_dataFolder;
+    QString m_runtimeFolder;
     QPointer<QLocalServer> m_server;
-    // The lock file, open and locked while this app has the turn; -1 else.
-    int m_turn = -1;
+    // Held while this app has the turn.
+    std::unique_ptr<StoresTurn> m_turn;
     QString m_error;
 };

@@ -36,7 +36,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUuid>
 
 namespace {
 
@@ -62,6 +61,7 @@ private:
     DevServerProcess m_server;
     QTemporaryDir m_documents;
     QTemporaryDir m_pushFolder;
+    QTemporaryDir m_runtime;
     QProcess m_walker;
     QString m_walkerOutput;
     int m_reads = 0;
@@ -108,7 +108,7 @@ private slots:
                      && qgetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == "1",
                  "run through tests/support/with-screen-reader-session");
         QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_documents.isValid() && m_pushFolder.isValid());
+        QVERIFY(m_documents.isValid() && m_pushFolder.isValid() && m_runtime.isValid());
         RemoteNotificationCenter::current().setTokenFilePath(m_pushFolder.filePath(QStringLiteral("token")));
         DocumentsFolder::setOverridePath(m_documents.path());
         Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
@@ -144,7 +144,7 @@ private slots:
 
     void signInAndSwitchSegments()
     {
-        m_links = std::make_unique<SingleInstance>(u"zuvel-a11y-"_qs + QUuid::createUuid().toString(QUuid::Id128));
+        m_links = std::make_unique<SingleInstance>(m_documents.path(), m_runtime.path());
         QCOMPARE(m_links->listen(), SingleInstance::Listen::Listening);
         m_app = ApplicationMain::launch(m_links.get(), LaunchRequest{});
         QVERIFY(m_app && window());
