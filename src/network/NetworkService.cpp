@@ -62,13 +62,6 @@ bool isSuccessStatus(std::optional<int> statusCode)
     return statusCode && *statusCode >= 200 && *statusCode < 300;
 }
 
-// A status by which the server answers about the request itself (4xx), as
-// against one that says it failed, or to ask again later.
-bool isVerdictStatus(int statusCode)
-{
-    return statusCode >= 400 && statusCode < 500 && statusCode != 408 && statusCode != 429;
-}
-
 double &dispensableDeadline()
 {
     static double seconds = NetworkService::dispensableAnswerSeconds;
@@ -257,8 +250,9 @@ void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback
         // The table's words are a verdict on the request ("does not
         // exist", "login again"): only for a status that gives one. Any
         // other answer without its envelope is the server's failure.
-        const QString message = isVerdictStatus(*statusCode) ? AppErrorType::typeForHTTPCode(*statusCode).message()
-                                                             : m_constants.FailureMSG(HttpError::Fault::Server);
+        const QString message = NetworkRequestConstants::isVerdictStatus(*statusCode)
+                                    ? AppErrorType::typeForHTTPCode(*statusCode).message()
+                                    : m_constants.FailureMSG(HttpError::Fault::Server);
         completionHandler(std::nullopt, AppError::make(*statusCode, message));
     } else {
         const AppErrorPtr failure = AppError::make(error.code, m_constants.FailureMSG(error.fault()));
@@ -312,7 +306,8 @@ void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int>
     const QString message = errorText.toString();
     // The server's words: its answer about the request, or, under a status
     // that says it failed, its failure.
-    const bool refused = !statusCode || isSuccessStatus(statusCode) || isVerdictStatus(*statusCode);
+    const bool refused = !statusCode || isSuccessStatus(statusCode)
+                         || NetworkRequestConstants::isVerdictStatus(*statusCode);
     const auto refusal = [refused](int code, const QString &text) {
         const AppErrorPtr error = AppError::make(code, text);
         error->setRefusal(refused);

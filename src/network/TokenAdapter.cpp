@@ -118,21 +118,22 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
             // The pair (or the refusal) is the signed-out account's.
             qCInfo(lcNetwork) << "token refresh answered after a sign-out; ignored";
             outcome.sessionEnded = true;
-        } else if (const auto pair = TokenRefresh::tokenPair(response)) {
-            outcome.succeeded = true;
-            outcome.accessToken = pair->accessToken;
-            outcome.refreshToken = pair->refreshToken;
-        } else if (TokenRefresh::gotNoAnswer(response)) {
-            outcome.noAnswer = response.error;
-        }
-
-        if (!outcome.succeeded && !outcome.noAnswer && !outcome.sessionEnded) {
-            qCInfo(lcNetwork) << "token refresh refused; signing out";
-            NotificationCenter::defaultCenter().post(QStringLiteral("LogoutRequired"));
-            TokenManager::removeToken(TokenKey::authToken);
-            TokenManager::removeToken(TokenKey::refreshToken);
-        } else if (outcome.noAnswer) {
-            qCInfo(lcNetwork) << "token refresh got no answer; tokens kept";
+        } else {
+            outcome.answer = TokenRefresh::read(response);
+            switch (outcome.answer.verdict) {
+            case TokenRefresh::Verdict::Renewed: break;
+            case TokenRefresh::Verdict::Refused:
+                qCInfo(lcNetwork) << "token refresh refused; signing out";
+                NotificationCenter::defaultCenter().post(QStringLiteral("LogoutRequired"));
+                TokenManager::removeToken(TokenKey::authToken);
+                TokenManager::removeToken(TokenKey::refreshToken);
+                break;
+            case TokenRefresh::Verdict::NoVerdict:
+                // The session may well stand: a server failing, or no answer.
+                qCInfo(lcNetwork).nospace() << "token refresh got no verdict (status "
+                                            << outcome.answer.statusCode.value_or(0) << "); tokens kept";
+                break;
+            }
         }
         completion(outcome);
     });
@@ -141,9 +142,10 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
 void TokenAdapter::finishRefresh(const RefreshOutcome &outcome)
 {
     QMutexLocker locker(&m_lock);
-    if (outcome.succeeded) {
-        TokenManager::storeToken(*outcome.accessToken, TokenKey::authToken);
-        TokenManager::storeToken(*outcome.refreshToken, TokenKey::refreshToken);
+    const TokenRefresh::Verdict verdict = outcome.answer.verdict;
+    if (!outcome.sessionEnded && verdict == TokenRefresh::Verdict::Renewed) {
+        TokenManager::storeToken(outcome.answer.pair->accessToken, TokenKey::authToken);
+        TokenManager::storeToken(outcome.answer.pair->refreshToken, TokenKey::refreshToken);
     }
     const QList<HeldRequest> held = std::exchange(m_requestsToRetry, {});
     for (const HeldRequest &request : held) {
@@ -151,10 +153,10 @@ void TokenAdapter::finishRefresh(const RefreshOutcome &outcome)
             request.completion(false, 0.0);   // a signed-out account's: never sent again
         else if (outcome.sessionEnded)
             m_requestsToRetry.append(request);   // the next account's: waits for its own refresh
-        else if (outcome.noAnswer)
-            request.completion.failWith(*outcome.noAnswer);
+        else if (verdict == TokenRefresh::Verdict::NoVerdict)
+            request.completion.failWith(outcome.answer.failure);
         else
-            request.completion(outcome.succeeded, 0.0);
+            request.completion(verdict == TokenRefresh::Verdict::Renewed, 0.0);
     }
     // Cleared under the same lock: a 401 arriving now starts a new refresh
     // instead of waiting for one that has already ended.

@@ -2,6 +2,7 @@
 
 #include "network/AuthApiRequestBuilder.h"
 #include "network/OrderApiRequestBuilder.h"
+#include "network/NetworkRequestConstants.h"
 #include "network/RequestManager.h"
 #include "network/TokenAdapter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -29,6 +30,12 @@ LoopbackHttpServer::Responder ordersFor(const QByteArray &validToken)
             return ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Unauthorised"}, {"code", "401"}}));
         return ScriptedAnswer::json(200, envelope("success", QJsonObject{{"so", r.queryItems().value(u"sonumber"_s)}}));
     };
+}
+
+// The server's envelope for a failure, its code as text.
+ScriptedAnswer refusal(int status, const char *text, const char *code)
+{
+    return ScriptedAnswer::json(status, envelope("error", QJsonObject{{"error", text}, {"code", code}}));
 }
 
 QString orderNumber(const HttpRequest &request)
@@ -68,6 +75,22 @@ private:
 class tst_TokenAdapter : public QObject
 {
     Q_OBJECT
+public:
+    // What waits for the refresh.
+    enum class Waiting {
+        ListLoad, // a list (GET) refused 401, held by the adapter
+        Change,   // a change (POST) refused 401, held by the adapter
+        Launch,   // nothing: the refresh of the launch and of each return to the app
+    };
+    Q_ENUM(Waiting)
+    // What the held request is told where it was made.
+    enum class Told {
+        ItsRefusal,
+        ServerFailure,
+        NoAnswer
+    };
+    Q_ENUM(Told)
+
 private slots:
     void initTestCase() { QVERIFY(startApi(m_server, m_documents)); }
     void init()
@@ -198,9 +221,8 @@ private slots:
     void refusedRefreshSignsOut_data()
     {
         QTest::addColumn<ScriptedAnswer>("refreshAnswer");
-        QTest::newRow("error-envelope") << ScriptedAnswer::json(400, envelope("error", QJsonObject{{"error", "bad token"}}));
-        QTest::newRow("pair-incomplete") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "a"}}));
-        QTest::newRow("not-json") << ScriptedAnswer::raw(502, "<html>gateway</html>", "text/html");
+        QTest::newRow("error-envelope") << ScriptedAnswer::json(400,
+                                                                envelope("error", QJsonObject{{"error", "bad token"}}));
     }
     void refusedRefreshSignsOut()
     {
@@ -251,6 +273,123 @@ private slots:
         QCOMPARE(m_logouts, 0);
         QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"old"_s));
         QCOMPARE(TokenManager::token(TokenKey::refreshToken), std::optional<QString>(u"r1"_s));
+    }
+
+    // One reading of a refresh answer for both refreshes (the adapter's,
+    // holding a list load or a change, and the launch's): only the server's
+    // refusal of the refresh token, a 4xx but 408 and 429 with its envelope,
+    // ends the session. Anything else keeps the tokens, and the request that
+    // waited is told where it was made what happened, in the app's words,
+    // never as the server's refusal of it; the server has it once, never
+    // re-sent.
+    void refreshVerdict_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("refreshAnswer");
+        QTest::addColumn<Waiting>("waiting");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<Told>("told");
+
+        struct Answer
+        {
+            const char *tag;
+            ScriptedAnswer answer;
+            bool refused;
+            Told told;
+        };
+        const QList<Answer> answers{
+            {"401-envelope", refusal(401, "Refresh token expired", "1005"), true, Told::ItsRefusal},
+            // The development server's refusal.
+            {"400-envelope", refusal(400, "Your session has ended. Please sign in again.", "1006"), true,
+             Told::ItsRefusal},
+            {"500-envelope", refusal(500, "Internal error", "5000"), false, Told::ServerFailure},
+            {"503-envelope", refusal(503, "Busy, try again", "5003"), false, Told::ServerFailure},
+            {"502-html", ScriptedAnswer::raw(502, "<html><h1>Bad Gateway</h1></html>", "text/html"), false,
+             Told::ServerFailure},
+            {"500-not-json", ScriptedAnswer::raw(500, "Internal Server Error"), false, Told::ServerFailure},
+            {"429-envelope", refusal(429, "Too many requests", "4290"), false, Told::ServerFailure},
+            {"408-envelope", refusal(408, "Request timeout", "4080"), false, Told::ServerFailure},
+            // A proxy's page, or a JSON answer that is not the server's envelope.
+            {"401-html", ScriptedAnswer::raw(401, "<html>Authorization Required</html>", "text/html"), false,
+             Told::ServerFailure},
+            {"401-json-without-status", ScriptedAnswer::json(401, QByteArray(R"({"detail":"Invalid token"})")), false,
+             Told::ServerFailure},
+            // A 2xx says the refresh was taken: without the pair it is broken, not a refusal.
+            {"200-pair-incomplete", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "a"}})),
+             false, Told::ServerFailure},
+            {"200-error-envelope", refusal(200, "Refused", "1006"), false, Told::ServerFailure},
+            {"dropped", ScriptedAnswer::drop(), false, Told::NoAnswer},
+            {"hung-up", ScriptedAnswer::hangUpWithoutAnswer(), false, Told::NoAnswer},
+        };
+        const QList<QPair<Waiting, const char *>> waitings{
+            {Waiting::ListLoad, "list-load"}, {Waiting::Change, "change"}, {Waiting::Launch, "launch"}};
+        for (const Answer &a : answers) {
+            for (const auto &[waiting, waitingTag] : waitings)
+                QTest::addRow("%s-%s", a.tag, waitingTag) << a.answer << waiting << a.refused << a.told;
+        }
+    }
+    void refreshVerdict()
+    {
+        QFETCH(ScriptedAnswer, refreshAnswer);
+        QFETCH(Waiting, waiting);
+        QFETCH(bool, refused);
+        QFETCH(Told, told);
+        signIn(u"old"_s, u"r1"_s);
+
+        const QByteArray method = waiting == Waiting::Change ? "POST" : "GET";
+        const QByteArray path = waiting == Waiting::Change ? "/cancel/TN-1/" : "/orders/inprogress/";
+        const QByteArray refreshPath = waiting == Waiting::Launch ? "/login/refresh/" : "//login/refresh/";
+        m_server.on("POST", refreshPath, refreshAnswer);
+        std::shared_ptr<Outcome> outcome;
+        if (waiting == Waiting::Launch) {
+            std::optional<bool> renewed;
+            RequestManager::sharedInstance().refreshAccessToken([&renewed](bool ok) { renewed = ok; });
+            QTRY_VERIFY_WITH_TIMEOUT(renewed.has_value(), 10000);
+            QCOMPARE(*renewed, false);
+        } else {
+            m_server.on(method, path, refusal(401, "Unauthorised", "401"));
+            outcome = run(
+                [waiting](ApiCallback cb) {
+                    return waiting == Waiting::Change
+                               ? OrderApiRequestBuilder::cancelOrder(u"TN-1"_s, u"Not at home"_s, cb)
+                               : OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, cb);
+                },
+                10000);
+            QCOMPARE(outcome->calls, 1);
+        }
+        QTRY_VERIFY(!RequestManager::sharedInstance().tokenAdapter().isRefreshing());
+
+        QCOMPARE(m_logouts, refused ? 1 : 0);
+        // The launch's refresh leaves the tokens to the sign-out it asks for.
+        const bool tokensRemoved = refused && waiting != Waiting::Launch;
+        const auto kept = [tokensRemoved](const QString &token) {
+            return tokensRemoved ? std::optional<QString>() : std::optional<QString>(token);
+        };
+        QCOMPARE(TokenManager::token(TokenKey::authToken), kept(u"old"_s));
+        QCOMPARE(TokenManager::token(TokenKey::refreshToken), kept(u"r1"_s));
+        QCOMPARE(m_server.requests("POST", refreshPath).size(), 1);
+        if (waiting == Waiting::Launch)
+            return;
+
+        QCOMPARE(m_server.requests(method, path).size(), 1);
+        QVERIFY(!outcome->data);
+        const NetworkRequestConstants constants;
+        switch (told) {
+        case Told::ItsRefusal:
+            QCOMPARE(outcome->error->msg(), u"Unauthorised"_s);
+            QCOMPARE(outcome->error->code(), 401);
+            QVERIFY(outcome->error->isRefusal());
+            break;
+        case Told::ServerFailure:
+            QCOMPARE(outcome->error->msg(), constants.FailureMSG(HttpError::Fault::Server));
+            QVERIFY(!outcome->error->isRefusal());
+            QVERIFY(!outcome->error->isTransportFailure());
+            break;
+        case Told::NoAnswer:
+            QCOMPARE(outcome->error->msg(), constants.FailureMSG(HttpError::Fault::Network));
+            QVERIFY(!outcome->error->isRefusal());
+            QVERIFY(outcome->error->isTransportFailure());
+            break;
+        }
     }
 
     void refusedAgainAfterARefreshIsNotResentForever()

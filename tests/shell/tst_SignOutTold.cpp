@@ -4,9 +4,10 @@
 // screen, a profile save, the start-up; the refresh on return to the app;
 // the server saying the access has expired), the sign-in screen says why
 // once, in an alert a screen reader enters once, and a change still waiting
-// for its answer is told as not saved. A refresh that got no answer signs
-// nobody out: the request is told as failed where it was made. Qt passes
-// what a screen reader hears on only while its bridge is up: run through
+// for its answer is told as not saved. A refresh the server did not refuse
+// (no answer, a server failure, a proxy's page) signs nobody out: the
+// request is told as failed where it was made. Qt passes what a screen
+// reader hears on only while its bridge is up: run through
 // tests/support/with-screen-reader-session.
 
 #include "ShellTestSupport.h"
@@ -83,7 +84,14 @@ public:
     };
     Q_ENUM(Road)
     // How the token refresh ends.
-    enum class Refresh { Refused401, Refused400, NoAnswer, Granted };
+    enum class Refresh {
+        Refused401,
+        Refused400,
+        NoAnswer,
+        ServerFailure, // 503 with the server's envelope
+        ProxyPage,     // 502, a page of HTML
+        Granted,
+    };
     Q_ENUM(Refresh)
 
 private:
@@ -115,6 +123,8 @@ private:
             return failure(400, u"Invalid refresh token"_qs, 4002);
         case Refresh::NoAnswer:
             return ScriptedAnswer::drop();
+        case Refresh::ServerFailure: return failure(503, u"Busy, try again"_qs, 5003);
+        case Refresh::ProxyPage: return ScriptedAnswer::raw(502, "<html><h1>Bad Gateway</h1></html>", "text/html");
         case Refresh::Granted:
             break;
         }
@@ -216,7 +226,9 @@ private slots:
         };
         const QList<QPair<Refresh, const char *>> refreshes{{Refresh::Refused401, "refresh-refused-401"},
                                                             {Refresh::Refused400, "refresh-refused-400"},
-                                                            {Refresh::NoAnswer, "refresh-without-answer"}};
+                                                            {Refresh::NoAnswer, "refresh-without-answer"},
+                                                            {Refresh::ServerFailure, "refresh-503"},
+                                                            {Refresh::ProxyPage, "refresh-502-html"}};
         for (const auto &[road, roadTag] : roads) {
             for (const auto &[refresh, refreshTag] : refreshes)
                 QTest::addRow("%s-%s", roadTag, refreshTag) << road << refresh;
@@ -227,7 +239,9 @@ private slots:
     {
         QFETCH(Road, road);
         QFETCH(Refresh, refresh);
-        const bool signedOut = refresh != Refresh::NoAnswer;
+        // Only the server's refusal of the refresh token signs out.
+        const bool signedOut = refresh == Refresh::Refused401 || refresh == Refresh::Refused400
+                               || refresh == Refresh::Granted;
 
         // The first list and its reload as the start hands over to it,
         // before the road's answers.
@@ -284,7 +298,7 @@ private slots:
             return found;
         };
         if (!signedOut) {
-            // Nobody is signed out for a refresh that got no answer.
+            // Nobody is signed out for a refresh the server did not refuse.
             QTRY_VERIFY(m_server.requests("POST", launchRefreshIsTheRoad ? kLaunchRefresh : kAdapterRefresh).size()
                         >= (road == Road::ReturnToTheApp ? 2 : 1));
             settle();
@@ -296,7 +310,8 @@ private slots:
             if (road == Road::ProfileSave) {
                 QTRY_COMPARE(alerts(window()).size(), 1);
                 QCOMPARE(alerts(window()).first()->message(),
-                         NetworkRequestConstants().FailureMSG(HttpError::Fault::Network));
+                         NetworkRequestConstants().FailureMSG(refresh == Refresh::NoAnswer ? HttpError::Fault::Network
+                                                                                           : HttpError::Fault::Server));
             }
             return;
         }
