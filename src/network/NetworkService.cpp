@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QHash>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -19,6 +18,7 @@
 #include "network/MVNetworkHeaders.h"
 #include "network/PathSegment.h"
 #include "network/RequestManager.h"
+#include "network/SentChanges.h"
 #include "network/SessionExpiryHandler.h"
 #include "network/TokenAdapter.h"
 #include "platform/http/HttpSession.h"
@@ -68,14 +68,6 @@ double &dispensableDeadline()
     return seconds;
 }
 
-// Per session, the changes sent in it whose answer has not been handled.
-// Main thread only, as every request.
-QHash<UserSession::Generation, int> &changesAwaiting()
-{
-    static QHash<UserSession::Generation, int> counts;
-    return counts;
-}
-
 } // namespace
 
 double NetworkService::dispensableAnswerDeadline()
@@ -86,11 +78,6 @@ double NetworkService::dispensableAnswerDeadline()
 void NetworkService::setDispensableAnswerDeadline(double seconds)
 {
     dispensableDeadline() = seconds > 0 ? seconds : dispensableAnswerSeconds;
-}
-
-int NetworkService::changesAwaitingAnswer(UserSession::Generation session)
-{
-    return changesAwaiting().value(session);
 }
 
 NetworkService::NetworkService()
@@ -113,13 +100,16 @@ void NetworkService::execute(const ServiceRequestModel &request)
     }
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
-                               request.apiCallback(), request.dataCallback(), signature->isDispensable());
+                               request.apiCallback(), request.dataCallback(), signature->isDispensable(),
+                               signature->changesPassword());
 }
 
-void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
-                                                HttpMethod requestMethod, const std::optional<QJsonObject> &params,
-                                                ParameterEncoding encoding, const ApiCallback &completionHandler,
-                                                const ApiDataCallback &dataHandler, bool dispensable)
+void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module,
+                                                const QString &method, HttpMethod requestMethod,
+                                                const std::optional<QJsonObject> &params, ParameterEncoding encoding,
+                                                const ApiCallback &completionHandler,
+                                                const ApiDataCallback &dataHandler, bool dispensable,
+                                                bool changesPassword)
 {
     if (!isConnectedToInternet()) {
         if (completionHandler) {
@@ -158,21 +148,24 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
     // Nothing the person does waits on it: it holds nothing for long.
     if (dispensable)
         request.setAnswerDeadline(dispensableAnswerDeadline());
-    // A change the person made is counted until its answer has been
-    // handled, so a sign-out meanwhile knows it was not saved.
+    // A change the person made is followed until its answer has been
+    // handled, so a sign-out meanwhile knows whether it may have been saved.
     const bool change = requestMethod != HttpMethod::GET && requestMethod != HttpMethod::HEAD
         && requestMethod != HttpMethod::OPTIONS && !dispensable && !withoutAuthorization;
-    if (change)
-        ++changesAwaiting()[session];
+    const std::optional<SentChanges::Id> changeId =
+        change ? std::optional(SentChanges::mark(
+            request, session, changesPassword ? SentChanges::Kind::PasswordChange : SentChanges::Kind::Change))
+               : std::nullopt;
 
     // The handler keeps a copy of this service, the parameters and the callback.
     const auto self = std::make_shared<NetworkService>(*this);
     RequestManager::sharedInstance().manager().responseJSON(
-        request, true, [self, params, completionHandler, dataHandler, session, change](const HttpResponse &response) {
-            // Counted until handled: a sign-out its own answer brings knows of it.
-            const auto handled = qScopeGuard([session, change] {
-                if (change && --changesAwaiting()[session] <= 0)
-                    changesAwaiting().remove(session);
+        request, true, [self, params, completionHandler, dataHandler, session, changeId](const HttpResponse &response) {
+            // Followed until handled: a sign-out its own answer brings (an
+            // expired access) knows what became of it.
+            const auto handled = qScopeGuard([changeId] {
+                if (changeId)
+                    SentChanges::forget(*changeId);
             });
             if (!UserSession::shared().isCurrent(session)) {
                 qCDebug(lcNetwork) << "answer for an ended session dropped";

@@ -6,6 +6,7 @@
 #include "core/TokenManager.h"
 #include "core/Zuvel_Keys.h"
 #include "network/MVNetworkHeaders.h"
+#include "network/SentChanges.h"
 #include "network/TokenRefresh.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
@@ -53,6 +54,13 @@ bool TokenAdapter::isRefreshing() const
 
 HttpRequest TokenAdapter::adapt(const HttpRequest &request)
 {
+    // Called as the request goes out: a change is on its way from here.
+    SentChanges::sending(request);
+    return withHeaders(request);
+}
+
+HttpRequest TokenAdapter::withHeaders(const HttpRequest &request) const
+{
     if (request.urlString().isEmpty() || !request.urlString().startsWith(m_baseURLString))
         return request;
 
@@ -73,6 +81,9 @@ void TokenAdapter::should(HttpSession &, const FailedRequest &failed, RetryCompl
 {
     QMutexLocker locker(&m_lock);
     const bool unauthorised = failed.httpStatus && (*failed.httpStatus == 401 || *failed.httpStatus == 403);
+    // Refused for its token: whatever it asked, the server did none of it.
+    if (unauthorised)
+        SentChanges::refused(failed.request);
     // Requests sent without a token cannot be helped by a new one; a
     // request refused again right after a refresh is not re-sent forever;
     // and nobody waits any more for a request of a signed-out account.
@@ -94,9 +105,9 @@ void TokenAdapter::should(HttpSession &, const FailedRequest &failed, RetryCompl
         refreshTokens([this](const RefreshOutcome &outcome) { finishRefresh(outcome); });
 }
 
-bool TokenAdapter::carriesReplacedToken(const HttpRequest &sent)
+bool TokenAdapter::carriesReplacedToken(const HttpRequest &sent) const
 {
-    const std::optional<QByteArray> now = adapt(sent).header("Authorization");
+    const std::optional<QByteArray> now = withHeaders(sent).header("Authorization");
     return now && !now->isEmpty() && now != sent.header("Authorization");
 }
 

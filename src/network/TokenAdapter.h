@@ -35,6 +35,9 @@ class HttpSession;
 // nothing, and the held requests fail with what happened to it, in the
 // app's words for that.
 //
+// Changes (SentChanges): each send of one is noted as it leaves, each 401 or
+// 403 as a refusal the server did none of.
+//
 // Sessions: a request sent before a sign-out (UserSession) is never held or
 // re-sent, and a refresh answered after a sign-out neither stores its pair
 // nor signs anyone out; requests of the new session that waited for it get a
@@ -70,8 +73,10 @@ private:
         UserSession::Generation session = 0;
         RetryCompletion completion;
     };
+    // The request with the standard headers of this moment.
+    [[nodiscard]] HttpRequest withHeaders(const HttpRequest &request) const;
     // The token the request went out with is no longer the stored one.
-    [[nodiscard]] bool carriesReplacedToken(const HttpRequest &sent);
+    [[nodiscard]] bool carriesReplacedToken(const HttpRequest &sent) const;
     void refreshTokens(std::function<void(const RefreshOutcome &)> completion);
     void finishRefresh(const RefreshOutcome &outcome);
 

@@ -4,6 +4,7 @@
 #include "network/OrderApiRequestBuilder.h"
 #include "network/NetworkRequestConstants.h"
 #include "network/RequestManager.h"
+#include "network/SentChanges.h"
 #include "network/TokenAdapter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HttpError.h"
@@ -59,9 +60,11 @@ public:
     void should(HttpSession &session, const FailedRequest &failed, RetryCompletion completion) override
     {
         held << orderNumber(failed.request);
+        refusedPaths << failed.request.url().path();
         m_inner.should(session, failed, completion);
     }
     QStringList held;
+    QStringList refusedPaths; // of every request the retrier was asked about
     QStringList resent;
 
 private:
@@ -90,6 +93,13 @@ public:
         NoAnswer
     };
     Q_ENUM(Told)
+    // Where a change is as the session ends.
+    enum class ChangeState {
+        NotSent,
+        Out,     // its answer on the way: the server has it
+        Refused, // refused 401 and held by the adapter for the refresh
+    };
+    Q_ENUM(ChangeState)
 
 private slots:
     void initTestCase() { QVERIFY(startApi(m_server, m_documents)); }
@@ -97,10 +107,13 @@ private slots:
     {
         resetState();
         m_logouts = 0;
+        m_fateAtLogout.reset();
         NotificationCenter::defaultCenter().addObserver(u"LogoutRequired"_s, this, [this](const Notification &n) {
             QVERIFY(!n.object);
             QVERIFY(n.userInfo.isEmpty());
             ++m_logouts;
+            // What a sign-out now would tell of the changes it cuts off.
+            m_fateAtLogout = SentChanges::fateOf(UserSession::shared().generation());
         });
     }
     void cleanup()
@@ -281,7 +294,7 @@ private slots:
     // ends the session. Anything else keeps the tokens, and the request that
     // waited is told where it was made what happened, in the app's words,
     // never as the server's refusal of it; the server has it once, never
-    // re-sent.
+    // re-sent. A change the refusal cuts off is not saved, and said so.
     void refreshVerdict_data()
     {
         QTest::addColumn<ScriptedAnswer>("refreshAnswer");
@@ -390,6 +403,96 @@ private slots:
             QVERIFY(outcome->error->isTransportFailure());
             break;
         }
+        // The change the sign-out cuts off was refused for its token: the
+        // server took none of it.
+        if (refused)
+            QCOMPARE(m_fateAtLogout.value_or(SentChanges::Fate::None),
+                     waiting == Waiting::Change ? SentChanges::Fate::NotSaved : SentChanges::Fate::None);
+        QCOMPARE(SentChanges::fateOf(UserSession::shared().generation()), SentChanges::Fate::None);
+    }
+
+    // What a sign-out can tell of the changes it cuts off, as another
+    // request's refresh is refused: a change whose request had left may have
+    // been saved (a password change: the new password may be the one in
+    // force); one refused for its token and held for the refresh was not.
+    void changesCutOffByARefusedRefresh_data()
+    {
+        QTest::addColumn<ChangeState>("cancel");
+        QTest::addColumn<ChangeState>("password");
+        QTest::addColumn<SentChanges::Fate>("fate");
+        using enum ChangeState;
+        using Fate = SentChanges::Fate;
+        QTest::newRow("none") << NotSent << NotSent << Fate::None;
+        QTest::newRow("change-out") << Out << NotSent << Fate::MayBeSaved;
+        QTest::newRow("change-refused") << Refused << NotSent << Fate::NotSaved;
+        QTest::newRow("password-out") << NotSent << Out << Fate::PasswordMayBeChanged;
+        QTest::newRow("password-refused") << NotSent << Refused << Fate::NotSaved;
+        QTest::newRow("change-out-password-refused") << Out << Refused << Fate::MayBeSaved;
+        QTest::newRow("change-refused-password-out") << Refused << Out << Fate::PasswordMayBeChanged;
+        QTest::newRow("both-out") << Out << Out << Fate::PasswordMayBeChanged;
+    }
+    void changesCutOffByARefusedRefresh()
+    {
+        QFETCH(ChangeState, cancel);
+        QFETCH(ChangeState, password);
+        QFETCH(SentChanges::Fate, fate);
+        signIn(u"old"_s, u"r1"_s);
+        const QByteArray cancelPath = "/cancel/TN-1/";
+        const QByteArray passwordPath = "/profile/password/";
+        // Answered only once each change is where the row puts it.
+        m_server.on("POST", "//login/refresh/", refusal(401, "Refresh token expired", "1005").heldBack(), 1);
+        m_server.on("GET", "/orders/inprogress/", refusal(401, "Unauthorised", "401"));
+        const auto answerFor = [this](const QByteArray &path, ChangeState state) {
+            if (state == ChangeState::Out)
+                m_server.on(
+                    "POST", path,
+                    ScriptedAnswer::json(200, envelope("success", QJsonObject{{"message", "Done"}})).heldBack());
+            else if (state == ChangeState::Refused)
+                m_server.on("POST", path, refusal(401, "Unauthorised", "401"));
+        };
+        answerFor(cancelPath, cancel);
+        answerFor(passwordPath, password);
+
+        HttpSession &session = RequestManager::sharedInstance().manager();
+        OrderRecorder recorder(RequestManager::sharedInstance().tokenAdapter());
+        session.setAdapter(&recorder);
+        session.setRetrier(&recorder);
+        const auto restore = qScopeGuard([&session] {
+            session.setAdapter(&RequestManager::sharedInstance().tokenAdapter());
+            session.setRetrier(&RequestManager::sharedInstance().tokenAdapter());
+        });
+
+        QList<std::shared_ptr<Outcome>> outcomes{std::make_shared<Outcome>()};
+        NetworkService().execute(
+            OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, recordInto(outcomes.last())));
+        QTRY_COMPARE(m_server.heldBackCount("POST", "//login/refresh/"), 1);
+        if (cancel != ChangeState::NotSent) {
+            outcomes << std::make_shared<Outcome>();
+            NetworkService().execute(
+                OrderApiRequestBuilder::cancelOrder(u"TN-1"_s, u"Not at home"_s, recordInto(outcomes.last())));
+        }
+        if (password != ChangeState::NotSent) {
+            outcomes << std::make_shared<Outcome>();
+            ChangePasswordScene::Request change;
+            change.oldPassword = u"Parcel#2024"_s;
+            change.newPassword = u"Fresh@2025"_s;
+            NetworkService().execute(AuthApiRequestBuilder::changePassword(change, recordInto(outcomes.last())));
+        }
+        // Out: the server holds its answer; refused: the adapter holds it.
+        const auto count = [&](ChangeState state) { return int(cancel == state) + int(password == state); };
+        QTRY_COMPARE(m_server.heldBackCount("POST", cancelPath) + m_server.heldBackCount("POST", passwordPath),
+                     count(ChangeState::Out));
+        QTRY_COMPARE(recorder.refusedPaths.size(), 1 + count(ChangeState::Refused));
+
+        QCOMPARE(m_server.release("POST", "//login/refresh/"), 1);
+        QTRY_COMPARE(m_logouts, 1);
+        QCOMPARE(m_fateAtLogout.value_or(SentChanges::Fate::None), fate);
+        m_server.release();
+        QTRY_VERIFY(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->calls == 1; }));
+        // The server saved what was out; what it refused was never sent again.
+        QCOMPARE(m_server.requests("POST", cancelPath).size(), int(cancel != ChangeState::NotSent));
+        QCOMPARE(m_server.requests("POST", passwordPath).size(), int(password != ChangeState::NotSent));
+        QCOMPARE(SentChanges::fateOf(UserSession::shared().generation()), SentChanges::Fate::None);
     }
 
     void refusedAgainAfterARefreshIsNotResentForever()
@@ -543,6 +646,7 @@ private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;
     int m_logouts = 0;
+    std::optional<SentChanges::Fate> m_fateAtLogout;
 };
 
 QTEST_GUILESS_MAIN(tst_TokenAdapter)

@@ -3,28 +3,39 @@
 // for a token whose refresh is refused too, on the inbox, the tracking
 // screen, a profile save, the start-up; the refresh on return to the app;
 // the server saying the access has expired), the sign-in screen says why
-// once, in an alert a screen reader enters once, and a change still waiting
-// for its answer is told as not saved. A refresh the server did not refuse
-// (no answer, a server failure, a proxy's page) signs nobody out: the
-// request is told as failed where it was made. Qt passes what a screen
-// reader hears on only while its bridge is up: run through
-// tests/support/with-screen-reader-session.
+// once, in an alert a screen reader enters once. A change it cuts off is
+// told as it stands on the server: not saved when the server refused it for
+// its token, perhaps saved when it had left, a new password perhaps in
+// force. A refresh the server did not refuse (no answer, a server failure,
+// a proxy's page) signs nobody out: the request is told as failed where it
+// was made. Qt passes what a screen reader hears on only while its bridge
+// is up: run through tests/support/with-screen-reader-session.
 
 #include "ShellTestSupport.h"
 
+#include "core/Order.h"
+#include "kit/CancelOrderCommentsView.h"
 #include "kit/StringHelpers.h"
 #include "network/NetworkRequestConstants.h"
 #include "platform/controls/UISwitch.h"
+#include "platform/foundation/JsonMapper.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UITextField.h"
+#include "scenes/ChangePassword/ChangePasswordViewController.h"
+#include "scenes/Inbox/InProgressTableViewCell.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "kit/MVButton.h"
 #include "platform/kits/floatinglabel/FloatingLabelTextField.h"
 #include "scenes/Profile/AppSettingsView.h"
 #include "scenes/Profile/ProfileViewController.h"
+#include "scenes/ScheduleInformation/ScheduleInformationHandOver.h"
+#include "scenes/ScheduleInformation/ScheduleInformationViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
 #include "support/HeardEvents.h"
 
+#include <QJsonArray>
 #include <QPushButton>
 
 using namespace ShellTest;
@@ -34,6 +45,11 @@ namespace {
 const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kProfile = "/profile/";
 const QByteArray kTracking = "/track/TN-1/status/";
+const QByteArray kCancel = "/cancel/TN-1/";
+const QByteArray kTimeSlots = "/timeslot/";
+const QByteArray kSchedule = "/schedule/";
+const QByteArray kPassword = "/profile/password/";
+const QString kOldPassword = u"Parcel#2024"_qs;
 // The token adapter's refresh, and the one of the launch and of each return to the app.
 const QByteArray kAdapterRefresh = "//login/refresh/";
 const QByteArray kLaunchRefresh = "/login/refresh/";
@@ -55,6 +71,33 @@ QJsonObject profileData()
 ScriptedAnswer unauthorised()
 {
     return failure(401, u"Unauthorized"_qs, 401);
+}
+
+// The order TN-1 of the inbox, as the location screen hands it on.
+Order orderToSchedule()
+{
+    const QJsonArray orders = SceneTest::inProgressOrders({u"TN-1"_qs}, false).value(u"orders"_qs).toArray();
+    return JsonMapper::fromJsonObject<Order>(orders.first().toObject());
+}
+
+SchedulingLocationDetails pointToScheduleAt()
+{
+    SchedulingLocationDetails details;
+    details.lat = u"23.6012"_qs;
+    details.lng = u"58.5461"_qs;
+    details.geofence_code = u"MCT-01"_qs;
+    details.addressLine = u"12 Harbour Road, Muttrah"_qs;
+    return details;
+}
+
+// One day with one slot.
+QJsonObject timeSlots()
+{
+    const QJsonObject slot{
+        {u"timeslot"_qs, u"9:00:00_12:00:00"_qs}, {u"timeslot_id"_qs, u"S1"_qs}, {u"resource_ids"_qs, QJsonArray{3}}};
+    return QJsonObject{{u"timeslots"_qs,
+                        QJsonArray{QJsonObject{
+                            {u"date"_qs, u"2030-06-15"_qs}, {u"day"_qs, u"Sat"_qs}, {u"slots"_qs, QJsonArray{slot}}}}}};
 }
 
 // The widget or one of its holders is alert.
@@ -93,6 +136,20 @@ public:
         Granted,
     };
     Q_ENUM(Refresh)
+    // A change the person makes on a screen.
+    enum class Change {
+        Sound,
+        Cancellation,
+        Schedule,
+        Password
+    };
+    Q_ENUM(Change)
+    // Where the change is as a forced sign-out comes.
+    enum class ChangeState {
+        Out,     // its answer on the way: the server has it, and saves it
+        Refused, // refused for its token and held for the refresh, which is refused
+    };
+    Q_ENUM(ChangeState)
 
 private:
     LoopbackHttpServer m_server;
@@ -153,6 +210,101 @@ private:
         QVERIFY(alerts(window()).isEmpty());
     }
 
+    // The profile, shown from the side menu with its answer in place.
+    ProfileViewController *openProfile()
+    {
+        m_server.on("GET", kProfile, success(profileData()));
+        sideMenu(window())->changeViewController(LeftMenu::profile);
+        auto *profile = qobject_cast<ProfileViewController *>(screenOnShow());
+        if (!profile)
+            return nullptr;
+        if (!QTest::qWaitFor([profile] { return profile->firstNameTextField()->text() == u"Maryam"_qs; }))
+            return nullptr;
+        settle();
+        return profile;
+    }
+
+    // Makes the change on its screen, as a person does, up to its request.
+    void makeChange(Change change)
+    {
+        switch (change) {
+        case Change::Sound: {
+            ProfileViewController *profile = openProfile();
+            QVERIFY(profile);
+            UISwitch *sound = profile->soundSettingView()->settingSwitch();
+            sound->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(sound, Qt::Key_Space);
+            QVERIFY(profile->saveButton()->isEnabled());
+            profile->saveButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(profile->saveButton(), Qt::Key_Return);
+            break;
+        }
+        case Change::Password: {
+            ProfileViewController *profile = openProfile();
+            QVERIFY(profile);
+            QTest::mouseClick(profile->changePasswordButton(), Qt::LeftButton);
+            QTRY_VERIFY(qobject_cast<ChangePasswordViewController *>(screenOnShow()));
+            auto *screen = qobject_cast<ChangePasswordViewController *>(screenOnShow());
+            QTest::keyClicks(screen->oldPasswordTextField(), kOldPassword);
+            QTest::keyClicks(screen->newPasswordTextField(), u"Fresh@2025"_qs);
+            QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+            break;
+        }
+        case Change::Cancellation: {
+            UITableView *table = inbox()->ordersInProgressTableView();
+            table->layoutIfNeeded();
+            auto *card = qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, 0}));
+            QVERIFY(card);
+            QTest::mouseClick(card->leftButton(), Qt::LeftButton);
+            CancelOrderCommentsView *overlay = nullptr;
+            for (QWidget *view : window()->subviews()) {
+                if (auto *found = qobject_cast<CancelOrderCommentsView *>(view))
+                    overlay = found;
+            }
+            QVERIFY(overlay);
+            QTest::keyClicks(overlay->userInputField(), u"Not at home"_qs);
+            QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+            break;
+        }
+        case Change::Schedule: {
+            // Opened as the location screen opens it, once the point is chosen.
+            m_server.on("GET", kTimeSlots, success(timeSlots()));
+            const auto next = ScheduleInformation::newScreen();
+            next.dataDestination->setScheduledOrder(orderToSchedule());
+            next.dataDestination->setLocationDetails(pointToScheduleAt());
+            auto *screen = qobject_cast<ScheduleInformationViewController *>(next.viewController);
+            auto *navigation = dynamic_cast<UINavigationController *>(container(window())->mainViewController());
+            QVERIFY(screen && navigation);
+            navigation->pushViewController(screen, false);
+            settle();
+            QTest::mouseClick(screen->scheduleButton(), Qt::LeftButton);
+            break;
+        }
+        }
+    }
+
+    static QByteArray pathOf(Change change)
+    {
+        switch (change) {
+        case Change::Sound: return kProfile;
+        case Change::Cancellation: return kCancel;
+        case Change::Schedule: return kSchedule;
+        case Change::Password: break;
+        }
+        return kPassword;
+    }
+
+    // The sign-out alerts on the window.
+    QList<UIAlertController *> toldSignedOut() const
+    {
+        QList<UIAlertController *> found;
+        for (UIAlertController *alert : alerts(window())) {
+            if (alert->alertTitle() == AppDelegate::sessionEndedTitle())
+                found << alert;
+        }
+        return found;
+    }
+
     // Sets off the road's request (or refresh).
     void meetTheEnd(Road road)
     {
@@ -169,21 +321,7 @@ private:
             navigation->pushViewController(next.viewController, false);
             break;
         }
-        case Road::ProfileSave: {
-            m_server.on("GET", kProfile, success(profileData()));
-            sideMenu(window())->changeViewController(LeftMenu::profile);
-            auto *profile = qobject_cast<ProfileViewController *>(screenOnShow());
-            QVERIFY(profile);
-            QTRY_COMPARE(profile->firstNameTextField()->text(), u"Maryam"_qs);
-            settle();
-            UISwitch *sound = profile->soundSettingView()->settingSwitch();
-            sound->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(sound, Qt::Key_Space);
-            QVERIFY(profile->saveButton()->isEnabled());
-            profile->saveButton()->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(profile->saveButton(), Qt::Key_Return);
-            break;
-        }
+        case Road::ProfileSave: makeChange(Change::Sound); break;
         case Road::StartUp:
             break;
         case Road::ReturnToTheApp:
@@ -289,14 +427,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const auto told = [this] {
-            QList<UIAlertController *> found;
-            for (UIAlertController *alert : alerts(window())) {
-                if (alert->alertTitle() == AppDelegate::sessionEndedTitle())
-                    found << alert;
-            }
-            return found;
-        };
+        const auto told = [this] { return toldSignedOut(); };
         if (!signedOut) {
             // Nobody is signed out for a refresh the server did not refuse.
             QTRY_VERIFY(m_server.requests("POST", launchRefreshIsTheRoad ? kLaunchRefresh : kAdapterRefresh).size()
@@ -323,8 +454,10 @@ private slots:
         settle();
         QCOMPARE(alerts(window()).size(), 1);
         UIAlertController *alert = told().first();
+        // The profile's save was refused for its token and held for the refresh.
         const bool notSaved = road == Road::ProfileSave;
-        const QString message = AppDelegate::sessionEndedMessage(notSaved);
+        const QString message = AppDelegate::sessionEndedMessage(notSaved ? SentChanges::Fate::NotSaved
+                                                                          : SentChanges::Fate::None);
         QCOMPARE(message, StringHelpers::localized(notSaved ? u"SESSION_ENDED_NOT_SAVED_MSG"_qs : u"SESSION_ENDED_MSG"_qs));
         QCOMPARE(alert->message(), message);
         QCOMPARE(alert->alertTitle(), u"Session expired"_qs);
@@ -348,6 +481,85 @@ private slots:
         // Nothing more is told of it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QVERIFY(alerts(window()).isEmpty());
+    }
+
+    // A change whose answer is on its way as a forced sign-out comes (the
+    // inbox's reload on a push refused, then its refresh refused; or the
+    // change's own refusal, then its refresh refused) is told as it stands
+    // on the server: one that had left may have been saved (a new password
+    // may be the one in force, and the remembered old one is let go); only
+    // one the server refused for its token was not saved. Every row signs
+    // out.
+    void changeCutOffIsToldTruly_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<ChangeState>("state");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("savedOnServer");
+        const QString mayBeSaved = StringHelpers::localized(u"SESSION_ENDED_MAY_BE_SAVED_MSG"_qs);
+        const QString notSaved = StringHelpers::localized(u"SESSION_ENDED_NOT_SAVED_MSG"_qs);
+        QTest::newRow("sound-out") << Change::Sound << ChangeState::Out << mayBeSaved << true;
+        QTest::newRow("sound-refused") << Change::Sound << ChangeState::Refused << notSaved << false;
+        QTest::newRow("cancellation-out") << Change::Cancellation << ChangeState::Out << mayBeSaved << true;
+        QTest::newRow("cancellation-refused") << Change::Cancellation << ChangeState::Refused << notSaved << false;
+        QTest::newRow("schedule-out") << Change::Schedule << ChangeState::Out << mayBeSaved << true;
+        QTest::newRow("schedule-refused") << Change::Schedule << ChangeState::Refused << notSaved << false;
+        QTest::newRow("password-out") << Change::Password << ChangeState::Out
+                                      << StringHelpers::localized(u"SESSION_ENDED_PASSWORD_MAY_BE_CHANGED_MSG"_qs)
+                                      << true;
+        QTest::newRow("password-refused") << Change::Password << ChangeState::Refused << notSaved << false;
+    }
+    void changeCutOffIsToldTruly()
+    {
+        QFETCH(Change, change);
+        QFETCH(ChangeState, state);
+        QFETCH(QString, told);
+        QFETCH(bool, savedOnServer);
+        MVDataHandler::shared().setUserPassword(kOldPassword);
+
+        // The first list and its reload as the start hands over to it; then
+        // the reload a push brings, refused.
+        m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-1"_qs}, false)), 2);
+        if (state == ChangeState::Out)
+            m_server.on("GET", kInProgress, unauthorised());
+        m_server.on("POST", kLaunchRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
+        m_server.on("POST", kAdapterRefresh, refreshAnswer(Refresh::Refused401));
+        const QByteArray path = pathOf(change);
+        if (state == ChangeState::Out)
+            m_server.on("POST", path, success(QJsonObject{{u"message"_qs, u"Saved"_qs}}).heldBack());
+        else
+            m_server.on("POST", path, unauthorised());
+
+        launchSignedIn(true);
+        makeChange(change);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(m_server.requests("POST", path).size(), 1);
+        if (state == ChangeState::Out) {
+            QTRY_COMPARE(m_server.heldBackCount("POST", path), 1);
+            m_delegate->didReceiveRemoteNotification(UIApplication::shared(), {{u"tracking_id"_qs, u"TN-1"_qs}});
+            QTRY_COMPARE(m_server.requests("GET", kInProgress).size(), 3);
+        }
+
+        // Signed out by the one refresh, told once.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SignInViewController *>(screenOnShow()), 15000);
+        QVERIFY(!TokenManager::token(TokenKey::authToken));
+        QCOMPARE(m_server.requests("POST", kAdapterRefresh).size(), 1);
+        QTRY_COMPARE(toldSignedOut().size(), 1);
+        QCOMPARE(toldSignedOut().first()->message(), told);
+        // The server's side: what was out is saved as its answer comes, and
+        // reaches nobody; what was refused was never sent again.
+        QCOMPARE(m_server.release("POST", path), int(savedOnServer));
+        settle();
+        QCOMPARE(m_server.requests("POST", path).size(), 1);
+        QCOMPARE(alerts(window()).size(), 1);
+        // A password the person may no longer sign in with is not offered.
+        const bool passwordMayHaveChanged = change == Change::Password && savedOnServer;
+        const QString offered = passwordMayHaveChanged ? QString() : kOldPassword;
+        QCOMPARE(MVDataHandler::shared().userPassword().value_or(QString()), offered);
+        const auto *password = screenOnShow()->findChild<UITextField *>(u"passwordTextField"_qs);
+        QVERIFY(password);
+        QCOMPARE(password->text(), offered);
     }
 };
 
