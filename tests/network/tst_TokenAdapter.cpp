@@ -1,8 +1,8 @@
 #include "NetworkTestSupport.h"
 
 #include "network/AuthApiRequestBuilder.h"
-#include "network/OrderApiRequestBuilder.h"
 #include "network/NetworkRequestConstants.h"
+#include "network/OrderApiRequestBuilder.h"
 #include "network/RequestManager.h"
 #include "network/SentChanges.h"
 #include "network/TokenAdapter.h"
@@ -10,7 +10,6 @@
 #include "platform/http/HttpError.h"
 #include "platform/http/HttpSession.h"
 
-#include <QScopeGuard>
 #include <QUrlQuery>
 
 using namespace NetworkTest;
@@ -44,12 +43,26 @@ QString orderNumber(const HttpRequest &request)
     return QUrlQuery(request.url()).queryItemValue(u"sonumber"_s);
 }
 
-// Sits in front of the token adapter on the shared client object and notes
-// the order in which requests were held and sent again.
+// Sits in front of the token adapter on the shared client object while it
+// lives and notes the order in which requests were held and sent again.
 class OrderRecorder final : public HttpRequestAdapter, public HttpRequestRetrier
 {
 public:
-    explicit OrderRecorder(TokenAdapter &inner) : m_inner(inner) {}
+    OrderRecorder()
+        : m_inner(RequestManager::sharedInstance().tokenAdapter())
+    {
+        HttpSession &session = RequestManager::sharedInstance().manager();
+        session.setAdapter(this);
+        session.setRetrier(this);
+    }
+    ~OrderRecorder() override
+    {
+        HttpSession &session = RequestManager::sharedInstance().manager();
+        session.setAdapter(&m_inner);
+        session.setRetrier(&m_inner);
+    }
+    Q_DISABLE_COPY_MOVE(OrderRecorder)
+
     HttpRequest adapt(const HttpRequest &request) override
     {
         HttpRequest adapted = m_inner.adapt(request);
@@ -130,14 +143,7 @@ private slots:
         // Answered once every request is refused and held for it.
         m_server.on("POST", "//login/refresh/", tokenPair("new", "r2").heldBack(), 1);
 
-        HttpSession &session = RequestManager::sharedInstance().manager();
-        OrderRecorder recorder(RequestManager::sharedInstance().tokenAdapter());
-        session.setAdapter(&recorder);
-        session.setRetrier(&recorder);
-        const auto restore = qScopeGuard([&session] {
-            session.setAdapter(&RequestManager::sharedInstance().tokenAdapter());
-            session.setRetrier(&RequestManager::sharedInstance().tokenAdapter());
-        });
+        OrderRecorder recorder;
 
         constexpr int count = 20;
         QList<std::shared_ptr<Outcome>> outcomes;
@@ -453,14 +459,7 @@ private slots:
         answerFor(cancelPath, cancel);
         answerFor(passwordPath, password);
 
-        HttpSession &session = RequestManager::sharedInstance().manager();
-        OrderRecorder recorder(RequestManager::sharedInstance().tokenAdapter());
-        session.setAdapter(&recorder);
-        session.setRetrier(&recorder);
-        const auto restore = qScopeGuard([&session] {
-            session.setAdapter(&RequestManager::sharedInstance().tokenAdapter());
-            session.setRetrier(&RequestManager::sharedInstance().tokenAdapter());
-        });
+        OrderRecorder recorder;
 
         QList<std::shared_ptr<Outcome>> outcomes{std::make_shared<Outcome>()};
         NetworkService().execute(

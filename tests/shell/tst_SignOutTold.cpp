@@ -13,12 +13,10 @@
 
 #include "ShellTestSupport.h"
 
-#include "core/Order.h"
 #include "kit/CancelOrderCommentsView.h"
 #include "kit/StringHelpers.h"
 #include "network/NetworkRequestConstants.h"
 #include "platform/controls/UISwitch.h"
-#include "platform/foundation/JsonMapper.h"
 #include "platform/table/UITableView.h"
 #include "platform/ui/UITextField.h"
 #include "scenes/ChangePassword/ChangePasswordViewController.h"
@@ -35,7 +33,6 @@
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
 #include "support/HeardEvents.h"
 
-#include <QJsonArray>
 #include <QPushButton>
 
 using namespace ShellTest;
@@ -71,33 +68,6 @@ QJsonObject profileData()
 ScriptedAnswer unauthorised()
 {
     return failure(401, u"Unauthorized"_qs, 401);
-}
-
-// The order TN-1 of the inbox, as the location screen hands it on.
-Order orderToSchedule()
-{
-    const QJsonArray orders = SceneTest::inProgressOrders({u"TN-1"_qs}, false).value(u"orders"_qs).toArray();
-    return JsonMapper::fromJsonObject<Order>(orders.first().toObject());
-}
-
-SchedulingLocationDetails pointToScheduleAt()
-{
-    SchedulingLocationDetails details;
-    details.lat = u"23.6012"_qs;
-    details.lng = u"58.5461"_qs;
-    details.geofence_code = u"MCT-01"_qs;
-    details.addressLine = u"12 Harbour Road, Muttrah"_qs;
-    return details;
-}
-
-// One day with one slot.
-QJsonObject timeSlots()
-{
-    const QJsonObject slot{
-        {u"timeslot"_qs, u"9:00:00_12:00:00"_qs}, {u"timeslot_id"_qs, u"S1"_qs}, {u"resource_ids"_qs, QJsonArray{3}}};
-    return QJsonObject{{u"timeslots"_qs,
-                        QJsonArray{QJsonObject{
-                            {u"date"_qs, u"2030-06-15"_qs}, {u"day"_qs, u"Sat"_qs}, {u"slots"_qs, QJsonArray{slot}}}}}};
 }
 
 // The widget or one of its holders is alert.
@@ -268,10 +238,10 @@ private:
         }
         case Change::Schedule: {
             // Opened as the location screen opens it, once the point is chosen.
-            m_server.on("GET", kTimeSlots, success(timeSlots()));
+            m_server.on("GET", kTimeSlots, success(timeSlotsOffered()));
             const auto next = ScheduleInformation::newScreen();
             next.dataDestination->setScheduledOrder(orderToSchedule());
-            next.dataDestination->setLocationDetails(pointToScheduleAt());
+            next.dataDestination->setLocationDetails(deliveryPoint());
             auto *screen = qobject_cast<ScheduleInformationViewController *>(next.viewController);
             auto *navigation = dynamic_cast<UINavigationController *>(container(window())->mainViewController());
             QVERIFY(screen && navigation);
