@@ -61,6 +61,11 @@ ParameterEncoding ApiRequest::Auth::encoding() const
                                                                    : ParameterEncoding::JSON;
 }
 
+bool ApiRequest::Auth::changesPassword() const
+{
+    return m_case == Case::changePassword || m_case == Case::updatePassword;
+}
+
 // ---- Order ----
 
 QString ApiRequest::Order::friendlyName() const

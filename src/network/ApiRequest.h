@@ -54,6 +54,8 @@ public:
     [[nodiscard]] QString apiMethod() const override;
     [[nodiscard]] HttpMethod apiMethodType() const override;
     [[nodiscard]] ParameterEncoding encoding() const override;
+    // The change of a signed-in person's, and the one at the end of a reset.
+    [[nodiscard]] bool changesPassword() const override;
 
 private:
     Case m_case;

@@ -26,6 +26,14 @@ struct NetworkRequestConstants
     // server's: the one place that words each kind of failure, for every
     // screen (the API's, the map's geocoder and place search).
     [[nodiscard]] QString FailureMSG(HttpError::Fault fault) const;
+
+    // A status by which the server answers about the request itself (4xx),
+    // as against one that says it failed (5xx) or asks to try again later
+    // (408, 429).
+    [[nodiscard]] static bool isVerdictStatus(int statusCode)
+    {
+        return statusCode >= 400 && statusCode < 500 && statusCode != 408 && statusCode != 429;
+    }
 };
 
 // The server's code for an expired access.

@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QHash>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -19,6 +18,7 @@
 #include "network/MVNetworkHeaders.h"
 #include "network/PathSegment.h"
 #include "network/RequestManager.h"
+#include "network/SentChanges.h"
 #include "network/SessionExpiryHandler.h"
 #include "network/TokenAdapter.h"
 #include "platform/http/HttpSession.h"
@@ -62,25 +62,10 @@ bool isSuccessStatus(std::optional<int> statusCode)
     return statusCode && *statusCode >= 200 && *statusCode < 300;
 }
 
-// A status by which the server answers about the request itself (4xx), as
-// against one that says it failed, or to ask again later.
-bool isVerdictStatus(int statusCode)
-{
-    return statusCode >= 400 && statusCode < 500 && statusCode != 408 && statusCode != 429;
-}
-
 double &dispensableDeadline()
 {
     static double seconds = NetworkService::dispensableAnswerSeconds;
     return seconds;
-}
-
-// Per session, the changes sent in it whose answer has not been handled.
-// Main thread only, as every request.
-QHash<UserSession::Generation, int> &changesAwaiting()
-{
-    static QHash<UserSession::Generation, int> counts;
-    return counts;
 }
 
 } // namespace
@@ -93,11 +78,6 @@ double NetworkService::dispensableAnswerDeadline()
 void NetworkService::setDispensableAnswerDeadline(double seconds)
 {
     dispensableDeadline() = seconds > 0 ? seconds : dispensableAnswerSeconds;
-}
-
-int NetworkService::changesAwaitingAnswer(UserSession::Generation session)
-{
-    return changesAwaiting().value(session);
 }
 
 NetworkService::NetworkService()
@@ -120,13 +100,16 @@ void NetworkService::execute(const ServiceRequestModel &request)
     }
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
-                               request.apiCallback(), request.dataCallback(), signature->isDispensable());
+                               request.apiCallback(), request.dataCallback(), signature->isDispensable(),
+                               signature->changesPassword());
 }
 
-void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
-                                                HttpMethod requestMethod, const std::optional<QJsonObject> &params,
-                                                ParameterEncoding encoding, const ApiCallback &completionHandler,
-                                                const ApiDataCallback &dataHandler, bool dispensable)
+void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module,
+                                                const QString &method, HttpMethod requestMethod,
+                                                const std::optional<QJsonObject> &params, ParameterEncoding encoding,
+                                                const ApiCallback &completionHandler,
+                                                const ApiDataCallback &dataHandler, bool dispensable,
+                                                bool changesPassword)
 {
     if (!isConnectedToInternet()) {
         if (completionHandler) {
@@ -165,21 +148,24 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
     // Nothing the person does waits on it: it holds nothing for long.
     if (dispensable)
         request.setAnswerDeadline(dispensableAnswerDeadline());
-    // A change the person made is counted until its answer has been
-    // handled, so a sign-out meanwhile knows it was not saved.
+    // A change the person made is followed until its answer has been
+    // handled, so a sign-out meanwhile knows whether it may have been saved.
     const bool change = requestMethod != HttpMethod::GET && requestMethod != HttpMethod::HEAD
         && requestMethod != HttpMethod::OPTIONS && !dispensable && !withoutAuthorization;
-    if (change)
-        ++changesAwaiting()[session];
+    const std::optional<SentChanges::Id> changeId =
+        change ? std::optional(SentChanges::mark(
+            request, session, changesPassword ? SentChanges::Kind::PasswordChange : SentChanges::Kind::Change))
+               : std::nullopt;
 
     // The handler keeps a copy of this service, the parameters and the callback.
     const auto self = std::make_shared<NetworkService>(*this);
     RequestManager::sharedInstance().manager().responseJSON(
-        request, true, [self, params, completionHandler, dataHandler, session, change](const HttpResponse &response) {
-            // Counted until handled: a sign-out its own answer brings knows of it.
-            const auto handled = qScopeGuard([session, change] {
-                if (change && --changesAwaiting()[session] <= 0)
-                    changesAwaiting().remove(session);
+        request, true, [self, params, completionHandler, dataHandler, session, changeId](const HttpResponse &response) {
+            // Followed until handled: a sign-out its own answer brings (an
+            // expired access) knows what became of it.
+            const auto handled = qScopeGuard([changeId] {
+                if (changeId)
+                    SentChanges::forget(*changeId);
             });
             if (!UserSession::shared().isCurrent(session)) {
                 qCDebug(lcNetwork) << "answer for an ended session dropped";
@@ -257,8 +243,9 @@ void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback
         // The table's words are a verdict on the request ("does not
         // exist", "login again"): only for a status that gives one. Any
         // other answer without its envelope is the server's failure.
-        const QString message = isVerdictStatus(*statusCode) ? AppErrorType::typeForHTTPCode(*statusCode).message()
-                                                             : m_constants.FailureMSG(HttpError::Fault::Server);
+        const QString message = NetworkRequestConstants::isVerdictStatus(*statusCode)
+                                    ? AppErrorType::typeForHTTPCode(*statusCode).message()
+                                    : m_constants.FailureMSG(HttpError::Fault::Server);
         completionHandler(std::nullopt, AppError::make(*statusCode, message));
     } else {
         const AppErrorPtr failure = AppError::make(error.code, m_constants.FailureMSG(error.fault()));
@@ -312,7 +299,8 @@ void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int>
     const QString message = errorText.toString();
     // The server's words: its answer about the request, or, under a status
     // that says it failed, its failure.
-    const bool refused = !statusCode || isSuccessStatus(statusCode) || isVerdictStatus(*statusCode);
+    const bool refused = !statusCode || isSuccessStatus(statusCode)
+                         || NetworkRequestConstants::isVerdictStatus(*statusCode);
     const auto refusal = [refused](int code, const QString &text) {
         const AppErrorPtr error = AppError::make(code, text);
         error->setRefusal(refused);

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "core/UserSession.h"
 #include "network/NetworkRequestConstants.h"
 #include "network/ServiceRequestModel.h"
 
@@ -27,6 +26,10 @@ struct HttpResponse;
 // its answer read once, from its text, by the mapper's own reader: a success
 // envelope hands its data object on as read; any other answer goes by the
 // same rules as above, on the parsed object.
+// A change the person made (any request but a GET, a dispensable one or one
+// made without a session: sign-in, sign-up, the code) is followed from its
+// send until its answer has been handled (SentChanges), so a sign-out that
+// its answer will no longer reach can tell whether it may have been saved.
 // A dispensable request (RequestSignatureProtocol::isDispensable) is
 // answered within dispensableAnswerDeadline(), a token refresh it waits for
 // included, else it fails as one the server took too long to answer.
@@ -42,12 +45,6 @@ public:
     // For tests, which run it short; 0 puts back dispensableAnswerSeconds.
     static void setDispensableAnswerDeadline(double seconds);
 
-    // The changes the person made (any request but a GET, a dispensable one
-    // or one made without a session: sign-in, sign-up, the code) sent in
-    // session whose answer has not been handled yet. At a sign-out, the
-    // answers still to come will reach nobody: these were not saved.
-    [[nodiscard]] static int changesAwaitingAnswer(UserSession::Generation session);
-
     NetworkService();
     NetworkService(const NetworkService &) = default;
     NetworkService &operator=(const NetworkService &) = default;
@@ -61,7 +58,7 @@ private:
     void initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
                                     HttpMethod requestMethod, const std::optional<QJsonObject> &params,
                                     ParameterEncoding encoding, const ApiCallback &completionHandler,
-                                    const ApiDataCallback &dataHandler, bool dispensable);
+                                    const ApiDataCallback &dataHandler, bool dispensable, bool changesPassword);
     void handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
                       const ApiCallback &completionHandler) const;
     void handleTextAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,

@@ -56,18 +56,23 @@ void RequestManager::refreshAccessToken(std::function<void(bool)> completion)
                 completion(false);
             return;
         }
-        if (const auto pair = TokenRefresh::tokenPair(response)) {
-            TokenManager::storeToken(pair->accessToken, TokenKey::authToken);
-            TokenManager::storeToken(pair->refreshToken, TokenKey::refreshToken);
-            if (completion)
-                completion(true);
-            return;
-        }
-        if (TokenRefresh::gotNoAnswer(response))
-            qCInfo(lcNetwork) << "launch token refresh got no answer; tokens kept";
-        else
+        const TokenRefresh::Answer answer = TokenRefresh::read(response);
+        switch (answer.verdict) {
+        case TokenRefresh::Verdict::Renewed:
+            TokenManager::storeToken(answer.pair->accessToken, TokenKey::authToken);
+            TokenManager::storeToken(answer.pair->refreshToken, TokenKey::refreshToken);
+            break;
+        case TokenRefresh::Verdict::Refused:
             NotificationCenter::defaultCenter().post(QStringLiteral("LogoutRequired"));
+            break;
+        case TokenRefresh::Verdict::NoVerdict:
+            // Nothing the person waits for: the session stands, and the
+            // next request that needs a new token asks again.
+            qCInfo(lcNetwork).nospace() << "launch token refresh got no verdict (status "
+                                        << answer.statusCode.value_or(0) << "); tokens kept";
+            break;
+        }
         if (completion)
-            completion(false);
+            completion(answer.verdict == TokenRefresh::Verdict::Renewed);
     });
 }

@@ -21,11 +21,13 @@ public:
     [[nodiscard]] TokenAdapter &tokenAdapter() const { return *m_tokenAdapter; }
 
     // With a stored refresh token: POST base + "login/refresh/". A new pair
-    // is stored (completion true). An answer without a pair posts
-    // "LogoutRequired" (completion false); no answer at all (offline,
-    // time-out) changes nothing (completion false), and so does an answer
-    // that arrives after a sign-out. Without a stored refresh token nothing
-    // happens and the completion is not called.
+    // is stored (completion true). Only the server's refusal of the refresh
+    // token (TokenRefresh::Verdict::Refused) posts "LogoutRequired"
+    // (completion false); an answer without a verdict (none at all, a server
+    // failure, one that is not the server's) changes nothing and tells
+    // nobody (completion false), and so does an answer that arrives after a
+    // sign-out. Without a stored refresh token nothing happens and the
+    // completion is not called.
     void refreshAccessToken(std::function<void(bool)> completion = {});
 
 private:

@@ -30,4 +30,8 @@ public:
     // NetworkService::dispensableAnswerDeadline(), and it is never a change
     // the person made.
     [[nodiscard]] virtual bool isDispensable() const { return false; }
+
+    // Changes the password the person signs in with: cut off by a sign-out
+    // on its way, the new one may be the one in force.
+    [[nodiscard]] virtual bool changesPassword() const { return false; }
 };

@@ -6,6 +6,7 @@
 #include "core/TokenManager.h"
 #include "core/Zuvel_Keys.h"
 #include "network/MVNetworkHeaders.h"
+#include "network/SentChanges.h"
 #include "network/TokenRefresh.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HttpSession.h"
@@ -53,6 +54,13 @@ bool TokenAdapter::isRefreshing() const
 
 HttpRequest TokenAdapter::adapt(const HttpRequest &request)
 {
+    // Called as the request goes out: a change is on its way from here.
+    SentChanges::sending(request);
+    return withHeaders(request);
+}
+
+HttpRequest TokenAdapter::withHeaders(const HttpRequest &request) const
+{
     if (request.urlString().isEmpty() || !request.urlString().startsWith(m_baseURLString))
         return request;
 
@@ -73,6 +81,9 @@ void TokenAdapter::should(HttpSession &, const FailedRequest &failed, RetryCompl
 {
     QMutexLocker locker(&m_lock);
     const bool unauthorised = failed.httpStatus && (*failed.httpStatus == 401 || *failed.httpStatus == 403);
+    // Refused for its token: whatever it asked, the server did none of it.
+    if (unauthorised)
+        SentChanges::refused(failed.request);
     // Requests sent without a token cannot be helped by a new one; a
     // request refused again right after a refresh is not re-sent forever;
     // and nobody waits any more for a request of a signed-out account.
@@ -94,9 +105,9 @@ void TokenAdapter::should(HttpSession &, const FailedRequest &failed, RetryCompl
         refreshTokens([this](const RefreshOutcome &outcome) { finishRefresh(outcome); });
 }
 
-bool TokenAdapter::carriesReplacedToken(const HttpRequest &sent)
+bool TokenAdapter::carriesReplacedToken(const HttpRequest &sent) const
 {
-    const std::optional<QByteArray> now = adapt(sent).header("Authorization");
+    const std::optional<QByteArray> now = withHeaders(sent).header("Authorization");
     return now && !now->isEmpty() && now != sent.header("Authorization");
 }
 
@@ -118,21 +129,22 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
             // The pair (or the refusal) is the signed-out account's.
             qCInfo(lcNetwork) << "token refresh answered after a sign-out; ignored";
             outcome.sessionEnded = true;
-        } else if (const auto pair = TokenRefresh::tokenPair(response)) {
-            outcome.succeeded = true;
-            outcome.accessToken = pair->accessToken;
-            outcome.refreshToken = pair->refreshToken;
-        } else if (TokenRefresh::gotNoAnswer(response)) {
-            outcome.noAnswer = response.error;
-        }
-
-        if (!outcome.succeeded && !outcome.noAnswer && !outcome.sessionEnded) {
-            qCInfo(lcNetwork) << "token refresh refused; signing out";
-            NotificationCenter::defaultCenter().post(QStringLiteral("LogoutRequired"));
-            TokenManager::removeToken(TokenKey::authToken);
-            TokenManager::removeToken(TokenKey::refreshToken);
-        } else if (outcome.noAnswer) {
-            qCInfo(lcNetwork) << "token refresh got no answer; tokens kept";
+        } else {
+            outcome.answer = TokenRefresh::read(response);
+            switch (outcome.answer.verdict) {
+            case TokenRefresh::Verdict::Renewed: break;
+            case TokenRefresh::Verdict::Refused:
+                qCInfo(lcNetwork) << "token refresh refused; signing out";
+                NotificationCenter::defaultCenter().post(QStringLiteral("LogoutRequired"));
+                TokenManager::removeToken(TokenKey::authToken);
+                TokenManager::removeToken(TokenKey::refreshToken);
+                break;
+            case TokenRefresh::Verdict::NoVerdict:
+                // The session may well stand: a server failing, or no answer.
+                qCInfo(lcNetwork).nospace() << "token refresh got no verdict (status "
+                                            << outcome.answer.statusCode.value_or(0) << "); tokens kept";
+                break;
+            }
         }
         completion(outcome);
     });
@@ -141,9 +153,10 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
 void TokenAdapter::finishRefresh(const RefreshOutcome &outcome)
 {
     QMutexLocker locker(&m_lock);
-    if (outcome.succeeded) {
-        TokenManager::storeToken(*outcome.accessToken, TokenKey::authToken);
-        TokenManager::storeToken(*outcome.refreshToken, TokenKey::refreshToken);
+    const TokenRefresh::Verdict verdict = outcome.answer.verdict;
+    if (!outcome.sessionEnded && verdict == TokenRefresh::Verdict::Renewed) {
+        TokenManager::storeToken(outcome.answer.pair->accessToken, TokenKey::authToken);
+        TokenManager::storeToken(outcome.answer.pair->refreshToken, TokenKey::refreshToken);
     }
     const QList<HeldRequest> held = std::exchange(m_requestsToRetry, {});
     for (const HeldRequest &request : held) {
@@ -151,10 +164,10 @@ void TokenAdapter::finishRefresh(const RefreshOutcome &outcome)
             request.completion(false, 0.0);   // a signed-out account's: never sent again
         else if (outcome.sessionEnded)
             m_requestsToRetry.append(request);   // the next account's: waits for its own refresh
-        else if (outcome.noAnswer)
-            request.completion.failWith(*outcome.noAnswer);
+        else if (verdict == TokenRefresh::Verdict::NoVerdict)
+            request.completion.failWith(outcome.answer.failure);
         else
-            request.completion(outcome.succeeded, 0.0);
+            request.completion(verdict == TokenRefresh::Verdict::Renewed, 0.0);
     }
     // Cleared under the same lock: a 401 arriving now starts a new refresh
     // instead of waiting for one that has already ended.

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/UserSession.h"
+#include "network/TokenRefresh.h"
 #include "platform/http/HttpRequestAdapter.h"
 #include "platform/http/HttpRequestRetrier.h"
 
@@ -27,9 +28,15 @@ class HttpSession;
 // token that a finished refresh has replaced since it went out is re-sent at
 // once with the stored token, without another refresh. Each request is
 // re-sent at most once; marked requests and other failures are never retried.
-// A refresh answered without a new pair posts "LogoutRequired" and deletes
-// the access and refresh tokens; a refresh that got no answer at all changes
-// nothing and the held requests end with its transport error.
+// Only a refresh the server refused (TokenRefresh::Verdict::Refused) posts
+// "LogoutRequired" and deletes the access and refresh tokens; the held
+// requests then end with their own 401 or 403. A refresh without a verdict
+// (no answer, a server failure, an answer that is not the server's) changes
+// nothing, and the held requests fail with what happened to it, in the
+// app's words for that.
+//
+// Changes (SentChanges): each send of one is noted as it leaves, each 401 or
+// 403 as a refusal the server did none of.
 //
 // Sessions: a request sent before a sign-out (UserSession) is never held or
 // re-sent, and a refresh answered after a sign-out neither stores its pair
@@ -58,19 +65,18 @@ public:
 private:
     struct RefreshOutcome
     {
-        bool succeeded = false;
-        std::optional<QString> accessToken;
-        std::optional<QString> refreshToken;
-        std::optional<HttpError> noAnswer;  // the transport error when the server never answered
-        bool sessionEnded = false;          // answered after a sign-out: ignored
+        TokenRefresh::Answer answer;
+        bool sessionEnded = false; // answered after a sign-out: ignored
     };
     struct HeldRequest
     {
         UserSession::Generation session = 0;
         RetryCompletion completion;
     };
+    // The request with the standard headers of this moment.
+    [[nodiscard]] HttpRequest withHeaders(const HttpRequest &request) const;
     // The token the request went out with is no longer the stored one.
-    [[nodiscard]] bool carriesReplacedToken(const HttpRequest &sent);
+    [[nodiscard]] bool carriesReplacedToken(const HttpRequest &sent) const;
     void refreshTokens(std::function<void(const RefreshOutcome &)> completion);
     void finishRefresh(const RefreshOutcome &outcome);
 

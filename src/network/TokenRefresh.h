@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "platform/http/HttpError.h"
 #include "platform/http/HttpRequest.h"
 #include "platform/http/HttpResponse.h"
 
@@ -17,17 +18,35 @@ struct TokenPair
     QString refreshToken;
 };
 
+// What a refresh answer says of the session.
+enum class Verdict {
+    Renewed,   // a new pair
+    Refused,   // the server refused the refresh token: the session is over
+    NoVerdict, // no answer, or one that says nothing of the token: the session stands
+};
+
+struct Answer
+{
+    Verdict verdict = Verdict::NoVerdict;
+    std::optional<TokenPair> pair; // Renewed only
+    // NoVerdict only: what the requests that waited for it fail with, so
+    // they are told what happened (no answer, too long, a server failure).
+    HttpError failure;
+    std::optional<int> statusCode; // the HTTP status, when an answer came
+};
+
 // POST to address with {"refresh_token": refreshToken, "email": the stored
 // e-mail, or null when none is stored}.
 [[nodiscard]] HttpRequest request(const QString &address, const QString &refreshToken);
 
-// The new pair when the answer is a JSON object whose "data" object holds
-// "access_token" and "refresh_token" as text; nothing else is read, not even
-// the status.
-[[nodiscard]] std::optional<TokenPair> tokenPair(const HttpResponse &response);
-
-// No whole answer came (offline, time-out, dropped connection): the stored
-// pair may still be good, so nobody is signed out for it.
-[[nodiscard]] bool gotNoAnswer(const HttpResponse &response);
+// Reads an answer to request(), asked for without status validation.
+// Renewed: a JSON object whose "data" object holds "access_token" and
+// "refresh_token" as text, whatever the status. Refused: else a status that
+// answers about the request (4xx but 408 and 429) with the server's envelope
+// (a JSON object with a "status" text) as its body. NoVerdict: anything else:
+// no answer, a server failure (5xx), "try again later" (408, 429), a body
+// that is not the envelope (a proxy's page), or a 2xx without the pair,
+// which says the server took the refresh token, not that it refused it.
+[[nodiscard]] Answer read(const HttpResponse &response);
 
 } // namespace TokenRefresh

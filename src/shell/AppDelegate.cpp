@@ -14,8 +14,8 @@
 #include "kit/Storyboards.h"
 #include "kit/StringHelpers.h"
 #include "kit/ViewController.h"
-#include "network/NetworkService.h"
 #include "network/RequestManager.h"
+#include "network/SentChanges.h"
 #include "network/SessionExpiryHandler.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -34,6 +34,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -47,7 +48,7 @@ const QString trackingIdKey = QStringLiteral("tracking_id");
 struct SessionEndNotice
 {
     bool queued = false;
-    bool changeNotSaved = false;
+    SentChanges::Fate changes = SentChanges::Fate::None;
     // Until it is told, the keyboard's landing on the sign-in screen is held:
     // a screen reader hears it once, in the alert, not first on the field
     // the sign-out left it on.
@@ -64,11 +65,12 @@ SessionEndNotice &pendingNotice()
 // Tells, once, why the person finds the sign-in screen: after the sign-out
 // has put it in place (the menu's, or the window's new root) and taken
 // down what the session left, so the alert lands on it and nothing takes
-// it away. Sign-outs that come together are told together.
-void tellSessionEnded(bool changeNotSaved)
+// it away. Sign-outs that come together are told together, with the most
+// the person needs to know of the changes they cut off.
+void tellSessionEnded(SentChanges::Fate changes)
 {
     SessionEndNotice &notice = pendingNotice();
-    notice.changeNotSaved = notice.changeNotSaved || changeNotSaved;
+    notice.changes = std::max(notice.changes, changes);
     if (notice.queued)
         return;
     QCoreApplication *application = QCoreApplication::instance();
@@ -81,10 +83,10 @@ void tellSessionEnded(bool changeNotSaved)
         [] {
             SessionEndNotice &pending = pendingNotice();
             pending.queued = false;
-            const bool notSaved = std::exchange(pending.changeNotSaved, false);
+            const SentChanges::Fate changes = std::exchange(pending.changes, SentChanges::Fate::None);
             const std::unique_ptr<Accessibility::FocusMove> move = std::move(pending.move);
             auto *alert = new UIAlertController(AppDelegate::sessionEndedTitle(),
-                                                AppDelegate::sessionEndedMessage(notSaved));
+                                                AppDelegate::sessionEndedMessage(changes));
             alert->addAction({QStringLiteral("Okay"), UIAlertAction::Style::Cancel, {}});
             CustomAlertView::sharedInstance().presentAlert(nullptr, alert);
         },
@@ -129,8 +131,11 @@ void AppDelegate::installSessionEndHandler()
         &UserSession::shared(), &UserSession::ended, [](UserSession::Generation ended, UserSession::Ending how) {
             // Read now: what the ended session still waits for reaches
             // nobody once its answers come.
-            const bool changeNotSaved =
-                how == UserSession::Ending::Forced && NetworkService::changesAwaitingAnswer(ended) > 0;
+            const SentChanges::Fate changes = SentChanges::fateOf(ended);
+            // The remembered password may be the old one now: the sign-in
+            // screen must not offer it, as a change answered lets it go.
+            if (changes == SentChanges::Fate::PasswordMayBeChanged)
+                MVDataHandler::shared().setUserPassword(QString());
             ActivityIndicator::shared().reset();
             UIApplicationDelegate *delegate = UIApplication::shared()->delegate();
             if (UIWindow *window = delegate ? delegate->window() : nullptr)
@@ -139,7 +144,7 @@ void AppDelegate::installSessionEndHandler()
             // storage, caches) reaches the next one's pages.
             UIWebView::discardAllWebData();
             if (how == UserSession::Ending::Forced)
-                tellSessionEnded(changeNotSaved);
+                tellSessionEnded(changes);
         });
     Q_UNUSED(connection)
 }
@@ -165,10 +170,19 @@ QString AppDelegate::sessionEndedTitle()
     return QStringLiteral("Session expired");
 }
 
-QString AppDelegate::sessionEndedMessage(bool changeNotSaved)
+QString AppDelegate::sessionEndedMessage(SentChanges::Fate changes)
 {
-    return StringHelpers::localized(changeNotSaved ? QStringLiteral("SESSION_ENDED_NOT_SAVED_MSG")
-                                                   : QStringLiteral("SESSION_ENDED_MSG"));
+    const auto key = [changes] {
+        switch (changes) {
+        case SentChanges::Fate::NotSaved: return QStringLiteral("SESSION_ENDED_NOT_SAVED_MSG");
+        case SentChanges::Fate::MayBeSaved: return QStringLiteral("SESSION_ENDED_MAY_BE_SAVED_MSG");
+        case SentChanges::Fate::PasswordMayBeChanged:
+            return QStringLiteral("SESSION_ENDED_PASSWORD_MAY_BE_CHANGED_MSG");
+        case SentChanges::Fate::None: break;
+        }
+        return QStringLiteral("SESSION_ENDED_MSG");
+    };
+    return StringHelpers::localized(key());
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication *, const QVariantMap &launchOptions)

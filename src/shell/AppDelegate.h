@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RemoteNotificationDeepLink.h"
+#include "network/SentChanges.h"
 #include "platform/links/UserActivity.h"
 #include "platform/ui/UIApplicationDelegate.h"
 
@@ -80,9 +81,12 @@ public:
     // window go, and so does all that web pages kept. When it ended without
     // the person's asking (UserSession::Ending::Forced: a token refresh
     // refused, an expired access), the sign-in screen then says so, once,
-    // in an alert: the session expired, sign in again, and that a change
-    // still waiting for its answer was not saved. Connected once, however
-    // often it is called.
+    // in an alert: the session expired, sign in again, and what became of
+    // the changes it cut off (SentChanges::Fate): not saved when the server
+    // refused them for their token, perhaps saved when they had left, a
+    // new password perhaps in force (and the remembered old one let go,
+    // whoever ended the session). Connected once, however often it is
+    // called.
     static void installSessionEndHandler();
     // "LogoutRequired" while someone is signed in and no side menu is on the
     // window to sign them out (the start-up, before the inbox): signed out
@@ -92,7 +96,7 @@ public:
     // The alert a sign-out the person did not ask for leaves on the sign-in
     // screen.
     [[nodiscard]] static QString sessionEndedTitle();
-    [[nodiscard]] static QString sessionEndedMessage(bool changeNotSaved);
+    [[nodiscard]] static QString sessionEndedMessage(SentChanges::Fate changes);
 
 signals:
     // After the launch steps have run (tests wait for it).

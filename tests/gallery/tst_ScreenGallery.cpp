@@ -367,12 +367,13 @@ private:
                  return screen;
              }},
             // A sign-out nobody asked for, told over sign-in with its
-            // longest words (a change not saved).
+            // longest words (a password change cut off on its way).
             {u"sign-in-session-ended"_s, [](tst_ScreenGallery *) -> UIViewController * {
                  auto *screen = ViewController::signInViewController();
                  window()->setRootViewController(new AppNavigationController(screen));
-                 auto *alert = new UIAlertController(AppDelegate::sessionEndedTitle(),
-                                                     AppDelegate::sessionEndedMessage(true));
+                 auto *alert = new UIAlertController(
+                     AppDelegate::sessionEndedTitle(),
+                     AppDelegate::sessionEndedMessage(SentChanges::Fate::PasswordMayBeChanged));
                  alert->addAction({u"Okay"_s, UIAlertAction::Style::Cancel, {}});
                  CustomAlertView::sharedInstance().presentAlert(screen, alert);
                  return alert;

@@ -53,9 +53,10 @@ private slots:
         QTest::newRow("new-pair-null-email") << QVariant() << pair(200) << true << 0 << u"A2"_s << u"R2"_s;
         QTest::newRow("new-pair-with-email") << QVariant(u"a@b.co"_s) << pair(200) << true << 0 << u"A2"_s << u"R2"_s;
         QTest::newRow("401-with-pair-is-success") << QVariant() << pair(401) << true << 0 << u"A2"_s << u"R2"_s;
+        // A 2xx says the refresh was taken; without the pair it is broken, not a refusal.
         QTest::newRow("pair-without-refresh-token")
             << QVariant() << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}}))
-            << false << 1 << u"A1"_s << u"R1"_s;
+            << false << 0 << u"A1"_s << u"R1"_s;
         QTest::newRow("refused") << QVariant() << ScriptedAnswer::json(400, envelope("error", QJsonObject{{"error", "x"}}))
                                  << false << 1 << u"A1"_s << u"R1"_s;
         QTest::newRow("no-answer-keeps-all") << QVariant() << ScriptedAnswer::drop() << false << 0 << u"A1"_s << u"R1"_s;

@@ -1,14 +1,15 @@
 #include "NetworkTestSupport.h"
 
 #include "network/AuthApiRequestBuilder.h"
+#include "network/NetworkRequestConstants.h"
 #include "network/OrderApiRequestBuilder.h"
 #include "network/RequestManager.h"
+#include "network/SentChanges.h"
 #include "network/TokenAdapter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HttpError.h"
 #include "platform/http/HttpSession.h"
 
-#include <QScopeGuard>
 #include <QUrlQuery>
 
 using namespace NetworkTest;
@@ -31,17 +32,37 @@ LoopbackHttpServer::Responder ordersFor(const QByteArray &validToken)
     };
 }
 
+// The server's envelope for a failure, its code as text.
+ScriptedAnswer refusal(int status, const char *text, const char *code)
+{
+    return ScriptedAnswer::json(status, envelope("error", QJsonObject{{"error", text}, {"code", code}}));
+}
+
 QString orderNumber(const HttpRequest &request)
 {
     return QUrlQuery(request.url()).queryItemValue(u"sonumber"_s);
 }
 
-// Sits in front of the token adapter on the shared client object and notes
-// the order in which requests were held and sent again.
+// Sits in front of the token adapter on the shared client object while it
+// lives and notes the order in which requests were held and sent again.
 class OrderRecorder final : public HttpRequestAdapter, public HttpRequestRetrier
 {
 public:
-    explicit OrderRecorder(TokenAdapter &inner) : m_inner(inner) {}
+    OrderRecorder()
+        : m_inner(RequestManager::sharedInstance().tokenAdapter())
+    {
+        HttpSession &session = RequestManager::sharedInstance().manager();
+        session.setAdapter(this);
+        session.setRetrier(this);
+    }
+    ~OrderRecorder() override
+    {
+        HttpSession &session = RequestManager::sharedInstance().manager();
+        session.setAdapter(&m_inner);
+        session.setRetrier(&m_inner);
+    }
+    Q_DISABLE_COPY_MOVE(OrderRecorder)
+
     HttpRequest adapt(const HttpRequest &request) override
     {
         HttpRequest adapted = m_inner.adapt(request);
@@ -52,9 +73,11 @@ public:
     void should(HttpSession &session, const FailedRequest &failed, RetryCompletion completion) override
     {
         held << orderNumber(failed.request);
+        refusedPaths << failed.request.url().path();
         m_inner.should(session, failed, completion);
     }
     QStringList held;
+    QStringList refusedPaths; // of every request the retrier was asked about
     QStringList resent;
 
 private:
@@ -68,16 +91,42 @@ private:
 class tst_TokenAdapter : public QObject
 {
     Q_OBJECT
+public:
+    // What waits for the refresh.
+    enum class Waiting {
+        ListLoad, // a list (GET) refused 401, held by the adapter
+        Change,   // a change (POST) refused 401, held by the adapter
+        Launch,   // nothing: the refresh of the launch and of each return to the app
+    };
+    Q_ENUM(Waiting)
+    // What the held request is told where it was made.
+    enum class Told {
+        ItsRefusal,
+        ServerFailure,
+        NoAnswer
+    };
+    Q_ENUM(Told)
+    // Where a change is as the session ends.
+    enum class ChangeState {
+        NotSent,
+        Out,     // its answer on the way: the server has it
+        Refused, // refused 401 and held by the adapter for the refresh
+    };
+    Q_ENUM(ChangeState)
+
 private slots:
     void initTestCase() { QVERIFY(startApi(m_server, m_documents)); }
     void init()
     {
         resetState();
         m_logouts = 0;
+        m_fateAtLogout.reset();
         NotificationCenter::defaultCenter().addObserver(u"LogoutRequired"_s, this, [this](const Notification &n) {
             QVERIFY(!n.object);
             QVERIFY(n.userInfo.isEmpty());
             ++m_logouts;
+            // What a sign-out now would tell of the changes it cuts off.
+            m_fateAtLogout = SentChanges::fateOf(UserSession::shared().generation());
         });
     }
     void cleanup()
@@ -94,14 +143,7 @@ private slots:
         // Answered once every request is refused and held for it.
         m_server.on("POST", "//login/refresh/", tokenPair("new", "r2").heldBack(), 1);
 
-        HttpSession &session = RequestManager::sharedInstance().manager();
-        OrderRecorder recorder(RequestManager::sharedInstance().tokenAdapter());
-        session.setAdapter(&recorder);
-        session.setRetrier(&recorder);
-        const auto restore = qScopeGuard([&session] {
-            session.setAdapter(&RequestManager::sharedInstance().tokenAdapter());
-            session.setRetrier(&RequestManager::sharedInstance().tokenAdapter());
-        });
+        OrderRecorder recorder;
 
         constexpr int count = 20;
         QList<std::shared_ptr<Outcome>> outcomes;
@@ -198,9 +240,8 @@ private slots:
     void refusedRefreshSignsOut_data()
     {
         QTest::addColumn<ScriptedAnswer>("refreshAnswer");
-        QTest::newRow("error-envelope") << ScriptedAnswer::json(400, envelope("error", QJsonObject{{"error", "bad token"}}));
-        QTest::newRow("pair-incomplete") << ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "a"}}));
-        QTest::newRow("not-json") << ScriptedAnswer::raw(502, "<html>gateway</html>", "text/html");
+        QTest::newRow("error-envelope") << ScriptedAnswer::json(400,
+                                                                envelope("error", QJsonObject{{"error", "bad token"}}));
     }
     void refusedRefreshSignsOut()
     {
@@ -251,6 +292,206 @@ private slots:
         QCOMPARE(m_logouts, 0);
         QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"old"_s));
         QCOMPARE(TokenManager::token(TokenKey::refreshToken), std::optional<QString>(u"r1"_s));
+    }
+
+    // One reading of a refresh answer for both refreshes (the adapter's,
+    // holding a list load or a change, and the launch's): only the server's
+    // refusal of the refresh token, a 4xx but 408 and 429 with its envelope,
+    // ends the session. Anything else keeps the tokens, and the request that
+    // waited is told where it was made what happened, in the app's words,
+    // never as the server's refusal of it; the server has it once, never
+    // re-sent. A change the refusal cuts off is not saved, and said so.
+    void refreshVerdict_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("refreshAnswer");
+        QTest::addColumn<Waiting>("waiting");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<Told>("told");
+
+        struct Answer
+        {
+            const char *tag;
+            ScriptedAnswer answer;
+            bool refused;
+            Told told;
+        };
+        const QList<Answer> answers{
+            {"401-envelope", refusal(401, "Refresh token expired", "1005"), true, Told::ItsRefusal},
+            // The development server's refusal.
+            {"400-envelope", refusal(400, "Your session has ended. Please sign in again.", "1006"), true,
+             Told::ItsRefusal},
+            {"500-envelope", refusal(500, "Internal error", "5000"), false, Told::ServerFailure},
+            {"503-envelope", refusal(503, "Busy, try again", "5003"), false, Told::ServerFailure},
+            {"502-html", ScriptedAnswer::raw(502, "<html><h1>Bad Gateway</h1></html>", "text/html"), false,
+             Told::ServerFailure},
+            {"500-not-json", ScriptedAnswer::raw(500, "Internal Server Error"), false, Told::ServerFailure},
+            {"429-envelope", refusal(429, "Too many requests", "4290"), false, Told::ServerFailure},
+            {"408-envelope", refusal(408, "Request timeout", "4080"), false, Told::ServerFailure},
+            // A proxy's page, or a JSON answer that is not the server's envelope.
+            {"401-html", ScriptedAnswer::raw(401, "<html>Authorization Required</html>", "text/html"), false,
+             Told::ServerFailure},
+            {"401-json-without-status", ScriptedAnswer::json(401, QByteArray(R"({"detail":"Invalid token"})")), false,
+             Told::ServerFailure},
+            // A 2xx says the refresh was taken: without the pair it is broken, not a refusal.
+            {"200-pair-incomplete", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "a"}})),
+             false, Told::ServerFailure},
+            {"200-error-envelope", refusal(200, "Refused", "1006"), false, Told::ServerFailure},
+            {"dropped", ScriptedAnswer::drop(), false, Told::NoAnswer},
+            {"hung-up", ScriptedAnswer::hangUpWithoutAnswer(), false, Told::NoAnswer},
+        };
+        const QList<QPair<Waiting, const char *>> waitings{
+            {Waiting::ListLoad, "list-load"}, {Waiting::Change, "change"}, {Waiting::Launch, "launch"}};
+        for (const Answer &a : answers) {
+            for (const auto &[waiting, waitingTag] : waitings)
+                QTest::addRow("%s-%s", a.tag, waitingTag) << a.answer << waiting << a.refused << a.told;
+        }
+    }
+    void refreshVerdict()
+    {
+        QFETCH(ScriptedAnswer, refreshAnswer);
+        QFETCH(Waiting, waiting);
+        QFETCH(bool, refused);
+        QFETCH(Told, told);
+        signIn(u"old"_s, u"r1"_s);
+
+        const QByteArray method = waiting == Waiting::Change ? "POST" : "GET";
+        const QByteArray path = waiting == Waiting::Change ? "/cancel/TN-1/" : "/orders/inprogress/";
+        const QByteArray refreshPath = waiting == Waiting::Launch ? "/login/refresh/" : "//login/refresh/";
+        m_server.on("POST", refreshPath, refreshAnswer);
+        std::shared_ptr<Outcome> outcome;
+        if (waiting == Waiting::Launch) {
+            std::optional<bool> renewed;
+            RequestManager::sharedInstance().refreshAccessToken([&renewed](bool ok) { renewed = ok; });
+            QTRY_VERIFY_WITH_TIMEOUT(renewed.has_value(), 10000);
+            QCOMPARE(*renewed, false);
+        } else {
+            m_server.on(method, path, refusal(401, "Unauthorised", "401"));
+            outcome = run(
+                [waiting](ApiCallback cb) {
+                    return waiting == Waiting::Change
+                               ? OrderApiRequestBuilder::cancelOrder(u"TN-1"_s, u"Not at home"_s, cb)
+                               : OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, cb);
+                },
+                10000);
+            QCOMPARE(outcome->calls, 1);
+        }
+        QTRY_VERIFY(!RequestManager::sharedInstance().tokenAdapter().isRefreshing());
+
+        QCOMPARE(m_logouts, refused ? 1 : 0);
+        // The launch's refresh leaves the tokens to the sign-out it asks for.
+        const bool tokensRemoved = refused && waiting != Waiting::Launch;
+        const auto kept = [tokensRemoved](const QString &token) {
+            return tokensRemoved ? std::optional<QString>() : std::optional<QString>(token);
+        };
+        QCOMPARE(TokenManager::token(TokenKey::authToken), kept(u"old"_s));
+        QCOMPARE(TokenManager::token(TokenKey::refreshToken), kept(u"r1"_s));
+        QCOMPARE(m_server.requests("POST", refreshPath).size(), 1);
+        if (waiting == Waiting::Launch)
+            return;
+
+        QCOMPARE(m_server.requests(method, path).size(), 1);
+        QVERIFY(!outcome->data);
+        const NetworkRequestConstants constants;
+        switch (told) {
+        case Told::ItsRefusal:
+            QCOMPARE(outcome->error->msg(), u"Unauthorised"_s);
+            QCOMPARE(outcome->error->code(), 401);
+            QVERIFY(outcome->error->isRefusal());
+            break;
+        case Told::ServerFailure:
+            QCOMPARE(outcome->error->msg(), constants.FailureMSG(HttpError::Fault::Server));
+            QVERIFY(!outcome->error->isRefusal());
+            QVERIFY(!outcome->error->isTransportFailure());
+            break;
+        case Told::NoAnswer:
+            QCOMPARE(outcome->error->msg(), constants.FailureMSG(HttpError::Fault::Network));
+            QVERIFY(!outcome->error->isRefusal());
+            QVERIFY(outcome->error->isTransportFailure());
+            break;
+        }
+        // The change the sign-out cuts off was refused for its token: the
+        // server took none of it.
+        if (refused)
+            QCOMPARE(m_fateAtLogout.value_or(SentChanges::Fate::None),
+                     waiting == Waiting::Change ? SentChanges::Fate::NotSaved : SentChanges::Fate::None);
+        QCOMPARE(SentChanges::fateOf(UserSession::shared().generation()), SentChanges::Fate::None);
+    }
+
+    // What a sign-out can tell of the changes it cuts off, as another
+    // request's refresh is refused: a change whose request had left may have
+    // been saved (a password change: the new password may be the one in
+    // force); one refused for its token and held for the refresh was not.
+    void changesCutOffByARefusedRefresh_data()
+    {
+        QTest::addColumn<ChangeState>("cancel");
+        QTest::addColumn<ChangeState>("password");
+        QTest::addColumn<SentChanges::Fate>("fate");
+        using enum ChangeState;
+        using Fate = SentChanges::Fate;
+        QTest::newRow("none") << NotSent << NotSent << Fate::None;
+        QTest::newRow("change-out") << Out << NotSent << Fate::MayBeSaved;
+        QTest::newRow("change-refused") << Refused << NotSent << Fate::NotSaved;
+        QTest::newRow("password-out") << NotSent << Out << Fate::PasswordMayBeChanged;
+        QTest::newRow("password-refused") << NotSent << Refused << Fate::NotSaved;
+        QTest::newRow("change-out-password-refused") << Out << Refused << Fate::MayBeSaved;
+        QTest::newRow("change-refused-password-out") << Refused << Out << Fate::PasswordMayBeChanged;
+        QTest::newRow("both-out") << Out << Out << Fate::PasswordMayBeChanged;
+    }
+    void changesCutOffByARefusedRefresh()
+    {
+        QFETCH(ChangeState, cancel);
+        QFETCH(ChangeState, password);
+        QFETCH(SentChanges::Fate, fate);
+        signIn(u"old"_s, u"r1"_s);
+        const QByteArray cancelPath = "/cancel/TN-1/";
+        const QByteArray passwordPath = "/profile/password/";
+        // Answered only once each change is where the row puts it.
+        m_server.on("POST", "//login/refresh/", refusal(401, "Refresh token expired", "1005").heldBack(), 1);
+        m_server.on("GET", "/orders/inprogress/", refusal(401, "Unauthorised", "401"));
+        const auto answerFor = [this](const QByteArray &path, ChangeState state) {
+            if (state == ChangeState::Out)
+                m_server.on(
+                    "POST", path,
+                    ScriptedAnswer::json(200, envelope("success", QJsonObject{{"message", "Done"}})).heldBack());
+            else if (state == ChangeState::Refused)
+                m_server.on("POST", path, refusal(401, "Unauthorised", "401"));
+        };
+        answerFor(cancelPath, cancel);
+        answerFor(passwordPath, password);
+
+        OrderRecorder recorder;
+
+        QList<std::shared_ptr<Outcome>> outcomes{std::make_shared<Outcome>()};
+        NetworkService().execute(
+            OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, recordInto(outcomes.last())));
+        QTRY_COMPARE(m_server.heldBackCount("POST", "//login/refresh/"), 1);
+        if (cancel != ChangeState::NotSent) {
+            outcomes << std::make_shared<Outcome>();
+            NetworkService().execute(
+                OrderApiRequestBuilder::cancelOrder(u"TN-1"_s, u"Not at home"_s, recordInto(outcomes.last())));
+        }
+        if (password != ChangeState::NotSent) {
+            outcomes << std::make_shared<Outcome>();
+            ChangePasswordScene::Request change;
+            change.oldPassword = u"Parcel#2024"_s;
+            change.newPassword = u"Fresh@2025"_s;
+            NetworkService().execute(AuthApiRequestBuilder::changePassword(change, recordInto(outcomes.last())));
+        }
+        // Out: the server holds its answer; refused: the adapter holds it.
+        const auto count = [&](ChangeState state) { return int(cancel == state) + int(password == state); };
+        QTRY_COMPARE(m_server.heldBackCount("POST", cancelPath) + m_server.heldBackCount("POST", passwordPath),
+                     count(ChangeState::Out));
+        QTRY_COMPARE(recorder.refusedPaths.size(), 1 + count(ChangeState::Refused));
+
+        QCOMPARE(m_server.release("POST", "//login/refresh/"), 1);
+        QTRY_COMPARE(m_logouts, 1);
+        QCOMPARE(m_fateAtLogout.value_or(SentChanges::Fate::None), fate);
+        m_server.release();
+        QTRY_VERIFY(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->calls == 1; }));
+        // The server saved what was out; what it refused was never sent again.
+        QCOMPARE(m_server.requests("POST", cancelPath).size(), int(cancel != ChangeState::NotSent));
+        QCOMPARE(m_server.requests("POST", passwordPath).size(), int(password != ChangeState::NotSent));
+        QCOMPARE(SentChanges::fateOf(UserSession::shared().generation()), SentChanges::Fate::None);
     }
 
     void refusedAgainAfterARefreshIsNotResentForever()
@@ -404,6 +645,7 @@ private:
     LoopbackHttpServer m_server;
     QTemporaryDir m_documents;
     int m_logouts = 0;
+    std::optional<SentChanges::Fate> m_fateAtLogout;
 };
 
 QTEST_GUILESS_MAIN(tst_TokenAdapter)

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -17,7 +18,9 @@
 #include "core/DeviceRepository.h"
 #include "core/LocationManager.h"
 #include "core/MVDataHandler.h"
+#include "core/Order.h"
 #include "core/Repository.h"
+#include "core/SchedulingLocationDetails.h"
 #include "core/TokenManager.h"
 #include "core/UserCurrentCountryCode.h"
 #include "core/UserRepository.h"
@@ -266,6 +269,44 @@ inline QJsonObject countries()
                                 {QStringLiteral("name"), QStringLiteral("Oman")},
                                 {QStringLiteral("is_serviceable"), true}}}},
     };
+}
+
+// An order to schedule and the point chosen for it, as the location screen
+// hands them on to the time-slot screen.
+inline Order orderToSchedule()
+{
+    Order order;
+    order.tracking_number = QStringLiteral("ZV-7001");
+    order.so_number = QStringLiteral("SO-7001");
+    order.client_id = QStringLiteral("7");
+    order.client_name = QStringLiteral("Acme Stores");
+    order.business_type = QStringLiteral("B2C");
+    return order;
+}
+
+inline SchedulingLocationDetails deliveryPoint()
+{
+    SchedulingLocationDetails point;
+    point.lat = QStringLiteral("23.6012");
+    point.lng = QStringLiteral("58.5461");
+    point.geofence_code = QStringLiteral("MCT-01");
+    point.addressLine = QStringLiteral("12 Harbour Road, Muttrah");
+    point.comments = QStringLiteral("Blue gate");
+    return point;
+}
+
+// The days and slots offered for it: two days of one slot each.
+inline QJsonObject timeSlotsOffered()
+{
+    const QJsonArray offered{QJsonObject{{QStringLiteral("timeslot"), QStringLiteral("09:00:00_12:00:00")},
+                                         {QStringLiteral("timeslot_id"), QStringLiteral("S1")},
+                                         {QStringLiteral("resource_ids"), QJsonArray{3}}}};
+    const auto day = [&offered](const char *date, const char *name) {
+        return QJsonObject{{QStringLiteral("date"), QString::fromLatin1(date)},
+                           {QStringLiteral("day"), QString::fromLatin1(name)},
+                           {QStringLiteral("slots"), offered}};
+    };
+    return QJsonObject{{QStringLiteral("timeslots"), QJsonArray{day("2030-05-02", "Thu"), day("2030-05-03", "Fri")}}};
 }
 
 inline QJsonObject noUpdate()

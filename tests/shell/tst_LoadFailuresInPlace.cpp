@@ -69,32 +69,7 @@ ScriptedAnswer answerOf(Screen screen)
                                  {"comments", QJsonArray{}}};
         return SceneTest::success(QJsonObject{{"trans_status", QJsonObject{{"history", QJsonArray{picked}}}}});
     }
-    const QJsonArray offered{QJsonObject{{"timeslot", "09:00:00_12:00:00"}, {"timeslot_id", "S1"}, {"resource_ids", QJsonArray{3}}}};
-    return SceneTest::success(QJsonObject{
-        {"timeslots", QJsonArray{QJsonObject{{"date", "2030-05-02"}, {"day", "Thu"}, {"slots", offered}},
-                                 QJsonObject{{"date", "2030-05-03"}, {"day", "Fri"}, {"slots", offered}}}}});
-}
-
-Order orderToSchedule()
-{
-    Order order;
-    order.tracking_number = u"ZV-7001"_s;
-    order.so_number = u"SO-7001"_s;
-    order.client_id = u"7"_s;
-    order.client_name = u"Acme Stores"_s;
-    order.business_type = u"B2C"_s;
-    return order;
-}
-
-SchedulingLocationDetails deliveryPoint()
-{
-    SchedulingLocationDetails point;
-    point.lat = u"23.6012"_s;
-    point.lng = u"58.5461"_s;
-    point.geofence_code = u"MCT-01"_s;
-    point.addressLine = u"12 Harbour Road, Muttrah"_s;
-    point.comments = u"Blue gate"_s;
-    return point;
+    return SceneTest::success(ShellTest::timeSlotsOffered());
 }
 
 // The queued turn in which a wait that ended hears its outcome.
@@ -131,8 +106,8 @@ private:
             shown = timeline;
         } else {
             const auto next = ScheduleInformation::newScreen();
-            next.dataDestination->setScheduledOrder(orderToSchedule());
-            next.dataDestination->setLocationDetails(deliveryPoint());
+            next.dataDestination->setScheduledOrder(ShellTest::orderToSchedule());
+            next.dataDestination->setLocationDetails(ShellTest::deliveryPoint());
             shown = next.viewController;
         }
         navigation->pushViewController(shown, false);

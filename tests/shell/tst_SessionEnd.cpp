@@ -177,7 +177,8 @@ private:
     {
         if (road == Road::Menu)
             return {};
-        return {AppDelegate::sessionEndedTitle() + u": "_qs + AppDelegate::sessionEndedMessage(false)};
+        return {AppDelegate::sessionEndedTitle() + u": "_qs
+                + AppDelegate::sessionEndedMessage(SentChanges::Fate::None)};
     }
 
     static void addRoads()

@@ -3,23 +3,32 @@
 // for a token whose refresh is refused too, on the inbox, the tracking
 // screen, a profile save, the start-up; the refresh on return to the app;
 // the server saying the access has expired), the sign-in screen says why
-// once, in an alert a screen reader enters once, and a change still waiting
-// for its answer is told as not saved. A refresh that got no answer signs
-// nobody out: the request is told as failed where it was made. Qt passes
-// what a screen reader hears on only while its bridge is up: run through
-// tests/support/with-screen-reader-session.
+// once, in an alert a screen reader enters once. A change it cuts off is
+// told as it stands on the server: not saved when the server refused it for
+// its token, perhaps saved when it had left, a new password perhaps in
+// force. A refresh the server did not refuse (no answer, a server failure,
+// a proxy's page) signs nobody out: the request is told as failed where it
+// was made. Qt passes what a screen reader hears on only while its bridge
+// is up: run through tests/support/with-screen-reader-session.
 
 #include "ShellTestSupport.h"
 
+#include "kit/CancelOrderCommentsView.h"
 #include "kit/StringHelpers.h"
 #include "network/NetworkRequestConstants.h"
 #include "platform/controls/UISwitch.h"
+#include "platform/table/UITableView.h"
+#include "platform/ui/UITextField.h"
+#include "scenes/ChangePassword/ChangePasswordViewController.h"
+#include "scenes/Inbox/InProgressTableViewCell.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "kit/MVButton.h"
 #include "platform/kits/floatinglabel/FloatingLabelTextField.h"
 #include "scenes/Profile/AppSettingsView.h"
 #include "scenes/Profile/ProfileViewController.h"
+#include "scenes/ScheduleInformation/ScheduleInformationHandOver.h"
+#include "scenes/ScheduleInformation/ScheduleInformationViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/TrackingOrderTimeline/TrackingOrderTimelineHandOver.h"
 #include "support/HeardEvents.h"
@@ -33,6 +42,11 @@ namespace {
 const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kProfile = "/profile/";
 const QByteArray kTracking = "/track/TN-1/status/";
+const QByteArray kCancel = "/cancel/TN-1/";
+const QByteArray kTimeSlots = "/timeslot/";
+const QByteArray kSchedule = "/schedule/";
+const QByteArray kPassword = "/profile/password/";
+const QString kOldPassword = u"Parcel#2024"_qs;
 // The token adapter's refresh, and the one of the launch and of each return to the app.
 const QByteArray kAdapterRefresh = "//login/refresh/";
 const QByteArray kLaunchRefresh = "/login/refresh/";
@@ -83,8 +97,29 @@ public:
     };
     Q_ENUM(Road)
     // How the token refresh ends.
-    enum class Refresh { Refused401, Refused400, NoAnswer, Granted };
+    enum class Refresh {
+        Refused401,
+        Refused400,
+        NoAnswer,
+        ServerFailure, // 503 with the server's envelope
+        ProxyPage,     // 502, a page of HTML
+        Granted,
+    };
     Q_ENUM(Refresh)
+    // A change the person makes on a screen.
+    enum class Change {
+        Sound,
+        Cancellation,
+        Schedule,
+        Password
+    };
+    Q_ENUM(Change)
+    // Where the change is as a forced sign-out comes.
+    enum class ChangeState {
+        Out,     // its answer on the way: the server has it, and saves it
+        Refused, // refused for its token and held for the refresh, which is refused
+    };
+    Q_ENUM(ChangeState)
 
 private:
     LoopbackHttpServer m_server;
@@ -115,6 +150,8 @@ private:
             return failure(400, u"Invalid refresh token"_qs, 4002);
         case Refresh::NoAnswer:
             return ScriptedAnswer::drop();
+        case Refresh::ServerFailure: return failure(503, u"Busy, try again"_qs, 5003);
+        case Refresh::ProxyPage: return ScriptedAnswer::raw(502, "<html><h1>Bad Gateway</h1></html>", "text/html");
         case Refresh::Granted:
             break;
         }
@@ -143,6 +180,101 @@ private:
         QVERIFY(alerts(window()).isEmpty());
     }
 
+    // The profile, shown from the side menu with its answer in place.
+    ProfileViewController *openProfile()
+    {
+        m_server.on("GET", kProfile, success(profileData()));
+        sideMenu(window())->changeViewController(LeftMenu::profile);
+        auto *profile = qobject_cast<ProfileViewController *>(screenOnShow());
+        if (!profile)
+            return nullptr;
+        if (!QTest::qWaitFor([profile] { return profile->firstNameTextField()->text() == u"Maryam"_qs; }))
+            return nullptr;
+        settle();
+        return profile;
+    }
+
+    // Makes the change on its screen, as a person does, up to its request.
+    void makeChange(Change change)
+    {
+        switch (change) {
+        case Change::Sound: {
+            ProfileViewController *profile = openProfile();
+            QVERIFY(profile);
+            UISwitch *sound = profile->soundSettingView()->settingSwitch();
+            sound->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(sound, Qt::Key_Space);
+            QVERIFY(profile->saveButton()->isEnabled());
+            profile->saveButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(profile->saveButton(), Qt::Key_Return);
+            break;
+        }
+        case Change::Password: {
+            ProfileViewController *profile = openProfile();
+            QVERIFY(profile);
+            QTest::mouseClick(profile->changePasswordButton(), Qt::LeftButton);
+            QTRY_VERIFY(qobject_cast<ChangePasswordViewController *>(screenOnShow()));
+            auto *screen = qobject_cast<ChangePasswordViewController *>(screenOnShow());
+            QTest::keyClicks(screen->oldPasswordTextField(), kOldPassword);
+            QTest::keyClicks(screen->newPasswordTextField(), u"Fresh@2025"_qs);
+            QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+            break;
+        }
+        case Change::Cancellation: {
+            UITableView *table = inbox()->ordersInProgressTableView();
+            table->layoutIfNeeded();
+            auto *card = qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, 0}));
+            QVERIFY(card);
+            QTest::mouseClick(card->leftButton(), Qt::LeftButton);
+            CancelOrderCommentsView *overlay = nullptr;
+            for (QWidget *view : window()->subviews()) {
+                if (auto *found = qobject_cast<CancelOrderCommentsView *>(view))
+                    overlay = found;
+            }
+            QVERIFY(overlay);
+            QTest::keyClicks(overlay->userInputField(), u"Not at home"_qs);
+            QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+            break;
+        }
+        case Change::Schedule: {
+            // Opened as the location screen opens it, once the point is chosen.
+            m_server.on("GET", kTimeSlots, success(timeSlotsOffered()));
+            const auto next = ScheduleInformation::newScreen();
+            next.dataDestination->setScheduledOrder(orderToSchedule());
+            next.dataDestination->setLocationDetails(deliveryPoint());
+            auto *screen = qobject_cast<ScheduleInformationViewController *>(next.viewController);
+            auto *navigation = dynamic_cast<UINavigationController *>(container(window())->mainViewController());
+            QVERIFY(screen && navigation);
+            navigation->pushViewController(screen, false);
+            settle();
+            QTest::mouseClick(screen->scheduleButton(), Qt::LeftButton);
+            break;
+        }
+        }
+    }
+
+    static QByteArray pathOf(Change change)
+    {
+        switch (change) {
+        case Change::Sound: return kProfile;
+        case Change::Cancellation: return kCancel;
+        case Change::Schedule: return kSchedule;
+        case Change::Password: break;
+        }
+        return kPassword;
+    }
+
+    // The sign-out alerts on the window.
+    QList<UIAlertController *> toldSignedOut() const
+    {
+        QList<UIAlertController *> found;
+        for (UIAlertController *alert : alerts(window())) {
+            if (alert->alertTitle() == AppDelegate::sessionEndedTitle())
+                found << alert;
+        }
+        return found;
+    }
+
     // Sets off the road's request (or refresh).
     void meetTheEnd(Road road)
     {
@@ -159,21 +291,7 @@ private:
             navigation->pushViewController(next.viewController, false);
             break;
         }
-        case Road::ProfileSave: {
-            m_server.on("GET", kProfile, success(profileData()));
-            sideMenu(window())->changeViewController(LeftMenu::profile);
-            auto *profile = qobject_cast<ProfileViewController *>(screenOnShow());
-            QVERIFY(profile);
-            QTRY_COMPARE(profile->firstNameTextField()->text(), u"Maryam"_qs);
-            settle();
-            UISwitch *sound = profile->soundSettingView()->settingSwitch();
-            sound->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(sound, Qt::Key_Space);
-            QVERIFY(profile->saveButton()->isEnabled());
-            profile->saveButton()->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(profile->saveButton(), Qt::Key_Return);
-            break;
-        }
+        case Road::ProfileSave: makeChange(Change::Sound); break;
         case Road::StartUp:
             break;
         case Road::ReturnToTheApp:
@@ -216,7 +334,9 @@ private slots:
         };
         const QList<QPair<Refresh, const char *>> refreshes{{Refresh::Refused401, "refresh-refused-401"},
                                                             {Refresh::Refused400, "refresh-refused-400"},
-                                                            {Refresh::NoAnswer, "refresh-without-answer"}};
+                                                            {Refresh::NoAnswer, "refresh-without-answer"},
+                                                            {Refresh::ServerFailure, "refresh-503"},
+                                                            {Refresh::ProxyPage, "refresh-502-html"}};
         for (const auto &[road, roadTag] : roads) {
             for (const auto &[refresh, refreshTag] : refreshes)
                 QTest::addRow("%s-%s", roadTag, refreshTag) << road << refresh;
@@ -227,7 +347,9 @@ private slots:
     {
         QFETCH(Road, road);
         QFETCH(Refresh, refresh);
-        const bool signedOut = refresh != Refresh::NoAnswer;
+        // Only the server's refusal of the refresh token signs out.
+        const bool signedOut = refresh == Refresh::Refused401 || refresh == Refresh::Refused400
+                               || refresh == Refresh::Granted;
 
         // The first list and its reload as the start hands over to it,
         // before the road's answers.
@@ -275,16 +397,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const auto told = [this] {
-            QList<UIAlertController *> found;
-            for (UIAlertController *alert : alerts(window())) {
-                if (alert->alertTitle() == AppDelegate::sessionEndedTitle())
-                    found << alert;
-            }
-            return found;
-        };
+        const auto told = [this] { return toldSignedOut(); };
         if (!signedOut) {
-            // Nobody is signed out for a refresh that got no answer.
+            // Nobody is signed out for a refresh the server did not refuse.
             QTRY_VERIFY(m_server.requests("POST", launchRefreshIsTheRoad ? kLaunchRefresh : kAdapterRefresh).size()
                         >= (road == Road::ReturnToTheApp ? 2 : 1));
             settle();
@@ -296,7 +411,8 @@ private slots:
             if (road == Road::ProfileSave) {
                 QTRY_COMPARE(alerts(window()).size(), 1);
                 QCOMPARE(alerts(window()).first()->message(),
-                         NetworkRequestConstants().FailureMSG(HttpError::Fault::Network));
+                         NetworkRequestConstants().FailureMSG(refresh == Refresh::NoAnswer ? HttpError::Fault::Network
+                                                                                           : HttpError::Fault::Server));
             }
             return;
         }
@@ -308,8 +424,10 @@ private slots:
         settle();
         QCOMPARE(alerts(window()).size(), 1);
         UIAlertController *alert = told().first();
+        // The profile's save was refused for its token and held for the refresh.
         const bool notSaved = road == Road::ProfileSave;
-        const QString message = AppDelegate::sessionEndedMessage(notSaved);
+        const QString message = AppDelegate::sessionEndedMessage(notSaved ? SentChanges::Fate::NotSaved
+                                                                          : SentChanges::Fate::None);
         QCOMPARE(message, StringHelpers::localized(notSaved ? u"SESSION_ENDED_NOT_SAVED_MSG"_qs : u"SESSION_ENDED_MSG"_qs));
         QCOMPARE(alert->message(), message);
         QCOMPARE(alert->alertTitle(), u"Session expired"_qs);
@@ -333,6 +451,85 @@ private slots:
         // Nothing more is told of it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QVERIFY(alerts(window()).isEmpty());
+    }
+
+    // A change whose answer is on its way as a forced sign-out comes (the
+    // inbox's reload on a push refused, then its refresh refused; or the
+    // change's own refusal, then its refresh refused) is told as it stands
+    // on the server: one that had left may have been saved (a new password
+    // may be the one in force, and the remembered old one is let go); only
+    // one the server refused for its token was not saved. Every row signs
+    // out.
+    void changeCutOffIsToldTruly_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<ChangeState>("state");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("savedOnServer");
+        const QString mayBeSaved = StringHelpers::localized(u"SESSION_ENDED_MAY_BE_SAVED_MSG"_qs);
+        const QString notSaved = StringHelpers::localized(u"SESSION_ENDED_NOT_SAVED_MSG"_qs);
+        QTest::newRow("sound-out") << Change::Sound << ChangeState::Out << mayBeSaved << true;
+        QTest::newRow("sound-refused") << Change::Sound << ChangeState::Refused << notSaved << false;
+        QTest::newRow("cancellation-out") << Change::Cancellation << ChangeState::Out << mayBeSaved << true;
+        QTest::newRow("cancellation-refused") << Change::Cancellation << ChangeState::Refused << notSaved << false;
+        QTest::newRow("schedule-out") << Change::Schedule << ChangeState::Out << mayBeSaved << true;
+        QTest::newRow("schedule-refused") << Change::Schedule << ChangeState::Refused << notSaved << false;
+        QTest::newRow("password-out") << Change::Password << ChangeState::Out
+                                      << StringHelpers::localized(u"SESSION_ENDED_PASSWORD_MAY_BE_CHANGED_MSG"_qs)
+                                      << true;
+        QTest::newRow("password-refused") << Change::Password << ChangeState::Refused << notSaved << false;
+    }
+    void changeCutOffIsToldTruly()
+    {
+        QFETCH(Change, change);
+        QFETCH(ChangeState, state);
+        QFETCH(QString, told);
+        QFETCH(bool, savedOnServer);
+        MVDataHandler::shared().setUserPassword(kOldPassword);
+
+        // The first list and its reload as the start hands over to it; then
+        // the reload a push brings, refused.
+        m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-1"_qs}, false)), 2);
+        if (state == ChangeState::Out)
+            m_server.on("GET", kInProgress, unauthorised());
+        m_server.on("POST", kLaunchRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
+        m_server.on("POST", kAdapterRefresh, refreshAnswer(Refresh::Refused401));
+        const QByteArray path = pathOf(change);
+        if (state == ChangeState::Out)
+            m_server.on("POST", path, success(QJsonObject{{u"message"_qs, u"Saved"_qs}}).heldBack());
+        else
+            m_server.on("POST", path, unauthorised());
+
+        launchSignedIn(true);
+        makeChange(change);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(m_server.requests("POST", path).size(), 1);
+        if (state == ChangeState::Out) {
+            QTRY_COMPARE(m_server.heldBackCount("POST", path), 1);
+            m_delegate->didReceiveRemoteNotification(UIApplication::shared(), {{u"tracking_id"_qs, u"TN-1"_qs}});
+            QTRY_COMPARE(m_server.requests("GET", kInProgress).size(), 3);
+        }
+
+        // Signed out by the one refresh, told once.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SignInViewController *>(screenOnShow()), 15000);
+        QVERIFY(!TokenManager::token(TokenKey::authToken));
+        QCOMPARE(m_server.requests("POST", kAdapterRefresh).size(), 1);
+        QTRY_COMPARE(toldSignedOut().size(), 1);
+        QCOMPARE(toldSignedOut().first()->message(), told);
+        // The server's side: what was out is saved as its answer comes, and
+        // reaches nobody; what was refused was never sent again.
+        QCOMPARE(m_server.release("POST", path), int(savedOnServer));
+        settle();
+        QCOMPARE(m_server.requests("POST", path).size(), 1);
+        QCOMPARE(alerts(window()).size(), 1);
+        // A password the person may no longer sign in with is not offered.
+        const bool passwordMayHaveChanged = change == Change::Password && savedOnServer;
+        const QString offered = passwordMayHaveChanged ? QString() : kOldPassword;
+        QCOMPARE(MVDataHandler::shared().userPassword().value_or(QString()), offered);
+        const auto *password = screenOnShow()->findChild<UITextField *>(u"passwordTextField"_qs);
+        QVERIFY(password);
+        QCOMPARE(password->text(), offered);
     }
 };
 
