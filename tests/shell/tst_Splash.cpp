@@ -63,12 +63,17 @@ private:
 
     SideMenuController *container() const { return dynamic_cast<SideMenuController *>(window()->rootViewController()); }
 
-    // The requests of the start-up, in order, as "METHOD /path".
+    // The requests of the start-up, in order, as "METHOD /path". The first
+    // two, the device's registration and the update check, are sent side by
+    // side, the registration first, and may reach the server either way
+    // round: they are listed as sent.
     QStringList startUpRequests() const
     {
         QStringList lines;
         for (const RecordedRequest &r : m_server.requests())
             lines.append(QString::fromLatin1(r.method + ' ' + r.path));
+        if (lines.size() >= 2 && lines.at(0) == u"GET /appupdate/" && lines.at(1) == u"POST /device/")
+            lines.swapItemsAt(0, 1);
         return lines;
     }
 
@@ -205,8 +210,12 @@ private slots:
         launch();
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<SignInViewController *>(topOfSplashStack()), 8000);
         QCOMPARE(m_server.requests("POST", "/device/").size(), SplashViewController::maxExpiredAccessTries);
-        QCOMPARE(startUpRequests().mid(SplashViewController::maxExpiredAccessTries),
-                 (QStringList{u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
+        // The update check beside the first try; the countries once the
+        // last has failed.
+        QCOMPARE(startUpRequests().mid(0, 2), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs}));
+        QCOMPARE(startUpRequests().mid(2),
+                 QStringList(SplashViewController::maxExpiredAccessTries - 1, u"POST /device/"_qs)
+                     << u"GET /countries/"_qs);
         QVERIFY(alerts(window()).isEmpty());
         QVERIFY(MVDataHandler::shared().getDeviceId().isEmpty());
     }
