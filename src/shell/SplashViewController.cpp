@@ -464,19 +464,7 @@ void SplashViewController::presentAppOptionalUpdate(const QString &message)
     }
     releaseStartUpWait();
     m_updateStop = UpdateStop::None;
-    auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
-    QPointer<SplashViewController> self(this);
-    alert->addAction({StringHelpers::localized(QStringLiteral("Update_Later")), UIAlertAction::Style::Cancel,
-                      [self](const UIAlertAction &) {
-                          if (self)
-                              self->getServiceCountryList();
-                      }});
-    alert->addAction({StringHelpers::localized(QStringLiteral("Update")), UIAlertAction::Style::Default, [self](const UIAlertAction &) {
-                          if (self)
-                              self->goToStoreForUpdate();
-                      }});
-    CustomAlertView::sharedInstance().presentAlert(this, alert);
-    keepUpdatePrompt(alert);
+    presentUpdatePrompt(message, true);
 }
 
 void SplashViewController::presentAppMaintainence(const QString &message)
@@ -497,9 +485,22 @@ void SplashViewController::presentUpdateStop()
         return;
     case UpdateStop::Mandatory: break;
     }
-    auto *alert = new UIAlertController(QStringLiteral(""), m_updateMessage, UIAlertController::Style::Alert);
+    presentUpdatePrompt(m_updateMessage, false);
+}
+
+void SplashViewController::presentUpdatePrompt(const QString &message, bool optional)
+{
+    auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
     QPointer<SplashViewController> self(this);
-    alert->addAction({StringHelpers::localized(QStringLiteral("Update")), UIAlertAction::Style::Cancel,
+    if (optional) {
+        alert->addAction({StringHelpers::localized(QStringLiteral("Update_Later")), UIAlertAction::Style::Cancel,
+                          [self](const UIAlertAction &) {
+                              if (self)
+                                  self->getServiceCountryList();
+                          }});
+    }
+    alert->addAction({StringHelpers::localized(QStringLiteral("Update")),
+                      optional ? UIAlertAction::Style::Default : UIAlertAction::Style::Cancel,
                       [self](const UIAlertAction &) {
                           if (self)
                               self->goToStoreForUpdate();

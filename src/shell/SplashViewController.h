@@ -125,6 +125,8 @@ private:
     // it had gone on already (a late verdict).
     bool stopWaitingForDispensable(const char *verdict);
     void presentUpdateStop();
+    // Update, and before it for an optional update Later, which goes on.
+    void presentUpdatePrompt(const QString &message, bool optional);
     void keepUpdatePrompt(UIAlertController *alert);
     // The start-up's wait, held once from each run of the chain until it
     // hands over or stops to say why.
