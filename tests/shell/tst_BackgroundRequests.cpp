@@ -136,6 +136,8 @@ private:
         case Outcome::Held:
             // Until the test ends.
             return (path == kDeviceToken ? success(QJsonObject{{u"message"_qs, u"ok"_qs}}) : success(noUpdate())).heldBack();
+        case Outcome::Kept: // the start's registration alone
+            break;
         }
         return {};
     }
