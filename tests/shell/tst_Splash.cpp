@@ -8,6 +8,7 @@
 #include "kit/ViewController.h"
 #include "kit/UIApplicationHelpers.h"
 #include "network/NetworkRequestConstants.h"
+#include "network/NetworkService.h"
 #include "platform/foundation/JsonMapper.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
@@ -22,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QScreen>
@@ -613,6 +615,34 @@ private slots:
         QCOMPARE(alerts(window()).size(), 1);
         QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
         QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    // A mandatory update that answers once the start has gone on past its
+    // bound, while the countries (none kept) are still out: its prompt
+    // shows over the splash, and the countries' answer then opens nothing.
+    void lateMandatoryUpdateHoldsTheStartBeforeItHandsOver()
+    {
+        NetworkService::setDispensableAnswerDeadline(0.2);
+        const auto restored = qScopeGuard([] { NetworkService::setDispensableAnswerDeadline(0); });
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        m_server.on(
+            "GET", "/appupdate/",
+            success(QJsonObject{{u"update"_qs, QJsonObject{{u"update_flag"_qs, 2}, {u"update_msg"_qs, u"Must"_qs}}}})
+                .heldBack());
+        m_server.on("GET", "/countries/", success(countries()).heldBack());
+        launch();
+        QTRY_COMPARE(m_server.heldBackCount("GET", "/countries/"), 1);
+        QCOMPARE(m_server.release("GET", "/appupdate/"), 1);
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).first()->message(), u"Must"_qs);
+        QTRY_VERIFY(!ActivityIndicator::shared().isWaiting());
+
+        QCOMPARE(m_server.release("GET", "/countries/"), 1);
+        QTRY_VERIFY(MVDataHandler::shared().appServiceCountry().has_value());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(!splash()->isNextScreenOpened());
+        QCOMPARE(topOfSplashStack(), splash());
+        QCOMPARE(alerts(window()).size(), 1);
     }
 
     void failedUpdateCheckCountsAsNoUpdate()
