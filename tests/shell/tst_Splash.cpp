@@ -248,6 +248,10 @@ private slots:
         // again behind it.
         QTRY_COMPARE(startUpRequests(), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
         QCOMPARE(MVDataHandler::shared().getDeviceId(), u"DEV-1"_qs);
+        // Its answer is in before the server closes its connections: one cut
+        // off on its way would have the HTTP stack ask again, of the next
+        // test's server.
+        QTRY_VERIFY(noRequestPending());
     }
 
     // While the start-up waits behind its failure message, the launch
