@@ -1,6 +1,8 @@
 // Prints how long the splash takes from launch to the next screen against a
 // loopback server (a first start, and a start with a stored device id and
-// country list while the country answer is slow), and what one frame of the
+// country list while the country answer is slow; then a first start whose
+// device registration and update check, the requests nobody asked for, both
+// answer a second late, and both never answer), and what one frame of the
 // launch animation costs to render.
 //
 //   QT_QPA_PLATFORM=offscreen build/benchmarks/bench_shell_startup
@@ -44,8 +46,12 @@ QByteArray envelope(const QJsonObject &data)
 const QJsonObject countries{{u"count"_qs, 1},
                             {u"results"_qs, QJsonArray{QJsonObject{{u"code"_qs, u"OM"_qs}, {u"is_serviceable"_qs, true}}}}};
 
+// How the device registration and the update check answer: at once, this
+// many milliseconds late, or never (silentAnswers).
+constexpr int silentAnswers = -1;
+
 // Milliseconds from launch until sign-in is on the splash's stack.
-double startUp(LoopbackHttpServer &server, bool stored, int countriesDelayMs)
+double startUp(LoopbackHttpServer &server, bool stored, int countriesDelayMs, int dispensableDelayMs = 0)
 {
     TokenManager::clearData();
     Repository::device().removeObjectForKey(Repository::DeviceSpecific::deviceId);
@@ -55,8 +61,12 @@ double startUp(LoopbackHttpServer &server, bool stored, int countriesDelayMs)
         Repository::device().saveObject(countries.toVariantMap(), Repository::DeviceSpecific::servicedCountry);
     }
     server.reset();
-    server.on("POST", "/device/", ScriptedAnswer::json(200, envelope({{u"device_id"_qs, u"DEV-1"_qs}})));
-    server.on("GET", "/appupdate/", ScriptedAnswer::json(200, envelope({{u"update"_qs, QJsonObject{{u"update_flag"_qs, 1}}}})));
+    const auto dispensable = [dispensableDelayMs](const ScriptedAnswer &answer) {
+        return dispensableDelayMs == silentAnswers ? ScriptedAnswer::silence() : answer.after(dispensableDelayMs);
+    };
+    server.on("POST", "/device/", dispensable(ScriptedAnswer::json(200, envelope({{u"device_id"_qs, u"DEV-1"_qs}}))));
+    server.on("GET", "/appupdate/",
+              dispensable(ScriptedAnswer::json(200, envelope({{u"update"_qs, QJsonObject{{u"update_flag"_qs, 1}}}}))));
     server.on("GET", "/countries/", ScriptedAnswer::json(200, envelope(countries)).after(countriesDelayMs));
 
     AppDelegate delegate;
@@ -71,11 +81,11 @@ double startUp(LoopbackHttpServer &server, bool stored, int countriesDelayMs)
         auto *navigation = dynamic_cast<UINavigationController *>(window->rootViewController());
         return navigation && dynamic_cast<SignInViewController *>(navigation->topViewController());
     };
-    const bool shown = QTest::qWaitFor(signInShown, 10000);
+    const bool shown = QTest::qWaitFor(signInShown, 30000);
     const double elapsed = timer.nsecsElapsed() / 1e6;
-    // Let the late country answer land before the next run.
+    // Let the late answers land before the next run.
     (void)server.waitForRequests(stored ? 2 : 3, 5000);
-    QTest::qWait(countriesDelayMs + 50);
+    QTest::qWait(countriesDelayMs + std::max(dispensableDelayMs, 0) + 50);
 
     UIApplication::shared()->setDelegate(nullptr);
     UIApplication::shared()->setKeyWindow(nullptr);
@@ -122,6 +132,19 @@ int main(int argc, char *argv[])
     out << "start-up to sign-in, country answer " << slowCountriesMs << " ms late, median of " << runs << " runs:\n";
     out << "  first start (device/, appupdate/, then countries/): " << median(fresh) << " ms\n";
     out << "  stored device id and country list (opens before countries/ answers): " << median(stored) << " ms\n";
+
+    constexpr int lateMs = 1000;
+    constexpr int slowRuns = 5;
+    QList<double> late;
+    QList<double> silent;
+    for (int i = 0; i < slowRuns; ++i) {
+        late.append(startUp(server, false, 0, lateMs));
+        silent.append(startUp(server, false, 0, silentAnswers));
+    }
+    out << "first start to sign-in while device/ and appupdate/ (nobody asked for them), median of " << slowRuns
+        << " runs:\n";
+    out << "  both answering " << lateMs << " ms late: " << median(late) << " ms\n";
+    out << "  neither answering: " << median(silent) << " ms\n";
 
     LottieAnimationView view(u"zuvel_runner"_qs);
     const int frames = view.totalFrames();

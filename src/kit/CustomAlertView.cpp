@@ -110,9 +110,9 @@ UIAlertController *CustomAlertView::showAlertView(const QString &message)
     return present(nullptr, message, true);
 }
 
-void CustomAlertView::showMaintainenceMessage(const QString &message)
+UIAlertController *CustomAlertView::showMaintainenceMessage(const QString &message)
 {
-    present(nullptr, message, false);
+    return present(nullptr, message, false);
 }
 
 void CustomAlertView::hold(UIAlertController *alert)

@@ -24,8 +24,9 @@ public:
     // is an AppNavigationController. Gives the alert for withdraw(); it goes
     // once answered, so hold it in a QPointer.
     UIAlertController *showAlertView(const QString &message);
-    // Like showAlertView, with no button: it stays until the process ends.
-    void showMaintainenceMessage(const QString &message);
+    // Like showAlertView, with no button: it stays until the process ends,
+    // or until withdrawn.
+    UIAlertController *showMaintainenceMessage(const QString &message);
 
     // Presents an alert built by the caller the same way: over vc's chain,
     // or the root screen's when vc is null or not on a window. Takes

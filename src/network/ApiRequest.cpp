@@ -174,3 +174,8 @@ bool ApiRequest::Support::isDispensable() const
 {
     return m_case != Case::serviceCountryList;
 }
+
+bool ApiRequest::Support::isHeardLate() const
+{
+    return m_case == Case::updateStatus || m_case == Case::registerDevice;
+}

@@ -113,6 +113,8 @@ public:
     // All but the served countries, which a start with none kept cannot do
     // without.
     [[nodiscard]] bool isDispensable() const override;
+    // The start's own: the update check and the device's registration.
+    [[nodiscard]] bool isHeardLate() const override;
 
 private:
     Case m_case;

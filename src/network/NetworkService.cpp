@@ -101,7 +101,7 @@ void NetworkService::execute(const ServiceRequestModel &request)
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
                                request.apiCallback(), request.dataCallback(), signature->isDispensable(),
-                               signature->changesPassword());
+                               signature->changesPassword(), signature->isDispensable() && !signature->isHeardLate());
 }
 
 void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module,
@@ -109,7 +109,7 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
                                                 const std::optional<QJsonObject> &params, ParameterEncoding encoding,
                                                 const ApiCallback &completionHandler,
                                                 const ApiDataCallback &dataHandler, bool dispensable,
-                                                bool changesPassword)
+                                                bool changesPassword, bool givenUpAtDeadline)
 {
     if (!isConnectedToInternet()) {
         if (completionHandler) {
@@ -146,7 +146,7 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
     request.setUserInfo(TokenAdapter::sessionKey, QVariant::fromValue(session));
     request.setReadsJsonText(bool(dataHandler));
     // Nothing the person does waits on it: it holds nothing for long.
-    if (dispensable)
+    if (givenUpAtDeadline)
         request.setAnswerDeadline(dispensableAnswerDeadline());
     // A change the person made is followed until its answer has been
     // handled, so a sign-out meanwhile knows whether it may have been saved.

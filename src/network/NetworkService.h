@@ -32,14 +32,17 @@ struct HttpResponse;
 // its answer will no longer reach can tell whether it may have been saved.
 // A dispensable request (RequestSignatureProtocol::isDispensable) is
 // answered within dispensableAnswerDeadline(), a token refresh it waits for
-// included, else it fails as one the server took too long to answer.
+// included, else it fails as one the server took too long to answer; one
+// whose answer is heard late (RequestSignatureProtocol::isHeardLate) has the
+// API's usual time-outs, its waiter bounding its own wait.
 // Make one per request; the pending answer keeps what it needs alive.
 class NetworkService
 {
 public:
     // A few seconds: the update check answers in well under one on any
-    // network that carries the app's lists; the start waits for it no
-    // longer than this.
+    // network that carries the app's lists. The start waits for its own
+    // requests nobody asked for no longer than this, all of them together;
+    // the push token's registration is given up after it.
     static constexpr double dispensableAnswerSeconds = 5.0;
     [[nodiscard]] static double dispensableAnswerDeadline();
     // For tests, which run it short; 0 puts back dispensableAnswerSeconds.
@@ -58,7 +61,8 @@ private:
     void initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
                                     HttpMethod requestMethod, const std::optional<QJsonObject> &params,
                                     ParameterEncoding encoding, const ApiCallback &completionHandler,
-                                    const ApiDataCallback &dataHandler, bool dispensable, bool changesPassword);
+                                    const ApiDataCallback &dataHandler, bool dispensable, bool changesPassword,
+                                    bool givenUpAtDeadline);
     void handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
                       const ApiCallback &completionHandler) const;
     void handleTextAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,

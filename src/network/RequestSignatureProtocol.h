@@ -26,10 +26,17 @@ public:
 
     // Sent by the app on its own, with an answer the app goes on without
     // (the update check counts as no update, the device and its push token
-    // are registered at a later start): it holds nothing longer than
-    // NetworkService::dispensableAnswerDeadline(), and it is never a change
-    // the person made.
+    // are registered at a later start): it is never a change the person
+    // made, and it is given up at NetworkService::dispensableAnswerDeadline()
+    // unless its answer is heard late (below).
     [[nodiscard]] virtual bool isDispensable() const { return false; }
+
+    // A dispensable request whose answer still counts after nobody waits
+    // for it any more: whoever waits bounds the wait itself (the start, by
+    // dispensableAnswerDeadline() for all of its own together), and the
+    // request goes on under the API's usual time-outs, so that a late
+    // answer (a mandatory update, the device's id) is acted on when it comes.
+    [[nodiscard]] virtual bool isHeardLate() const { return false; }
 
     // Changes the password the person signs in with: cut off by a sign-out
     // on its way, the new one may be the one in force.

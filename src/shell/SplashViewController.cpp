@@ -114,6 +114,9 @@ SplashViewController::SplashViewController(QWidget *parent)
     // would load the SVG libraries before the launch's first request.
     m_logoImageView->installEventFilter(this);
     m_appSharedDelegate = appSharedDelegate();
+    m_dispensableBound = new QTimer(this);
+    m_dispensableBound->setSingleShot(true);
+    connect(m_dispensableBound, &QTimer::timeout, this, [this] { goOnPastDispensable(true); });
     layoutSplash();
 }
 
@@ -200,17 +203,24 @@ void SplashViewController::viewDidLoad()
 
 void SplashViewController::sessionEnded()
 {
+    if (m_isNextScreenOpened) {
+        // The sign-out took down what showed, a mandatory update's prompt
+        // or the maintenance message with the rest; that still holds, over
+        // the sign-in screen the sign-out leaves.
+        if (m_updateStop != UpdateStop::None)
+            QMetaObject::invokeMethod(this, &SplashViewController::presentUpdateStop, Qt::QueuedConnection);
+        return;
+    }
     // Signed out during the start-up (a token refresh refused): what the
     // start-up still waits for belongs to the ended session and reaches
     // nobody, and its wait, prompts and messages went with the session.
-    // It runs again, as every entry into the chain does.
-    if (m_isNextScreenOpened)
-        return;
+    // It runs again, as every entry into the chain does, and asks anew.
     releaseStartUpWait();
     if (m_stop == Stop::NoNetwork)
         disconnect(&Reachability::shared(), &Reachability::reachabilityChanged, this,
                    &SplashViewController::networkChanged);
     m_stop = Stop::None;
+    m_updateStop = UpdateStop::None;
     navigateNextScreen();
 }
 
@@ -324,7 +334,43 @@ void SplashViewController::getRegionFromMobileSimCardOrLocale()
 void SplashViewController::navigateNextScreen()
 {
     holdStartUpWait();
+    // The registration and the update check side by side, the registration
+    // sent first: the check needs nothing of it (requests go without
+    // "X-Device-Id" until there is one). The start waits for the two
+    // together, from now, no longer than one bound; either may answer at
+    // once, before the other is sent (offline).
+    m_waitsForDispensable = true;
+    m_registering = true;
+    m_checkingForUpdate = bool(m_output);
+    m_dispensableBound->start(qRound(NetworkService::dispensableAnswerDeadline() * 1000));
     registerDevice();
+    if (m_output)
+        m_output->getAppUpdateStatus();
+}
+
+void SplashViewController::goOnPastDispensable(bool boundPassed)
+{
+    if (!m_waitsForDispensable || (!boundPassed && (m_registering || m_checkingForUpdate)))
+        return;
+    m_waitsForDispensable = false;
+    m_dispensableBound->stop();
+    if (boundPassed && m_registering)
+        qCInfo(lcShell) << "the start goes on before the device's registration answered";
+    if (boundPassed && m_checkingForUpdate)
+        qCInfo(lcShell) << "the start goes on before the update check answered; its answer counts when it comes";
+    getServiceCountryList();
+}
+
+bool SplashViewController::stopWaitingForDispensable(const char *verdict)
+{
+    m_checkingForUpdate = false;
+    if (!m_waitsForDispensable) {
+        qCInfo(lcShell) << verdict << "answered after the start went on";
+        return false;
+    }
+    m_waitsForDispensable = false;
+    m_dispensableBound->stop();
+    return true;
 }
 
 void SplashViewController::holdStartUpWait()
@@ -358,8 +404,7 @@ void SplashViewController::registerDevice(int attempt)
     // The device id names this device to the server on every request.
     qCDebug(lcPersonalData).noquote() << "MVDataHandler.shared.deviceId" << deviceId;
     if (!deviceId.isEmpty()) {
-        if (m_output)
-            m_output->getAppUpdateStatus();
+        registrationEnded();
         return;
     }
 
@@ -375,78 +420,124 @@ void SplashViewController::deviceRegistrationFailed(const AppError &error)
     // one registers the device again.
     qCInfo(lcShell).nospace() << "device registration failed (code " << error.code()
                               << "); the start goes on without a device id";
-    if (m_output)
-        m_output->getAppUpdateStatus();
+    registrationEnded();
 }
 
 void SplashViewController::deviceRegistered(const QJsonObject &result)
 {
+    // Stored as well when it comes after the start went on.
     const auto response = JsonMapper::fromJsonObject<DeviceInfo::Response>(result);
     MVDataHandler::shared().setDeviceId(response.device_id);
-    if (m_output)
-        m_output->getAppUpdateStatus();
+    registrationEnded();
+}
+
+void SplashViewController::registrationEnded()
+{
+    m_registering = false;
+    goOnPastDispensable(false);
 }
 
 // --- Step 3: the update outcomes ------------------------------------------
 
 void SplashViewController::presentAppNoUpdate()
 {
-    getServiceCountryList();
+    m_checkingForUpdate = false;
+    // Late, the start has gone on already: nothing to do.
+    goOnPastDispensable(false);
 }
 
 void SplashViewController::presentAppMandatoryUpdate(const QString &message)
 {
-    releaseStartUpWait();
-    m_mandatoryMessage = message.isNull() ? QStringLiteral("") : message;
-    auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
-    QPointer<SplashViewController> self(this);
-    alert->addAction({StringHelpers::localized(QStringLiteral("Update")), UIAlertAction::Style::Cancel, [self](const UIAlertAction &) {
-                          if (self)
-                              self->goToStoreForUpdate();
-                      }});
-    // Over whatever the splash already presents, so the prompt is never dropped.
-    CustomAlertView::sharedInstance().presentAlert(this, alert);
+    stopWaitingForDispensable("a mandatory update");
+    m_updateStop = UpdateStop::Mandatory;
+    m_updateMessage = message;
+    presentUpdateStop();
 }
 
 void SplashViewController::presentAppOptionalUpdate(const QString &message)
 {
+    if (!stopWaitingForDispensable("an optional update")) {
+        // The person is on the screen the start opened by now: an offer
+        // they may turn down does not interrupt them. The next start makes
+        // it again.
+        return;
+    }
     releaseStartUpWait();
-    m_mandatoryMessage = QString();
-    auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
-    QPointer<SplashViewController> self(this);
-    alert->addAction({StringHelpers::localized(QStringLiteral("Update_Later")), UIAlertAction::Style::Cancel,
-                      [self](const UIAlertAction &) {
-                          if (self)
-                              self->getServiceCountryList();
-                      }});
-    alert->addAction({StringHelpers::localized(QStringLiteral("Update")), UIAlertAction::Style::Default, [self](const UIAlertAction &) {
-                          if (self)
-                              self->goToStoreForUpdate();
-                      }});
-    CustomAlertView::sharedInstance().presentAlert(this, alert);
+    m_updateStop = UpdateStop::None;
+    presentUpdatePrompt(message, true);
 }
 
 void SplashViewController::presentAppMaintainence(const QString &message)
 {
+    stopWaitingForDispensable("maintenance");
+    m_updateStop = UpdateStop::Maintenance;
+    m_updateMessage = message;
+    presentUpdateStop();
+}
+
+void SplashViewController::presentUpdateStop()
+{
     releaseStartUpWait();
-    CustomAlertView::sharedInstance().showMaintainenceMessage(message);
+    switch (m_updateStop) {
+    case UpdateStop::None: return;
+    case UpdateStop::Maintenance:
+        keepUpdatePrompt(CustomAlertView::sharedInstance().showMaintainenceMessage(m_updateMessage));
+        return;
+    case UpdateStop::Mandatory: break;
+    }
+    presentUpdatePrompt(m_updateMessage, false);
+}
+
+void SplashViewController::presentUpdatePrompt(const QString &message, bool optional)
+{
+    auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
+    QPointer<SplashViewController> self(this);
+    if (optional) {
+        alert->addAction({StringHelpers::localized(QStringLiteral("Update_Later")), UIAlertAction::Style::Cancel,
+                          [self](const UIAlertAction &) {
+                              if (self)
+                                  self->getServiceCountryList();
+                          }});
+    }
+    alert->addAction({StringHelpers::localized(QStringLiteral("Update")),
+                      optional ? UIAlertAction::Style::Default : UIAlertAction::Style::Cancel,
+                      [self](const UIAlertAction &) {
+                          if (self)
+                              self->goToStoreForUpdate();
+                      }});
+    // Over the splash, or once the start went on, over whatever shows (the
+    // window's root and what it presents): never dropped for a screen
+    // already presenting something.
+    CustomAlertView::sharedInstance().presentAlert(this, alert);
+    keepUpdatePrompt(alert);
+}
+
+void SplashViewController::keepUpdatePrompt(UIAlertController *alert)
+{
+    // The latest verdict holds: an earlier one's prompt or message goes.
+    if (m_updatePrompt && m_updatePrompt != alert)
+        CustomAlertView::sharedInstance().withdraw(m_updatePrompt);
+    m_updatePrompt = alert;
 }
 
 void SplashViewController::goToStoreForUpdate()
 {
     const QUrl url(appStoreURL(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
-        getServiceCountryList();
+        // Nowhere to update from: on as without an update.
+        m_updateStop = UpdateStop::None;
+        if (!m_isNextScreenOpened)
+            getServiceCountryList();
         return;
     }
-    const bool mandatory = !m_mandatoryMessage.isNull();
+    const bool mandatory = m_updateStop == UpdateStop::Mandatory;
     const bool opened = UIApplication::shared()->openURL(url);
-    // A mandatory update has no way on: its prompt is back at once, over the
-    // splash, whatever the opener does. It may open the store, fail to
+    // A mandatory update has no way on: its prompt is back at once, over
+    // what shows, whatever the opener does. It may open the store, fail to
     // start, or start and fail later (xdg-open without a handler) without a
     // word to the app; the prompt never waits on it.
     if (mandatory) {
-        presentAppMandatoryUpdate(m_mandatoryMessage);
+        presentUpdateStop();
         return;
     }
     // An optional one goes on when the user comes back from the store, or
@@ -527,6 +618,9 @@ void SplashViewController::getServiceCountryList(int attempt)
 
 void SplashViewController::serviceCountryListFailed(const AppError &error)
 {
+    // A mandatory update or maintenance stopped the start and says why.
+    if (m_updateStop != UpdateStop::None)
+        return;
     // A next screen opened on the stored copy stays; the failure is only said.
     if (m_isNextScreenOpened)
         CustomAlertView::sharedInstance().showAlertView(failureMessage(error));
@@ -545,7 +639,9 @@ void SplashViewController::proceedWithCountryList(const QJsonObject &result)
 
 void SplashViewController::openNextScreen()
 {
-    if (m_isNextScreenOpened)
+    // Not past a mandatory update or maintenance, which may have come late,
+    // while the service countries were still out.
+    if (m_isNextScreenOpened || m_updateStop != UpdateStop::None)
         return;
     m_isNextScreenOpened = true;
     // Ends as the next screen shows: its own first wait (the inbox's list)

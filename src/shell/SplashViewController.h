@@ -12,6 +12,7 @@
 #include <memory>
 
 class AppError;
+class QTimer;
 class SplashRouter;
 class UIAlertController;
 
@@ -20,13 +21,20 @@ class UIAlertController;
 // the service countries, then — once — sign-in or the side-menu container
 // with the inbox, and the pending push or link. The start-up is the person's
 // wait, held and heard as any wait (ActivityIndicator::lockViewUnseen: the
-// animation is its picture) until it hands over or stops to say why. What
-// nobody asked for holds it a few seconds at most
-// (NetworkService::dispensableAnswerDeadline()): a registration that fails
-// or does not come in time leaves the device unregistered until the next
-// start, and the start goes on. A start-up stopped by the service countries
-// failing with none kept says why and goes on when the user comes back to
-// the app, or, when no answer came, when the network comes back.
+// animation is its picture) until it hands over or stops to say why.
+//
+// What nobody asked for, the device's registration and the update check,
+// goes out side by side, and the start waits for the two together no longer
+// than NetworkService::dispensableAnswerDeadline() from then: past it, it
+// goes on as without an update, the device unregistered for now. Their
+// answers still count when they come: a late registration stores the
+// device id, a late mandatory update or maintenance is shown over whatever
+// shows by then and stops the start where it has not handed over yet; a
+// late optional update is left for the next start.
+//
+// A start-up stopped by the service countries failing with none kept says
+// why and goes on when the user comes back to the app, or, when no answer
+// came, when the network comes back.
 //
 // It observes "PostRemoteNotification" for as long as it exists, and it
 // stays alive for the whole process (also after the container replaced its
@@ -96,10 +104,30 @@ private:
     // RequestFailed: the server refused; NoNetwork: no answer came.
     enum class Stop { None, RequestFailed, NoNetwork, OptionalUpdateInStore };
 
+    // What the update check's verdict leaves standing: the start stopped by
+    // a mandatory update or maintenance, which no sign-out lifts.
+    enum class UpdateStop {
+        None,
+        Mandatory,
+        Maintenance
+    };
+
     void postRemoteNotificationHandler();
     void registerDevice(int attempt);
     void deviceRegistered(const QJsonObject &result);
     void deviceRegistrationFailed(const AppError &error);
+    void registrationEnded();
+    // On to the service countries once the registration and the update
+    // check are both in, or once the start's bound has passed; at most once
+    // a run.
+    void goOnPastDispensable(bool boundPassed);
+    // The verdict is in: the start no longer waits at the bound. False when
+    // it had gone on already (a late verdict).
+    bool stopWaitingForDispensable(const char *verdict);
+    void presentUpdateStop();
+    // Update, and before it for an optional update Later, which goes on.
+    void presentUpdatePrompt(const QString &message, bool optional);
+    void keepUpdatePrompt(UIAlertController *alert);
     // The start-up's wait, held once from each run of the chain until it
     // hands over or stops to say why.
     void holdStartUpWait();
@@ -121,6 +149,11 @@ private:
     QPointer<QLabel> m_logoImageView;
     bool m_isNextScreenOpened = false;
     bool m_holdsStartUpWait = false;
+    // The run at the bound, and which of its requests are still out.
+    bool m_waitsForDispensable = false;
+    bool m_registering = false;
+    bool m_checkingForUpdate = false;
+    QTimer *m_dispensableBound = nullptr;
     bool m_watchesWindowRoot = false;
     QPointer<LottieAnimationView> m_animationView;
     QPointer<AppDelegate> m_appSharedDelegate;
@@ -128,5 +161,8 @@ private:
     Stop m_stop = Stop::None;
     // What the stop said, taken back when the start-up goes on.
     QPointer<UIAlertController> m_stopAlert;
-    QString m_mandatoryMessage;
+    UpdateStop m_updateStop = UpdateStop::None;
+    QString m_updateMessage;
+    // The update check's prompt or message on show; a later verdict replaces it.
+    QPointer<UIAlertController> m_updatePrompt;
 };

@@ -7,9 +7,10 @@
 // answer changes only what it is for, and its failure is logged, never the
 // token; held past its deadline, the push token's registration fails as
 // well. The start-up's own (the update check, the device's registration)
-// hold the start a few seconds at most, heard as any wait, and then it goes
-// on as after their failure. Qt passes what a screen reader hears on only
-// while its bridge is up: run through tests/support/with-screen-reader-session.
+// hold the start one bound at most, together, heard as any wait; then it
+// goes on as after their failure, and their answers count when they come.
+// Qt passes what a screen reader hears on only while its bridge is up: run
+// through tests/support/with-screen-reader-session.
 
 #include "ShellTestSupport.h"
 
@@ -57,11 +58,32 @@ public:
     };
     Q_ENUM(Road)
     // Held: past the request's deadline (the short one these tests set).
-    enum class Outcome { Answered, Refused, NoAnswer, Held };
+    // Kept (the start's registration only): a device id kept from an
+    // earlier start, so nothing is sent.
+    enum class Outcome {
+        Answered,
+        Refused,
+        NoAnswer,
+        Held,
+        Kept
+    };
     Q_ENUM(Outcome)
-    // The start-up's requests that nobody asked for.
-    enum class StartRequest { UpdateCheck, DeviceRegistration };
-    Q_ENUM(StartRequest)
+    // What the update check answers.
+    enum class Verdict {
+        NoUpdate,
+        Optional,
+        Mandatory,
+        Maintenance
+    };
+    Q_ENUM(Verdict)
+    // A forced sign-out (the server refusing a token refresh) before or
+    // after the update check's late answer.
+    enum class Meanwhile {
+        Nothing,
+        SignedOutBeforeTheAnswer,
+        SignedOutAfterTheAnswer
+    };
+    Q_ENUM(Meanwhile)
 
 private:
     LoopbackHttpServer m_server;
@@ -114,8 +136,55 @@ private:
         case Outcome::Held:
             // Until the test ends.
             return (path == kDeviceToken ? success(QJsonObject{{u"message"_qs, u"ok"_qs}}) : success(noUpdate())).heldBack();
+        case Outcome::Kept: // the start's registration alone
+            break;
         }
         return {};
+    }
+
+    // One of the start's requests nobody asked for, as outcome has it;
+    // answer is what it says when it answers.
+    static ScriptedAnswer startAnswer(Outcome outcome, const ScriptedAnswer &answer)
+    {
+        switch (outcome) {
+        case Outcome::Answered:
+        case Outcome::Kept: return answer;
+        case Outcome::Refused: return failure(500, u"Try again later"_qs, 1);
+        case Outcome::NoAnswer: return ScriptedAnswer::drop();
+        case Outcome::Held: return answer.heldBack();
+        }
+        return {};
+    }
+
+    static QJsonObject verdictAnswer(Verdict verdict)
+    {
+        const auto update = [](int flag, const QString &message) {
+            return QJsonObject{{u"update"_qs, QJsonObject{{u"update_flag"_qs, flag}, {u"update_msg"_qs, message}}}};
+        };
+        switch (verdict) {
+        case Verdict::NoUpdate: return noUpdate();
+        case Verdict::Optional: return update(3, u"New version"_qs);
+        case Verdict::Mandatory: return update(2, u"Must"_qs);
+        case Verdict::Maintenance: return update(4, u"Back soon"_qs);
+        }
+        return {};
+    }
+
+    static QStringList buttonTitles(UIAlertController *alert)
+    {
+        QStringList titles;
+        for (const UIAlertAction &action : alert->actions())
+            titles.append(action.title);
+        return titles;
+    }
+
+    static bool isIn(const QObject *object, const QObject *ancestor)
+    {
+        for (; object; object = object->parent()) {
+            if (object == ancestor)
+                return true;
+        }
+        return false;
     }
 
     // The app as main starts it, the window active with the keyboard in
@@ -336,100 +405,214 @@ private slots:
         QVERIFY2(!said.contains(token), "the push token was logged");
     }
 
-    // The start-up's requests that nobody asked for, answered, refused,
-    // without an answer or held: the start is the person's wait, heard as
-    // any wait once it has lasted its second, and held by them no longer
-    // than their deadline; then it goes on as after their failure (no
-    // update; the device not registered, logged), to sign-in, unsaid.
-    void theStartWaitsAFewSecondsAtMostAndIsHeard_data()
+    // The start-up's requests that nobody asked for, the device's
+    // registration and the update check, side by side: each answered at
+    // once, refused, without an answer, or held past the start's one bound
+    // and then answered. The start is the person's wait, heard as any wait
+    // once it has lasted its second, and held by what is still out no
+    // longer than the bound, whatever is out, from its first request; then
+    // it goes on as after their failure (no update; the device not
+    // registered yet), unsaid. A late answer counts when it comes: the
+    // device id is stored; a mandatory update's prompt or the maintenance
+    // message shows over the screen the start opened and is heard as any
+    // alert, and comes back after a sign-out; a late optional update waits
+    // for the next start. A sign-out before the answer leaves it unheard.
+    void theStartWaitsOneBoundAndHearsWhatComesLate_data()
     {
-        QTest::addColumn<StartRequest>("request");
-        QTest::addColumn<Outcome>("outcome");
-        const QList<QPair<StartRequest, const char *>> requests{{StartRequest::UpdateCheck, "update-check"},
-                                                                {StartRequest::DeviceRegistration, "device-registration"}};
-        const QList<QPair<Outcome, const char *>> outcomes{{Outcome::Answered, "answered"},
-                                                           {Outcome::Refused, "refused"},
-                                                           {Outcome::NoAnswer, "no-answer"},
-                                                           {Outcome::Held, "held"}};
-        for (const auto &[request, requestTag] : requests) {
-            for (const auto &[outcome, outcomeTag] : outcomes)
-                QTest::addRow("%s-%s", requestTag, outcomeTag) << request << outcome;
-        }
+        QTest::addColumn<Outcome>("registration");
+        QTest::addColumn<Outcome>("check");
+        QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<Meanwhile>("meanwhile");
+        const auto row = [](const char *tag, Outcome registration, Outcome check, Verdict verdict = Verdict::NoUpdate,
+                            bool signedIn = false, Meanwhile meanwhile = Meanwhile::Nothing) {
+            QTest::newRow(tag) << registration << check << verdict << signedIn << meanwhile;
+        };
+        row("both-answered", Outcome::Answered, Outcome::Answered);
+        row("registration-refused", Outcome::Refused, Outcome::Answered);
+        row("registration-no-answer", Outcome::NoAnswer, Outcome::Answered);
+        row("update-check-refused", Outcome::Answered, Outcome::Refused);
+        row("update-check-no-answer", Outcome::Answered, Outcome::NoAnswer);
+        row("registration-late", Outcome::Held, Outcome::Answered);
+        row("update-check-late-no-update", Outcome::Answered, Outcome::Held, Verdict::NoUpdate);
+        row("update-check-late-optional", Outcome::Answered, Outcome::Held, Verdict::Optional);
+        row("update-check-late-mandatory", Outcome::Answered, Outcome::Held, Verdict::Mandatory);
+        row("update-check-late-maintenance", Outcome::Answered, Outcome::Held, Verdict::Maintenance);
+        row("both-late-no-update", Outcome::Held, Outcome::Held, Verdict::NoUpdate);
+        row("both-late-mandatory", Outcome::Held, Outcome::Held, Verdict::Mandatory);
+        // A verdict in time stops the wait: the bound moves nothing on
+        // behind its prompt.
+        row("registration-late-optional-at-once", Outcome::Held, Outcome::Answered, Verdict::Optional);
+        row("signed-in-update-check-late-mandatory", Outcome::Kept, Outcome::Held, Verdict::Mandatory, true);
+        row("signed-in-update-check-late-maintenance", Outcome::Kept, Outcome::Held, Verdict::Maintenance, true);
+        row("signed-in-late-mandatory-then-signed-out", Outcome::Kept, Outcome::Held, Verdict::Mandatory, true,
+            Meanwhile::SignedOutAfterTheAnswer);
+        row("signed-in-signed-out-before-late-mandatory", Outcome::Kept, Outcome::Held, Verdict::Mandatory, true,
+            Meanwhile::SignedOutBeforeTheAnswer);
     }
-    void theStartWaitsAFewSecondsAtMostAndIsHeard()
+    void theStartWaitsOneBoundAndHearsWhatComesLate()
     {
-        QFETCH(StartRequest, request);
-        QFETCH(Outcome, outcome);
-        NetworkService::setDispensableAnswerDeadline(kShortDeadlineMs / 1000.0);
+        QFETCH(Outcome, registration);
+        QFETCH(Outcome, check);
+        QFETCH(Verdict, verdict);
+        QFETCH(bool, signedIn);
+        QFETCH(Meanwhile, meanwhile);
+        const bool held = registration == Outcome::Held || check == Outcome::Held;
+        const bool promptAtOnce = check == Outcome::Answered && verdict != Verdict::NoUpdate;
+        // The bound is passed only where something is held; elsewhere it is
+        // far off, so that the start goes on by the answers alone.
+        if (held)
+            NetworkService::setDispensableAnswerDeadline(kShortDeadlineMs / 1000.0);
         // Kept countries: once past its requests nobody asked for, the
         // start hands over at once.
         Repository::device().saveObject(countries().toVariantMap(), Repository::DeviceSpecific::servicedCountry);
-        const bool registers = request == StartRequest::DeviceRegistration;
-        // The request looked at is the start's first.
-        if (!registers)
-            Repository::device().saveObject(u"DEV-1"_qs, Repository::DeviceSpecific::deviceId);
-        const QByteArray method = registers ? "POST" : "GET";
-        const QByteArray path = registers ? "/device/" : "/appupdate/";
-        switch (outcome) {
-        case Outcome::Answered:
-            break;
-        case Outcome::Refused:
-            m_server.on(method, path, failure(500, u"Try again later"_qs, 1));
-            break;
-        case Outcome::NoAnswer:
-            m_server.on(method, path, ScriptedAnswer::drop());
-            break;
-        case Outcome::Held:
-            m_server.on(method, path, success(registers ? QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}} : noUpdate()).heldBack());
-            break;
-        }
+        if (registration == Outcome::Kept)
+            Repository::device().saveObject(u"DEV-0"_qs, Repository::DeviceSpecific::deviceId);
+        m_server.on("POST", "/device/",
+                    startAnswer(registration, success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}})));
+        m_server.on("GET", "/appupdate/", startAnswer(check, success(verdictAnswer(verdict))));
         LogCapture log;
         HeardEvents heard;
-        const auto signInShown = [this] {
-            return m_delegate && window() && window()->findChild<SignInViewController *>()
-                && window()->findChild<SignInViewController *>()->isVisible();
+        const auto nextScreenShown = [this, signedIn] {
+            if (!m_delegate || !window())
+                return false;
+            if (signedIn)
+                return inbox() && inbox()->isVisible();
+            auto *signIn = window()->findChild<SignInViewController *>();
+            return signIn && signIn->isVisible();
         };
         const auto waitHeard = [&heard] {
             return heard.announcements().contains(kPleaseWait) || heard.namesOf(QAccessible::Focus).contains(kPleaseWait);
         };
-        // Past the request: for the update check, the start hands over at
-        // once; past the registration, it says so.
-        const auto pastTheRequest = [&] {
-            return registers ? log.text().contains(u"zuvel.shell: device registration failed"_qs) : signInShown();
-        };
+        const auto prompts = [this] { return m_delegate && window() ? alerts(window()).size() : 0; };
 
-        if (outcome == Outcome::Held) {
-            // Both from the launch, which sends the request and starts the wait.
+        if (held) {
+            // From the launch, which sends both requests and starts the wait.
             TimerBounds heardBounds(kWaitHeardAfterMs);
-            TimerBounds deadlineBounds(kShortDeadlineMs);
+            TimerBounds bound(kShortDeadlineMs);
             bool heardByLatest = false;
-            bool pastAtEarliest = true;
-            bool pastAtLatest = false;
+            bool shownAtEarliest = true;
+            bool shownAtLatest = false;
+            int promptsAtLatest = 0;
             heardBounds.start([] {}, [&] { heardByLatest = waitHeard(); });
-            deadlineBounds.start([&] { pastAtEarliest = pastTheRequest(); }, [&] { pastAtLatest = pastTheRequest(); });
-            launch(false);
-            QVERIFY(deadlineBounds.waitForLatest());
-            QVERIFY2(heardByLatest, "a wait of over a second without words");
-            QVERIFY2(!pastAtEarliest, "gone on before the request's deadline");
-            QVERIFY2(pastAtLatest, "held past the request's deadline");
-            QCOMPARE(m_server.heldBackCount(method, path), 1);
+            bound.start([&] { shownAtEarliest = nextScreenShown(); },
+                        [&] {
+                            shownAtLatest = nextScreenShown();
+                            promptsAtLatest = prompts();
+                        });
+            launch(signedIn);
+            QVERIFY(bound.waitForLatest());
+            if (promptAtOnce) {
+                // The prompt stands, the start waits for its answer.
+                QVERIFY2(!shownAtLatest, "gone on behind the update's prompt");
+                QCOMPARE(promptsAtLatest, 1);
+            } else {
+                QVERIFY2(heardByLatest, "a wait of over a second without words");
+                QVERIFY2(!shownAtEarliest, "gone on before the bound");
+                QVERIFY2(shownAtLatest, "held past the bound");
+                QCOMPARE(promptsAtLatest, 0);
+            }
+            QCOMPARE(m_server.heldBackCount("POST", "/device/"), registration == Outcome::Held ? 1 : 0);
+            QCOMPARE(m_server.heldBackCount("GET", "/appupdate/"), check == Outcome::Held ? 1 : 0);
         } else {
-            launch(false);
+            launch(signedIn);
+        }
+        if (promptAtOnce) {
+            QTRY_COMPARE(prompts(), 1);
+            QVERIFY(alerts(window()).first()->triggerAction(StringHelpers::localized(u"Update_Later"_qs)));
         }
 
-        // Then on to sign-in, the wait over, nothing said of the request.
-        QTRY_VERIFY(signInShown());
+        // Then on to the next screen, the wait over, nothing said of the
+        // requests.
+        QTRY_VERIFY(nextScreenShown());
         QTRY_VERIFY(!ActivityIndicator::shared().isWaiting());
         QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
-        QTRY_COMPARE(focusedName(), StringHelpers::localized(u"SignIn_Email_Placeholder"_qs));
-        QVERIFY(UIAlertController::presentedAlerts(window()).isEmpty());
-        QTRY_VERIFY(!m_server.requests("GET", "/appupdate/").isEmpty());
+        const QString firstControl = signedIn ? u"Menu"_qs : StringHelpers::localized(u"SignIn_Email_Placeholder"_qs);
+        QTRY_COMPARE(focusedName(), firstControl);
+        QVERIFY(alerts(window()).isEmpty());
+        QVERIFY(!m_server.requests("GET", "/appupdate/").isEmpty());
         QTRY_VERIFY(!m_server.requests("GET", "/countries/").isEmpty());
-        if (registers) {
-            const bool registered = outcome == Outcome::Answered;
-            QCOMPARE(MVDataHandler::shared().getDeviceId(), registered ? u"DEV-1"_qs : QString());
-            QCOMPARE(log.text().contains(u"zuvel.shell: device registration failed"_qs), !registered);
-            QVERIFY(!log.text().contains(u"DEV-1"_qs));
+        const QString said = log.text();
+        QCOMPARE(said.contains(u"zuvel.shell: the start goes on before the device's registration answered"_qs),
+                 registration == Outcome::Held && !promptAtOnce);
+        QCOMPARE(said.contains(u"zuvel.shell: the start goes on before the update check answered"_qs),
+                 check == Outcome::Held);
+
+        // A sign-out before the late answer: it reaches nobody.
+        const auto signOut = [this] {
+            NotificationCenter::defaultCenter().post(u"LogoutRequired"_qs, this);
+            QTRY_VERIFY(window()->findChild<SignInViewController *>()
+                        && window()->findChild<SignInViewController *>()->isVisible());
+        };
+        const auto sessionEndedTold = [this] {
+            for (UIAlertController *alert : alerts(window())) {
+                if (alert->alertTitle() == AppDelegate::sessionEndedTitle())
+                    return true;
+            }
+            return false;
+        };
+        if (meanwhile == Meanwhile::SignedOutBeforeTheAnswer) {
+            signOut();
+            QTRY_VERIFY(sessionEndedTold());
+        }
+
+        // What comes late.
+        const int toldBefore = prompts();
+        HeardEvents late;
+        QCOMPARE(m_server.release(), int(registration == Outcome::Held) + int(check == Outcome::Held));
+        settle();
+        const bool registered = registration == Outcome::Answered || registration == Outcome::Held;
+        QTRY_COMPARE(MVDataHandler::shared().getDeviceId(), registration == Outcome::Kept ? u"DEV-0"_qs
+                                                            : registered                  ? u"DEV-1"_qs
+                                                                                          : QString());
+        QCOMPARE(m_server.requests("POST", "/device/").isEmpty(), registration == Outcome::Kept);
+        QCOMPARE(log.text().contains(u"zuvel.shell: device registration failed"_qs),
+                 registration == Outcome::Refused || registration == Outcome::NoAnswer);
+        QVERIFY(!log.text().contains(u"DEV-"_qs));
+
+        const bool stops = check == Outcome::Held && meanwhile != Meanwhile::SignedOutBeforeTheAnswer
+                           && (verdict == Verdict::Mandatory || verdict == Verdict::Maintenance);
+        if (!stops) {
+            // Nothing more shows or is heard; the keyboard stays.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            QCOMPARE(prompts(), toldBefore);
+            QVERIFY(late.of(QAccessible::Focus).isEmpty());
+            if (meanwhile == Meanwhile::Nothing)
+                QCOMPARE(focusedName(), firstControl);
+            QCOMPARE(log.text().contains(u"zuvel.shell: an optional update answered after the start went on"_qs),
+                     check == Outcome::Held && verdict == Verdict::Optional);
+            return;
+        }
+
+        // Over the screen the start opened, the keyboard in it, heard.
+        QTRY_COMPARE(prompts(), 1);
+        UIAlertController *prompt = alerts(window()).first();
+        QVERIFY(nextScreenShown());
+        const bool mandatory = verdict == Verdict::Mandatory;
+        QCOMPARE(prompt->message(), mandatory ? u"Must"_qs : u"Back soon"_qs);
+        QCOMPARE(buttonTitles(prompt), mandatory ? QStringList{StringHelpers::localized(u"Update"_qs)} : QStringList());
+        if (mandatory)
+            QTRY_VERIFY(isIn(QApplication::focusWidget(), prompt));
+        QTRY_VERIFY(isIn(late.lastAbout(QAccessible::Focus), prompt));
+        QCOMPARE(late.lastName(QAccessible::Focus),
+                 mandatory ? StringHelpers::localized(u"Update"_qs) : u"Back soon"_qs);
+        if (mandatory) {
+            // No way on: back at once after Update.
+            QVERIFY(prompt->triggerAction(StringHelpers::localized(u"Update"_qs)));
+            QCOMPARE(urlCatcher().opened, (QList<QUrl>{QUrl(appStoreURL())}));
+            QTRY_COMPARE(prompts(), 1);
+            QVERIFY(alerts(window()).first() != prompt);
+            prompt = alerts(window()).first();
+            QCOMPARE(prompt->message(), u"Must"_qs);
+        }
+        if (meanwhile == Meanwhile::SignedOutAfterTheAnswer) {
+            // The sign-out takes down what showed; the verdict still holds,
+            // over the sign-in screen and the word of the sign-out.
+            signOut();
+            QTRY_VERIFY(sessionEndedTold());
+            QTRY_COMPARE(prompts(), 2);
+            QCOMPARE(alerts(window()).last()->message(), u"Must"_qs);
+            QCOMPARE(buttonTitles(alerts(window()).last()), QStringList{StringHelpers::localized(u"Update"_qs)});
         }
     }
 };

@@ -8,6 +8,7 @@
 #include "kit/ViewController.h"
 #include "kit/UIApplicationHelpers.h"
 #include "network/NetworkRequestConstants.h"
+#include "network/NetworkService.h"
 #include "platform/foundation/JsonMapper.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
@@ -22,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QScreen>
@@ -63,12 +65,17 @@ private:
 
     SideMenuController *container() const { return dynamic_cast<SideMenuController *>(window()->rootViewController()); }
 
-    // The requests of the start-up, in order, as "METHOD /path".
+    // The requests of the start-up, in order, as "METHOD /path". The first
+    // two, the device's registration and the update check, are sent side by
+    // side, the registration first, and may reach the server either way
+    // round: they are listed as sent.
     QStringList startUpRequests() const
     {
         QStringList lines;
         for (const RecordedRequest &r : m_server.requests())
             lines.append(QString::fromLatin1(r.method + ' ' + r.path));
+        if (lines.size() >= 2 && lines.at(0) == u"GET /appupdate/" && lines.at(1) == u"POST /device/")
+            lines.swapItemsAt(0, 1);
         return lines;
     }
 
@@ -205,8 +212,12 @@ private slots:
         launch();
         QTRY_VERIFY_WITH_TIMEOUT(dynamic_cast<SignInViewController *>(topOfSplashStack()), 8000);
         QCOMPARE(m_server.requests("POST", "/device/").size(), SplashViewController::maxExpiredAccessTries);
-        QCOMPARE(startUpRequests().mid(SplashViewController::maxExpiredAccessTries),
-                 (QStringList{u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
+        // The update check beside the first try; the countries once the
+        // last has failed.
+        QCOMPARE(startUpRequests().mid(0, 2), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs}));
+        QCOMPARE(startUpRequests().mid(2),
+                 QStringList(SplashViewController::maxExpiredAccessTries - 1, u"POST /device/"_qs)
+                     << u"GET /countries/"_qs);
         QVERIFY(alerts(window()).isEmpty());
         QVERIFY(MVDataHandler::shared().getDeviceId().isEmpty());
     }
@@ -237,6 +248,10 @@ private slots:
         // again behind it.
         QTRY_COMPARE(startUpRequests(), (QStringList{u"POST /device/"_qs, u"GET /appupdate/"_qs, u"GET /countries/"_qs}));
         QCOMPARE(MVDataHandler::shared().getDeviceId(), u"DEV-1"_qs);
+        // Its answer is in before the server closes its connections: one cut
+        // off on its way would have the HTTP stack ask again, of the next
+        // test's server.
+        QTRY_VERIFY(noRequestPending());
     }
 
     // While the start-up waits behind its failure message, the launch
@@ -604,6 +619,34 @@ private slots:
         QCOMPARE(alerts(window()).size(), 1);
         QCOMPARE(m_server.requests("GET", "/countries/").size(), 0);
         QVERIFY(!dynamic_cast<SignInViewController *>(topOfSplashStack()));
+    }
+
+    // A mandatory update that answers once the start has gone on past its
+    // bound, while the countries (none kept) are still out: its prompt
+    // shows over the splash, and the countries' answer then opens nothing.
+    void lateMandatoryUpdateHoldsTheStartBeforeItHandsOver()
+    {
+        NetworkService::setDispensableAnswerDeadline(0.2);
+        const auto restored = qScopeGuard([] { NetworkService::setDispensableAnswerDeadline(0); });
+        MVDataHandler::shared().setDeviceId(u"DEV-1"_qs);
+        m_server.on(
+            "GET", "/appupdate/",
+            success(QJsonObject{{u"update"_qs, QJsonObject{{u"update_flag"_qs, 2}, {u"update_msg"_qs, u"Must"_qs}}}})
+                .heldBack());
+        m_server.on("GET", "/countries/", success(countries()).heldBack());
+        launch();
+        QTRY_COMPARE(m_server.heldBackCount("GET", "/countries/"), 1);
+        QCOMPARE(m_server.release("GET", "/appupdate/"), 1);
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).first()->message(), u"Must"_qs);
+        QTRY_VERIFY(!ActivityIndicator::shared().isWaiting());
+
+        QCOMPARE(m_server.release("GET", "/countries/"), 1);
+        QTRY_VERIFY(MVDataHandler::shared().appServiceCountry().has_value());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(!splash()->isNextScreenOpened());
+        QCOMPARE(topOfSplashStack(), splash());
+        QCOMPARE(alerts(window()).size(), 1);
     }
 
     void failedUpdateCheckCountsAsNoUpdate()
