@@ -375,13 +375,10 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         m_pending.erase(it);
-        if (status == 404 || status == 410) {
-            const qint64 until = QDateTime::currentMSecsSinceEpoch() + missingTilePauseMs;
-            m_cache->pause(address(tile), until);
-            failed(until);
-        } else {
+        if (status == 404 || status == 410)
+            pausedLong(tile);
+        else
             faulted(tile);
-        }
         return;
     }
     // The reply hands over every byte with a readyRead() before finished(),
@@ -416,15 +413,20 @@ void MapTileLoader::refuse(const MapTileId &tile, const QString &what)
 {
     m_pending.remove(tile);
     qCWarning(lcMapTiles).noquote() << "a map tile answer" << what << "was refused";
-    const qint64 until = QDateTime::currentMSecsSinceEpoch() + missingTilePauseMs;
-    m_cache->pause(address(tile), until);
-    failed(until);
+    pausedLong(tile);
 }
 
 void MapTileLoader::store(const MapTileId &tile, const QImage &image)
 {
     m_cache->insertPixmap(address(tile), QPixmap::fromImage(image));
     emit tileLoaded(tile);
+}
+
+void MapTileLoader::pausedLong(const MapTileId &tile)
+{
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + missingTilePauseMs;
+    m_cache->pause(address(tile), until);
+    failed(until);
 }
 
 void MapTileLoader::faulted(const MapTileId &tile)

@@ -150,6 +150,9 @@ private:
     // The answer for tile is the server's fault; what says how.
     void refuse(const MapTileId &tile, const QString &what);
     void store(const MapTileId &tile, const QImage &image);
+    // The server's verdict on the tile (missing, or refused): paused for
+    // missingTilePauseMs.
+    void pausedLong(const MapTileId &tile);
     // A fault that may pass: paused for the retry pause, doubling.
     void faulted(const MapTileId &tile);
     // Counted; the tiles are looked at again when the first pause is over.
