@@ -43,10 +43,11 @@ qint64 threadCpuNs()
 // one pass over at most maximumTileBytes.
 struct Work
 {
-    // The clock is read at every sixteenth step: reading it is a system
-    // call (some 2 µs on a busy machine), and a step of the costliest
-    // picture takes under 0.3 ms, so the budget is passed by 5 ms at most.
-    static constexpr int stepsBetweenLooks = 16;
+    // The clock is read at every fourth step: reading it is a system call
+    // (some 2 µs on a busy machine), and a step of the costliest picture
+    // (a row of blocks of an arithmetic-coded JPEG of 1,024 px) takes up
+    // to some 0.7 ms, so the budget is passed by 5 ms at most.
+    static constexpr int stepsBetweenLooks = 4;
     // A step's cost is not bounded by the step alone where the library
     // inflates what its bytes code (a PNG's row): there the clock is read
     // as it is fed too, once this many bytes have come since the last
