@@ -461,19 +461,25 @@ void MapTileLoader::judgeQueue()
     const qint64 now = m_clock.elapsed();
     qint64 next = -1;
     const auto lookAt = [&next](qint64 at) { next = next < 0 ? at : std::min(next, at); };
-    // The lanes' answers that began a deadline ago or more, and when the
-    // next one will have.
+    // Whether the lane's connections are all taken by requests that went
+    // out, one of them at least by an answer that began a deadline ago or
+    // more; when the next may be. With one of them free, or freed a moment
+    // ago and not yet taken, a queued request goes as Qt hands it over.
     const auto heldBehind = [this, now, &lookAt](int lane) {
-        bool held = false;
+        bool old = false;
+        int out = 0;
         for (const Pending &answer : std::as_const(m_pending)) {
-            if (!answer.reply || answer.lane != lane || !answer.began)
+            if (!answer.reply || answer.lane != lane || answer.sentAtMs < 0)
+                continue;
+            ++out;
+            if (!answer.began)
                 continue;
             if (now - answer.sentAtMs >= answer.deadlineMs)
-                held = true;
+                old = true;
             else
                 lookAt(answer.sentAtMs + answer.deadlineMs);
         }
-        return held;
+        return old && out >= connectionsPerHost;
     };
     const QList<MapTileId> queued = [this] {
         QList<MapTileId> tiles;
@@ -709,15 +715,13 @@ void MapTileLoader::finishFetch(const MapTileId &tile, QNetworkReply *reply)
 void MapTileLoader::drop(QNetworkReply *reply)
 {
     m_statistics.bytesReceived += reply->bytesAvailable();
+    // Deleted, a reply stops its request and frees its connection, with no
+    // signal more; whatever needs settling is settled by the caller. Not
+    // abort(): Qt's network thread may have sent the reply an error already
+    // (a failure's status, a connection refused), which after abort()
+    // Qt 6.4 takes for a second error, an internal fault of its own, and
+    // says so.
     reply->disconnect(this);
-    // abort() emits finished() at once (unless the reply has finished
-    // already); whatever needs settling is settled by the caller. An answer
-    // of an error's status may have its error on the way from Qt's network
-    // thread already: after abort() Qt 6.4 takes it for a second error, an
-    // internal fault of its own, and says so. Deleted, it stops all the same.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 400 && reply->error() == QNetworkReply::NoError)
-        reply->abort();
     reply->deleteLater();
 }
 
