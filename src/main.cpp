@@ -1,4 +1,3 @@
-#include "kit/UIApplicationHelpers.h"
 #include "platform/foundation/FileSizeSignal.h"
 #include "platform/links/LaunchRequest.h"
 #include "platform/links/SingleInstance.h"
@@ -16,22 +15,18 @@ int main(int argc, char *argv[])
     // stores', the map cache's and the push token's.
     FileSizeSignal::ignore();
     UIApplication::prepareWindowSystem();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zuvel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zuvel"));
-    QApplication::setDesktopFileName(QStringLiteral("zuvel"));
-    QApplication::setApplicationVersion(UIApplicationHelpers::applicationVersion());
+    QTextStream errors(stderr);
+    const std::unique_ptr<QApplication> app = ApplicationMain::makeApplication(argc, argv, errors);
 
     QString error;
-    const std::optional<LaunchRequest> request = LaunchRequest::fromArguments(app.arguments().mid(1), &error);
+    const std::optional<LaunchRequest> request = LaunchRequest::fromArguments(app->arguments().mid(1), &error);
     if (!request) {
-        QTextStream(stderr) << "zuvel: " << error << Qt::endl;
+        errors << "zuvel: " << error << Qt::endl;
         return 2;
     }
 
     // One app per set of stores: a second start on them hands its link or
     // push to the first.
     const std::unique_ptr<SingleInstance> links = ApplicationMain::linksForStores();
-    QTextStream errors(stderr);
-    return ApplicationMain::start(app, *links, *request, errors);
+    return ApplicationMain::start(*app, *links, *request, errors);
 }

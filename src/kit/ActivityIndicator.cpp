@@ -397,6 +397,9 @@ void ActivityIndicator::ensureViews()
         Accessibility::setRole(layer, QAccessible::ProgressBar);
         Accessibility::setBusy(layer, true);
         KeyboardAccess::setHoldsKeyboard(layer);
+        // Above what comes while it is up (an alert), which is heard and
+        // takes the keyboard once it goes.
+        UIWindow::setWaitLayer(layer);
         auto *voice = new WaitVoice(layer);
         layer->setVoice(voice);
         m_container = layer;

@@ -2,6 +2,7 @@
 
 #include "core/DocumentDirectoryController.h"
 #include "core/TokenManager.h"
+#include "kit/UIApplicationHelpers.h"
 #include "platform/foundation/KeyedArchiveStore.h"
 #include "platform/geo/NominatimReverseGeocoder.h"
 #include "platform/links/SingleInstance.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/WindowSystemStart.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchScreen.h"
 
@@ -22,7 +24,26 @@ namespace {
 
 const QString launchUrlKey = QStringLiteral("UIApplicationLaunchOptionsURLKey");
 
+void sayNotOpened(QTextStream &errors, const QString &reason)
+{
+    errors << "zuvel: not opened: " << reason << Qt::endl;
+}
+
 } // namespace
+
+std::unique_ptr<QApplication> ApplicationMain::makeApplication(int &argc, char **argv, QTextStream &errors)
+{
+    const auto noDisplay = [&errors](const QString &reason) {
+        sayNotOpened(errors, reason);
+        return 1;
+    };
+    std::unique_ptr<QApplication> app = WindowSystemStart::makeApplication(argc, argv, noDisplay);
+    QApplication::setApplicationName(QStringLiteral("zuvel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zuvel"));
+    QApplication::setDesktopFileName(QStringLiteral("zuvel"));
+    QApplication::setApplicationVersion(UIApplicationHelpers::applicationVersion());
+    return app;
+}
 
 void ApplicationMain::connectDelegate(AppDelegate *delegate, UIApplication *application)
 {
@@ -186,7 +207,7 @@ std::optional<ApplicationMain::NotTheApp> ApplicationMain::handOverToRunningApp(
 
 int ApplicationMain::tellNotOpened(QApplication &app, const QString &reason, QTextStream &errors)
 {
-    errors << "zuvel: not opened: " << reason << Qt::endl;
+    sayNotOpened(errors, reason);
     // Started from a desktop's launcher, nobody reads the line above.
     TerminationSignals::catchSignals();
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),

@@ -21,6 +21,12 @@ class UIWindow;
 class ApplicationMain
 {
 public:
+    // The application object, named as the app. A start without a display
+    // (WindowSystemStart) says so on errors alone, no window being there to
+    // show it in, and the process ends here with status 1, as a start
+    // that does not open ends.
+    [[nodiscard]] static std::unique_ptr<QApplication> makeApplication(int &argc, char **argv, QTextStream &errors);
+
     // The links of the one app on this user's stores: its turn in the data
     // folder (QStandardPaths' AppDataLocation, where the stores are),
     // whatever the environment says of the display; its socket in the

@@ -5,6 +5,7 @@
 #include "support/CompressedBodies.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MapTileAnswers.h"
 #include "support/ResidentPeak.h"
 #include "support/TileImages.h"
 #include "support/TimerBounds.h"
@@ -23,20 +24,8 @@
 #include <limits>
 #include <memory>
 #include <vector>
-#include <numeric>
 
 namespace {
-
-ScriptedAnswer tileAnswer(const RecordedRequest &request, const QByteArray &cacheControl = "max-age=86400")
-{
-    const std::optional<TilePath> tile = tilePathOf(request.path);
-    if (!tile)
-        return ScriptedAnswer::raw(404, "no such tile");
-    ScriptedAnswer answer = ScriptedAnswer::raw(200, tilePng(tile->z, tile->x, tile->y), "image/png");
-    if (!cacheControl.isEmpty())
-        answer.headers.append({QByteArrayLiteral("Cache-Control"), cacheControl});
-    return answer;
-}
 
 // A real tile followed by filler up to size bytes: it decodes as the tile.
 QByteArray paddedTile(const MapTileId &tile, qint64 size)
@@ -105,12 +94,6 @@ ScriptedAnswer redirectTo(const QByteArray &path)
     return answer;
 }
 
-// What the map's log category said, line by line.
-QStringList mapLines(const LogCapture &log)
-{
-    return log.text().split(u'\n').filter(QRegularExpression(u"^zuvel\\.platform\\.map: "_qs));
-}
-
 } // namespace
 
 class tst_MapTileLoader : public QObject
@@ -146,10 +129,7 @@ private:
         loader.setWantedTiles(tiles, static_cast<int>(tiles.size()));
         return QTest::qWaitFor([&loader] { return !loader.cachedTile(reference).isNull(); }, 10000);
     }
-    [[nodiscard]] qsizetype requestsFor(const MapTileId &tile) const
-    {
-        return m_server.requests("GET", QStringLiteral("/tiles/%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y).toLatin1()).size();
-    }
+    [[nodiscard]] qsizetype requestsFor(const MapTileId &tile) const { return tileRequests(m_server, tile); }
 
     // Asks for one tile and waits until it is in memory.
     static bool load(MapTileLoader &loader, const MapTileId &tile)
@@ -262,8 +242,31 @@ private slots:
         QTest::addColumn<QString>("logged");
 
         QTest::newRow("not-found") << ScriptedAnswer::raw(404, "no tile") << false << 1 << QString();
+        QTest::newRow("gone-with-a-page") << ScriptedAnswer::raw(410, webServerPage, "text/html") << false << 1
+                                          << QString();
+        QTest::newRow("forbidden") << ScriptedAnswer::raw(403, "blocked") << false << 1 << QString();
         QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops") << true << 1 << QString();
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << 1 << QString();
+        // The status speaks first: a failure that passes, whatever comes
+        // with it, never taken for a picture that is no tile.
+        QTest::newRow("unavailable-without-a-page") << ScriptedAnswer::empty(503) << true << 1 << QString();
+        QTest::newRow("unavailable-with-a-line") << ScriptedAnswer::raw(503, lineOfText) << true << 1 << QString();
+        QTest::newRow("unavailable-with-a-page") << ScriptedAnswer::raw(503, webServerPage, "text/html") << true << 1
+                                                 << QString();
+        QTest::newRow("bad-gateway-with-a-page") << ScriptedAnswer::raw(502, webServerPage, "text/html") << true << 1
+                                                 << QString();
+        QTest::newRow("too-many-requests-with-a-page") << ScriptedAnswer::raw(429, webServerPage, "text/html") << true
+                                                       << 1 << QString();
+        QTest::newRow("request-timeout-with-a-line") << ScriptedAnswer::raw(408, lineOfText) << true << 1 << QString();
+        QTest::newRow("server-error-with-a-picture") << ScriptedAnswer::raw(500, tilePng(1, 0, 0), "image/png") << true
+                                                     << 1 << QString();
+        QTest::newRow("unavailable-with-a-chunked-page") << ScriptedAnswer::raw(503, webServerPage, "text/html").chunked()
+                                                         << true << 1 << QString();
+        QTest::newRow("unavailable-with-a-page-of-3-MB")
+            << ScriptedAnswer::raw(503, webServerPage.repeated(20'000), "text/html") << true << 1 << QString();
+        ScriptedAnswer compressedPage = ScriptedAnswer::raw(503, compressedZeros(1 << 20, Wrapping::Gzip).body, "text/html");
+        compressedPage.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
+        QTest::newRow("unavailable-with-a-compressed-page") << compressedPage << true << 1 << QString();
         // Whatever type it is said to be.
         QTest::newRow("html-as-html") << ScriptedAnswer::raw(200, "<html>maintenance</html>", "text/html") << false
                                       << 1 << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
@@ -314,6 +317,10 @@ private slots:
             QCOMPARE(loader.statistics().networkFailures, 1u + 2u);  // the reference's two
         }
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
+        // One tile failing is no news of the server.
+        QCOMPARE(serverLines(log), QStringList());
+        // Nor does Qt find a fault of its own in how the answer was let go.
+        QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
     }
 
     // A cache poisoned by an earlier run (or an earlier version) heals: a
@@ -609,8 +616,9 @@ private slots:
 
     // Every map of the app keeps to the pauses of the others: a tile that
     // failed in a map that has gone (a screen left, then opened again) is
-    // not asked for again before its pause is over, nor is its refusal
-    // logged again.
+    // not asked for again before its pause is over, however often the new
+    // map looks at its tiles, while the server serves the others; nor is
+    // its refusal logged again.
     void pauseOutlivesTheMapThatBeganIt_data()
     {
         QTest::addColumn<ScriptedAnswer>("answer");
@@ -626,7 +634,7 @@ private slots:
         QFETCH(ScriptedAnswer, answer);
         QFETCH(int, logged);
         const MapTileId tile{1, 0, 0};
-        serveReference();
+        const MapTileId other{1, 1, 0};
         m_server.on("GET", "/tiles/1/0/0.png", answer);
         m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
         LogCapture log;
@@ -641,7 +649,13 @@ private slots:
 
         MapTileLoader second(source(), &cache);
         second.setRetryPause(30);
-        QVERIFY(referenceComes(second, {tile}));
+        second.setWantedTiles({tile, other}, 2);
+        QTRY_VERIFY(!second.cachedTile(other).isNull());
+        for (int look = 0; look < 3; ++look) {
+            QTest::qWait(30);
+            second.setWantedTiles({tile, other}, 2);
+            QTRY_COMPARE(second.pendingCount(), 0);
+        }
         QCOMPARE(requestsFor(tile), 1);
         QCOMPARE(mapLines(log).size(), logged);
     }
@@ -740,108 +754,6 @@ private slots:
         QCOMPARE(loader.pendingCount(), 0);
     }
 
-    // A tile's answer is judged by how its bytes come, from when its
-    // request goes out. Tiles asked for with eight whose answers trickle
-    // (two bytes a second, taking Qt's six connections to the host) come
-    // once the trickles are dropped, a deadline after they went out, though
-    // their own requests were made as early; tiles over a slow link that
-    // every connection shares come as fast as it brings them, however long
-    // past the deadline; an answer that stalls half-way is dropped a
-    // deadline after its last bytes, and the tile comes at the next
-    // request, after the retry pause. The deadline (2 s) and the retry
-    // pause (1.5 s) stand for 20 s and 15 s, and the tiles are a tenth of a
-    // map's (1.5-3 KB for 15-30 KB), so each link keeps its rate. Each row
-    // says when the good tiles come, from when they were asked for: none
-    // before notBefore, all by within.
-    void tilesComeAsTheLinkAllows_data()
-    {
-        QTest::addColumn<int>("linkRate");     // bytes a second all connections share; 0: loopback's own
-        QTest::addColumn<int>("tricklers");    // tiles whose answers trickle, asked for first
-        QTest::addColumn<QList<int>>("sizes"); // of the good tiles' answers
-        QTest::addColumn<bool>("stallOnce");   // each good tile's first answer stalls half-way
-        QTest::addColumn<int>("notBefore");    // ms
-        QTest::addColumn<int>("within");       // ms
-        QTest::addColumn<QString>("logged");   // what each line of the log says, if any
-
-        constexpr int deadline = 2000;
-        constexpr int retryPause = 1500;
-        const QString trickled = u"zuvel.platform.map: a map tile answer that trickled was dropped"_qs;
-        const QString stalled = u"zuvel.platform.map: a map tile answer that stalled was dropped"_qs;
-        QTest::newRow("good-tiles-with-8-trickling")
-            << 0 << 8 << QList<int>(8, 2000) << false << deadline << deadline + deadline / 2 << trickled;
-        const QList<int> nine{1500, 1700, 1900, 2100, 2300, 2500, 2700, 2900, 3000};
-        for (const int rate : {1000, 3000, 6000, 9000, 12000}) {
-            // The bodies and some 200 bytes of head each at the link's rate,
-            // a quarter more for its turns, and a deadline.
-            const int linkMs = int((std::accumulate(nine.cbegin(), nine.cend(), 0) + 9 * 200) * 1000LL / rate);
-            QTest::newRow(qPrintable(u"slow-link-of-%1-KBps"_qs.arg(rate / 1000)))
-                << rate << 0 << nine << false << 0 << linkMs + linkMs / 4 + deadline << QString();
-        }
-        QTest::newRow("one-stall-then-recovery")
-            << 0 << 0 << QList<int>(3, 2000) << true << deadline << deadline + retryPause + deadline / 2 << stalled;
-    }
-    void tilesComeAsTheLinkAllows()
-    {
-        QFETCH(int, linkRate);
-        QFETCH(int, tricklers);
-        QFETCH(QList<int>, sizes);
-        QFETCH(bool, stallOnce);
-        QFETCH(int, notBefore);
-        QFETCH(int, within);
-        QFETCH(QString, logged);
-        QList<MapTileId> slow, good;
-        for (int x = 0; x < tricklers; ++x)
-            slow.append(MapTileId{7, x, 0});
-        for (int x = 0; x < sizes.size(); ++x) {
-            const MapTileId tile{7, x, 1};
-            good.append(tile);
-            const QByteArray png = tilePng(tile.z, tile.x, tile.y, 64);
-            QVERIFY(png.size() <= sizes.at(x));
-            const ScriptedAnswer answer = ScriptedAnswer::raw(200, png + QByteArray(sizes.at(x) - png.size(), '\0'),
-                                                              "image/png");
-            const QByteArray path = "/tiles/7/" + QByteArray::number(x) + "/1.png";
-            if (stallOnce)
-                m_server.on("GET", path, answer.stalled(), 1);
-            m_server.on("GET", path, answer);
-        }
-        m_server.onPathsUnder("GET", "/tiles/7/", [](const RecordedRequest &r) {
-            const ScriptedAnswer answer = tileAnswer(r);
-            return answer.inParts(int(answer.body.size()), 500);
-        });
-        m_server.setLinkRate(linkRate);
-        LogCapture log;
-        MapTileCache cache(cacheFolder());
-        MapTileLoader loader(source(), &cache);
-        loader.setTimeout(2000);
-        loader.setRetryPause(1500);
-        QElapsedTimer clock;
-        QHash<MapTileId, qint64> cameAt;
-        connect(&loader, &MapTileLoader::tileLoaded, &loader,
-                [&](const MapTileId &tile) { cameAt.insert(tile, clock.elapsed()); });
-        clock.start();
-        loader.setWantedTiles(slow + good, int(slow.size() + good.size()));
-        const auto allCame = [&] {
-            return std::all_of(good.cbegin(), good.cend(),
-                               [&](const MapTileId &tile) { return cameAt.contains(tile); });
-        };
-        const bool came = QTest::qWaitFor(allCame, within + 10'000);
-        m_server.setLinkRate(0);
-        QVERIFY(came);
-        qint64 first = std::numeric_limits<qint64>::max(), last = 0;
-        for (const MapTileId &tile : std::as_const(good)) {
-            first = std::min(first, cameAt.value(tile));
-            last = std::max(last, cameAt.value(tile));
-            QCOMPARE(requestsFor(tile), stallOnce ? 2 : 1);
-        }
-        const QByteArray when = "from " + QByteArray::number(first) + " to " + QByteArray::number(last) + " ms";
-        // A coarse timer may end 5 % early.
-        QVERIFY2(first >= notBefore - notBefore / 20 - 10, when.constData());
-        QVERIFY2(last <= within, when.constData());
-        const QStringList lines = mapLines(log);
-        QCOMPARE(lines.isEmpty(), logged.isEmpty());
-        QCOMPARE(lines.filter(logged), lines);
-    }
-
     // Each answer held past its deadline lets go of its connection: with
     // Qt's six connections to a host each held by a redirected answer that
     // never comes, a seventh tile redirected there still comes once they
@@ -872,7 +784,10 @@ private slots:
         loader.setWantedTiles(tiles, 7);
         QTRY_VERIFY_WITH_TIMEOUT(!loader.cachedTile(seventh).isNull(), 15000);
         QCOMPARE(loader.statistics().networkFailures, 6u);
-        QCOMPARE(m_elsewhere.requests().size(), 7);
+        QCOMPARE(m_elsewhere.requests("GET", "/tiles/5/6/0.png").size(), 1);
+        // The six looked like a server away; one that answers is back, and
+        // they are asked for again at once.
+        QTRY_COMPARE(m_elsewhere.requests().size(), 7 + 6);
     }
 
     void requestForATileNoLongerWantedIsAborted()

@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -119,9 +120,9 @@ constexpr char kDrawingPage[] =
 int startAppInChild(int argc, char *argv[])
 {
     FileSizeSignal::ignore();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"zuvel"_qs);
-    QApplication::setApplicationDisplayName(u"Zuvel"_qs);
+    QTextStream errors(stderr);
+    const std::unique_ptr<QApplication> application = ApplicationMain::makeApplication(argc, argv, errors);
+    QApplication &app = *application;
     if (argc < 3 || !setUpStarts(QString(), u"http://127.0.0.1:9/"_qs))
         return 3;
     const QStringList flags = QString::fromLocal8Bit(argv[2]).split(u',');
@@ -229,8 +230,27 @@ int startAppInChild(int argc, char *argv[])
                                                           : u"<h1>Support</h1><p>Write to us, or call.</p>"_qs);
     };
     QTimer::singleShot(0, &app, launched);
-    QTextStream errors(stderr);
     return ApplicationMain::start(app, *links, *request, errors);
+}
+
+// A display number no X server answers at here: a local one with neither
+// socket (named or abstract) nor lock.
+QString unansweredDisplay()
+{
+    QFile sockets(u"/proc/net/unix"_qs);
+    const QByteArray listening = sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
+    for (int number = 700;; ++number) {
+        const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        if (!QFileInfo::exists(QString::fromLatin1(socket)) && !listening.contains(QByteArray(socket + '\n'))
+            && !QFileInfo::exists(u"/tmp/.X%1-lock"_qs.arg(number)))
+            return u":%1"_qs.arg(number);
+    }
+}
+
+bool hasWaylandPlatform()
+{
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms"_qs);
+    return !platforms.entryList({u"*qwayland*"_qs}, QDir::Files).isEmpty();
 }
 
 // A home for starts of the app in child processes: the folders the
@@ -330,12 +350,18 @@ private:
     // A start that does not open: its box says why (title the app's
     // name), and it ends with status 1 once the box is answered (with its
     // OK, by the start itself) or ended by a signal; its errors say why too.
+    // Without a display (answer "none") there is no box: it ends by itself.
+    // Either way it ends by its own exit, never by a signal (an abort).
     static void expectTold(QProcess &start, pid_t pid, QByteArray &out, const QString &why, const QString &answer)
     {
         const QByteArray told = lineOf(start, "told", out);
-        QVERIFY2(told.startsWith("told Zuvel: Zuvel did not open: ") && told.contains(why.toUtf8()),
-                 told.isEmpty() ? "no box" : told.constData());
-        if (answer != u"ok") {
+        if (answer == u"none") {
+            QVERIFY2(told.isEmpty(), told.constData());
+        } else {
+            QVERIFY2(told.startsWith("told Zuvel: Zuvel did not open: ") && told.contains(why.toUtf8()),
+                     told.isEmpty() ? "no box" : told.constData());
+        }
+        if (answer != u"ok" && answer != u"none") {
             const int signal = answer == u"SIGINT" ? SIGINT : answer == u"SIGHUP" ? SIGHUP : SIGTERM;
             QCOMPARE(::kill(pid, signal), 0);
         }
@@ -680,7 +706,8 @@ private slots:
     // stores hands its link to the running app and ends, and the stores
     // keep what the running app wrote and nothing of the second's. One that
     // cannot says why in a box, answered with its OK or ended by a signal,
-    // and ends with status 1.
+    // and ends with status 1; one without a display says why on its errors
+    // alone, and ends with status 1 too, on the platform Qt chooses.
     void oneAppForOneSetOfStores_data()
     {
         QTest::addColumn<QStringList>("first");  // the first start's environment (AppHome::environment())
@@ -688,7 +715,7 @@ private slots:
         QTest::addColumn<QString>("inTheWay");   // at the lock file's place, or a folder that is full
         QTest::addColumn<QString>("firstTold");  // "": the first start is the app; else what its box says
         QTest::addColumn<QString>("secondTold"); // "": the second hands over; else what its box says
-        QTest::addColumn<QString>("answer");     // how a box is answered: "ok", or a signal's name
+        QTest::addColumn<QString>("answer");     // how a box is answered: "ok", or a signal's name; "none": no box
         const QStringList display{u"DISPLAY=:84"_qs};
         QTest::newRow("display-spelt-two-ways")
             << display << QStringList{u"DISPLAY=:84.0"_qs} << u"-"_qs << QString() << QString() << QString();
@@ -708,6 +735,22 @@ private slots:
             << display << display << u"dangling-link"_qs << u"is a symbolic link"_qs << QString() << u"ok"_qs;
         QTest::newRow("link-to-a-file-at-the-lock")
             << display << display << u"link-to-file"_qs << u"is a symbolic link"_qs << QString() << u"SIGINT"_qs;
+        // Qt's own choice of platform: no platform or session type said.
+        const QStringList qtChooses{u"QT_QPA_PLATFORM="_qs, u"XDG_SESSION_TYPE="_qs};
+        const QString noDisplay = u"there is no display to show the window on (%1)"_qs;
+        QTest::newRow("no-display") << qtChooses << QStringList() << u"-"_qs << noDisplay.arg(u"DISPLAY is unset"_qs)
+                                    << QString() << u"none"_qs;
+        const QString silent = unansweredDisplay();
+        QTest::newRow("display-that-does-not-answer")
+            << (qtChooses + QStringList{u"DISPLAY="_qs + silent}) << QStringList() << u"-"_qs
+            << noDisplay.arg(u"DISPLAY is \"%1\", which could not be reached"_qs.arg(silent)) << QString()
+            << u"none"_qs;
+        // Wayland first, then X, where Qt has a Wayland platform.
+        QTest::newRow("wayland-then-x-no-display")
+            << QStringList{u"QT_QPA_PLATFORM=wayland;xcb"_qs, u"WAYLAND_DISPLAY=wayland-none"_qs} << QStringList()
+            << u"-"_qs
+            << noDisplay.arg(u"WAYLAND_DISPLAY is \"wayland-none\", which could not be reached; DISPLAY is unset"_qs)
+            << QString() << u"none"_qs;
     }
     void oneAppForOneSetOfStores()
     {
@@ -717,6 +760,8 @@ private slots:
         QFETCH(QString, firstTold);
         QFETCH(QString, secondTold);
         QFETCH(QString, answer);
+        if (first.contains(u"QT_QPA_PLATFORM=wayland;xcb"_qs) && !hasWaylandPlatform())
+            QSKIP("Qt has no Wayland platform here (qt6-wayland)");
         const AppHome home;
         QVERIFY(home.isValid());
         const QString lock = home.dataFolder() + u'/' + QLatin1String(SingleInstance::lockFileName);

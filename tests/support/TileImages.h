@@ -212,6 +212,13 @@ QByteArray interlacedPng(const QImage &image, int bitsPerSample = 8);
 // chunks of 64 KiB.
 QByteArray pngWithZerosAfterRows(const QImage &image, qint64 extraBytes);
 
+// A PNG of image (RGB) whose zlib stream holds, between the first byte of
+// its first row and the rest, as many empty deflate blocks as fit in
+// maximumBytes, each in codes of its own (some 30 bytes that make the
+// inflater build its tables anew): libpng inflates them all for that one
+// row.
+QByteArray pngWithEmptyBlocksInARow(const QImage &image, qint64 maximumBytes = qint64(2) << 20);
+
 // png with chunks added after its header (before its rows) or before its
 // end (after its rows).
 QByteArray pngWithChunksAfterHeader(const QByteArray &png, const QByteArray &chunks);
@@ -237,6 +244,8 @@ QList<WorkTile> heaviestHonestTiles();
 // Tiles crafted to cost the decoder work within every bound of size and
 // scans: arithmetic-coded progressive JPEGs whose every coefficient is
 // large, their last scan again and again (first scans, refinement scans,
-// a restart marker after every block), the same Huffman-coded, and a tile
-// with 2 MiB of markers.
+// a restart marker after every block), the same Huffman-coded, a tile
+// with 2 MiB of markers, and PNGs one of whose rows carries some 2 MiB of
+// empty deflate blocks (at 256 px, and at 1,024 × 15 px: fewer rows than
+// the decoder's steps between two looks at the clock).
 QList<WorkTile> workBombTiles();

@@ -23,6 +23,15 @@ public:
     // installed manager serves these requests too.
     [[nodiscard]] static QNetworkAccessManager *oneShot();
 
+    // The managers for map tiles, each with connections of its own (Qt
+    // opens six to a host per manager): what a tile server does with its
+    // answers never holds the connections of the API's requests. Lane 0
+    // carries every tile first; lane 1 carries the tiles that waited too long
+    // for a connection of lane 0 (see MapTileLoader). An installed manager
+    // serves both.
+    static constexpr int mapTileLanes = 2;
+    [[nodiscard]] static QNetworkAccessManager *mapTiles(int lane);
+
     // How the app names itself to the map tile and geocoding services, whose
     // usage policies ask every client for a User-Agent of its own:
     // "Zuvel/<version> (<kernel>; Qt <version>)".

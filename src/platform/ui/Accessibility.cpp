@@ -76,6 +76,10 @@ struct HeldAnnouncement
 };
 QList<HeldAnnouncement> s_heldAnnouncements;
 
+// Alerts shown where a screen reader cannot reach them (under a wait, or
+// during a move of the keyboard): told once they are in reach.
+QList<QPointer<QWidget>> s_alertsNotTold;
+
 FocusTarget focusTargetOf(QAccessibleEvent *event)
 {
     QAccessibleInterface *accessible = event->accessibleInterface();
@@ -169,9 +173,46 @@ void tellFocus(QAccessibleEvent *event, const FocusTarget &target)
     }
 }
 
+bool isAlert(const QObject *object)
+{
+    return qobject_cast<const UIAlertController *>(object) != nullptr;
+}
+
+// Tells of the alerts shown meanwhile that a screen reader can reach now,
+// as they show; not during a move of the keyboard, whose end tells them
+// before where the keyboard landed. One shown and hidden again, or under
+// another layer still, is not told.
+void tellAlertsInReach()
+{
+    if (s_focusMoves > 0 || s_alertsNotTold.isEmpty())
+        return;
+    const QList<QPointer<QWidget>> waiting = std::exchange(s_alertsNotTold, {});
+    for (const QPointer<QWidget> &alert : waiting) {
+        if (!alert || !alert->isVisible())
+            continue;
+        if (Accessibility::elementsHidden(alert)) {
+            s_alertsNotTold.append(alert);
+            continue;
+        }
+        if (!QAccessible::isActive())
+            continue;
+        QAccessibleEvent shown(alert.data(), QAccessible::ObjectShow);
+        passOn(&shown);
+        ++s_told;
+    }
+}
+
 // Every update Qt has for a screen reader comes here first.
 void platformUpdate(QAccessibleEvent *event)
 {
+    // An alert is read as it shows: where a screen reader can reach it.
+    if (event->type() == QAccessible::ObjectShow && QAccessible::isActive() && isAlert(event->object())) {
+        auto *alert = static_cast<QWidget *>(event->object());
+        if (!s_alertsNotTold.contains(alert))
+            s_alertsNotTold.append(alert);
+        tellAlertsInReach();
+        return;
+    }
     // With no screen reader listening there is no one to tell.
     if (event->type() != QAccessible::Focus || !QAccessible::isActive()) {
         passOn(event);
@@ -1007,6 +1048,8 @@ Accessibility::FocusMove::~FocusMove()
 {
     if (--s_focusMoves > 0)
         return;
+    // The alert the keyboard lands in is read before the button it lands on.
+    tellAlertsInReach();
     tellWhereTheKeyboardLanded();
     // Not the words of a view that went with the move.
     const QList<HeldAnnouncement> held = std::exchange(s_heldAnnouncements, {});
@@ -1014,6 +1057,11 @@ Accessibility::FocusMove::~FocusMove()
         if (announcement.widget && announcement.widget->isVisible() && QAccessible::isActive())
             say(announcement.widget, announcement.text);
     }
+}
+
+void Accessibility::reachChanged()
+{
+    tellAlertsInReach();
 }
 
 Accessibility::Listener Accessibility::setListener(Listener listener)

@@ -16,7 +16,9 @@ class UIButton;
 //   it is selected (with a row the list selected by a tap);
 // - a table is a list, named after its screen's title unless it has a name;
 // - an alert is an alert named by its title (else its message), described
-//   by its message;
+//   by its message, and read as it shows where a screen reader can reach
+//   it: one that shows under another layer (a wait) is read once that has
+//   gone, as the keyboard lands in it (reachChanged below);
 // - a widget scrolled or slid wholly out of its window or scroll view is
 //   reported offscreen (not showing);
 // - a widget whose elements are hidden (elementsHidden below) is reported
@@ -108,13 +110,18 @@ void selectedChanged(QWidget *element);
 // moves.
 void announce(QWidget *widget, const QString &text);
 
+// The layers of a window have changed (UIWindow calls it): an alert that
+// showed out of reach is read now if it is in reach, unless a move of the
+// keyboard is under way, whose end reads it.
+void reachChanged();
+
 // One move of the keyboard, however many controls it passes on its way (an
 // alert going and the screen it gave the keyboard back to changing too, an
 // answer that ends a wait with an alert): while one lives, what Qt says of
 // the focus is held, and when the outermost one ends a screen reader hears
 // once where the keyboard is then (a list as its current row), if that
-// shows and is not where it last heard it, and then what was announced
-// meanwhile.
+// shows and is not where it last heard it, after the alerts that showed
+// meanwhile and are in reach, and then what was announced meanwhile.
 class FocusMove
 {
 public:

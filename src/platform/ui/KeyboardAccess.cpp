@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -150,6 +151,8 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
             return keyPress(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::Shortcut:
+            return shortcutOutOfReach(watched);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
@@ -175,6 +178,16 @@ protected:
     }
 
 private:
+    // A window-wide shortcut (F5 on a list) is of the layer its widget lies
+    // in: under an alert, an overlay or an open menu it does nothing, as no
+    // other key reaches there. Qt counts the key as taken all the same.
+    static bool shortcutOutOfReach(QObject *watched)
+    {
+        const auto *shortcut = qobject_cast<QShortcut *>(watched);
+        auto *owner = shortcut ? qobject_cast<QWidget *>(shortcut->parent()) : nullptr;
+        return owner && windowOf(owner) && Accessibility::elementsHidden(owner);
+    }
+
     static bool keyPress(QObject *watched, QKeyEvent *event)
     {
         UIWindow *window = windowOf(watched);

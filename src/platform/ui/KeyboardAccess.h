@@ -17,6 +17,9 @@ class QWidget;
 //   whose accessibilityPerformEscape() answers does (an alert, an open side
 //   menu, a stack that can go back or close);
 // - Return presses the focused button, as Space does;
+// - a window-wide shortcut (F5) of a widget under another layer (an
+//   alert, an overlay, an open menu) does nothing: the top layer takes
+//   every key;
 // - a control that gives up the keyboard (a field's Return or Done) hands
 //   it to its screen's main button, so the window never has it nowhere;
 // - a sideways row of choices the keyboard leaves scrolls back to the

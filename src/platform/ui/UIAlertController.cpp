@@ -1,6 +1,7 @@
 #include "platform/ui/UIAlertController.h"
 
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIWindow.h"
 
@@ -142,6 +143,11 @@ void UIAlertController::viewDidLoad()
     }
     cardLayout->addLayout(buttons);
 
+    // With no button to take it, the alert takes the keyboard itself: it
+    // stops whatever lies under it, keys included.
+    if (m_actions.isEmpty())
+        KeyboardAccess::setHoldsKeyboard(this);
+
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(card);
@@ -204,6 +210,8 @@ bool UIAlertController::performDefaultAction()
 
 QWidget *UIAlertController::preferredFocusWidget() const
 {
+    if (m_actions.isEmpty())
+        return const_cast<UIAlertController *>(this);
     const QString name = QStringLiteral("alertAction_%1").arg(preferredActionIndex());
     for (QPushButton *button : m_buttons) {
         if (button->objectName() == name)

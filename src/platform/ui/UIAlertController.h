@@ -58,7 +58,10 @@ public:
     // stays, and nothing under it answers either.
     bool accessibilityPerformEscape() override;
     bool performDefaultAction() override;
-    // The keyboard starts on the preferred action's button.
+    // The keyboard starts on the preferred action's button; an alert with
+    // no button (the maintenance message) holds it itself, so that keys
+    // typed under it go nowhere and a screen reader reads it where the
+    // keyboard is.
     [[nodiscard]] QWidget *preferredFocusWidget() const override;
 
     // Alerts presented in window (the key window when null), bottom first.
@@ -66,7 +69,7 @@ public:
 
 protected:
     void viewDidLoad() override;
-    // Without a button to take the keyboard, a screen reader is told of
+    // Where the keyboard did not come into it, a screen reader is told of
     // the alert itself, so that it reads it.
     void viewDidAppear(bool animated) override;
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,6 @@
 #include "platform/ui/UIViewController.h"
 
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIWindow.h"
@@ -133,25 +134,35 @@ void UIViewController::present(UIViewController *vc, bool animated, std::functio
 {
     if (!vc || vc == this)
         return;
+    if (vc->m_presenting) {
+        qCWarning(lcViewController) << "refused to present" << vc->metaObject()->className()
+                                    << "which is already presented";
+        return;
+    }
     UIViewController *context = this;
     while (context->m_parentViewController)
         context = context->m_parentViewController;
     if (context->m_presented) {
-        qCWarning(lcViewController) << "refused to present" << vc->metaObject()->className()
-                                    << "on" << context->metaObject()->className()
-                                    << "which is already presenting"
-                                    << context->m_presented->metaObject()->className();
-        return;
+        if (qobject_cast<UIAlertController *>(vc)) {
+            // An alert is never dropped for another presentation: it goes
+            // over the last screen presented from here (another alert
+            // among them), and shows over what shows. Dropped, an outcome
+            // met by a prompt that never goes away would never be told;
+            // waiting behind such a prompt, neither.
+            while (context->m_presented)
+                context = context->m_presented;
+        } else {
+            qCWarning(lcViewController) << "refused to present" << vc->metaObject()->className()
+                                        << "on" << context->metaObject()->className()
+                                        << "which is already presenting"
+                                        << context->m_presented->metaObject()->className();
+            return;
+        }
     }
     UIWindow *window = context->containingWindow();
     if (!window) {
         qCWarning(lcViewController) << "refused to present" << vc->metaObject()->className()
                                     << "from a screen that is in no window";
-        return;
-    }
-    if (vc->m_presenting) {
-        qCWarning(lcViewController) << "refused to present" << vc->metaObject()->className()
-                                    << "which is already presented";
         return;
     }
     vc->removeFromParentViewController();

@@ -65,8 +65,11 @@ public:
     [[nodiscard]] ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
     void setModalPresentationStyle(ModalPresentationStyle style) { m_presentationStyle = style; }
     // Presents vc over the whole window from this screen's outermost container.
-    // Refused, with a warning, when that container already presents a screen
-    // or is in no window. The completion runs once vc is on screen.
+    // A screen is refused, with a warning, when that container already
+    // presents one; an alert is not: it goes over the last screen presented
+    // from there (UIWindow says where alerts and overlays stand). Refused
+    // too from a container in no window. The completion runs once vc is on
+    // screen.
     void present(UIViewController *vc, bool animated, std::function<void()> completion = {});
     // Dismisses what this screen presents, or else the presented screen this
     // one belongs to. The dismissed screen is released afterwards.

@@ -4,6 +4,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/KeyboardAccess.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 
@@ -19,8 +20,23 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 constexpr const char *kFillsWindow = "zuvelFillsWindow";
+constexpr const char *kWaitLayer = "zuvelWaitLayer";
+
+// Where a layer stands among the others: the screens presented, then the
+// overlays and the alerts, then the waits; within a rank, the order they
+// came in.
+int rankOf(const QWidget *layer, bool presented)
+{
+    if (layer->property(kWaitLayer).toBool())
+        return 2;
+    if (presented && !qobject_cast<const UIAlertController *>(layer))
+        return 0;
+    return 1;
+}
 }
 
 UIWindow::UIWindow(QWidget *parent)
@@ -99,14 +115,8 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
     if (snapshot) {
         snapshot->show();
         snapshot->raise();
-        for (const auto &p : std::as_const(m_presented)) {
-            if (p)
-                p->raise();
-        }
-        for (const auto &s : std::as_const(m_subviews)) {
-            if (s)
-                s->raise();
-        }
+        for (QWidget *layer : layers())
+            layer->raise();
         auto *effect = new QGraphicsOpacityEffect(snapshot);
         snapshot->setGraphicsEffect(effect);
         auto *fade = new QPropertyAnimation(effect, "opacity", snapshot);
@@ -223,15 +233,19 @@ void UIWindow::addSubview(QWidget *view)
     }
     m_subviews.removeAll(view);
     m_subviews.append(view);
+    m_arrivals.insert(view, ++m_lastArrival);
     if (view->parentWidget() != this)
         view->setParent(this);
     view->show();
-    view->raise();
-    if (m_focusRing) {
-        m_focusRing->raise();
-        // A view that covers the control with the keyboard hides its ring.
-        m_focusRing->refresh();
-    }
+    // Above the rest but the waits; the focus ring above it all, hidden
+    // where the view covers the control with the keyboard.
+    restack();
+}
+
+void UIWindow::setWaitLayer(QWidget *view)
+{
+    if (view)
+        view->setProperty(kWaitLayer, true);
 }
 
 QList<QWidget *> UIWindow::subviews() const
@@ -279,16 +293,22 @@ void UIWindow::addPresentedViewController(UIViewController *vc)
     QWidget *before = placeToComeBackTo(vc);
     m_presented.removeAll(vc);
     m_presented.append(vc);
+    m_arrivals.insert(vc, ++m_lastArrival);
     vc->setParent(this);
     vc->setGeometry(rect());
-    vc->show();
     restack();
     // Also under a view that is about to go (an alert from an overlay's
     // confirm): the keyboard comes back here when both have gone.
     if (before)
         m_focusBeforeLayer.insert(vc, before);
-    if (topLayer() != vc)
+    if (liesUnderShownLayer(vc)) {
+        // Under a wait (or a screen under an alert): it waits, unseen and
+        // unheard, and shows when it comes on top.
+        vc->hide();
+        m_presentedUnder.append(vc);
         return;
+    }
+    vc->show();
     // The screen below lets go of the keyboard, as it would of a tap: typing
     // goes to the presented screen, not to a field it covers.
     QWidget *focused = focusWidget();
@@ -308,12 +328,62 @@ void UIWindow::removePresentedViewController(UIViewController *vc)
     QWidget *focused = focusWidget();
     const bool focusWasInside = !focused || (vc && (focused == vc || vc->isAncestorOf(focused)));
     m_presented.removeAll(vc);
+    m_presentedUnder.removeAll(vc);
+    m_arrivals.remove(vc);
     if (vc && vc->parentWidget() == this)
         vc->hide();
     restack();
-    if (previous && focusWasInside && previous->isVisibleTo(this) && previous->isEnabled())
+    if (!showScreenComeOnTop() && previous && focusWasInside && previous->isVisibleTo(this) && previous->isEnabled())
         previous->setFocus(Qt::OtherFocusReason);
     keepFocusInWindow();
+}
+
+bool UIWindow::isShownLayer(const QWidget *layer) const
+{
+    if (!layer->isVisibleTo(this))
+        return false;
+    return layer->property(kFillsWindow).toBool()
+        || std::any_of(m_presented.cbegin(), m_presented.cend(),
+                       [layer](const QPointer<UIViewController> &vc) { return vc == layer; });
+}
+
+bool UIWindow::liesUnderShownLayer(const QWidget *layer) const
+{
+    const QList<QWidget *> stack = layers();
+    const qsizetype index = stack.indexOf(const_cast<QWidget *>(layer));
+    for (qsizetype i = index + 1; index >= 0 && i < stack.size(); ++i) {
+        if (isShownLayer(stack.at(i)))
+            return true;
+    }
+    return false;
+}
+
+bool UIWindow::showScreenComeOnTop()
+{
+    // The top of the layers that show or wait to.
+    const QList<QWidget *> stack = layers();
+    UIViewController *top = nullptr;
+    for (auto it = stack.crbegin(); it != stack.crend() && !top; ++it) {
+        const bool waiting = std::any_of(m_presentedUnder.cbegin(), m_presentedUnder.cend(),
+                                         [layer = *it](const QPointer<UIViewController> &vc) { return vc == layer; });
+        if (waiting)
+            top = static_cast<UIViewController *>(*it);
+        else if (isShownLayer(*it))
+            return false;
+    }
+    if (!top)
+        return false;
+    m_presentedUnder.removeAll(top);
+    top->show();
+    restack();
+    // As addPresentedViewController does for a screen that comes on top.
+    QWidget *focused = focusWidget();
+    if (focused != top && !(focused && top->isAncestorOf(focused))) {
+        if (focused)
+            focused->clearFocus();
+        focusScreen(top);
+    }
+    return true;
 }
 
 QWidget *UIWindow::placeToComeBackTo(const QWidget *layer) const
@@ -431,15 +501,38 @@ void UIWindow::setKeyboardInUse(bool inUse)
         m_focusRing->refresh();
 }
 
+QList<QWidget *> UIWindow::layers() const
+{
+    struct Layer
+    {
+        QWidget *widget;
+        int rank;
+        quint64 arrival;
+    };
+    QList<Layer> found;
+    for (const auto &vc : m_presented) {
+        if (vc && vc->parentWidget() == this)
+            found.append({vc, rankOf(vc, true), m_arrivals.value(vc)});
+    }
+    for (const auto &view : m_subviews) {
+        if (view && view->parentWidget() == this)
+            found.append({view, rankOf(view, false), m_arrivals.value(view)});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Layer &a, const Layer &b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.arrival < b.arrival;
+    });
+    QList<QWidget *> list;
+    list.reserve(found.size());
+    for (const Layer &layer : std::as_const(found))
+        list.append(layer.widget);
+    return list;
+}
+
 QWidget *UIWindow::topLayer() const
 {
-    for (auto it = m_subviews.crbegin(); it != m_subviews.crend(); ++it) {
-        QWidget *view = *it;
-        if (view && view->parentWidget() == this && view->isVisibleTo(this) && view->property(kFillsWindow).toBool())
-            return view;
-    }
-    for (auto it = m_presented.crbegin(); it != m_presented.crend(); ++it) {
-        if (*it && (*it)->isVisibleTo(this))
+    const QList<QWidget *> stack = layers();
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        if (isShownLayer(*it))
             return *it;
     }
     return nullptr;
@@ -506,23 +599,19 @@ void UIWindow::restack()
 {
     if (m_root)
         m_root->lower();
-    for (const auto &vc : std::as_const(m_presented)) {
-        if (vc)
-            vc->raise();
-    }
-    for (const auto &view : std::as_const(m_subviews)) {
-        if (view && view->parentWidget() == this)
-            view->raise();
-    }
+    for (QWidget *layer : layers())
+        layer->raise();
     if (m_focusRing) {
         m_focusRing->raise();
         m_focusRing->refresh();
     }
-    // What a screen reader reaches has changed with the layers.
+    // What a screen reader reaches has changed with the layers: an alert
+    // that came out of reach may be in reach now.
     if (QAccessible::isActive()) {
         QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reorder);
     }
+    Accessibility::reachChanged();
 }
 
 bool UIWindow::isCoveredLayer(const QWidget *layer) const
@@ -565,11 +654,14 @@ bool UIWindow::event(QEvent *event)
                 m_subviews.removeAt(i);
             }
         }
+        m_arrivals.remove(removed);
         const QPointer<QWidget> previous = takeFocusBeforeLayer(removed);
         if (wasSubview && !m_destroying) {
             const Accessibility::FocusMove move;
-            // The keyboard goes back to where it was before the view came.
-            if (previous && KeyboardAccess::canTakeFocus(previous) && keyboardLayer()
+            // What came under the view (an alert during a wait) takes the
+            // keyboard now; else it goes back to where it was before the
+            // view came.
+            if (!showScreenComeOnTop() && previous && KeyboardAccess::canTakeFocus(previous) && keyboardLayer()
                 && keyboardLayer()->isAncestorOf(previous))
                 previous->setFocus(Qt::OtherFocusReason);
             keepFocusInWindow();

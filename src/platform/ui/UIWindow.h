@@ -11,10 +11,16 @@
 
 class FocusRing;
 
-// The application window: one root screen, the screens presented over it,
-// and full-window overlays above everything (activity indicator, input
-// overlays). Phone-sized by default (375 × 667) and resizable, no narrower
-// than narrowestWidth; the root and the presented screens always fill it.
+// The application window: one root screen and its layers above it. From
+// the bottom: the root, the screens presented over it, then the overlays
+// (the text input overlays) and the alerts, in the order they came, then
+// the waits (the activity indicator). So an alert shows over the overlay it
+// meets, and an overlay opened over an alert lies over it. A screen
+// presented under a layer that shows (an alert while a wait is up) waits
+// hidden, and shows when it comes on top, taking the keyboard then as it
+// would have had it come on top at once.
+// Phone-sized by default (375 × 667) and resizable, no narrower than
+// narrowestWidth; the root and the presented screens always fill it.
 class UIWindow : public QWidget
 {
     Q_OBJECT
@@ -53,9 +59,14 @@ public:
     // True once the window has been made visible; screens appear only then.
     [[nodiscard]] bool isWindowVisible() const { return m_visible; }
 
-    // Adds view above everything else. A view added with the window's bounds
-    // keeps filling the window when it is resized.
+    // Adds view above everything else but the waits (and above the waits
+    // when it is one). A view added with the window's bounds keeps filling
+    // the window when it is resized.
     void addSubview(QWidget *view);
+    // Marks view as a wait: a full-window view that takes every key and
+    // touch while the app waits for an answer. It stays above what comes
+    // while it is up.
+    static void setWaitLayer(QWidget *view);
     [[nodiscard]] QList<QWidget *> subviews() const;
 
     // Takes down everything above the root screen: the presented screens
@@ -135,13 +146,30 @@ private:
     [[nodiscard]] QWidget *placeToComeBackTo(const QWidget *layer) const;
     // How long a first showing waits for the system to expose the window.
     static constexpr int firstFrameWaitMs = 500;
-    // What the keyboard may reach: the top full-window overlay, else the top
-    // presented screen; nullptr when only the root shows.
+    // What the keyboard may reach: the top full-window overlay or presented
+    // screen; nullptr when only the root shows.
     [[nodiscard]] QWidget *topLayer() const;
+    // The presented screens and the views added above the root, bottom
+    // first, as they stand.
+    [[nodiscard]] QList<QWidget *> layers() const;
+    // Whether layer shows as a layer: a presented screen, or a view that
+    // fills the window, not hidden.
+    [[nodiscard]] bool isShownLayer(const QWidget *layer) const;
+    [[nodiscard]] bool liesUnderShownLayer(const QWidget *layer) const;
+    // A screen presented under another layer (an alert while a wait is up)
+    // that has come on top: it shows now, and takes the keyboard, as it
+    // would have had it come on top at once. False when none has.
+    bool showScreenComeOnTop();
 
     QPointer<UIViewController> m_root;
     QList<QPointer<UIViewController>> m_presented;
     QList<QPointer<QWidget>> m_subviews;
+    // When each layer came: alerts and overlays stand in that order.
+    QHash<const QObject *, quint64> m_arrivals;
+    quint64 m_lastArrival = 0;
+    // Presented screens that came under another layer, hidden until they
+    // come on top.
+    QList<QPointer<UIViewController>> m_presentedUnder;
     // Per presented screen and full-window view, the widget that had the
     // keyboard before it came; it gets the keyboard back when it goes.
     QHash<const QObject *, QPointer<QWidget>> m_focusBeforeLayer;

@@ -16,6 +16,10 @@
 #include "platform/ui/UIWindow.h"
 #include "scenes/Inbox/MVInboxListLogging.h"
 
+#include <QScopeGuard>
+
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
 
 MVInboxListInteractor::~MVInboxListInteractor() = default;
@@ -77,6 +81,11 @@ void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
     // The indicator counts its locks: only the request that showed it hides it.
     if (request == ListRequest::Waited)
         ActivityIndicator::shared().unlock();
+    // The cancel that asked for this list is told after it, however it ends.
+    const auto tellCancelledAfter = qScopeGuard([this, request, orderViewType] {
+        if (request == ListRequest::Waited && orderViewType == MyOrdersViewType::InProgress)
+            tellCancelled();
+    });
 
     if (error && error->code() == 204) {
         Repository::user().removeObjectForKey(orderViewType.storageKey());
@@ -215,8 +224,25 @@ void MVInboxListInteractor::cancelOrder(const QString &trackingNumber, const QSt
 void MVInboxListInteractor::cancelAnswerReceived(const QString &trackingNumber, const std::optional<QJsonObject> &result,
                                                  const AppErrorPtr &error)
 {
-    ActivityIndicator::shared().unlock();
     const CancelOrderAnswer answer(trackingNumber, result, error);
-    if (m_output)
-        m_output->presentErrorResponseOutput(answer.isError(), answer.message());
+    if (!answer.isError()) {
+        // Cancelled: the list and its copy in the store show it at once,
+        // and the server's words are told once it is in. Neither waits on
+        // an alert being answered, or even shown: another (a mandatory
+        // update's prompt) may stand over it for good. Asked for before
+        // the cancel's lock goes, the list is the same wait, and an alert
+        // that came during it stays unseen until it is over.
+        m_cancelledMessage = answer.message();
+        getMyOrdersList(MyOrdersViewType::InProgress);
+    }
+    ActivityIndicator::shared().unlock();
+    if (answer.isError() && m_output)
+        m_output->presentErrorResponseOutput(true, answer.message());
+}
+
+void MVInboxListInteractor::tellCancelled()
+{
+    const std::optional<QString> message = std::exchange(m_cancelledMessage, std::nullopt);
+    if (message && m_output)
+        m_output->presentErrorResponseOutput(false, *message);
 }

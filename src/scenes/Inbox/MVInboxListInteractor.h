@@ -72,6 +72,7 @@ private:
     void parseCompletdOrders(const MyOrdersListCompleted::Response &inboxResponse);
     void cancelOrder(const QString &trackingNumber, const QString &comments);
     void presentFailure(MyOrdersViewType orderViewType, const QString &message, bool removeStoredCopy);
+    void tellCancelled();
     [[nodiscard]] MVInboxOrderList currentLists() const;
 
     std::shared_ptr<MVInboxListInteractorOutput> m_output;
@@ -80,6 +81,9 @@ private:
     std::optional<QString> m_orderTrackingNumber;
     QPointer<CancelOrderCommentsView> m_cancelCommentsView;
     std::optional<QString> m_cancelOrderTrackingNumber = QString();
+    // What the server said of a cancel it saved, told once the list asked
+    // for again after it is in.
+    std::optional<QString> m_cancelledMessage;
     std::optional<QList<Orders>> m_notScheduledOrders = QList<Orders>();
     std::optional<QList<Orders>> m_scheduledOrders = QList<Orders>();
     // Nothing fills it: an in-progress presentation always carries it empty.

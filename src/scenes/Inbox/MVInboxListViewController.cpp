@@ -355,18 +355,12 @@ void MVInboxListViewController::presentErrorResponseOutput(bool isError, const Q
         CustomAlertView::sharedInstance().showAppAlertView(this, message);
         return;
     }
-    if (message.isEmpty()) {
-        // Cancelled, with nothing to tell: the list shows it at once.
-        if (m_output)
-            m_output->getMyOrdersList(m_orderViewType);
+    // Cancelled, and the list already asked for again and answered (the
+    // interactor sees to it): the server's words, if any, only tell.
+    if (message.isEmpty())
         return;
-    }
     auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
-    QPointer<MVInboxListViewController> self(this);
-    alert->addAction({localized(QStringLiteral("Ok_Button")), UIAlertAction::Style::Default, [self](const UIAlertAction &) {
-                          if (self && self->m_output)
-                              self->m_output->getMyOrdersList(self->m_orderViewType);
-                      }});
+    alert->addAction({localized(QStringLiteral("Ok_Button")), UIAlertAction::Style::Default, {}});
     present(alert, true);
 }
 

@@ -787,8 +787,10 @@ private slots:
         QTest::addColumn<QString>("alertMessage"); // empty: no alert
         QTest::addColumn<bool>("reloadsAtOnce");
         QTest::addColumn<bool>("reloadsOnOk");
+        // Saved: the list is asked for again at once, whether or not there
+        // is anything to tell, and the alert only tells.
         QTest::newRow("success-with-message")
-            << success(QJsonObject{{"message", "Order cancelled"}}) << "Order cancelled" << false << true;
+            << success(QJsonObject{{"message", "Order cancelled"}}) << "Order cancelled" << true << false;
         QTest::newRow("success-without-data") << ScriptedAnswer::json(200, QByteArray(R"({"status":"success"})")) << ""
                                               << true << false;
         QTest::newRow("success-without-message") << success(QJsonObject{}) << "" << true << false;
@@ -826,9 +828,10 @@ private slots:
         if (alert) {
             QCOMPARE(alert->message(), alertMessage);
             QVERIFY(!alert->alertTitle().isNull() && alert->alertTitle().isEmpty());
-            QVERIFY(alert->triggerAction(reloadsOnOk ? localized(QStringLiteral("Ok_Button")) : QStringLiteral("Okay")));
+            QCOMPARE(alert->actions().size(), 1);
+            QVERIFY(alert->triggerAction(alert->actions().constFirst().title));
             settle();
-            QCOMPARE(requests("GET", kInProgress), reloadsOnOk ? 2 : 1);
+            QCOMPARE(requests("GET", kInProgress), (reloadsAtOnce ? 2 : 1) + (reloadsOnOk ? 1 : 0));
         }
     }
 

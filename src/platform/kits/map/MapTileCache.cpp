@@ -1,6 +1,7 @@
 #include "platform/kits/map/MapTileCache.h"
 
 #include "platform/kits/map/MapTileDecoder.h"
+#include "platform/kits/map/MapTileHosts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,15 @@ bool makePrivateFolder(const QString &path)
             return false;
     }
     return QFileInfo(clean).isDir() && QFile::setPermissions(clean, ownerOnly);
+}
+
+// The decoded tile at no more than keptSide pixels a side.
+QImage kept(QImage image, int keptSide)
+{
+    if (keptSide <= 0 || image.isNull() || (image.width() <= keptSide && image.height() <= keptSide))
+        return image;
+    return image.scaled(std::min(image.width(), keptSide), std::min(image.height(), keptSide), Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -135,6 +145,7 @@ MapTileCache::MapTileCache(const QString &directory, qint64 memoryBytes, qint64 
     : QObject(parent)
     , m_directory(directory)
     , m_memory(static_cast<qsizetype>(qMax<qint64>(memoryBytes / 1024, 1)))
+    , m_hosts(new MapTileHosts(this))
 {
     m_hasDisk = !directory.isEmpty() && makePrivateFolder(directory);
     if (!m_hasDisk)
@@ -215,10 +226,11 @@ QPixmap MapTileCache::pixmap(const QString &address) const
     return found ? *found : QPixmap();
 }
 
-int MapTileCache::memoryTileCapacity() const
+int MapTileCache::memoryTileCapacity(int side) const
 {
     // Costs are in KiB; a 256-pixel tile of 32-bit pixels costs 256.
-    return static_cast<int>(m_memory.maxCost() / 256);
+    const qint64 tileCost = std::max<qint64>(qint64(side) * side * 4 / 1024, 1);
+    return static_cast<int>(m_memory.maxCost() / tileCost);
 }
 
 void MapTileCache::insertPixmap(const QString &address, const QPixmap &pixmap)
@@ -234,17 +246,18 @@ void MapTileCache::clearMemory()
     m_memory.clear();
 }
 
-void MapTileCache::load(const QUrl &url, QObject *context, Loaded loaded)
+void MapTileCache::load(const QUrl &url, QObject *context, Loaded loaded, int keptSide)
 {
     QPointer<QObject> alive(context);
-    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, url, alive, loaded = std::move(loaded)]() mutable {
+    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker, url, alive, keptSide,
+                                         loaded = std::move(loaded)]() mutable {
         if (m_closing)
             return;
         const std::optional<Stored> stored = worker->read(url);
         QImage image;
         DiskState state = DiskState::Missing;
         if (stored) {
-            image = MapTileDecoder::decode(stored->bytes, &m_closing).image;
+            image = kept(MapTileDecoder::decode(stored->bytes, &m_closing).image, keptSide);
             state = stored->stale ? DiskState::Stale : DiskState::Fresh;
         }
         // An abandoned decode says nothing of the tile.
@@ -261,13 +274,13 @@ void MapTileCache::load(const QUrl &url, QObject *context, Loaded loaded)
     });
 }
 
-void MapTileCache::decode(const QByteArray &bytes, QObject *context, Decoded decoded)
+void MapTileCache::decode(const QByteArray &bytes, QObject *context, Decoded decoded, int keptSide)
 {
     QPointer<QObject> alive(context);
-    QMetaObject::invokeMethod(m_worker, [this, bytes, alive, decoded = std::move(decoded)]() mutable {
+    QMetaObject::invokeMethod(m_worker, [this, bytes, alive, keptSide, decoded = std::move(decoded)]() mutable {
         if (m_closing)
             return;
-        QImage image = MapTileDecoder::decode(bytes, &m_closing).image;
+        QImage image = kept(MapTileDecoder::decode(bytes, &m_closing).image, keptSide);
         if (m_closing)
             return;
         QMetaObject::invokeMethod(

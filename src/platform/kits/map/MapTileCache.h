@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+class MapTileHosts;
+
 // Map tiles kept for reuse, keyed by their address: decoded tiles in memory
 // (at most memoryBytes of pixels, 64 MiB by default, some 256 tiles; the
 // least recently drawn go first) and the tiles' bytes on disk
@@ -29,9 +31,14 @@
 // the cache goes at once. What decodes to no image is no tile: one kept on
 // disk is the loader's to drop.
 //
+// A tile is kept in memory at the size it is drawn (keptSide pixels a
+// side at most, scaled once on the worker), whatever size its server sends
+// it at: the tiles a view wants always fit, and a view that stands still
+// decodes nothing again.
+//
 // The cache also keeps, for every map, how long a tile that could not be
 // had waits before it is asked for again, and how many times in a row it
-// failed.
+// failed, and what is known of each tile server (hosts()).
 class MapTileCache : public QObject
 {
     Q_OBJECT
@@ -56,8 +63,8 @@ public:
     [[nodiscard]] QPixmap pixmap(const QString &address) const;
     void insertPixmap(const QString &address, const QPixmap &pixmap);
     [[nodiscard]] int memoryTileCount() const { return static_cast<int>(m_memory.size()); }
-    // How many 256-pixel tiles the memory holds at most.
-    [[nodiscard]] int memoryTileCapacity() const;
+    // How many tiles of side pixels a side the memory holds at most.
+    [[nodiscard]] int memoryTileCapacity(int side = 256) const;
     void clearMemory();
 
     enum class DiskState { Missing, Fresh, Stale };
@@ -68,10 +75,13 @@ public:
     // thread, unless context is gone by then: Missing when the tile is not
     // on disk; Fresh or Stale (past its lifetime: show it, but fetch it
     // again) with the image, which is null when the bytes are no usable tile.
-    void load(const QUrl &url, QObject *context, Loaded loaded);
+    // A picture wider or taller than keptSide (when it is positive) comes
+    // scaled down to it on that side.
+    void load(const QUrl &url, QObject *context, Loaded loaded, int keptSide = 0);
     // Decodes tile bytes; decoded runs later with the image, null when the
-    // bytes are no tile (see MapTileDecoder), unless context is gone by then.
-    void decode(const QByteArray &bytes, QObject *context, Decoded decoded);
+    // bytes are no tile (see MapTileDecoder), unless context is gone by then;
+    // scaled as load() scales it.
+    void decode(const QByteArray &bytes, QObject *context, Decoded decoded, int keptSide = 0);
     // Writes and removes happen in order with the reads, later.
     void store(const QUrl &url, const QByteArray &bytes, const QDateTime &expires);
     void remove(const QUrl &url);
@@ -101,6 +111,9 @@ public:
         QByteArray bytes;
         bool stale = false;
     };
+    // What every map knows of each tile server.
+    [[nodiscard]] MapTileHosts &hosts() { return *m_hosts; }
+
     // What the disk holds for url, waiting for the worker: for checks and
     // tools, not for drawing.
     [[nodiscard]] std::optional<Stored> readDiskAndWait(const QUrl &url) const;
@@ -119,6 +132,7 @@ private:
     void prunePauses(qint64 nowMs);
 
     QHash<QString, Pause> m_pauses;
+    MapTileHosts *m_hosts = nullptr;
     qsizetype m_prunePausesAt = 256;  // pauses over are forgotten when there are this many
     QThread m_thread;
     DiskWorker *m_worker = nullptr;

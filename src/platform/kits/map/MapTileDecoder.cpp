@@ -43,20 +43,32 @@ qint64 threadCpuNs()
 // one pass over at most maximumTileBytes.
 struct Work
 {
-    // The clock is read at every sixteenth step: reading it is a system
-    // call (some 2 µs on a busy machine), and a step of the costliest
-    // picture takes under 0.3 ms, so the budget is passed by 5 ms at most.
-    static constexpr int stepsBetweenLooks = 16;
+    // The clock is read at every fourth step: reading it is a system call
+    // (some 2 µs on a busy machine), and a step of the costliest picture
+    // (a row of blocks of an arithmetic-coded JPEG of 1,024 px) takes up
+    // to some 0.7 ms, so the budget is passed by 5 ms at most.
+    static constexpr int stepsBetweenLooks = 4;
+    // A step's cost is not bounded by the step alone where the library
+    // inflates what its bytes code (a PNG's row): there the clock is read
+    // as it is fed too, once this many bytes have come since the last
+    // look. A feed is at most 8 KiB (libpng's IDAT read size), and the
+    // costliest bytes seen, empty deflate blocks each in codes of their
+    // own that the inflater builds tables for, take some 75 ns a byte: at
+    // most some 1.2 ms between two looks, a look every 16 KiB of an
+    // honest picture.
+    static constexpr size_t bytesBetweenLooks = 16 * 1024;
 
     qint64 began;
     qint64 until;
     int stepsToLook;
+    size_t bytesToLook;
 
     void start()
     {
         began = threadCpuNs();
         until = began + MapTileDecoder::workBudgetNs(maximumSide, maximumSide);
         stepsToLook = stepsBetweenLooks;
+        bytesToLook = bytesBetweenLooks;
     }
     void sized(unsigned width, unsigned height)
     {
@@ -70,6 +82,16 @@ struct Work
         if (--stepsToLook > 0)
             return false;
         stepsToLook = stepsBetweenLooks;
+        return threadCpuNs() > until;
+    }
+    // Called as the library is fed bytes.
+    [[nodiscard]] bool overAfter(size_t bytes)
+    {
+        if (bytes < bytesToLook) {
+            bytesToLook -= bytes;
+            return false;
+        }
+        bytesToLook = bytesBetweenLooks;
         return threadCpuNs() > until;
     }
     [[nodiscard]] qint64 spent() const { return threadCpuNs() - began; }
@@ -278,11 +300,12 @@ struct PngRun
     const unsigned char *bytes;
     size_t size;
     size_t at;
+    const std::atomic_bool *abandon;
     bool alpha;
     bool interlaced;
     png_uint_32 height; // once the rows are read
     bool rowsDone;
-    Refusal stopped; // why the rows were left, None when they were not
+    Refusal stopped; // why the reading was left, None when it was not
     Work work;
 };
 static_assert(std::is_standard_layout_v<PngRun> && std::is_trivially_destructible_v<PngRun>);
@@ -308,6 +331,15 @@ void pngRead(png_structp png, png_bytep out, size_t length)
     }
     if (length > run->size - run->at)
         png_error(png, "cut short");
+    // libpng feeds the inflater as it needs bytes for a row: one row may
+    // take in the whole file (empty deflate blocks code no pixel), so the
+    // work is looked at here as well as between rows.
+    if (isSet(run->abandon))
+        run->stopped = Refusal::Abandoned;
+    else if (run->work.overAfter(length))
+        run->stopped = Refusal::TooMuchWork;
+    if (run->stopped != Refusal::None)
+        png_error(png, "stopped");
     std::memcpy(out, run->bytes + run->at, length);
     run->at += length;
 }
@@ -351,15 +383,14 @@ int readPngHeader(PngRun *run)
 
 // Every row of every pass into bits; no more of the bytes is read than
 // those rows need. False when libpng refused the bytes or abandon was set.
-bool readPngRows(PngRun *run, unsigned char *bits, qsizetype bytesPerLine, int passes, int height,
-                 const std::atomic_bool *abandon)
+bool readPngRows(PngRun *run, unsigned char *bits, qsizetype bytesPerLine, int passes, int height)
 {
     if (setjmp(png_jmpbuf(run->png)))
         return run->rowsDone;
     run->height = png_uint_32(height);
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < height; ++y) {
-            if (isSet(abandon))
+            if (isSet(run->abandon))
                 run->stopped = Refusal::Abandoned;
             else if (run->work.over())
                 run->stopped = Refusal::TooMuchWork;
@@ -376,6 +407,7 @@ MapTileDecoder::Result decodePng(QByteArrayView bytes, const std::atomic_bool *a
     MapTileDecoder::Result result;
     PngRun run{};
     run.stopped = Refusal::None;
+    run.abandon = abandon;
     run.work.start();
     run.bytes = reinterpret_cast<const unsigned char *>(bytes.data());
     run.size = size_t(bytes.size());
@@ -395,16 +427,15 @@ MapTileDecoder::Result decodePng(QByteArrayView bytes, const std::atomic_bool *a
             && png_get_rowbytes(run.png, run.info) == size_t(width) * 4) {
             run.work.sized(width, height);
             QImage image(int(width), int(height), run.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            if (!image.isNull()
-                && readPngRows(&run, image.bits(), image.bytesPerLine(), passes, int(height), abandon)) {
+            if (!image.isNull() && readPngRows(&run, image.bits(), image.bytesPerLine(), passes, int(height))) {
                 result.image = run.alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                          : std::move(image);
                 result.refusal = Refusal::None;
-            } else if (run.stopped != Refusal::None) {
-                result.refusal = run.stopped;
             }
         }
     }
+    if (run.stopped != Refusal::None)
+        result.refusal = run.stopped;
     result.bytesRead = qint64(run.at);
     png_destroy_read_struct(&run.png, &run.info, nullptr);
     result.workNs = run.work.spent();

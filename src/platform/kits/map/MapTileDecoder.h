@@ -26,13 +26,16 @@
 //
 // Within every bound of size and scans a picture may still cost seconds of
 // processor time (an arithmetic-coded JPEG whose every coefficient is
-// large, its scans repeated), so the work itself is bounded too: the
-// decoding thread's own processor time, checked between the library's
-// steps, may not pass workBudgetNs() of the picture's size.
+// large, its scans repeated; a PNG row whose bytes are 2 MiB of empty
+// deflate blocks), so the work itself is bounded too: the decoding
+// thread's own processor time, checked between the library's steps and as
+// libpng is fed the bytes it inflates, may not pass workBudgetNs() of the
+// picture's size.
 //
 // The decode is pure and synchronous; it stops, with no picture, as soon as
-// it sees abandon set (checked between rows and between the library's steps
-// through its scans), so a worker that is asked to stop does so at once.
+// it sees abandon set (checked between rows, as libpng is fed, and between
+// the library's steps through its scans), so a worker that is asked to stop
+// does so at once.
 class MapTileDecoder
 {
 public:

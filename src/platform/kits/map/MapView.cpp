@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QtMath>
 #include <QSet>
 #include <QToolButton>
 #include <QTouchEvent>
@@ -535,6 +536,9 @@ void MapView::requestWantedTiles()
 {
     if (!isVisible() || width() <= 0 || height() <= 0)
         return;
+    // Tiles are kept at the size they are drawn: larger ones would crowd
+    // the memory and be decoded again and again.
+    m_loader->setKeptSide(qCeil(WebMercator::tileSize * devicePixelRatioF()));
     const TileRange range = tileRange(m_camera, tileZoom(), size(), 1);
     const int tiles = 1 << range.level;
     const QPointF centre = range.origin + viewCentre();
