@@ -465,8 +465,11 @@ void MapTileLoader::judgeQueue()
     // out, one of them at least by an answer that began a deadline ago or
     // more; when the next may be. With one of them free, or freed a moment
     // ago and not yet taken, a queued request goes as Qt hands it over.
+    // An answer about to end frees its connection in a moment: Qt's
+    // network thread may be handing it to the queue's next already.
     const auto heldBehind = [this, now, &lookAt](int lane) {
         bool old = false;
+        bool endingSoon = false;
         int out = 0;
         for (const Pending &answer : std::as_const(m_pending)) {
             if (!answer.reply || answer.lane != lane || answer.sentAtMs < 0)
@@ -478,8 +481,12 @@ void MapTileLoader::judgeQueue()
                 old = true;
             else
                 lookAt(answer.sentAtMs + answer.deadlineMs);
+            if (msToDone(answer, now) < answer.deadlineMs / 4) {
+                endingSoon = true;
+                lookAt(now + answer.deadlineMs / 8);
+            }
         }
-        return old && out >= connectionsPerHost;
+        return old && !endingSoon && out >= connectionsPerHost;
     };
     const QList<MapTileId> queued = [this] {
         QList<MapTileId> tiles;
@@ -537,26 +544,33 @@ void MapTileLoader::judgeQueue()
         judgeQueueAt(next);
 }
 
+double MapTileLoader::msToDone(const Pending &answer, qint64 nowMs)
+{
+    // The bytes it has left (all a tile may have when it did not say) at
+    // its rate of the last deadline, or since it went out.
+    qint64 before = 0;
+    for (const Arrival &arrival : std::as_const(answer.arrivals)) {
+        if (arrival.atMs > nowMs - answer.deadlineMs)
+            break;
+        before = arrival.bytes;
+    }
+    const qint64 window = std::clamp<qint64>(nowMs - answer.sentAtMs, 1, answer.deadlineMs);
+    const double rate = double(answer.received - before) / double(window);
+    const qint64 left = std::max<qint64>((answer.announced >= 0 ? answer.announced : maximumTileBytes)
+                                             - answer.received, 1);
+    return rate > 0 ? double(left) / rate : std::numeric_limits<double>::infinity();
+}
+
 void MapTileLoader::freeConnection(int lane, qint64 nowMs)
 {
-    // The answer still to come longest, by the bytes it has left at the
-    // rate of its last deadline.
+    // The answer still to come longest.
     std::optional<MapTileId> farthest;
     double farthestMs = -1;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
         const Pending &answer = *it;
         if (!answer.reply || answer.lane != lane || !answer.began || nowMs - answer.sentAtMs < answer.deadlineMs)
             continue;
-        qint64 before = 0;
-        for (const Arrival &arrival : std::as_const(answer.arrivals)) {
-            if (arrival.atMs > nowMs - answer.deadlineMs)
-                break;
-            before = arrival.bytes;
-        }
-        const double rate = double(answer.received - before) / answer.deadlineMs;
-        const qint64 left = std::max<qint64>((answer.announced >= 0 ? answer.announced : maximumTileBytes)
-                                                 - answer.received, 1);
-        const double leftMs = rate > 0 ? double(left) / rate : std::numeric_limits<double>::infinity();
+        const double leftMs = msToDone(answer, nowMs);
         if (leftMs > farthestMs) {
             farthestMs = leftMs;
             farthest = it.key();

@@ -197,6 +197,8 @@ private:
     // Looks at the tiles on screen still queued for a connection (see above).
     void judgeQueue();
     void judgeQueueAt(qint64 atMs);
+    // How long the answer would take to end at its rate of the last deadline.
+    [[nodiscard]] static double msToDone(const Pending &answer, qint64 nowMs);
     // Drops the answer of the lane farthest from done among those older than
     // a deadline, if there is one.
     void freeConnection(int lane, qint64 nowMs);
