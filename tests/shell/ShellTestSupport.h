@@ -26,6 +26,7 @@
 #include "core/UserRepository.h"
 #include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
+#include "kit/CancelOrderCommentsView.h"
 #include "network/RequestManager.h"
 #include "network/SessionExpiryHandler.h"
 #include "network/TokenAdapter.h"
@@ -39,10 +40,12 @@
 #include "platform/http/HttpSession.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/push/RemoteNotificationCenter.h"
+#include "platform/table/UITableView.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
+#include "scenes/Inbox/InProgressTableViewCell.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "shell/AppDelegate.h"
@@ -340,6 +343,34 @@ inline MVInboxListViewController *inbox(UIWindow *window)
 inline QList<UIAlertController *> alerts(UIWindow *window)
 {
     return UIAlertController::presentedAlerts(window);
+}
+
+// The cancel's reason overlay over the window, while it is there.
+inline CancelOrderCommentsView *reasonOverlay(UIWindow *window)
+{
+    for (QWidget *view : window->subviews()) {
+        if (auto *overlay = qobject_cast<CancelOrderCommentsView *>(view))
+            return overlay;
+    }
+    return nullptr;
+}
+
+// The inbox's card of an order in progress, laid out.
+inline InProgressTableViewCell *inProgressCard(UIWindow *window, int row)
+{
+    UITableView *table = inbox(window)->ordersInProgressTableView();
+    table->layoutIfNeeded();
+    return qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, row}));
+}
+
+// Whether object is ancestor or lies within it.
+inline bool isIn(const QObject *object, const QObject *ancestor)
+{
+    for (; object; object = object->parent()) {
+        if (object == ancestor)
+            return true;
+    }
+    return false;
 }
 
 } // namespace ShellTest

@@ -98,14 +98,7 @@ private:
     UIWindow *window() const { return m_delegate->window(); }
     MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
 
-    CancelOrderCommentsView *reasonOverlay() const
-    {
-        for (QWidget *view : window()->subviews()) {
-            if (auto *overlay = qobject_cast<CancelOrderCommentsView *>(view))
-                return overlay;
-        }
-        return nullptr;
-    }
+    CancelOrderCommentsView *reasonOverlay() const { return ShellTest::reasonOverlay(window()); }
 
     int listedOrders() const
     {
@@ -116,12 +109,7 @@ private:
         return rows;
     }
 
-    InProgressTableViewCell *card(int row) const
-    {
-        UITableView *table = inbox()->ordersInProgressTableView();
-        table->layoutIfNeeded();
-        return qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, row}));
-    }
+    InProgressTableViewCell *card(int row) const { return inProgressCard(window(), row); }
 
     static ScriptedAnswer backgroundAnswer(const QByteArray &path, Outcome outcome)
     {
@@ -176,15 +164,6 @@ private:
         for (const UIAlertAction &action : alert->actions())
             titles.append(action.title);
         return titles;
-    }
-
-    static bool isIn(const QObject *object, const QObject *ancestor)
-    {
-        for (; object; object = object->parent()) {
-            if (object == ancestor)
-                return true;
-        }
-        return false;
     }
 
     // The app as main starts it, the window active with the keyboard in

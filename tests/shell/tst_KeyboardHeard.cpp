@@ -70,14 +70,7 @@ private:
         return nullptr;
     }
 
-    CancelOrderCommentsView *reasonOverlay() const
-    {
-        for (QWidget *view : window()->subviews()) {
-            if (auto *overlay = qobject_cast<CancelOrderCommentsView *>(view))
-                return overlay;
-        }
-        return nullptr;
-    }
+    CancelOrderCommentsView *reasonOverlay() const { return ShellTest::reasonOverlay(window()); }
 
     // The app as main starts it, the window active with the keyboard in
     // use, up to the sign-in screen or, signed in, the inbox with its list
@@ -106,12 +99,7 @@ private:
         window()->setKeyboardInUse(true);
     }
 
-    InProgressTableViewCell *card(int row) const
-    {
-        UITableView *table = inbox()->ordersInProgressTableView();
-        table->layoutIfNeeded();
-        return qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, row}));
-    }
+    InProgressTableViewCell *card(int row) const { return inProgressCard(window(), row); }
 
     // The keyboard on a card's Cancel, pressed: the reason overlay, with
     // the keyboard in its field.

@@ -64,21 +64,9 @@ private:
     UIWindow *window() const { return m_delegate->window(); }
     MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
 
-    CancelOrderCommentsView *reasonOverlay() const
-    {
-        for (QWidget *view : window()->subviews()) {
-            if (auto *overlay = qobject_cast<CancelOrderCommentsView *>(view))
-                return overlay;
-        }
-        return nullptr;
-    }
+    CancelOrderCommentsView *reasonOverlay() const { return ShellTest::reasonOverlay(window()); }
 
-    InProgressTableViewCell *card(int row) const
-    {
-        UITableView *table = inbox()->ordersInProgressTableView();
-        table->layoutIfNeeded();
-        return qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, row}));
-    }
+    InProgressTableViewCell *card(int row) const { return inProgressCard(window(), row); }
 
     // The orders the inbox lists in progress.
     QStringList listed() const
@@ -126,15 +114,6 @@ private:
                 said.append(u"keyboard: "_qs + event.name);
         }
         return said;
-    }
-
-    static bool isIn(const QObject *object, const QObject *ancestor)
-    {
-        for (; object; object = object->parent()) {
-            if (object == ancestor)
-                return true;
-        }
-        return false;
     }
 
     UIAlertController *topAlert() const

@@ -70,16 +70,6 @@ ScriptedAnswer unauthorised()
     return failure(401, u"Unauthorized"_qs, 401);
 }
 
-// The widget or one of its holders is alert.
-bool isIn(const QObject *object, const QObject *alert)
-{
-    for (; object; object = object->parent()) {
-        if (object == alert)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class tst_SignOutTold : public QObject
