@@ -593,7 +593,7 @@ private slots:
         QCOMPARE(m_server.requestCount(), 2);
         QCOMPARE(loader.statistics().networkFailures, 1u);
         // Its next fault is paused for the first pause again.
-        QCOMPARE(cache.faultCount(source().tileAddress(MapTileId{2, 1, 1})), 0);
+        QCOMPARE(cache.memory().faultCount(source().tileAddress(MapTileId{2, 1, 1}), MapTileLoader::now()), 0);
     }
 
     void tileTheServerLacksIsNotAskedForAgainSoon()
@@ -755,39 +755,42 @@ private slots:
     }
 
     // Each answer held past its deadline lets go of its connection: with
-    // Qt's six connections to a host each held by a redirected answer that
-    // never comes, a seventh tile redirected there still comes once they
-    // are dropped.
+    // every connection of the tiles' two lanes held by a redirected answer
+    // that never comes, a thirteenth tile waits for none beyond their
+    // deadline. Twelve tiles unanswered look like a server away: the next
+    // tile asked is its probe, and once it answers, the others are asked
+    // for again at once.
     void answersPastTheDeadlineFreeTheirConnections()
     {
         m_elsewhere.onPathsUnder("GET", "/held/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
         m_elsewhere.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r); });
         const QByteArray elsewhere = "http://127.0.0.1:" + QByteArray::number(m_elsewhere.port());
-        m_server.onPathsUnder("GET", "/tiles/", [elsewhere](const RecordedRequest &r) {
-            const bool held = tilePathOf(r.path)->x < 6;
-            return redirectTo(elsewhere + (held ? "/held" : "") + r.path);
-        });
+        constexpr int lanes = 2 * MapTileLoader::connectionsPerHost;
+        for (int x = 0; x < lanes; ++x)
+            m_server.on("GET", "/tiles/5/" + QByteArray::number(x) + "/0.png",
+                        redirectTo(elsewhere + "/held/tiles/5/" + QByteArray::number(x) + "/0.png"), 1);
+        m_server.onPathsUnder("GET", "/tiles/", [elsewhere](const RecordedRequest &r) { return redirectTo(elsewhere + r.path); });
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
-        loader.setTimeout(3000);
-        loader.setRetryPause(600'000);
+        constexpr int deadlineMs = 2000;
+        constexpr int paceMs = 300;
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(paceMs);
         QList<MapTileId> tiles;
-        for (int x = 0; x < 6; ++x)
+        for (int x = 0; x <= lanes; ++x)
             tiles.append(MapTileId{5, x, 0});
-        loader.setWantedTiles(tiles, 6);
-        QVERIFY(m_elsewhere.waitForRequests(6, 10000));
-
-        // The seventh's own deadline is far off.
-        loader.setTimeout(60'000);
-        const MapTileId seventh{5, 6, 0};
-        tiles.append(seventh);
-        loader.setWantedTiles(tiles, 7);
-        QTRY_VERIFY_WITH_TIMEOUT(!loader.cachedTile(seventh).isNull(), 15000);
-        QCOMPARE(loader.statistics().networkFailures, 6u);
-        QCOMPARE(m_elsewhere.requests("GET", "/tiles/5/6/0.png").size(), 1);
-        // The six looked like a server away; one that answers is back, and
-        // they are asked for again at once.
-        QTRY_COMPARE(m_elsewhere.requests().size(), 7 + 6);
+        QElapsedTimer clock;
+        clock.start();
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        QVERIFY(m_elsewhere.waitForRequests(lanes, 10000));
+        const MapTileId last = tiles.constLast();
+        QTRY_VERIFY_WITH_TIMEOUT(!loader.cachedTile(last).isNull(), 15000);
+        // The deadline, a pace and some room for a busy machine.
+        QVERIFY2(clock.elapsed() <= deadlineMs + paceMs + 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(loader.statistics().networkFailures, quint64(lanes));
+        QCOMPARE(m_elsewhere.requests("GET", "/tiles/5/12/0.png").size(), 1);
+        QTRY_VERIFY(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) { return !loader.cachedTile(t).isNull(); }));
+        QCOMPARE(m_elsewhere.requests().size(), 2 * lanes + 1);
     }
 
     void requestForATileNoLongerWantedIsAborted()
@@ -864,25 +867,28 @@ private slots:
         QFETCH(int, faults);
         QFETCH(qint64, pause);
         MapTileCache cache(cacheFolder());
+        MapTileMemory &memory = cache.memory();
         const QString tile = u"tile"_qs;
-        const auto pauseAfterFault = [&cache, &tile] {
-            const qint64 before = QDateTime::currentMSecsSinceEpoch();
-            const qint64 until = cache.pauseAfterFault(tile, MapTileLoader::defaultRetryPauseMs,
-                                                       MapTileLoader::missingTilePauseMs);
-            return std::pair{until - QDateTime::currentMSecsSinceEpoch(), until - before};
-        };
-        for (int i = 1; i < faults; ++i)
-            (void)pauseAfterFault();
-        const auto [least, most] = pauseAfterFault();
-        QVERIFY(least <= pause && pause <= most);
-        QCOMPARE(cache.faultCount(tile), faults);
-        QVERIFY(cache.pausedUntil(tile) > 0);
+        qint64 now = 1'000'000;
+        qint64 until = 0;
+        for (int i = 0; i < faults; ++i) {
+            now = std::max(now, until);
+            until = memory.fault(tile, MapTileMemory::Fault::Passing, true, now, MapTileLoader::defaultRetryPauseMs,
+                                 MapTileLoader::missingTilePauseMs);
+        }
+        QCOMPARE(until - now, pause);
+        QCOMPARE(memory.faultCount(tile, now), faults);
+        QCOMPARE(memory.pausedUntil(tile, now), until);
+        QCOMPARE(memory.pausedUntil(tile, until), 0);
+        // An hour past its pause, a fault says nothing of the link now.
+        QCOMPARE(memory.faultCount(tile, until + MapTileMemory::faultMemoryMs), 0);
         // Another map on the same cache keeps to it; a tile that came
         // begins again.
-        cache.forgetFaults(tile);
-        QCOMPARE(cache.pausedUntil(tile), 0);
-        const auto [again, _] = pauseAfterFault();
-        QVERIFY(again <= MapTileLoader::defaultRetryPauseMs);
+        memory.forget(tile);
+        QCOMPARE(memory.pausedUntil(tile, now), 0);
+        QCOMPARE(memory.fault(tile, MapTileMemory::Fault::Passing, true, now, MapTileLoader::defaultRetryPauseMs,
+                              MapTileLoader::missingTilePauseMs) - now,
+                 qint64(MapTileLoader::defaultRetryPauseMs));
     }
 
     void memoryIsBounded()

@@ -182,8 +182,7 @@ private slots:
         const QString stalled = u"zuvel.platform.map: a map tile answer that stalled was dropped"_qs;
         const QList<int> eight(8, 2000);
         QTest::newRow("good-tiles-with-8-trickling-at-2-Bps")
-            << 0 << 8 << 2 << 2000 << 0 << eight << false << deadline << deadline + deadline / 2
-            << QStringList{trickled};
+            << 0 << 8 << 2 << 2000 << 0 << eight << false << 0 << deadline + deadline / 2 << QStringList{trickled};
         for (const int rate : {16, 40, 64, 100}) {
             for (const int claimed : {30'000, int(MapTileLoader::maximumTileBytes)}) {
                 const QString trickle = u"trickles-of-%1-Bps-claiming-%2-KB"_qs.arg(rate).arg(claimed / 1000);

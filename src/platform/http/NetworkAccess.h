@@ -25,11 +25,11 @@ public:
 
     // The managers for map tiles, each with connections of its own (Qt
     // opens six to a host per manager): what a tile server does with its
-    // answers never holds the connections of the API's requests. Lane 0
-    // carries every tile first; lane 1 carries the tiles that waited too long
-    // for a connection of lane 0 (see MapTileLoader). An installed manager
-    // serves both.
-    static constexpr int mapTileLanes = 2;
+    // answers never holds the connections of the API's requests. Lanes 0
+    // and 1 carry the tiles; the last carries the tiles of an experiment
+    // that tells a slow link from a server that trickles (see
+    // MapTileSchedule). An installed manager serves them all.
+    static constexpr int mapTileLanes = 3;
     [[nodiscard]] static QNetworkAccessManager *mapTiles(int lane);
 
     // How the app names itself to the map tile and geocoding services, whose

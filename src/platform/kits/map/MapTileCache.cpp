@@ -1,7 +1,6 @@
 #include "platform/kits/map/MapTileCache.h"
 
 #include "platform/kits/map/MapTileDecoder.h"
-#include "platform/kits/map/MapTileHosts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,7 +144,6 @@ MapTileCache::MapTileCache(const QString &directory, qint64 memoryBytes, qint64 
     : QObject(parent)
     , m_directory(directory)
     , m_memory(static_cast<qsizetype>(qMax<qint64>(memoryBytes / 1024, 1)))
-    , m_hosts(new MapTileHosts(this))
 {
     m_hasDisk = !directory.isEmpty() && makePrivateFolder(directory);
     if (!m_hasDisk)
@@ -165,59 +163,6 @@ MapTileCache::~MapTileCache()
     m_closing = true;
     QMetaObject::invokeMethod(m_worker, [thread = &m_thread] { thread->quit(); });
     m_thread.wait();
-}
-
-void MapTileCache::prunePauses(qint64 nowMs)
-{
-    if (m_pauses.size() < m_prunePausesAt)
-        return;
-    m_pauses.removeIf([nowMs](const std::pair<const QString &, Pause &> &pause) {
-        return pause.second.untilMs <= nowMs - (pause.second.faults ? faultMemoryMs : 0);
-    });
-    m_prunePausesAt = std::max<qsizetype>(256, 2 * m_pauses.size());
-}
-
-void MapTileCache::pause(const QString &address, qint64 untilMs)
-{
-    prunePauses(QDateTime::currentMSecsSinceEpoch());
-    m_pauses[address].untilMs = untilMs;
-}
-
-qint64 MapTileCache::pauseAfterFault(const QString &address, qint64 firstMs, qint64 maximumMs)
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    prunePauses(now);
-    Pause &pause = m_pauses[address];
-    if (pause.faults > 0 && pause.untilMs <= now - faultMemoryMs)
-        pause.faults = 0;
-    // Doubled at most 30 times: far past any maximum.
-    const qint64 pauseMs = std::min(maximumMs, firstMs << std::min(pause.faults, 30));
-    ++pause.faults;
-    pause.untilMs = now + pauseMs;
-    return pause.untilMs;
-}
-
-void MapTileCache::forgetFaults(const QString &address)
-{
-    m_pauses.remove(address);
-}
-
-qint64 MapTileCache::pausedUntil(const QString &address)
-{
-    const auto it = m_pauses.find(address);
-    if (it == m_pauses.end())
-        return 0;
-    if (it->untilMs > QDateTime::currentMSecsSinceEpoch())
-        return it->untilMs;
-    // Its faults are kept for the next one.
-    if (it->faults == 0)
-        m_pauses.erase(it);
-    return 0;
-}
-
-int MapTileCache::faultCount(const QString &address) const
-{
-    return m_pauses.value(address).faults;
 }
 
 QPixmap MapTileCache::pixmap(const QString &address) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/kits/map/MapTileMemory.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCache>
@@ -16,7 +18,6 @@
 #include <functional>
 #include <optional>
 
-class MapTileHosts;
 
 // Map tiles kept for reuse, keyed by their address: decoded tiles in memory
 // (at most memoryBytes of pixels, 64 MiB by default, some 256 tiles; the
@@ -36,9 +37,8 @@ class MapTileHosts;
 // it at: the tiles a view wants always fit, and a view that stands still
 // decodes nothing again.
 //
-// The cache also keeps, for every map, how long a tile that could not be
-// had waits before it is asked for again, and how many times in a row it
-// failed, and what is known of each tile server (hosts()).
+// The cache also keeps, for every map, what is remembered of the tiles
+// asked for and of their servers (memory()).
 class MapTileCache : public QObject
 {
     Q_OBJECT
@@ -88,31 +88,14 @@ public:
     // Memory and disk.
     void clear();
 
-    // The tile at address is not asked for until then (ms since the epoch),
-    // whichever map wants it; a later pause replaces an earlier one.
-    void pause(const QString &address, qint64 untilMs);
-    // A passing fault of the tile at address (no answer, one dropped,
-    // stalled or trickling, a 5xx): it is paused for firstMs, twice as long
-    // with each further fault of that tile, at most maximumMs, so a fault
-    // that ends heals soon and one that lasts is asked about seldom. Until
-    // when it is paused.
-    qint64 pauseAfterFault(const QString &address, qint64 firstMs, qint64 maximumMs);
-    // The tile came: a later fault is paused for the first pause again.
-    void forgetFaults(const QString &address);
-    // Until when the tile at address is paused; 0 when it is not (any more).
-    [[nodiscard]] qint64 pausedUntil(const QString &address);
-    // The faults in a row of the tile at address.
-    [[nodiscard]] int faultCount(const QString &address) const;
-    // Faults this long past their pause say nothing of the link now.
-    static constexpr qint64 faultMemoryMs = 60 * 60 * 1000;
-
     struct Stored
     {
         QByteArray bytes;
         bool stale = false;
     };
-    // What every map knows of each tile server.
-    [[nodiscard]] MapTileHosts &hosts() { return *m_hosts; }
+    // What every map remembers of the tiles it asked for and of their
+    // servers.
+    [[nodiscard]] MapTileMemory &memory() { return m_tileMemory; }
 
     // What the disk holds for url, waiting for the worker: for checks and
     // tools, not for drawing.
@@ -124,16 +107,7 @@ private:
     QString m_directory;
     bool m_hasDisk = false;
     QCache<QString, QPixmap> m_memory;
-    struct Pause
-    {
-        qint64 untilMs = 0;
-        int faults = 0;  // in a row, by pauseAfterFault()
-    };
-    void prunePauses(qint64 nowMs);
-
-    QHash<QString, Pause> m_pauses;
-    MapTileHosts *m_hosts = nullptr;
-    qsizetype m_prunePausesAt = 256;  // pauses over are forgotten when there are this many
+    MapTileMemory m_tileMemory;
     QThread m_thread;
     DiskWorker *m_worker = nullptr;
     std::atomic_bool m_closing{false};

@@ -1,0 +1,826 @@
+#include "platform/kits/map/MapTileSchedule.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcMapSchedule, "zuvel.platform.map.schedule", QtWarningMsg)
+
+namespace {
+
+// A status that says the server failed, not that the tile is wanting:
+// asked for again soon, whatever page comes with it.
+bool failsInPassing(int status)
+{
+    return status >= 500 || status == 408 || status == 429;
+}
+
+// An answer this many times slower than the fastest of late is the
+// server's doing: a link shared by a lane's connections and the
+// experiment's slows each answer some eighteen times at most.
+constexpr double farSlower = 32;
+
+// Tiles asked of a server away when someone waits for it.
+constexpr int probesWhenAsked = 3;
+
+} // namespace
+
+MapTileSchedule::MapTileSchedule(MapTileMemory &memory, QString host,
+                                 std::function<QString(const MapTileId &)> address, const Settings &settings)
+    : m_memory(memory)
+    , m_host(std::move(host))
+    , m_address(std::move(address))
+    , m_settings(settings)
+{
+}
+
+MapTileSchedule::Actions MapTileSchedule::want(qint64 nowMs, const QList<MapTileId> &tiles, int urgentCount)
+{
+    // Someone looks at the map again: worth a question to a server away.
+    if (m_wanted.isEmpty() && !tiles.isEmpty())
+        probeNow(nowMs);
+    m_wanted = tiles;
+    m_urgentCount = urgentCount;
+    m_wantedAt.clear();
+    m_wantedAt.reserve(tiles.size());
+    QHash<MapTileId, QString> addresses;
+    addresses.reserve(tiles.size());
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        const MapTileId &tile = tiles.at(i);
+        m_wantedAt.insert(tile, i);
+        const auto known = m_addresses.constFind(tile);
+        addresses.insert(tile, known != m_addresses.cend() ? *known : address(tile));
+    }
+
+    QList<AnswerId> unwanted;
+    for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
+        if (it->pageUntilMs < 0 && !m_wantedAt.contains(it->tile))
+            unwanted.append(it.key());
+    }
+    MapTileMemory::Host &host = m_memory.host(m_host);
+    for (const AnswerId id : std::as_const(unwanted)) {
+        if (m_answers.value(id).probe && host.away && host.probesOut > 0 && --host.probesOut == 0) {
+            // Maps moved again and again ask no more often than the pace.
+            host.probeDueAtMs = std::max(nowMs, std::exchange(host.probeOutSinceMs, -1) + host.paceMs);
+        }
+        letGo(id, Why::NoLongerWanted);
+    }
+    m_needed.removeIf([this](const MapTileId &tile) { return !m_wantedAt.contains(tile); });
+    // Those of answers still out, or decoding, are kept too.
+    for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it)
+        addresses.insert(it->tile, address(it->tile));
+    for (const MapTileId &tile : std::as_const(m_decoding))
+        addresses.insert(tile, address(tile));
+    m_addresses = std::move(addresses);
+    return finish(nowMs);
+}
+
+MapTileSchedule::Actions MapTileSchedule::need(qint64 nowMs, const MapTileId &tile)
+{
+    if (m_wantedAt.contains(tile) && !asked(tile) && !m_decoding.contains(tile))
+        m_needed.insert(tile);
+    return finish(nowMs);
+}
+
+MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int status, qint64 announced)
+{
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end() || it->began)
+        return finish(nowMs);
+    it->began = true;
+    it->status = status;
+    it->announced = announced;
+    it->lastBytesAtMs = nowMs;
+    if (status == 200) {
+        answered(nowMs, *it);
+        it->probe = false;
+        return finish(nowMs);
+    }
+    // The status speaks: the tile's fate is settled now, whatever comes
+    // after it.
+    const Answer answer = *it;
+    it->probe = false;
+    ++m_out.failures;
+    if (failsInPassing(status)) {
+        failedInPassing(nowMs, answer);
+    } else {
+        answered(nowMs, answer);
+        verdict(nowMs, answer.tile);
+    }
+    // A short page is let come at once, so that its connection serves the
+    // next tile; another is let go.
+    if (announced >= 0 && announced <= m_settings.shortPageBytes) {
+        m_answers[id].pageUntilMs = nowMs + std::max<qint64>(m_settings.deadlineMs / 16, 1);
+        m_askedFor.remove(answer.tile);
+    } else
+        letGo(id, Why::PageNotAtOnce);
+    return finish(nowMs);
+}
+
+void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
+{
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end() || count <= 0)
+        return;
+    it->received += count;
+    it->lastBytesAtMs = nowMs;
+    m_lastHeardAtMs = nowMs;
+    it->arrivals.push_back(Arrival{nowMs, it->received});
+    // Only the last arrival before the last deadline is needed of those.
+    while (it->arrivals.size() > 1 && it->arrivals.at(1).atMs <= nowMs - m_settings.deadlineMs)
+        it->arrivals.pop_front();
+    m_arrivals.emplace_back(nowMs, count);
+    while (!m_arrivals.empty() && m_arrivals.front().first < nowMs - 2 * m_settings.deadlineMs)
+        m_arrivals.pop_front();
+}
+
+MapTileSchedule::Actions MapTileSchedule::ended(qint64 nowMs, AnswerId id, bool whole)
+{
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end())
+        return finish(nowMs);
+    const Answer answer = *it;
+    m_answers.erase(it);
+    if (m_askedFor.value(answer.tile) == id)
+        m_askedFor.remove(answer.tile);
+    if (answer.pageUntilMs >= 0) {
+        // A failure's page: settled on its head.
+    } else if (!answer.began) {
+        // No status at all: the connection failed, or the server hung up.
+        ++m_out.failures;
+        failedInPassing(nowMs, answer);
+    } else if (whole) {
+        m_decoding.insert(answer.tile);
+        noteRate(nowMs, double(answer.received) / double(std::max<qint64>(nowMs - answer.askedAtMs, 1)));
+    } else {
+        // Cut off after its head: that answer's fault, unless the server
+        // has gone quiet.
+        ++m_out.failures;
+        failedInPassing(nowMs, answer);
+    }
+    return finish(nowMs);
+}
+
+MapTileSchedule::Actions MapTileSchedule::refused(qint64 nowMs, AnswerId id)
+{
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end())
+        return finish(nowMs);
+    const Answer answer = *it;
+    const MapTileId tile = it->tile;
+    m_answers.erase(it);
+    if (m_askedFor.value(tile) == id)
+        m_askedFor.remove(tile);
+    ++m_out.failures;
+    answered(nowMs, answer);
+    verdict(nowMs, tile);
+    return finish(nowMs);
+}
+
+MapTileSchedule::Actions MapTileSchedule::decoded(qint64 nowMs, const MapTileId &tile, bool usable)
+{
+    if (m_decoding.remove(tile)) {
+        if (usable) {
+            const QString &at = address(tile);
+            m_memory.forget(at);
+            m_needed.remove(tile);
+            auto &came = m_memory.host(m_host).cameLately;
+            came.removeIf([&at](const auto &known) { return known.second == at; });
+            came.append({tile, at});
+            if (came.size() > 8)
+                came.removeFirst();
+        } else {
+            ++m_out.failures;
+            verdict(nowMs, tile);
+        }
+    }
+    return finish(nowMs);
+}
+
+MapTileSchedule::Actions MapTileSchedule::wake(qint64 nowMs)
+{
+    return finish(nowMs);
+}
+
+MapTileSchedule::Actions MapTileSchedule::networkBack(qint64 nowMs)
+{
+    probeNow(nowMs);
+    return finish(nowMs);
+}
+
+bool MapTileSchedule::holds(const MapTileId &tile) const
+{
+    return m_needed.contains(tile) || m_decoding.contains(tile) || asked(tile);
+}
+
+int MapTileSchedule::pendingCount() const
+{
+    const auto out = std::count_if(m_answers.cbegin(), m_answers.cend(), [](const Answer &a) { return a.pageUntilMs < 0; });
+    return int(out + m_decoding.size());
+}
+
+bool MapTileSchedule::isServerAway() const
+{
+    return m_memory.isAway(m_host);
+}
+
+std::optional<MapTileId> MapTileSchedule::tileOf(AnswerId id) const
+{
+    const auto it = m_answers.constFind(id);
+    return it == m_answers.cend() ? std::nullopt : std::optional(it->tile);
+}
+
+bool MapTileSchedule::isUrgent(const MapTileId &tile) const
+{
+    const auto it = m_wantedAt.constFind(tile);
+    return it != m_wantedAt.cend() && *it < m_urgentCount;
+}
+
+MapTileSchedule::Actions MapTileSchedule::finish(qint64 nowMs)
+{
+    judge(nowMs);
+    judgeExperiment(nowMs);
+    lookAtAway(nowMs);
+    const bool away = m_memory.isAway(m_host);
+    assign(nowMs, away);
+    if (away)
+        askProbe(nowMs);
+    m_out.wakeAtMs = nextWake(nowMs);
+    return std::exchange(m_out, Actions{});
+}
+
+void MapTileSchedule::judge(qint64 nowMs)
+{
+    const qint64 deadline = m_settings.deadlineMs;
+    const QList<AnswerId> ids = m_answers.keys();
+    for (const AnswerId id : ids) {
+        Answer &answer = m_answers[id];
+        if (answer.pageUntilMs >= 0) {
+            if (nowMs >= answer.pageUntilMs)
+                letGo(id, Why::PageNotAtOnce);
+            continue;
+        }
+        const qint64 out = nowMs - answer.askedAtMs;
+        if (!answer.began) {
+            if (out >= deadline) {
+                const Answer gone = answer;
+                letGo(id, Why::NoAnswer);
+                ++m_out.failures;
+                failedInPassing(nowMs, gone);
+            }
+            continue;
+        }
+        if (nowMs - answer.lastBytesAtMs >= deadline) {
+            const Answer stalled = answer;
+            letGo(id, Why::Stalled);
+            ++m_out.failures;
+            failedInPassing(nowMs, stalled);
+            continue;
+        }
+        if (out < deadline / 4)
+            continue;
+        const double bytesPerMs = rate(answer, nowMs);
+        // Bytes still coming, too few: an answer that stopped is the
+        // stall's to judge, as the server or the network may have gone.
+        if (out >= deadline && nowMs - answer.lastBytesAtMs < deadline / 4
+            && bytesPerMs * 1000 < m_settings.minimumBytesPerSecond) {
+            const MapTileId tile = answer.tile;
+            letGo(id, Why::Trickled);
+            ++m_out.failures;
+            faulted(nowMs, tile, MapTileMemory::Fault::Slow);
+            continue;
+        }
+        // Known while the evidence is fresh, for whenever a tile waits.
+        if (const double best = fastest(nowMs); best > 0 && bytesPerMs * farSlower < best)
+            answer.slowSeen = true;
+    }
+}
+
+void MapTileSchedule::judgeExperiment(qint64 nowMs)
+{
+    const qint64 span = std::max<qint64>(m_settings.deadlineMs / 4, 1);
+    if (m_experimentAtMs < 0 || nowMs < m_experimentAtMs + span)
+        return;
+    const double after = totalRate(m_experimentAtMs, nowMs);
+    // k answers more beside n bring k/n as much again where the server sends
+    // each at a rate of its own, nothing more over a shared link: the line
+    // between is half way.
+    const double grown = 1 + double(m_experimentAnswers) / (2.0 * std::max(m_experimentBeside, 1));
+    m_link = m_experimentBefore > 0 && after >= grown * m_experimentBefore ? Link::PerAnswer : Link::Shared;
+    qCDebug(lcMapSchedule) << "the server brought" << m_experimentBefore * 1000 << "B/s, then" << after * 1000
+                           << (m_link == Link::PerAnswer ? "B/s: each answer at a rate of its own"
+                                                         : "B/s: one link shared");
+    // A link found shared is looked at again soon: the verdict that would
+    // keep tiles waiting. A server that sends each answer at a rate of its
+    // own does so for long, and its slow answers are known as such now,
+    // while there is the evidence.
+    m_linkKnownUntilMs = nowMs + (m_link == Link::PerAnswer ? 10 : 1) * m_settings.deadlineMs;
+    m_experimentAtMs = -1;
+    if (m_link == Link::PerAnswer) {
+        QList<double> rates;
+        for (const Answer &answer : std::as_const(m_answers)) {
+            if (answer.began && answer.status == 200 && answer.pageUntilMs < 0)
+                rates.append(rate(answer, nowMs));
+        }
+        std::sort(rates.begin(), rates.end());
+        const double middle = rates.isEmpty() ? 0 : rates.at(rates.size() / 2);
+        for (Answer &answer : m_answers) {
+            if (answer.began && answer.status == 200 && answer.pageUntilMs < 0 && rate(answer, nowMs) < 4 * middle)
+                answer.slowSeen = true;
+        }
+    }
+}
+
+void MapTileSchedule::lookAtAway(qint64 nowMs)
+{
+    MapTileMemory::Host &host = m_memory.host(m_host);
+    if (host.away || host.failedSinceAnswer.size() < failuresForAway(host))
+        return;
+    // Something asked of it may still be answered.
+    for (const Answer &answer : std::as_const(m_answers)) {
+        if (!answer.began)
+            return;
+    }
+    // Those failures were the server's, not the tiles'.
+    for (auto it = host.failedSinceAnswer.cbegin(); it != host.failedSinceAnswer.cend(); ++it)
+        m_memory.excuse(it.key(), it->before, nowMs);
+    host.failedSinceAnswer.clear();
+    host.away = true;
+    host.paceMs = m_settings.retryPauseMs;
+    host.probeDueAtMs = nowMs + host.paceMs;
+    host.probeOutSinceMs = -1;
+    host.probesOut = 0;
+    host.probesDue = 1;
+    m_out.news.append(News::ServerAway);
+}
+
+void MapTileSchedule::askProbe(qint64 nowMs)
+{
+    MapTileMemory::Host &host = m_memory.host(m_host);
+    if (host.probesOut > 0 || host.probeDueAtMs > nowMs)
+        return;
+    // The tiles by turns, those that failed with the server first: one the
+    // server lacks for good holds none of the others back.
+    QList<MapTileId> withServer, others;
+    for (const MapTileId &tile : needed()) {
+        if (asked(tile) || m_decoding.contains(tile))
+            continue;
+        const MapTileMemory::TileState standing = m_memory.standing(address(tile), nowMs);
+        if (standing.untilMs > 0 || (standing.faults == 0 && !standing.withServer))
+            continue;
+        (standing.withServer ? withServer : others).append(tile);
+    }
+    QList<MapTileId> candidates = withServer + others;
+    if (candidates.isEmpty())
+        return;
+    // First a tile that came lately: the server surely has it, so it tells
+    // whether the server is back, whatever tiles it lacks.
+    for (auto it = host.cameLately.crbegin(); it != host.cameLately.crend(); ++it) {
+        if (!asked(it->first) && address(it->first) == it->second) {
+            candidates.prepend(it->first);
+            break;
+        }
+    }
+    if (candidates.isEmpty())
+        return;
+    qsizetype next = 0;
+    const bool known = candidates.size() > withServer.size() + others.size();
+    for (qsizetype i = known ? 1 : 0; i < candidates.size() && !known; ++i) {
+        if (address(candidates.at(i)) == host.lastProbe) {
+            next = (i + 1) % candidates.size();
+            break;
+        }
+    }
+    const qsizetype count = std::min<qsizetype>(host.probesDue, candidates.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        int lane = -1;
+        for (int l = 0; l < m_settings.lanes && lane < 0; ++l) {
+            if (outOn(l) < m_settings.connectionsPerLane)
+                lane = l;
+        }
+        if (lane < 0)
+            break;
+        const MapTileId tile = candidates.at((next + i) % candidates.size());
+        host.lastProbe = address(tile);
+        ++host.probesOut;
+        ask(nowMs, tile, lane, true);
+    }
+    if (host.probesOut > 0) {
+        host.probeOutSinceMs = nowMs;
+        host.probesDue = 1;
+    }
+}
+
+void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
+{
+    const int lanes = m_settings.lanes;
+    QList<MapTileId> waiting, others;
+    std::optional<QList<Victim>> slow;  // the answers that give way, once looked for
+    for (const MapTileId &tile : queue(nowMs)) {
+        // A server away is asked for tiles never tried; the others wait for
+        // its probe.
+        if (serverAway && !isFresh(tile, nowMs))
+            continue;
+        const bool urgent = isUrgent(tile);
+        // Tiles about to be on screen take only the first lane.
+        int lane = -1;
+        for (int l = 0; l < (urgent ? lanes : 1) && lane < 0; ++l) {
+            if (outOn(l) < m_settings.connectionsPerLane)
+                lane = l;
+        }
+        if (lane >= 0) {
+            ask(nowMs, tile, lane, false);
+            continue;
+        }
+        if (!urgent) {
+            others.append(tile);
+            continue;
+        }
+        // A tile that was too slow before takes its turn after a slow
+        // answer has had a deadline of its own.
+        const bool slowBefore = m_memory.isSlow(address(tile), nowMs);
+        if (!slow)
+            slow = victims(nowMs);
+        const auto victim = std::find_if(slow->begin(), slow->end(),
+                                         [slowBefore](const Victim &v) { return !slowBefore || v.hadTurn; });
+        if (victim != slow->end()) {
+            const AnswerId id = victim->answer;
+            slow->erase(victim);
+            const Answer given = m_answers.value(id);
+            letGo(id, Why::HeldUp);
+            ++m_out.failures;
+            faulted(nowMs, given.tile, MapTileMemory::Fault::Slow);
+            ask(nowMs, tile, given.lane, false);
+            continue;
+        }
+        (slowBefore ? others : waiting).append(tile);
+    }
+    // The more answers an experiment adds, the plainer what it shows: those
+    // waiting on screen first, then any other.
+    if (!waiting.isEmpty())
+        experiment(nowMs, waiting + others);
+}
+
+void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
+{
+    const qint64 deadline = m_settings.deadlineMs;
+    if (m_experimentAtMs >= 0 || (m_link != Link::Unknown && nowMs < m_linkKnownUntilMs))
+        return;
+    const int lane = m_settings.lanes;
+    const int free = m_settings.connectionsPerLane - outOn(lane);
+    if (free <= 0)
+        return;
+    // Every connection of the tiles' lanes is held by an answer that has
+    // come for the span looked at, and still comes: one that stopped is the
+    // stall's to judge.
+    const qint64 span = std::max<qint64>(deadline / 4, 1);
+    for (const Answer &answer : std::as_const(m_answers)) {
+        if (answer.lane < lane
+            && (!answer.began || answer.pageUntilMs >= 0 || nowMs - answer.askedAtMs < span
+                || nowMs - answer.lastBytesAtMs >= span))
+            return;
+    }
+    m_experimentBefore = totalRate(nowMs - span, nowMs);
+    m_experimentBeside = int(std::count_if(m_answers.cbegin(), m_answers.cend(),
+                                           [lane](const Answer &a) { return a.lane < lane; }));
+    m_experimentAnswers = int(std::min<qsizetype>(free, queued.size()));
+    m_experimentAtMs = nowMs;
+    for (const MapTileId &tile : queued.first(m_experimentAnswers))
+        ask(nowMs, tile, lane, false);
+}
+
+QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
+{
+    const qint64 deadline = m_settings.deadlineMs;
+    const double best = fastest(nowMs);
+    const bool perAnswer = m_link == Link::PerAnswer && nowMs < m_linkKnownUntilMs;
+    // The rate of the middle answer out: one well below it is slow beside
+    // the others, one well above it is likely a tile the server serves.
+    QList<double> rates;
+    for (const Answer &answer : m_answers) {
+        if (answer.began && answer.status == 200 && answer.pageUntilMs < 0)
+            rates.append(rate(answer, nowMs));
+    }
+    std::sort(rates.begin(), rates.end());
+    const double middle = rates.isEmpty() ? 0 : rates.at(rates.size() / 2);
+    QList<Victim> slow;
+    for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
+        const Answer &answer = *it;
+        if (!answer.began || answer.status != 200 || answer.pageUntilMs >= 0 || answer.probe)
+            continue;
+        const qint64 out = nowMs - answer.askedAtMs;
+        if (out < deadline / 8 || msToDone(answer, nowMs) < double(deadline) / 4)
+            continue;
+        const double bytesPerMs = rate(answer, nowMs);
+        const bool gives = (m_memory.isSlow(address(answer.tile), nowMs) && bytesPerMs * 4 < middle)
+                           || answer.slowSeen
+                           || (out >= deadline / 4 && best > 0 && bytesPerMs * farSlower < best)
+                           || (out >= deadline / 4 && perAnswer && bytesPerMs < 4 * middle);
+        if (gives)
+            slow.append(Victim{bytesPerMs, it.key(), out >= deadline});
+    }
+    // The slowest first.
+    std::sort(slow.begin(), slow.end(), [](const Victim &a, const Victim &b) { return a.bytesPerMs < b.bytesPerMs; });
+    return slow;
+}
+
+QList<MapTileId> MapTileSchedule::needed() const
+{
+    QList<std::pair<qsizetype, MapTileId>> needed;
+    needed.reserve(m_needed.size());
+    for (const MapTileId &tile : m_needed)
+        needed.append({m_wantedAt.value(tile), tile});
+    std::sort(needed.begin(), needed.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<MapTileId> tiles;
+    tiles.reserve(needed.size());
+    for (const auto &[at, tile] : std::as_const(needed))
+        tiles.append(tile);
+    return tiles;
+}
+
+QList<MapTileId> MapTileSchedule::queue(qint64 nowMs) const
+{
+    struct Queued
+    {
+        int rank;
+        qsizetype at;
+        MapTileId tile;
+    };
+    QList<Queued> queued;
+    for (const MapTileId &tile : m_needed) {
+        if (asked(tile) || m_decoding.contains(tile))
+            continue;
+        const MapTileMemory::TileState standing = m_memory.standing(address(tile), nowMs);
+        if (standing.untilMs > 0)
+            continue;
+        const qsizetype at = m_wantedAt.value(tile);
+        const int kind = standing.slow ? 2 : standing.faults > 0 ? 1 : 0;
+        queued.append(Queued{(at < m_urgentCount ? 0 : 3) + kind, at, tile});
+    }
+    std::sort(queued.begin(), queued.end(),
+              [](const Queued &a, const Queued &b) { return a.rank != b.rank ? a.rank < b.rank : a.at < b.at; });
+    QList<MapTileId> tiles;
+    tiles.reserve(queued.size());
+    for (const Queued &q : std::as_const(queued))
+        tiles.append(q.tile);
+    return tiles;
+}
+
+bool MapTileSchedule::isFresh(const MapTileId &tile, qint64 nowMs) const
+{
+    const MapTileMemory::TileState standing = m_memory.standing(address(tile), nowMs);
+    return standing.faults == 0 && !standing.withServer;
+}
+
+qint64 MapTileSchedule::nextWake(qint64 nowMs) const
+{
+    const qint64 deadline = m_settings.deadlineMs;
+    const qint64 look = std::max<qint64>(deadline / 8, 1);
+    qint64 next = -1;
+    const auto sooner = [&next, nowMs](qint64 atMs) {
+        if (atMs > nowMs)
+            next = next < 0 ? atMs : std::min(next, atMs);
+    };
+    bool tileWaits = false;
+    for (const MapTileId &tile : m_needed) {
+        if (asked(tile) || m_decoding.contains(tile))
+            continue;
+        if (const qint64 paused = m_memory.pausedUntil(address(tile), nowMs); paused > 0)
+            sooner(paused);
+        else if (isUrgent(tile))
+            tileWaits = true;
+    }
+    for (const Answer &answer : std::as_const(m_answers)) {
+        if (answer.pageUntilMs >= 0) {
+            sooner(answer.pageUntilMs);
+            continue;
+        }
+        sooner(answer.askedAtMs + deadline);
+        if (!answer.began)
+            continue;
+        sooner(answer.lastBytesAtMs + deadline);
+        if (nowMs - answer.askedAtMs >= deadline)
+            sooner(nowMs + look);
+        // A tile waits for a connection: the answers that may give theirs.
+        if (tileWaits) {
+            sooner(answer.askedAtMs + deadline / 8);
+            sooner(answer.askedAtMs + deadline / 4);
+        }
+    }
+    if (m_experimentAtMs >= 0)
+        sooner(m_experimentAtMs + std::max<qint64>(deadline / 4, 1));
+    if (tileWaits && m_link != Link::Unknown)
+        sooner(m_linkKnownUntilMs);
+    if (const MapTileMemory::Host *host = m_memory.findHost(m_host); host && host->away && host->probesOut == 0)
+        sooner(host->probeDueAtMs);
+    return next;
+}
+
+void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool probe)
+{
+    const AnswerId id = m_nextAnswer++;
+    Answer answer;
+    answer.tile = tile;
+    answer.lane = lane;
+    answer.urgent = isUrgent(tile);
+    answer.probe = probe;
+    answer.askedAtMs = nowMs;
+    answer.lastBytesAtMs = nowMs;
+    m_answers.insert(id, answer);
+    m_askedFor.insert(tile, id);
+    m_out.asks.append(Ask{id, tile, lane, answer.urgent});
+}
+
+void MapTileSchedule::letGo(AnswerId id, Why why)
+{
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end())
+        return;
+    if (m_askedFor.value(it->tile) == id)
+        m_askedFor.remove(it->tile);
+    m_answers.erase(it);
+    m_out.letGo.append(LetGo{id, why});
+}
+
+bool MapTileSchedule::asked(const MapTileId &tile) const
+{
+    return m_askedFor.contains(tile);
+}
+
+const QString &MapTileSchedule::address(const MapTileId &tile) const
+{
+    const auto it = m_addresses.constFind(tile);
+    if (it != m_addresses.cend())
+        return *it;
+    m_otherAddress = m_address(tile);
+    return m_otherAddress;
+}
+
+int MapTileSchedule::outOn(int lane) const
+{
+    return int(std::count_if(m_answers.cbegin(), m_answers.cend(), [lane](const Answer &a) { return a.lane == lane; }));
+}
+
+qsizetype MapTileSchedule::failuresForAway(const MapTileMemory::Host &host)
+{
+    // Failures in a row as unlikely, were it answering, as one in fifty,
+    // by how often its tiles failed lately: two where they hardly did,
+    // some twenty where most tiles fail.
+    const auto failed = std::count(host.lately.cbegin(), host.lately.cend(), true);
+    const double share = double(failed + 1) / double(host.lately.size() + 2);
+    const double needed = std::ceil(std::log(1.0 / 50) / std::log(share));
+    return qsizetype(std::clamp(needed, 2.0, 24.0));
+}
+
+void MapTileSchedule::noteOutcome(bool failed)
+{
+    QList<bool> &lately = m_memory.host(m_host).lately;
+    lately.append(failed);
+    if (lately.size() > 32)
+        lately.removeFirst();
+}
+
+void MapTileSchedule::answered(qint64 nowMs, const Answer &answer)
+{
+    noteOutcome(false);
+    MapTileMemory::Host &host = m_memory.host(m_host);
+    host.answeredAskedAtMs = std::max(host.answeredAskedAtMs, answer.askedAtMs);
+    host.answeredAtMs = nowMs;
+    // It answers what was asked as early: those tiles failed alone.
+    for (auto it = host.failedSinceAnswer.begin(); it != host.failedSinceAnswer.end();) {
+        if (it->askedAtMs <= answer.askedAtMs) {
+            m_memory.failedAlone(it.key());
+            it = host.failedSinceAnswer.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!host.away)
+        return;
+    host.away = false;
+    host.probeOutSinceMs = -1;
+    host.probesOut = 0;
+    // The probes still out are answers like any other now. Requests asked
+    // while it was away and still unanswered went out into its silence:
+    // they are asked again, as the others are.
+    QList<AnswerId> lost;
+    for (auto it = m_answers.begin(); it != m_answers.end(); ++it) {
+        if (!it->began && !it->probe && it->askedAtMs < answer.askedAtMs)
+            lost.append(it.key());
+        it->probe = false;
+    }
+    for (const AnswerId id : std::as_const(lost))
+        letGo(id, Why::AskedAgain);
+    m_out.news.append(News::ServerBack);
+}
+
+void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
+{
+    MapTileMemory::Host &host = m_memory.host(m_host);
+    if (answer.probe && host.away) {
+        // The server's, not the tile's: the next probe two paces after the
+        // last of them.
+        if (host.probesOut > 0 && --host.probesOut == 0) {
+            host.probeOutSinceMs = -1;
+            host.probeDueAtMs = nowMs + 2 * host.paceMs;
+        }
+        return;
+    }
+    const QString at = address(answer.tile);
+    const MapTileMemory::TileState before = m_memory.state(at);
+    // The server answered what was asked as late (bytes of answers begun
+    // earlier come on through a server's failure), or, for an answer that
+    // began and then stopped, others came on after it; or this tile failed
+    // so before, or failed with the server and fails still now that it is
+    // back: its own fault, which says nothing of the server.
+    const bool alone = (answer.began ? m_lastHeardAtMs > answer.lastBytesAtMs
+                                     : host.answeredAskedAtMs >= answer.askedAtMs)
+                       || m_memory.failsAlone(at, nowMs)
+                       || (before.withServer && host.answeredAtMs > before.excusedAtMs);
+    m_memory.fault(at, MapTileMemory::Fault::Passing, alone, nowMs, m_settings.retryPauseMs,
+                   m_settings.missingPauseMs);
+    // Only failures while it answered tell how often its tiles fail.
+    if (alone) {
+        if (!host.away)
+            noteOutcome(true);
+        return;
+    }
+    if (host.away)
+        m_memory.excuse(at, before, nowMs);
+    else if (!host.failedSinceAnswer.contains(at))
+        host.failedSinceAnswer.insert(at, MapTileMemory::Host::Failure{answer.askedAtMs, before});
+}
+
+void MapTileSchedule::faulted(qint64 nowMs, const MapTileId &tile, MapTileMemory::Fault kind)
+{
+    // Its answer began: the server answers, and the fault is the tile's.
+    m_memory.fault(address(tile), kind, true, nowMs, m_settings.retryPauseMs, m_settings.missingPauseMs);
+}
+
+void MapTileSchedule::verdict(qint64 nowMs, const MapTileId &tile)
+{
+    m_memory.pause(address(tile), nowMs + m_settings.missingPauseMs, nowMs);
+}
+
+void MapTileSchedule::probeNow(qint64 nowMs)
+{
+    MapTileMemory::Host &host = m_memory.host(m_host);
+    if (!host.away || host.probesOut > 0)
+        return;
+    host.probeDueAtMs = std::min(host.probeDueAtMs, nowMs);
+    // Someone waits: a few tiles, should the server lack one for good.
+    host.probesDue = probesWhenAsked;
+}
+
+double MapTileSchedule::rate(const Answer &answer, qint64 nowMs) const
+{
+    const qint64 window = std::clamp<qint64>(nowMs - answer.askedAtMs, 1, m_settings.deadlineMs);
+    qint64 before = 0;
+    for (const Arrival &arrival : answer.arrivals) {
+        if (arrival.atMs > nowMs - window)
+            break;
+        before = arrival.bytes;
+    }
+    return double(answer.received - before) / double(window);
+}
+
+double MapTileSchedule::msToDone(const Answer &answer, qint64 nowMs) const
+{
+    const qint64 whole = answer.announced >= 0 ? answer.announced : m_settings.maximumTileBytes;
+    const double left = double(std::max<qint64>(whole - answer.received, 1));
+    const double bytesPerMs = rate(answer, nowMs);
+    return bytesPerMs > 0 ? left / bytesPerMs : std::numeric_limits<double>::infinity();
+}
+
+double MapTileSchedule::fastest(qint64 nowMs) const
+{
+    double best = 0;
+    for (const Sample &sample : m_rates) {
+        if (sample.atMs > nowMs - 3 * m_settings.deadlineMs)
+            best = std::max(best, sample.bytesPerMs);
+    }
+    return best;
+}
+
+void MapTileSchedule::noteRate(qint64 nowMs, double bytesPerMs)
+{
+    m_rates.push_back(Sample{nowMs, bytesPerMs});
+    while (!m_rates.empty() && (m_rates.front().atMs <= nowMs - 3 * m_settings.deadlineMs || m_rates.size() > 64))
+        m_rates.pop_front();
+}
+
+double MapTileSchedule::totalRate(qint64 fromMs, qint64 toMs) const
+{
+    if (toMs <= fromMs)
+        return 0;
+    qint64 sum = 0;
+    for (const auto &[atMs, count] : m_arrivals) {
+        if (atMs >= fromMs && atMs < toMs)
+            sum += count;
+    }
+    return double(sum) / double(toMs - fromMs);
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "platform/kits/map/MapTileId.h"
+#include "platform/kits/map/MapTileMemory.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// When one map asks its tile server for which tile, and when it lets an
+// answer go: the map's rules in one place, with no network and no clock of
+// its own. It is told what happens (the tiles wanted, an answer's head, its
+// bytes, its end, the time) and answers with what to do (ask, let go, wake
+// at); MapTileLoader is its Qt side. What it learns of tiles and servers
+// goes into a MapTileMemory that every map shares.
+//
+// Each request goes out at once, on a lane of connections of its own (a
+// lane being one network manager, which opens connectionsPerLane to a
+// host): the schedule never asks more than its lanes hold, so no request
+// waits in Qt's queue, and it decides which tile goes next.
+//
+// - The queue. Tiles on screen go first, then those about to be; of each,
+//   a tile never yet failed before one asked again, and one whose answer
+//   was too slow last.
+// - Each answer is judged by how its bytes come, from when it was asked
+//   for: one not begun within the deadline is no answer; one whose bytes
+//   stop for a deadline has stalled; one that brings fewer than
+//   minimumBytesPerSecond over a deadline trickles. Each is let go.
+// - The status speaks first. Only a 200 brings a tile. A 5xx, 408 or 429
+//   is a failure that passes, whatever page comes with it; any other status
+//   is the server's verdict on the tile, asked for again only after
+//   missingPauseMs. The page is never read; a short one is let come at once
+//   so that its connection serves the next tile, else it is let go.
+// - A tile that fails in passing waits the retry pause, twice as long with
+//   each further fault of its own, whatever its server does.
+// - A server is away only while it answers nothing: once two tiles have
+//   failed in passing with no answer of it between, one of them never
+//   failed before, and nothing asked of it is still to be answered. Its
+//   tiles then wait, and one of them at a time is asked (the probe): a
+//   retry pause after it went, then every two, and at once when the
+//   network is back or the person looks at new places. When it answers
+//   anything, the view is asked for at once.
+// - What a tile on screen waits on is bounded. A tile on screen that is
+//   due (never yet failed, or failed in passing) and finds every
+//   connection taken is given one whose answer is far slower than the
+//   server can be: the answer of a tile that was too slow before, once it
+//   has had an eighth of a deadline; one that has come at under a
+//   thirty-second of the fastest answer of the last deadlines, once it has
+//   had a deadline; one about to end never. When no answer is plainly so,
+//   yet each has been out a deadline, an experiment tells a slow link from
+//   a server that trickles: the tile goes on a lane of its own, and the
+//   server's total rate is looked at over a quarter of a deadline. A link
+//   that every connection shares brings no more for more answers, and its
+//   answers are left to end: nothing of an honest slow link is thrown
+//   away. A server whose total grows sends each answer at a rate of its
+//   own; its answers then give way to the tiles waiting, each after a
+//   quarter of a deadline, so the good tiles among them come.
+class MapTileSchedule
+{
+public:
+    struct Settings
+    {
+        qint64 deadlineMs = 20000;
+        qint64 retryPauseMs = 15000;
+        qint64 missingPauseMs = 10 * 60 * 1000;
+        // Lanes of tiles; one more is the experiment's.
+        int lanes = 2;
+        int connectionsPerLane = 6;
+        int minimumBytesPerSecond = 32;
+        // All a tile may have, for an answer that does not say its length.
+        qint64 maximumTileBytes = 2 * 1024 * 1024;
+        // A failure's page up to this long is let come, briefly.
+        qint64 shortPageBytes = 64 * 1024;
+    };
+
+    using AnswerId = quint64;
+    struct Ask
+    {
+        AnswerId answer;
+        MapTileId tile;
+        int lane;
+        bool urgent;  // on screen
+    };
+    enum class Why {
+        NoLongerWanted,
+        NoAnswer,       // nothing came within the deadline
+        Stalled,
+        Trickled,
+        HeldUp,         // gave way to a tile on screen
+        PageNotAtOnce,  // a failure's page that did not come at once, or is long
+        AskedAgain,     // asked of a server away, now back, and not answered yet
+    };
+    struct LetGo
+    {
+        AnswerId answer;
+        Why why;
+    };
+    enum class News { ServerAway, ServerBack };
+    struct Actions
+    {
+        QList<Ask> asks;
+        QList<LetGo> letGo;
+        QList<News> news;
+        int failures = 0;      // requests that brought no tile
+        qint64 wakeAtMs = -1;  // wake() then; -1 when nothing is waited for
+    };
+
+    MapTileSchedule(MapTileMemory &memory, QString host, std::function<QString(const MapTileId &)> address,
+                    const Settings &settings);
+
+    [[nodiscard]] const Settings &settings() const { return m_settings; }
+    void setRetryPause(qint64 ms) { m_settings.retryPauseMs = std::max<qint64>(ms, 1); }
+    void setDeadline(qint64 ms) { m_settings.deadlineMs = std::max<qint64>(ms, 1); }
+
+    // The tiles wanted now, most wanted first; the first urgentCount are on
+    // screen. Answers for tiles no longer wanted are let go.
+    Actions want(qint64 nowMs, const QList<MapTileId> &tiles, int urgentCount);
+    // A wanted tile is not to be had but from the server.
+    Actions need(qint64 nowMs, const MapTileId &tile);
+    // The answer's final status (a redirect followed, or an interim status,
+    // is none) and the length it announced (-1 when it did not).
+    Actions head(qint64 nowMs, AnswerId answer, int status, qint64 announced);
+    // More of the answer came; what to do changes only as time passes.
+    void bytes(qint64 nowMs, AnswerId answer, qint64 count);
+    // The answer ended: whole, or cut off (or never begun) by a failure of
+    // the connection. A 200 ended whole is to be decoded.
+    Actions ended(qint64 nowMs, AnswerId answer, bool whole);
+    // The answer is the server's fault and was let go: the server would
+    // most likely send the same, so the tile waits missingPauseMs.
+    Actions refused(qint64 nowMs, AnswerId answer);
+    Actions decoded(qint64 nowMs, const MapTileId &tile, bool usable);
+    Actions wake(qint64 nowMs);
+    // The system says its network is back.
+    Actions networkBack(qint64 nowMs);
+
+    // Whether the tile is needed, asked for or being decoded.
+    [[nodiscard]] bool holds(const MapTileId &tile) const;
+    // Tiles asked for or being decoded.
+    [[nodiscard]] int pendingCount() const;
+    [[nodiscard]] bool isServerAway() const;
+    [[nodiscard]] std::optional<MapTileId> tileOf(AnswerId answer) const;
+    [[nodiscard]] bool isUrgent(const MapTileId &tile) const;
+
+private:
+    struct Arrival
+    {
+        qint64 atMs;
+        qint64 bytes;  // of the answer by then
+    };
+    struct Answer
+    {
+        MapTileId tile;
+        int lane = 0;
+        bool urgent = false;
+        bool probe = false;
+        qint64 askedAtMs = 0;
+        bool began = false;
+        int status = 0;
+        qint64 announced = -1;
+        qint64 received = 0;
+        qint64 lastBytesAtMs = 0;
+        std::deque<Arrival> arrivals;  // of the last deadline, and the one before
+        // Its status has spoken: only its short page is still let come.
+        qint64 pageUntilMs = -1;
+        // Seen far slower than the server can be.
+        bool slowSeen = false;
+    };
+    enum class Link { Unknown, Shared, PerAnswer };
+
+    Actions finish(qint64 nowMs);
+    void judge(qint64 nowMs);
+    void judgeExperiment(qint64 nowMs);
+    void lookAtAway(qint64 nowMs);
+    void askProbe(qint64 nowMs);
+    void assign(qint64 nowMs, bool serverAway);
+    void experiment(qint64 nowMs, const QList<MapTileId> &queued);
+    struct Victim
+    {
+        double bytesPerMs;
+        AnswerId answer;
+        bool hadTurn;  // out a deadline
+    };
+    // The answers that give way to a tile on screen, slowest first.
+    [[nodiscard]] QList<Victim> victims(qint64 nowMs) const;
+    [[nodiscard]] QList<MapTileId> queue(qint64 nowMs) const;
+    // The tiles needed, most wanted first.
+    [[nodiscard]] QList<MapTileId> needed() const;
+    // Never failed, nor waiting for its server.
+    [[nodiscard]] bool isFresh(const MapTileId &tile, qint64 nowMs) const;
+    [[nodiscard]] qint64 nextWake(qint64 nowMs) const;
+
+    // The tile's address; a reference valid until the next call.
+    [[nodiscard]] const QString &address(const MapTileId &tile) const;
+    void ask(qint64 nowMs, const MapTileId &tile, int lane, bool probe);
+    void letGo(AnswerId answer, Why why);
+    [[nodiscard]] bool asked(const MapTileId &tile) const;
+    [[nodiscard]] int outOn(int lane) const;
+
+    // How many tiles must fail with nothing answered before the server is
+    // taken for away.
+    [[nodiscard]] static qsizetype failuresForAway(const MapTileMemory::Host &host);
+    void noteOutcome(bool failed);
+    // The server answered something: it is not away (any more).
+    void answered(qint64 nowMs, const Answer &answer);
+    // The answer's tile failed in passing (no answer, a 5xx, 408 or 429, an
+    // answer cut off or stalled).
+    void failedInPassing(qint64 nowMs, const Answer &answer);
+    void faulted(qint64 nowMs, const MapTileId &tile, MapTileMemory::Fault kind);
+    void verdict(qint64 nowMs, const MapTileId &tile);
+    void probeNow(qint64 nowMs);
+
+    // Bytes a millisecond of the answer over its last deadline, or since it
+    // was asked for when it is younger.
+    [[nodiscard]] double rate(const Answer &answer, qint64 nowMs) const;
+    [[nodiscard]] double msToDone(const Answer &answer, qint64 nowMs) const;
+    // The fastest an answer of the server came lately (bytes a millisecond), 0 when none did.
+    [[nodiscard]] double fastest(qint64 nowMs) const;
+    void noteRate(qint64 nowMs, double bytesPerMs);
+    // Bytes a millisecond the server brought over [fromMs, toMs).
+    [[nodiscard]] double totalRate(qint64 fromMs, qint64 toMs) const;
+
+    MapTileMemory &m_memory;
+    QString m_host;
+    std::function<QString(const MapTileId &)> m_address;
+    Settings m_settings;
+
+    QList<MapTileId> m_wanted;
+    QHash<MapTileId, qsizetype> m_wantedAt;
+    QHash<MapTileId, QString> m_addresses;  // of the tiles wanted
+    mutable QString m_otherAddress;
+    QHash<MapTileId, AnswerId> m_askedFor;  // answers that still hold their tile
+    int m_urgentCount = 0;
+    QSet<MapTileId> m_needed;
+    QSet<MapTileId> m_decoding;
+    QHash<AnswerId, Answer> m_answers;
+    qint64 m_lastHeardAtMs = -1;  // when bytes of the server last came
+    AnswerId m_nextAnswer = 1;
+
+    struct Sample
+    {
+        qint64 atMs;
+        double bytesPerMs;
+    };
+    std::deque<Sample> m_rates;
+    // The server's bytes as they came, over the last two deadlines.
+    std::deque<std::pair<qint64, qint64>> m_arrivals;
+    Link m_link = Link::Unknown;
+    qint64 m_linkKnownUntilMs = 0;
+    qint64 m_experimentAtMs = -1;
+    double m_experimentBefore = 0;
+    int m_experimentBeside = 0;   // answers out as it began
+    int m_experimentAnswers = 0;  // it added
+
+    Actions m_out;
+};
