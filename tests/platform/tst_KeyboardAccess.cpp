@@ -1,6 +1,7 @@
 // Full keyboard access through the platform's own widgets, in a window, with
 // key events only: Tab in reading order, the bar's buttons, Escape and Return,
-// controls scrolled into view, and the focus ring.
+// controls scrolled into view, the focus ring, and where the keyboard lands
+// when another window gives it back.
 
 #include "platform/controls/UIHorizontalScrollView.h"
 #include "platform/controls/UIScrollView.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/UITextFieldDelegate.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/ViewLayer.h"
+#include "support/KeyboardDetour.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -102,6 +104,23 @@ public:
         field->resignFirstResponder();
         return true;
     }
+};
+
+// A wait over the window, as the kit's: it holds the keyboard when nothing
+// else may, and passes none on with Tab, also as it hides.
+class WaitLayer : public QWidget
+{
+public:
+    explicit WaitLayer(const QRect &frame)
+    {
+        setObjectName(u"wait"_s);
+        setGeometry(frame);
+        UIWindow::setWaitLayer(this);
+        KeyboardAccess::setHoldsKeyboard(this);
+    }
+
+protected:
+    bool focusNextPrevChild(bool) override { return true; }
 };
 
 UITextField *field(QWidget *parent, const QString &name, const QRect &frame)
@@ -892,6 +911,101 @@ private slots:
         press(Qt::Key_Escape);
         QVERIFY(UIAlertController::presentedAlerts(m_window.get()).isEmpty());
         QCOMPARE(focusName(), expected);
+    }
+
+    // Another window takes the keyboard and gives it back, at several
+    // moments. Qt gives it back to the control that had it, if that still
+    // shows; else it would give it to the first control of its own chain,
+    // the one made first (here the segment, low on the screen), and Tab
+    // would go on from there. The window places it instead, as it would have
+    // (held by the window, a wait, or the screen's first control while the
+    // keyboard is in use), so the first Tab, once a wait on top has gone,
+    // reaches what it reaches when nothing was taken.
+    void keyboardGivenBackLandsWhereTheWindowWouldPutIt_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("keysInUse");
+        QTest::addColumn<QString>("landsOn");
+        QTest::addColumn<QString>("firstTab");
+        QTest::newRow("nothing-holds-it") << u"nothing"_s << false << u"window"_s << u"menu"_s;
+        QTest::newRow("a-control-holds-it") << u"control"_s << true << u"middle"_s << u"segment"_s;
+        QTest::newRow("a-click-put-it-on-a-control") << u"clicked"_s << false << u"middle"_s << u"segment"_s;
+        QTest::newRow("wait-over-nothing") << u"wait"_s << false << u"wait"_s << u"menu"_s;
+        QTest::newRow("wait-over-nothing-keys-in-use") << u"wait"_s << true << u"wait"_s << u"middle"_s;
+        QTest::newRow("wait-over-a-control") << u"wait-over-control"_s << true << u"middle"_s << u"segment"_s;
+        QTest::newRow("alert") << u"alert"_s << true << u"alertAction_0"_s << u"alertAction_1"_s;
+        QTest::newRow("overlay") << u"overlay"_s << true << u"reason"_s << u"confirm"_s;
+        QTest::newRow("clicked-control-deleted") << u"deleted"_s << false << u"window"_s << u"menu"_s;
+        QTest::newRow("control-deleted-under-a-wait") << u"deleted-under-wait"_s << true << u"wait"_s << u"segment"_s;
+        QTest::newRow("control-hidden") << u"hidden"_s << true << u"menu"_s << u"segment"_s;
+    }
+
+    void keyboardGivenBackLandsWhereTheWindowWouldPutIt()
+    {
+        QFETCH(QString, moment);
+        QFETCH(bool, keysInUse);
+        QFETCH(QString, landsOn);
+        QFETCH(QString, firstTab);
+        // Once as it stands, once given back by another window meanwhile.
+        QStringList reached;
+        for (const bool givenBack : {false, true}) {
+            cleanup();
+            init();
+            auto *root = new UIViewController;
+            // Made first, shown last: Qt's chain finds it first.
+            button(root, u"segment"_s, {10, 400, 100, 30});
+            button(root, u"menu"_s, {10, 10, 100, 30});
+            QPointer<UIButton> middle = button(root, u"middle"_s, {10, 200, 100, 30});
+            showWindow(root);
+
+            // Nothing holds the keyboard (what held it went), or a control
+            // clicked, or one reached by keys.
+            if (moment == u"nothing" || moment == u"wait")
+                m_window->clearFocus();
+            else if (moment == u"clicked" || moment == u"deleted")
+                QTest::mouseClick(middle, Qt::LeftButton);
+            else
+                middle->setFocus(Qt::TabFocusReason);
+            m_window->setKeyboardInUse(keysInUse);
+            QPointer<QWidget> wait;
+            if (moment.startsWith(u"wait") || moment == u"deleted-under-wait") {
+                wait = new WaitLayer(m_window->rect());
+                m_window->addSubview(wait);
+            } else if (moment == u"alert") {
+                auto *alert = new UIAlertController(QString(), u"Delete the draft?"_s);
+                alert->addAction({u"Keep"_s, UIAlertAction::Style::Cancel, {}});
+                alert->addAction({u"Delete"_s, UIAlertAction::Style::Destructive, {}});
+                root->present(alert, false);
+            } else if (moment == u"overlay") {
+                auto *overlay = new QWidget;
+                overlay->setGeometry(m_window->rect());
+                UITextField *reason = field(overlay, u"reason"_s, {10, 400, 300, 40});
+                button(overlay, u"confirm"_s, {10, 460, 300, 44});
+                m_window->addSubview(overlay);
+                reason->becomeFirstResponder();
+            }
+            const auto meanwhile = [&] {
+                if (moment.startsWith(u"deleted"))
+                    delete middle;
+                else if (moment == u"hidden")
+                    middle->hide();
+            };
+            if (givenBack) {
+                QVERIFY(takeKeyboardAwayAndBack(m_window.get(), meanwhile));
+                QCOMPARE(focusName(), landsOn);
+            } else {
+                meanwhile();
+            }
+            if (wait) {
+                // As a wait ends: out of the window, then gone.
+                wait->hide();
+                wait->setParent(nullptr);
+                delete wait;
+            }
+            press(Qt::Key_Tab);
+            reached << focusName();
+        }
+        QCOMPARE(reached, QStringList({firstTab, firstTab}));
     }
 
     // A reload while the list has the keyboard (search results answering

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/KeyboardDetour.h"
 #include "support/LogCapture.h"
 #include "support/StdoutCapture.h"
 
@@ -11,6 +12,8 @@
 #include "network/NetworkService.h"
 #include "platform/foundation/JsonMapper.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationItem.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
@@ -26,6 +29,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScreen>
 
 using namespace ShellTest;
@@ -736,6 +740,60 @@ private slots:
         QCOMPARE(m_schedule.size(), 1);
         QVERIFY(qobject_cast<SplashViewController *>(m_schedule.first().object));
         QVERIFY(m_schedule.first().userInfo.isEmpty());
+    }
+
+    // Another window takes the keyboard during a signed-in start's wait and
+    // gives it back, on the splash or over the inbox while its list is
+    // still out. Nothing of the window had the keyboard, so the wait takes
+    // it, and once the list is in the window holds it as without the detour:
+    // the first Tab reaches Menu, not the In Progress segment (made first)
+    // and the cards after it.
+    void signedInStartGivenTheKeyboardBackTabsToMenuFirst_data()
+    {
+        QTest::addColumn<QString>("givenBack");
+        QTest::newRow("not-taken") << QString();
+        QTest::newRow("on-the-splash") << u"splash"_qs;
+        QTest::newRow("over-the-inbox") << u"inbox"_qs;
+    }
+
+    void signedInStartGivenTheKeyboardBackTabsToMenuFirst()
+    {
+        QFETCH(QString, givenBack);
+        signIn();
+        m_server.on("POST", "/device/", success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}}));
+        m_server.on("GET", "/appupdate/", success(noUpdate()));
+        m_server.on("GET", "/countries/", success(countries()).heldBack());
+        QStringList numbers;
+        for (int i = 1; i <= 34; ++i)
+            numbers << u"ZV-%1"_qs.arg(i);
+        m_server.on("GET", "/orders/inprogress/", success(SceneTest::inProgressOrders(numbers, false)).heldBack());
+        m_server.on("GET", "/orders/completed/", success(QJsonObject{{u"count"_qs, 0}, {u"results"_qs, QJsonArray()}}));
+        launch();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        // Given back there, the keyboard lands on the wait.
+        const auto landsOnTheWaitIfGivenBack = [&](const QString &where) {
+            return givenBack != where
+                || (takeKeyboardAwayAndBack(window())
+                    && QApplication::focusWidget() == ActivityIndicator::shared().container());
+        };
+
+        QTRY_COMPARE(m_server.heldBackCount("GET", "/countries/"), 1);
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QVERIFY(landsOnTheWaitIfGivenBack(u"splash"_qs));
+        QCOMPARE(m_server.release("GET", "/countries/"), 1);
+        // The hand-over's reload, then the inbox's own load, which holds the wait.
+        QTRY_COMPARE(m_server.heldBackCount("GET", "/orders/inprogress/"), 2);
+        QVERIFY(ActivityIndicator::shared().isShown());
+        QVERIFY(landsOnTheWaitIfGivenBack(u"inbox"_qs));
+
+        QCOMPARE(m_server.release(), 2);
+        settle();
+        MVInboxListViewController *list = inbox(window());
+        QTRY_COMPARE(list->ordersInProgressTableView()->numberOfRowsInSection(0), 34);
+        QCOMPARE(QApplication::focusWidget(), window());
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list->navigationController()->navigationBar()->leftButtons().value(0));
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Menu"_qs);
     }
 
     void leftWidthIsHalfTheViewPlusFifty_data()

@@ -642,6 +642,22 @@ void UIWindow::resizeEvent(QResizeEvent *event)
         m_launchScreen->setGeometry(bounds);
 }
 
+void UIWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Sent as the window becomes the active one, before Qt hands the
+    // keyboard back; with a popup up, Qt hands nothing back.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_destroying || !m_visible
+        || QApplication::activePopupWidget())
+        return;
+    QWidget *kept = focusWidget();
+    if (kept && kept->isVisible() && kept->isEnabled())
+        return;
+    // The control that had it went meanwhile (hidden, deleted), or none had
+    // it: Qt now finds the window's choice and leaves it there.
+    placeFocus(keyboardLayer());
+}
+
 bool UIWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::ChildRemoved) {

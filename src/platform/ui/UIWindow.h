@@ -119,6 +119,12 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    // Given the keyboard back by another window: Qt gives it to the control
+    // that had it if that still shows, else to the first its own chain finds
+    // (the order widgets were made in, not the reading order); with none
+    // that shows, the window places it before Qt looks, as keepFocusInWindow
+    // would.
+    void changeEvent(QEvent *event) override;
     // Tab and Backtab go round the keyboard layer in reading order.
     bool focusNextPrevChild(bool next) override;
 
