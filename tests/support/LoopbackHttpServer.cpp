@@ -153,6 +153,13 @@ ScriptedAnswer ScriptedAnswer::inParts(int parts, int intervalMs) const
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::afterInterim(int status) const
+{
+    ScriptedAnswer copy = *this;
+    copy.interimStatus = status;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::chunked() const
 {
     ScriptedAnswer copy = *this;
@@ -516,7 +523,11 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
         return;
     }
     using Framing = ScriptedAnswer::Framing;
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    QByteArray out;
+    if (answer.interimStatus)
+        out = "HTTP/1.1 " + QByteArray::number(answer.interimStatus) + " Early Hints\r\n"
+              "Link: </tiles/style.css>; rel=preload\r\n\r\n";
+    out += "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : answer.headers) {
         out += name + ": " + value + "\r\n";

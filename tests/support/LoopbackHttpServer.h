@@ -62,6 +62,7 @@ struct ScriptedAnswer
     int partIntervalMs = 0;       // ...one every this long, the first with the head
     Framing framing = Framing::Length;
     bool held = false;            // kept back until the test releases it
+    int interimStatus = 0;        // an interim head (1xx) goes first, when set
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
@@ -94,6 +95,9 @@ struct ScriptedAnswer
     // ended by closing the connection; sent with the head in one write
     // unless inParts() says otherwise.
     [[nodiscard]] ScriptedAnswer chunked() const;
+    // The same answer after an interim head of that status (103 Early
+    // Hints, with a Link), in the same write: only the final head answers.
+    [[nodiscard]] ScriptedAnswer afterInterim(int status) const;
     [[nodiscard]] ScriptedAnswer untilClose() const;
 };
 
