@@ -348,6 +348,66 @@ private slots:
         verifyHeardOnce(heard, QApplication::focusWidget(), landed);
     }
 
+    // What is announced of a screen under another layer (an alert, a wait)
+    // is out of reach: read out once the layer has gone, after where the
+    // keyboard then lands, and only once; words of what no longer shows by
+    // then are not read out at all.
+    void anAnnouncementUnderALayerIsHeardOnceItGoes_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<bool>("stillShows");
+        QTest::newRow("under-an-alert") << true << true;
+        QTest::newRow("under-a-wait") << false << true;
+        QTest::newRow("under-an-alert-gone-before-it") << true << false;
+    }
+    void anAnnouncementUnderALayerIsHeardOnceItGoes()
+    {
+        QFETCH(bool, alert);
+        QFETCH(bool, stillShows);
+        const QString said = u"The list of orders could not be updated."_qs;
+        QPointer<UIAlertController> shown;
+        QWidget *layer = nullptr;
+        if (alert) {
+            shown = new UIAlertController(u""_qs, u"Your order has been cancelled."_qs);
+            shown->addAction({u"Ok"_qs, UIAlertAction::Style::Default, {}});
+            m_screen->present(shown, false);
+            QTRY_VERIFY(shown->isAncestorOf(QApplication::focusWidget()));
+        } else {
+            layer = coverWindow(m_window.get());
+        }
+        HeardEvents heard;
+        Accessibility::announce(m_screen->list, said);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(heard.announcements().isEmpty());
+        if (!stillShows)
+            m_screen->list->hide();
+
+        if (alert)
+            QVERIFY(shown->triggerAction(u"Ok"_qs));
+        else
+            uncover(layer);
+        QTRY_COMPARE(QApplication::focusWidget(), m_screen->send.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(heard.announcements(), stillShows ? QStringList{said} : QStringList{});
+        if (!stillShows)
+            return;
+        const QList<HeardEvents::Event> &all = heard.all();
+        const auto announcement = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification;
+        });
+        const auto focus = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::Focus;
+        });
+        if (alert) {
+            // The keyboard came back from the alert: heard there first.
+            QVERIFY2(focus != all.cend(), "the keyboard was not heard coming back");
+            QVERIFY2(focus < announcement, "announced before the keyboard was heard where it landed");
+        }
+        // Nothing more comes of it later.
+        Accessibility::reachChanged();
+        QCOMPARE(heard.announcements(), QStringList{said});
+    }
+
     // What changed away from the keyboard is read out at once, as a
     // notification of the window that shows nothing and takes nothing; the
     // keyboard stays where it is. The same words again are heard again.
