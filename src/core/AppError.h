@@ -38,6 +38,10 @@ public:
     // by the request execution.
     [[nodiscard]] bool isRefusal() const { return m_refusal; }
     void setRefusal(bool refusal) { m_refusal = refusal; }
+    // A change that went out and got no whole answer: the server may have
+    // saved it, and the message says so. Set only by the request execution.
+    [[nodiscard]] bool mayHaveBeenSaved() const { return m_mayHaveBeenSaved; }
+    void setMayHaveBeenSaved(bool mayHaveBeenSaved) { m_mayHaveBeenSaved = mayHaveBeenSaved; }
 
 private:
     int m_code = 0;
@@ -45,6 +49,7 @@ private:
     bool m_transportFailure = false;
     bool m_successWithoutData = false;
     bool m_refusal = false;
+    bool m_mayHaveBeenSaved = false;
 };
 
 using AppErrorPtr = std::shared_ptr<AppError>;

@@ -15,6 +15,7 @@ ApiAnswer::ApiAnswer(const std::optional<JsonData> &data, const AppErrorPtr &err
         m_transportFailure = error->isTransportFailure();
         m_successWithoutData = error->isSuccessWithoutData() && !data;
         m_refusal = error->isRefusal() && !data;
+        m_mayHaveBeenSaved = error->mayHaveBeenSaved();
     } else if (data) {
         m_data = data;
     } else {

@@ -44,6 +44,10 @@ public:
     // Rule 1 for the server's own refusal of the request (AppError::isRefusal):
     // its answer, as against a failure it or the network had.
     [[nodiscard]] bool isRefusal() const { return m_refusal; }
+    // Rule 1 for a change that went out and got no whole answer
+    // (AppError::mayHaveBeenSaved): the server may have saved it, as the
+    // message says; what shows it (a list) is asked for again.
+    [[nodiscard]] bool mayHaveBeenSaved() const { return m_mayHaveBeenSaved; }
 
     // The data object (rule 2); empty for a failure.
     [[nodiscard]] QJsonObject data() const { return m_data ? m_data->toObject() : QJsonObject(); }
@@ -63,4 +67,5 @@ private:
     bool m_transportFailure = false;
     bool m_successWithoutData = false;
     bool m_refusal = false;
+    bool m_mayHaveBeenSaved = false;
 };

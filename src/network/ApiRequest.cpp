@@ -61,9 +61,21 @@ ParameterEncoding ApiRequest::Auth::encoding() const
                                                                    : ParameterEncoding::JSON;
 }
 
-bool ApiRequest::Auth::changesPassword() const
+std::optional<SentChanges::Kind> ApiRequest::Auth::change() const
 {
-    return m_case == Case::changePassword || m_case == Case::updatePassword;
+    switch (m_case) {
+    case Case::changePassword:
+    case Case::updatePassword: return SentChanges::Kind::PasswordChange;
+    case Case::signUp:
+    case Case::verifyOTP: return SentChanges::Kind::SignUpStep;
+    case Case::signIn:
+    case Case::resetPassword:
+    case Case::resetPasswordCode: return std::nullopt;
+    case Case::getOTP:
+    case Case::userProfile:
+    case Case::profileSettings: break;
+    }
+    return RequestSignatureProtocol::change();
 }
 
 // ---- Order ----

@@ -54,8 +54,10 @@ public:
     [[nodiscard]] QString apiMethod() const override;
     [[nodiscard]] HttpMethod apiMethodType() const override;
     [[nodiscard]] ParameterEncoding encoding() const override;
-    // The change of a signed-in person's, and the one at the end of a reset.
-    [[nodiscard]] bool changesPassword() const override;
+    // The password: the change of a signed-in person's, and the one at the
+    // end of a reset. The steps of signing up: the account and its code.
+    // Not changes: sign-in, and asking for a reset code again.
+    [[nodiscard]] std::optional<SentChanges::Kind> change() const override;
 
 private:
     Case m_case;

@@ -11,6 +11,7 @@ CancelOrderAnswer::CancelOrderAnswer(const QString &trackingNumber, const std::o
     m_isError = answer.isFailure() && !answer.isSuccessWithoutData();
     if (m_isError) {
         m_message = answer.message();
+        m_mayHaveBeenSaved = answer.mayHaveBeenSaved();
         return;
     }
     CancelOrderReasons::forget(trackingNumber);

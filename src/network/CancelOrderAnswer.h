@@ -19,10 +19,14 @@ public:
     CancelOrderAnswer(const QString &trackingNumber, const std::optional<QJsonObject> &data, const AppErrorPtr &error);
 
     [[nodiscard]] bool isError() const { return m_isError; }
+    // A failure that may not be one: the cancel went out and its answer was
+    // lost (ApiAnswer::mayHaveBeenSaved). The order may be cancelled.
+    [[nodiscard]] bool mayHaveBeenSaved() const { return m_mayHaveBeenSaved; }
     // The failure's text, or the server's confirmation (may be empty).
     [[nodiscard]] const QString &message() const { return m_message; }
 
 private:
     bool m_isError = false;
+    bool m_mayHaveBeenSaved = false;
     QString m_message;
 };

@@ -40,3 +40,16 @@ QString NetworkRequestConstants::FailureMSG(HttpError::Fault fault) const
     }
     return WrongMSG();
 }
+
+QString NetworkRequestConstants::MayBeSavedMSG(SentChanges::Kind kind) const
+{
+    switch (kind) {
+    case SentChanges::Kind::PasswordChange:
+        return localized(QStringLiteral("PASSWORD_MAY_BE_CHANGED_MSG"));
+    case SentChanges::Kind::SignUpStep:
+        return localized(QStringLiteral("CHANGE_MAY_BE_SAVED_SIGN_IN_MSG"));
+    case SentChanges::Kind::Change:
+        break;
+    }
+    return localized(QStringLiteral("CHANGE_MAY_BE_SAVED_MSG"));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/SentChanges.h"
 #include "platform/http/HttpError.h"
 
 #include <QString>
@@ -26,6 +27,10 @@ struct NetworkRequestConstants
     // server's: the one place that words each kind of failure, for every
     // screen (the API's, the map's geocoder and place search).
     [[nodiscard]] QString FailureMSG(HttpError::Fault fault) const;
+    // What a person is told of a change that went out and got no whole
+    // answer: it may have been saved, and how to see whether it was (the
+    // password to try first; signing in, for a step of signing up).
+    [[nodiscard]] QString MayBeSavedMSG(SentChanges::Kind kind) const;
 
     // A status by which the server answers about the request itself (4xx),
     // as against one that says it failed (5xx) or asks to try again later

@@ -100,16 +100,16 @@ void NetworkService::execute(const ServiceRequestModel &request)
     }
     initiateBaseApiRequestCall(signature->friendlyName(), signature->apiModule(), signature->apiMethod(),
                                signature->apiMethodType(), request.apiParams(), signature->encoding(),
-                               request.apiCallback(), request.dataCallback(), signature->isDispensable(),
-                               signature->changesPassword(), signature->isDispensable() && !signature->isHeardLate());
+                               request.apiCallback(), request.dataCallback(), signature->change(),
+                               signature->isDispensable() && !signature->isHeardLate());
 }
 
 void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, const QString &module,
                                                 const QString &method, HttpMethod requestMethod,
                                                 const std::optional<QJsonObject> &params, ParameterEncoding encoding,
                                                 const ApiCallback &completionHandler,
-                                                const ApiDataCallback &dataHandler, bool dispensable,
-                                                bool changesPassword, bool givenUpAtDeadline)
+                                                const ApiDataCallback &dataHandler,
+                                                std::optional<SentChanges::Kind> change, bool givenUpAtDeadline)
 {
     if (!isConnectedToInternet()) {
         if (completionHandler) {
@@ -149,13 +149,11 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
     if (givenUpAtDeadline)
         request.setAnswerDeadline(dispensableAnswerDeadline());
     // A change the person made is followed until its answer has been
-    // handled, so a sign-out meanwhile knows whether it may have been saved.
-    const bool change = requestMethod != HttpMethod::GET && requestMethod != HttpMethod::HEAD
-        && requestMethod != HttpMethod::OPTIONS && !dispensable && !withoutAuthorization;
+    // handled, so a sign-out meanwhile knows whether it may have been saved;
+    // and its failure is worded by what became of it.
+    m_change = change;
     const std::optional<SentChanges::Id> changeId =
-        change ? std::optional(SentChanges::mark(
-            request, session, changesPassword ? SentChanges::Kind::PasswordChange : SentChanges::Kind::Change))
-               : std::nullopt;
+        change ? std::optional(SentChanges::mark(request, session, *change)) : std::nullopt;
 
     // The handler keeps a copy of this service, the parameters and the callback.
     const auto self = std::make_shared<NetworkService>(*this);
@@ -248,8 +246,21 @@ void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback
                                     : m_constants.FailureMSG(HttpError::Fault::Server);
         completionHandler(std::nullopt, AppError::make(*statusCode, message));
     } else {
-        const AppErrorPtr failure = AppError::make(error.code, m_constants.FailureMSG(error.fault()));
-        failure->setTransportFailure(error.kind == HttpError::Kind::Transport && error.code != HttpError::Cancelled);
+        const bool transport = error.kind == HttpError::Kind::Transport && error.code != HttpError::Cancelled;
+        // A change that went out and got no whole answer (cut short, or
+        // none in time) may have been saved: never "could not be reached".
+        const bool mayBeSaved = m_change && transport && error.requestSent;
+        if (mayBeSaved && *m_change == SentChanges::Kind::PasswordChange) {
+            // The remembered password may be the old one now: sign-in must
+            // not offer it, as a change answered lets it go.
+            MVDataHandler::shared().setUserPassword(QString());
+        }
+        const AppErrorPtr failure = AppError::make(
+            error.code, mayBeSaved ? m_constants.MayBeSavedMSG(*m_change) : m_constants.FailureMSG(error.fault()));
+        failure->setTransportFailure(transport);
+        failure->setMayHaveBeenSaved(mayBeSaved);
+        if (mayBeSaved)
+            qCInfo(lcNetwork) << "a change got no whole answer after it went out; told as perhaps saved";
         completionHandler(std::nullopt, failure);
     }
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "network/NetworkRequestConstants.h"
+#include "network/SentChanges.h"
 #include "network/ServiceRequestModel.h"
 
 struct HttpError;
@@ -26,10 +27,16 @@ struct HttpResponse;
 // its answer read once, from its text, by the mapper's own reader: a success
 // envelope hands its data object on as read; any other answer goes by the
 // same rules as above, on the parsed object.
-// A change the person made (any request but a GET, a dispensable one or one
-// made without a session: sign-in, sign-up, the code) is followed from its
-// send until its answer has been handled (SentChanges), so a sign-out that
-// its answer will no longer reach can tell whether it may have been saved.
+// A change the person made (RequestSignatureProtocol::change: any request
+// but a GET, a dispensable one, sign-in or a code asked for again) is
+// followed from its send until its answer has been handled (SentChanges), so
+// a sign-out that its answer will no longer reach can tell whether it may
+// have been saved. A change that fails without a whole answer after it went
+// out (cut short, or none in time: HttpError::requestSent) may have been
+// saved, and is told so (NetworkRequestConstants::MayBeSavedMSG,
+// AppError::mayHaveBeenSaved); only one that never left is told as a
+// server that could not be reached or took too long. A password that may
+// have changed is no longer remembered.
 // A dispensable request (RequestSignatureProtocol::isDispensable) is
 // answered within dispensableAnswerDeadline(), a token refresh it waits for
 // included, else it fails as one the server took too long to answer; one
@@ -61,7 +68,7 @@ private:
     void initiateBaseApiRequestCall(const QString &friendlyName, const QString &module, const QString &method,
                                     HttpMethod requestMethod, const std::optional<QJsonObject> &params,
                                     ParameterEncoding encoding, const ApiCallback &completionHandler,
-                                    const ApiDataCallback &dataHandler, bool dispensable, bool changesPassword,
+                                    const ApiDataCallback &dataHandler, std::optional<SentChanges::Kind> change,
                                     bool givenUpAtDeadline);
     void handleAnswer(const HttpResponse &response, const std::optional<QJsonObject> &params,
                       const ApiCallback &completionHandler) const;
@@ -77,4 +84,6 @@ private:
 
     QString m_movrelServer;
     NetworkRequestConstants m_constants;
+    // What the request on its way changes, if anything.
+    std::optional<SentChanges::Kind> m_change;
 };

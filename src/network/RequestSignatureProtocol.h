@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "network/HttpMethod.h"
 #include "network/ParameterEncoding.h"
+#include "network/SentChanges.h"
 
 // One endpoint of the API: its name, where it lives below the base address,
 // its method and how its parameters travel. The address is the base address,
@@ -38,7 +41,18 @@ public:
     // answer (a mandatory update, the device's id) is acted on when it comes.
     [[nodiscard]] virtual bool isHeardLate() const { return false; }
 
-    // Changes the password the person signs in with: cut off by a sign-out
-    // on its way, the new one may be the one in force.
-    [[nodiscard]] virtual bool changesPassword() const { return false; }
+    // What the request changes on the server that the person needs to know
+    // of when its answer does not come whole, or a sign-out cuts it off: it
+    // may have been saved (NetworkService, SentChanges). None for what only
+    // asks (a GET), what the app sends on its own (dispensable), and what
+    // can be done again to the same end (sign-in, a code sent again); a
+    // change otherwise. An endpoint that changes the password, or takes a
+    // step of signing up, says so.
+    [[nodiscard]] virtual std::optional<SentChanges::Kind> change() const
+    {
+        const HttpMethod method = apiMethodType();
+        if (method == HttpMethod::GET || method == HttpMethod::HEAD || method == HttpMethod::OPTIONS || isDispensable())
+            return std::nullopt;
+        return SentChanges::Kind::Change;
+    }
 };

@@ -25,6 +25,7 @@ using Id = quint64;
 enum class Kind {
     Change,
     PasswordChange, // the password the person signs in with
+    SignUpStep,     // the account made, or its number verified: seen by signing in
 };
 
 // What a session's changes leave to tell as it ends, from the least to the

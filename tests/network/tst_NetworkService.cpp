@@ -75,6 +75,11 @@ void knowServiceCountries(bool known)
 class tst_NetworkService : public QObject
 {
     Q_OBJECT
+public:
+    // The requests whose failures are told by what they change.
+    enum class Request { Cancel, Profile, PasswordChange, PasswordReset, SignUp, Code, SignIn, ResetCode, Countries };
+    Q_ENUM(Request)
+
 private slots:
     void initTestCase() { QVERIFY(startApi(m_server, m_documents)); }
     void init() { resetState(); }
@@ -388,6 +393,107 @@ private slots:
         QVERIFY(!outcome->error->isRefusal());
         if (post)
             QCOMPARE(m_server.requests("POST", "/login/").size(), 1);  // never sent again
+    }
+
+    // A change that went out and got no whole answer (reset under its head
+    // or its body, closed before it, or none in time) may have been saved,
+    // and is told so, in the words for what it changes; one that never left
+    // (refused) could not reach the server. What is no change (a list,
+    // sign-in, a code asked for again) keeps the words of its failure. A
+    // password that may have changed is no longer remembered.
+    void changeWhoseAnswerIsLostMayHaveBeenSaved_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("mayHaveBeenSaved");
+        const QString change = localized(u"CHANGE_MAY_BE_SAVED_MSG"_s);
+        const QString signUpStep = localized(u"CHANGE_MAY_BE_SAVED_SIGN_IN_MSG"_s);
+        const QString password = localized(u"PASSWORD_MAY_BE_CHANGED_MSG"_s);
+        const QString unreachable = localized(u"SERVER_UNREACHABLE_MSG"_s);
+        const QString tooLong = localized(u"REQUEST_TIMED_OUT_MSG"_s);
+        const ScriptedAnswer saved = ScriptedAnswer::json(200, envelope("success", QJsonObject{{"message", "Saved"}}));
+        const QList<std::tuple<const char *, ScriptedAnswer>> lost{
+            {"reset-after-the-head", saved.resetAfterHead()},
+            {"reset-mid-body", saved.resetMidBody()},
+            {"closed-mid-body", saved.cutShort()},
+            {"reset-before-its-answer", ScriptedAnswer::drop()},
+        };
+        const QList<std::tuple<const char *, Request, QString>> changes{
+            {"cancel", Request::Cancel, change},
+            {"profile", Request::Profile, change},
+            {"password-change", Request::PasswordChange, password},
+            {"password-reset", Request::PasswordReset, password},
+            {"sign-up", Request::SignUp, signUpStep},
+            {"code", Request::Code, signUpStep},
+        };
+        for (const auto &[changeTag, request, words] : changes) {
+            for (const auto &[lostTag, answer] : lost)
+                QTest::addRow("%s-%s", changeTag, lostTag) << request << false << answer << words << true;
+            QTest::addRow("%s-refused", changeTag) << request << true << ScriptedAnswer() << unreachable << false;
+        }
+        // Past the API's 30 s: one row of it.
+        QTest::newRow("cancel-no-answer-in-time") << Request::Cancel << false << ScriptedAnswer::silence() << change
+                                                  << true;
+        QTest::newRow("sign-in-reset-mid-body") << Request::SignIn << false << saved.resetMidBody() << unreachable
+                                                << false;
+        QTest::newRow("reset-code-reset-mid-body") << Request::ResetCode << false << saved.resetMidBody() << unreachable
+                                                   << false;
+        QTest::newRow("list-reset-mid-body") << Request::Countries << false << saved.resetMidBody() << unreachable
+                                             << false;
+        QTest::newRow("list-no-answer-in-time") << Request::Countries << false << ScriptedAnswer::silence() << tooLong
+                                                << false;
+    }
+    void changeWhoseAnswerIsLostMayHaveBeenSaved()
+    {
+        QFETCH(Request, request);
+        QFETCH(bool, refused);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, mayHaveBeenSaved);
+        const auto build = [request](ApiCallback cb) {
+            switch (request) {
+            case Request::Cancel: return OrderApiRequestBuilder::cancelOrder(u"TN-1"_s, u"Not at home"_s, cb);
+            case Request::Profile: return AuthApiRequestBuilder::updateProfileSettings(QJsonObject{{"sound", false}}, cb);
+            case Request::PasswordChange: return AuthApiRequestBuilder::changePassword({}, cb);
+            case Request::PasswordReset: return AuthApiRequestBuilder::updatePassword({}, cb);
+            case Request::SignUp: return AuthApiRequestBuilder::signUp({}, cb);
+            case Request::Code: return AuthApiRequestBuilder::verifyOTP({}, cb);
+            case Request::SignIn: return AuthApiRequestBuilder::signin({u"e"_s, u"p"_s}, cb);
+            case Request::ResetCode: return AuthApiRequestBuilder::getResetPasswordCode(u"e@example.com"_s, cb);
+            case Request::Countries: break;
+            }
+            return countries(cb);
+        };
+        const QByteArray method = request == Request::Countries ? "GET" : "POST";
+        const QMap<Request, QByteArray> paths{
+            {Request::Cancel, "/cancel/TN-1/"},   {Request::Profile, "/profile/"},
+            {Request::PasswordChange, "/profile/password/"}, {Request::PasswordReset, "/password/"},
+            {Request::SignUp, "/user/"},          {Request::Code, "/register/otp/"},
+            {Request::SignIn, "/login/"},         {Request::ResetCode, "/password/otp/"},
+            {Request::Countries, "/countries/"},
+        };
+        const QByteArray path = paths.value(request);
+        MVDataHandler::shared().setUserPassword(u"Parcel#2024"_s);
+        if (refused)
+            m_server.refuseConnections();
+        else
+            m_server.on(method, path, answer);
+        const std::shared_ptr<Outcome> outcome = run(build, 60000);
+        QVERIFY(m_server.listenAgain());
+        QCOMPARE(outcome->calls, 1);
+        QVERIFY(!outcome->data);
+        QCOMPARE(outcome->error->msg(), message);
+        QCOMPARE(outcome->error->mayHaveBeenSaved(), mayHaveBeenSaved);
+        QCOMPARE(ApiAnswer(outcome->data, outcome->error).mayHaveBeenSaved(), mayHaveBeenSaved);
+        QVERIFY(outcome->error->isTransportFailure());
+        QVERIFY(!outcome->error->isRefusal());
+        QCOMPARE(m_server.requests(method, path).size(), refused ? 0 : 1);
+        const bool passwordMayHaveChanged =
+            mayHaveBeenSaved && (request == Request::PasswordChange || request == Request::PasswordReset);
+        QCOMPARE(MVDataHandler::shared().userPassword().value_or(QString()),
+                 passwordMayHaveChanged ? QString() : u"Parcel#2024"_s);
     }
 
     // Only the server's own words under a status that answers the request

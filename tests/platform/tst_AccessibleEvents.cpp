@@ -66,6 +66,29 @@ public:
     UITableView *list;
 };
 
+// Orders on cards with a button each, named "cancelButton" and titled
+// after its order (the inbox's cards).
+class Cards : public UITableViewDataSource
+{
+public:
+    int numberOfSections(UITableView *) override { return 1; }
+    int numberOfRowsInSection(UITableView *, int) override { return int(orders.size()); }
+    UITableViewCell *cellForRowAt(UITableView *table, const IndexPath &path) override
+    {
+        UITableViewCell *cell = table->dequeueReusableCell(QStringLiteral("card"), path);
+        auto *cancel = cell->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        if (!cancel) {
+            cancel = new QPushButton(cell->contentView());
+            cancel->setObjectName(QStringLiteral("cancelButton"));
+            cancel->setGeometry(200, 5, 150, 30);
+        }
+        cancel->setText(QStringLiteral("Cancel ") + orders.at(path.row));
+        cell->textLabel()->setText(orders.at(path.row));
+        return cell;
+    }
+    QStringList orders;
+};
+
 // A screen that says what it shows as it shows (a list's words in its
 // place), its first control named "Orders".
 class AnnouncingScreen : public Screen
@@ -346,6 +369,115 @@ private slots:
         QCOMPARE(focus->name, landed);
         QVERIFY2(focus < announcement, "announced before the keyboard was heard where it landed");
         verifyHeardOnce(heard, QApplication::focusWidget(), landed);
+    }
+
+    // What is announced of a screen under another layer (an alert, a wait)
+    // is out of reach: read out once the layer has gone, after where the
+    // keyboard then lands, and only once; words of what no longer shows by
+    // then are not read out at all.
+    void anAnnouncementUnderALayerIsHeardOnceItGoes_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<bool>("stillShows");
+        QTest::newRow("under-an-alert") << true << true;
+        QTest::newRow("under-a-wait") << false << true;
+        QTest::newRow("under-an-alert-gone-before-it") << true << false;
+    }
+    void anAnnouncementUnderALayerIsHeardOnceItGoes()
+    {
+        QFETCH(bool, alert);
+        QFETCH(bool, stillShows);
+        const QString said = u"The list of orders could not be updated."_qs;
+        QPointer<UIAlertController> shown;
+        QWidget *layer = nullptr;
+        if (alert) {
+            shown = new UIAlertController(u""_qs, u"Your order has been cancelled."_qs);
+            shown->addAction({u"Ok"_qs, UIAlertAction::Style::Default, {}});
+            m_screen->present(shown, false);
+            QTRY_VERIFY(shown->isAncestorOf(QApplication::focusWidget()));
+        } else {
+            layer = coverWindow(m_window.get());
+        }
+        HeardEvents heard;
+        Accessibility::announce(m_screen->list, said);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(heard.announcements().isEmpty());
+        if (!stillShows)
+            m_screen->list->hide();
+
+        if (alert)
+            QVERIFY(shown->triggerAction(u"Ok"_qs));
+        else
+            uncover(layer);
+        QTRY_COMPARE(QApplication::focusWidget(), m_screen->send.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(heard.announcements(), stillShows ? QStringList{said} : QStringList{});
+        if (!stillShows)
+            return;
+        const QList<HeardEvents::Event> &all = heard.all();
+        const auto announcement = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification;
+        });
+        const auto focus = std::find_if(all.cbegin(), all.cend(), [](const HeardEvents::Event &event) {
+            return event.type == QAccessible::Focus;
+        });
+        if (alert) {
+            // The keyboard came back from the alert: heard there first.
+            QVERIFY2(focus != all.cend(), "the keyboard was not heard coming back");
+            QVERIFY2(focus < announcement, "announced before the keyboard was heard where it landed");
+        }
+        // Nothing more comes of it later.
+        Accessibility::reachChanged();
+        QCOMPARE(heard.announcements(), QStringList{said});
+    }
+
+    // A list reloaded under an alert (its orders asked for again as the
+    // alert tells a change) hands its cards out anew: the keyboard comes
+    // back, as the alert goes, to the control it was on in the same row,
+    // not to the card that row's old one now shows; the row that took the
+    // place of one gone, else the last.
+    void keyboardComesBackToItsRowAfterAReloadUnderAnAlert_data()
+    {
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("landed");
+        QTest::newRow("same-orders") << QStringList{u"TN-1"_qs, u"TN-2"_qs, u"TN-3"_qs} << 0 << u"Cancel TN-1"_qs;
+        QTest::newRow("its-order-gone") << QStringList{u"TN-2"_qs, u"TN-3"_qs} << 0 << u"Cancel TN-2"_qs;
+        QTest::newRow("the-last-gone") << QStringList{u"TN-1"_qs} << 0 << u"Cancel TN-1"_qs;
+    }
+    void keyboardComesBackToItsRowAfterAReloadUnderAnAlert()
+    {
+        QFETCH(QStringList, after);
+        QFETCH(int, row);
+        QFETCH(QString, landed);
+        Cards cards;
+        cards.orders = {u"TN-1"_qs, u"TN-2"_qs, u"TN-3"_qs};
+        UITableView *list = m_screen->list;
+        list->registerCellFactory(u"card"_qs, [] { return new UITableViewCell(UITableViewCell::Style::Default, u"card"_qs); });
+        list->setDataSource(&cards);
+        list->reloadData();
+        list->layoutIfNeeded();
+        // On the first card's button, or, for the last row gone, the last's.
+        const int from = after.size() == 1 ? 2 : 0;
+        auto *cancel = list->cellForRowAt({0, from})->findChild<QPushButton *>(u"cancelButton"_qs);
+        cancel->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), cancel);
+        auto *alert = new UIAlertController(u""_qs, u"Your order has been cancelled."_qs);
+        alert->addAction({u"Ok"_qs, UIAlertAction::Style::Default, {}});
+        m_screen->present(alert, false);
+        QTRY_VERIFY(alert->isAncestorOf(QApplication::focusWidget()));
+
+        cards.orders = after;
+        list->reloadData();
+        list->layoutIfNeeded();
+        HeardEvents heard;
+        QVERIFY(alert->triggerAction(u"Ok"_qs));
+        auto *expected = list->cellForRowAt({0, row})->findChild<QPushButton *>(u"cancelButton"_qs);
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        QCOMPARE(expected->text(), landed);
+        QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
+        verifyHeardOnce(heard, expected, landed);
+        m_screen->list->setDataSource(&m_screen->orders);
     }
 
     // What changed away from the keyboard is read out at once, as a

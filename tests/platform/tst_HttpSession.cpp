@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <QTcpServer>
 #include <QTest>
 
 #include <algorithm>
@@ -553,6 +554,105 @@ private slots:
         QCOMPARE(outcome.response.error->fault(), fault);
         if (method == "POST" && onServer)
             QCOMPARE(m_server.requests(method, "/f").size(), 1);
+    }
+
+    // Whether a failed request had gone out: written whole, or some of its
+    // answer come, the server may have acted on it whatever came back;
+    // refused, or its send answered (and turned down by the retrier), it
+    // did not. Said for every kind of failure.
+    void failureSaysWhetherTheRequestHadGoneOut_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("failedByTheRetrier");
+        QTest::addColumn<HttpError::Fault>("fault");
+        QTest::addColumn<bool>("sent");
+        using Fault = HttpError::Fault;
+        const QByteArray get("GET");
+        const QByteArray post("POST");
+        const ScriptedAnswer answered = ScriptedAnswer::json(200, QByteArray(R"({"status":"success","data":{}})"));
+        QTest::newRow("post-refused") << post << true << ScriptedAnswer() << false << Fault::Network << false;
+        QTest::newRow("post-reset-before-its-answer") << post << false << ScriptedAnswer::drop() << false
+                                                      << Fault::Network << true;
+        QTest::newRow("post-closed-before-its-answer") << post << false << ScriptedAnswer::hangUpWithoutAnswer()
+                                                       << false << Fault::Network << true;
+        QTest::newRow("post-reset-after-the-head") << post << false << answered.resetAfterHead() << false
+                                                   << Fault::Network << true;
+        QTest::newRow("post-reset-mid-body") << post << false << answered.resetMidBody() << false << Fault::Network
+                                             << true;
+        QTest::newRow("post-closed-mid-body") << post << false << answered.cutShort() << false << Fault::Network
+                                              << true;
+        QTest::newRow("post-no-answer-in-time") << post << false << ScriptedAnswer::silence() << false
+                                                << Fault::TimedOut << true;
+        QTest::newRow("get-reset-mid-body") << get << false << answered.resetMidBody() << false << Fault::Network
+                                            << true;
+        QTest::newRow("post-500") << post << false << ScriptedAnswer::raw(500, "<h1>down</h1>", "text/html") << false
+                                  << Fault::Server << true;
+        QTest::newRow("post-refused-401-then-failed-by-the-retrier")
+            << post << false << ScriptedAnswer::empty(401) << true << Fault::Network << false;
+    }
+    void failureSaysWhetherTheRequestHadGoneOut()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, refused);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, failedByTheRetrier);
+        QFETCH(HttpError::Fault, fault);
+        QFETCH(bool, sent);
+        QString address = refusingBaseUrl() + u"f"_qs;
+        if (!refused) {
+            m_server.on(method, "/f", answer);
+            address = m_server.baseUrl() + u"f"_qs;
+        }
+        HttpClientConfiguration configuration;
+        configuration.timeoutIntervalForRequest = 1;
+        HttpSession session(configuration);
+        // Ends the request with a failure of its own (a refresh that got no
+        // answer, for the request it held).
+        class FailingRetrier final : public HttpRequestRetrier
+        {
+        public:
+            void should(HttpSession &, const FailedRequest &, RetryCompletion completion) override
+            {
+                completion.failWith({HttpError::Kind::Transport, HttpError::NetworkConnectionLost, true});
+            }
+        } retrier;
+        if (failedByTheRetrier)
+            session.setRetrier(&retrier);
+        const auto body = method == "POST" ? std::optional<QJsonObject>(QJsonObject{{"comments", "late"}})
+                                           : std::nullopt;
+        Outcome outcome;
+        session.responseJSON(HttpRequest::make(method, address, body, HttpRequest::ParameterEncoding::JsonBody), true,
+                             record(outcome));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 10000);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(!outcome.response.isSuccess());
+        QCOMPARE(outcome.response.error->fault(), fault);
+        QCOMPARE(outcome.response.error->requestSent, sent);
+        if (!refused && method == "POST")
+            QCOMPARE(m_server.requests(method, "/f").size(), 1);
+    }
+
+    // A request whose body could not all be written before its time-out
+    // (a server that takes no bytes) never went out: it timed out unsent.
+    void timeOutBeforeTheRequestWasWrittenSaysItDidNotGoOut()
+    {
+        QTcpServer takesNothing;
+        QVERIFY(takesNothing.listen(QHostAddress::LocalHost));
+        // The system completes the connection; nobody reads from it.
+        takesNothing.pauseAccepting();
+        HttpClientConfiguration configuration;
+        configuration.timeoutIntervalForRequest = 1;
+        HttpSession session(configuration);
+        // Far more than the system's buffers on both sides take.
+        HttpRequest request("POST", u"http://127.0.0.1:%1/f"_qs.arg(takesNothing.serverPort()));
+        request.setBody(QByteArray(64 * 1024 * 1024, 'x'));
+        Outcome outcome;
+        session.responseJSON(request, true, record(outcome));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 20000);
+        QCOMPARE(outcome.response.error->fault(), HttpError::Fault::TimedOut);
+        QVERIFY(!outcome.response.error->requestSent);
     }
 
     void unusableAddressFailsLater()

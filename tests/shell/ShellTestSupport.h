@@ -11,9 +11,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include "core/DeviceRepository.h"
 #include "core/LocationManager.h"
@@ -48,6 +51,7 @@
 #include "scenes/Inbox/InProgressTableViewCell.h"
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuViewController.h"
+#include "scenes/SignIn/SignInViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/SplashViewController.h"
 #include "support/LoopbackHttpServer.h"
@@ -186,9 +190,15 @@ inline void releaseScreens()
 {
     UIApplication::shared()->setDelegate(nullptr);
     UIApplication::shared()->setKeyWindow(nullptr);
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    for (QWidget *widget : widgets)
-        delete widget;
+    // Windows first: what their screens own that has no parent (a screen
+    // kept for the next visit, a cell that only measures) goes with them.
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widgets.append(widget);
+    std::stable_partition(widgets.begin(), widgets.end(),
+                          [](const QPointer<QWidget> &widget) { return qobject_cast<UIWindow *>(widget.data()); });
+    for (const QPointer<QWidget> &widget : std::as_const(widgets))
+        delete widget.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -202,6 +212,18 @@ inline AppDelegate *launchApp(std::unique_ptr<AppDelegate> &delegate, const QVar
     UIApplication::shared()->setDelegate(delegate.get());
     delegate->didFinishLaunchingWithOptions(UIApplication::shared(), options);
     return delegate.get();
+}
+
+// The screen of type T that shows in window, if any.
+template<typename T>
+T *shownScreen(UIWindow *window)
+{
+    const QList<T *> found = window->findChildren<T *>();
+    for (T *candidate : found) {
+        if (candidate->isVisible())
+            return candidate;
+    }
+    return nullptr;
 }
 
 // Every request sent so far answered, and no token refresh under way.
@@ -363,6 +385,32 @@ inline InProgressTableViewCell *inProgressCard(UIWindow *window, int row)
     return qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, row}));
 }
 
+// The orders the inbox lists in progress, if it shows.
+inline QStringList listedInProgress(UIWindow *window)
+{
+    QStringList numbers;
+    MVInboxListViewController *shown = inbox(window);
+    if (!shown)
+        return numbers;
+    for (const QList<Orders> &orders : {shown->notScheduledOrders(), shown->scheduledOrders()}) {
+        for (const Orders &order : orders)
+            numbers.append(order.tracking_number);
+    }
+    return numbers;
+}
+
+// The orders in progress as the orders store keeps them.
+inline QStringList storedInProgress()
+{
+    QStringList numbers;
+    const std::optional<JsonData> kept = Repository::user().jsonDataForKey(Repository::UserSpecific::inProgressOrders);
+    if (!kept)
+        return numbers;
+    for (const QJsonValue &order : kept->toObject().value(QStringLiteral("orders")).toArray())
+        numbers.append(order.toObject().value(QStringLiteral("tracking_number")).toString());
+    return numbers;
+}
+
 // Whether object is ancestor or lies within it.
 inline bool isIn(const QObject *object, const QObject *ancestor)
 {
@@ -371,6 +419,35 @@ inline bool isIn(const QObject *object, const QObject *ancestor)
             return true;
     }
     return false;
+}
+
+// The app as main starts it, its start answered, the window active with the
+// keyboard in use: up to the sign-in screen or, signed in, the inbox with
+// its list of orders in progress. Routes the test scripted before come
+// first.
+inline void launchTo(std::unique_ptr<AppDelegate> &delegate, LoopbackHttpServer &server, bool signedIn,
+                     const QStringList &inProgress = {})
+{
+    server.on("POST", "/device/", success(QJsonObject{{QStringLiteral("device_id"), QStringLiteral("DEV-1")}}));
+    server.on("GET", "/appupdate/", success(noUpdate()));
+    server.on("GET", "/countries/", success(countries()));
+    server.on("POST", "/devicetoken/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}));
+    if (signedIn) {
+        storeSignIn();
+        // The pair is refreshed at launch.
+        server.on("POST", "/login/refresh/", success(tokenPair(QStringLiteral("ACCESS-1"), QStringLiteral("REFRESH-1"))));
+        server.on("GET", "/orders/inprogress/", success(SceneTest::inProgressOrders(inProgress, false)));
+    }
+    UIWindow *window = launchApp(delegate)->window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    if (signedIn) {
+        QTRY_VERIFY(inbox(window));
+        QTRY_VERIFY(!inbox(window)->ordersInProgressTableView()->visibleCells().isEmpty() || inProgress.isEmpty());
+    } else {
+        QTRY_VERIFY(shownScreen<SignInViewController>(window));
+    }
+    settle();
+    window->setKeyboardInUse(true);
 }
 
 } // namespace ShellTest

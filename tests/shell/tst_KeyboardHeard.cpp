@@ -59,45 +59,7 @@ private:
     UIWindow *window() const { return m_delegate->window(); }
     MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
 
-    template<typename T>
-    T *onScreen() const
-    {
-        const QList<T *> found = window()->findChildren<T *>();
-        for (T *candidate : found) {
-            if (candidate->isVisible())
-                return candidate;
-        }
-        return nullptr;
-    }
-
     CancelOrderCommentsView *reasonOverlay() const { return ShellTest::reasonOverlay(window()); }
-
-    // The app as main starts it, the window active with the keyboard in
-    // use, up to the sign-in screen or, signed in, the inbox with its list
-    // of orders in progress.
-    void launch(bool signedIn, const QStringList &inProgress = {})
-    {
-        m_server.on("POST", "/device/", success(QJsonObject{{u"device_id"_qs, u"DEV-1"_qs}}));
-        m_server.on("GET", "/appupdate/", success(noUpdate()));
-        m_server.on("GET", "/countries/", success(countries()));
-        m_server.on("POST", "/devicetoken/", success(QJsonObject{{u"message"_qs, u"ok"_qs}}));
-        if (signedIn) {
-            storeSignIn();
-            // The pair is refreshed at launch.
-            m_server.on("POST", "/login/refresh/", success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)));
-            m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders(inProgress, false)));
-        }
-        launchApp(m_delegate);
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        if (signedIn) {
-            QTRY_VERIFY(inbox());
-            QTRY_VERIFY(!inbox()->ordersInProgressTableView()->visibleCells().isEmpty() || inProgress.isEmpty());
-        } else {
-            QTRY_VERIFY(onScreen<SignInViewController>());
-        }
-        settle();
-        window()->setKeyboardInUse(true);
-    }
 
     InProgressTableViewCell *card(int row) const { return inProgressCard(window(), row); }
 
@@ -138,8 +100,8 @@ private slots:
     // heard once, on the inbox, when the wait ends.
     void signingInIsHeardOnTheInboxAlone()
     {
-        launch(false);
-        auto *signIn = onScreen<SignInViewController>();
+        launchTo(m_delegate, m_server, false);
+        auto *signIn = shownScreen<SignInViewController>(window());
         QTest::keyClicks(signIn->findChild<UITextField *>(u"emailIdTextField"_qs), u"receiver@example.com"_qs);
         QTest::keyClicks(signIn->findChild<UITextField *>(u"passwordTextField"_qs), u"Parcel#2024"_qs);
         auto *button = signIn->findChild<UIButton *>(u"signInButton"_qs);
@@ -176,7 +138,7 @@ private slots:
     void aForcedSignOutIsHeardOnTheSignInScreenAlone()
     {
         QFETCH(bool, alert);
-        launch(true, {u"TN-9"_qs, u"TN-8"_qs});
+        launchTo(m_delegate, m_server, true, {u"TN-9"_qs, u"TN-8"_qs});
         if (alert) {
             auto *card = new UIAlertController(QString(), u"Cancel this order?"_qs);
             card->addAction({u"Ok"_qs, UIAlertAction::Style::Default, {}});
@@ -196,7 +158,7 @@ private slots:
         NetworkService().execute(AuthApiRequestBuilder::getUserProfile({}));
         QTRY_VERIFY(!TokenManager::token(TokenKey::authToken));
         settle();
-        QTRY_VERIFY(onScreen<SignInViewController>());
+        QTRY_VERIFY(shownScreen<SignInViewController>(window()));
         QVERIFY(!reasonOverlay());
         QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
         const QList<UIAlertController *> told = UIAlertController::presentedAlerts(window());
@@ -220,7 +182,7 @@ private slots:
     // back to the card's Cancel, the order still in the list.
     void aCancelFromTheInboxIsHeardOnceAStep()
     {
-        launch(true, {u"TN-9"_qs, u"TN-8"_qs});
+        launchTo(m_delegate, m_server, true, {u"TN-9"_qs, u"TN-8"_qs});
         CancelOrderCommentsView *overlay = askToCancel(0);
         QVERIFY(overlay);
         m_server.on("POST", kCancel, success(QJsonObject{{u"message"_qs, u"Order cancelled"_qs}}).heldBack());

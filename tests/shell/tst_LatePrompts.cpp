@@ -68,30 +68,7 @@ private:
 
     InProgressTableViewCell *card(int row) const { return inProgressCard(window(), row); }
 
-    // The orders the inbox lists in progress.
-    QStringList listed() const
-    {
-        QStringList numbers;
-        if (!inbox())
-            return numbers;
-        for (const QList<Orders> &orders : {inbox()->notScheduledOrders(), inbox()->scheduledOrders()}) {
-            for (const Orders &order : orders)
-                numbers.append(order.tracking_number);
-        }
-        return numbers;
-    }
-
-    // The orders in progress as the orders store keeps them.
-    static QStringList stored()
-    {
-        QStringList numbers;
-        const std::optional<JsonData> kept = Repository::user().jsonDataForKey(Repository::UserSpecific::inProgressOrders);
-        if (!kept)
-            return numbers;
-        for (const QJsonValue &order : kept->toObject().value(u"orders"_qs).toArray())
-            numbers.append(order.toObject().value(u"tracking_number"_qs).toString());
-        return numbers;
-    }
+    QStringList listed() const { return listedInProgress(window()); }
 
     int listsAsked() const { return int(m_server.requests("GET", kInProgress).size()); }
 
@@ -321,7 +298,7 @@ private slots:
         // in the orders store.
         QCOMPARE(m_server.requests("POST", kCancel).size(), cancels ? 1 : 0);
         QCOMPARE(listed(), m_onServer);
-        QCOMPARE(stored(), m_onServer);
+        QCOMPARE(storedInProgress(), m_onServer);
     }
 };
 

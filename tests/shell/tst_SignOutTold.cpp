@@ -11,6 +11,7 @@
 // was made. Qt passes what a screen reader hears on only while its bridge
 // is up: run through tests/support/with-screen-reader-session.
 
+#include "ChangeRoads.h"
 #include "ShellTestSupport.h"
 
 #include "kit/CancelOrderCommentsView.h"
@@ -36,33 +37,17 @@
 #include <QPushButton>
 
 using namespace ShellTest;
+using ChangeRoads::Change;
+using ChangeRoads::kOldPassword;
 
 namespace {
 
 const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kProfile = "/profile/";
 const QByteArray kTracking = "/track/TN-1/status/";
-const QByteArray kCancel = "/cancel/TN-1/";
-const QByteArray kTimeSlots = "/timeslot/";
-const QByteArray kSchedule = "/schedule/";
-const QByteArray kPassword = "/profile/password/";
-const QString kOldPassword = u"Parcel#2024"_qs;
 // The token adapter's refresh, and the one of the launch and of each return to the app.
 const QByteArray kAdapterRefresh = "//login/refresh/";
 const QByteArray kLaunchRefresh = "/login/refresh/";
-
-QJsonObject profileData()
-{
-    return QJsonObject{
-        {u"first_name"_qs, u"Maryam"_qs},
-        {u"last_name"_qs, u"Al Balushi"_qs},
-        {u"email"_qs, u"maryam@example.com"_qs},
-        {u"is_email_verified"_qs, true},
-        {u"mobile"_qs, QJsonObject{{u"country_code"_qs, u"968"_qs}, {u"national_number"_qs, u"91234567"_qs}}},
-        {u"is_mobile_verified"_qs, true},
-        {u"mobile_config"_qs, QJsonObject{{u"sound"_qs, true}, {u"notfication"_qs, true}}},
-    };
-}
 
 // A refusal for a token that is no longer taken, not the expired-access code.
 ScriptedAnswer unauthorised()
@@ -96,14 +81,6 @@ public:
         Granted,
     };
     Q_ENUM(Refresh)
-    // A change the person makes on a screen.
-    enum class Change {
-        Sound,
-        Cancellation,
-        Schedule,
-        Password
-    };
-    Q_ENUM(Change)
     // Where the change is as a forced sign-out comes.
     enum class ChangeState {
         Out,     // its answer on the way: the server has it, and saves it
@@ -120,16 +97,7 @@ private:
     UIWindow *window() const { return m_delegate->window(); }
     MVInboxListViewController *inbox() const { return ShellTest::inbox(window()); }
 
-    // The screen on show at the bottom of the layers: the container's main
-    // screen, else the top of the root's stack.
-    UIViewController *screenOnShow() const
-    {
-        UIViewController *root = window()->rootViewController();
-        if (SideMenuController *menu = container(window()))
-            root = menu->mainViewController();
-        auto *navigation = dynamic_cast<UINavigationController *>(root);
-        return navigation ? navigation->topViewController() : root;
-    }
+    UIViewController *screenOnShow() const { return ChangeRoads::screenOnShow(window()); }
 
     static ScriptedAnswer refreshAnswer(Refresh refresh)
     {
@@ -170,90 +138,6 @@ private:
         QVERIFY(alerts(window()).isEmpty());
     }
 
-    // The profile, shown from the side menu with its answer in place.
-    ProfileViewController *openProfile()
-    {
-        m_server.on("GET", kProfile, success(profileData()));
-        sideMenu(window())->changeViewController(LeftMenu::profile);
-        auto *profile = qobject_cast<ProfileViewController *>(screenOnShow());
-        if (!profile)
-            return nullptr;
-        if (!QTest::qWaitFor([profile] { return profile->firstNameTextField()->text() == u"Maryam"_qs; }))
-            return nullptr;
-        settle();
-        return profile;
-    }
-
-    // Makes the change on its screen, as a person does, up to its request.
-    void makeChange(Change change)
-    {
-        switch (change) {
-        case Change::Sound: {
-            ProfileViewController *profile = openProfile();
-            QVERIFY(profile);
-            UISwitch *sound = profile->soundSettingView()->settingSwitch();
-            sound->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(sound, Qt::Key_Space);
-            QVERIFY(profile->saveButton()->isEnabled());
-            profile->saveButton()->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(profile->saveButton(), Qt::Key_Return);
-            break;
-        }
-        case Change::Password: {
-            ProfileViewController *profile = openProfile();
-            QVERIFY(profile);
-            QTest::mouseClick(profile->changePasswordButton(), Qt::LeftButton);
-            QTRY_VERIFY(qobject_cast<ChangePasswordViewController *>(screenOnShow()));
-            auto *screen = qobject_cast<ChangePasswordViewController *>(screenOnShow());
-            QTest::keyClicks(screen->oldPasswordTextField(), kOldPassword);
-            QTest::keyClicks(screen->newPasswordTextField(), u"Fresh@2025"_qs);
-            QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
-            break;
-        }
-        case Change::Cancellation: {
-            UITableView *table = inbox()->ordersInProgressTableView();
-            table->layoutIfNeeded();
-            auto *card = qobject_cast<InProgressTableViewCell *>(table->cellForRowAt({0, 0}));
-            QVERIFY(card);
-            QTest::mouseClick(card->leftButton(), Qt::LeftButton);
-            CancelOrderCommentsView *overlay = nullptr;
-            for (QWidget *view : window()->subviews()) {
-                if (auto *found = qobject_cast<CancelOrderCommentsView *>(view))
-                    overlay = found;
-            }
-            QVERIFY(overlay);
-            QTest::keyClicks(overlay->userInputField(), u"Not at home"_qs);
-            QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
-            break;
-        }
-        case Change::Schedule: {
-            // Opened as the location screen opens it, once the point is chosen.
-            m_server.on("GET", kTimeSlots, success(timeSlotsOffered()));
-            const auto next = ScheduleInformation::newScreen();
-            next.dataDestination->setScheduledOrder(orderToSchedule());
-            next.dataDestination->setLocationDetails(deliveryPoint());
-            auto *screen = qobject_cast<ScheduleInformationViewController *>(next.viewController);
-            auto *navigation = dynamic_cast<UINavigationController *>(container(window())->mainViewController());
-            QVERIFY(screen && navigation);
-            navigation->pushViewController(screen, false);
-            settle();
-            QTest::mouseClick(screen->scheduleButton(), Qt::LeftButton);
-            break;
-        }
-        }
-    }
-
-    static QByteArray pathOf(Change change)
-    {
-        switch (change) {
-        case Change::Sound: return kProfile;
-        case Change::Cancellation: return kCancel;
-        case Change::Schedule: return kSchedule;
-        case Change::Password: break;
-        }
-        return kPassword;
-    }
-
     // The sign-out alerts on the window.
     QList<UIAlertController *> toldSignedOut() const
     {
@@ -281,7 +165,10 @@ private:
             navigation->pushViewController(next.viewController, false);
             break;
         }
-        case Road::ProfileSave: makeChange(Change::Sound); break;
+        case Road::ProfileSave:
+            ChangeRoads::open(Change::Profile, window(), m_server);
+            ChangeRoads::send(Change::Profile, window());
+            break;
         case Road::StartUp:
             break;
         case Road::ReturnToTheApp:
@@ -458,10 +345,10 @@ private slots:
         QTest::addColumn<bool>("savedOnServer");
         const QString mayBeSaved = StringHelpers::localized(u"SESSION_ENDED_MAY_BE_SAVED_MSG"_qs);
         const QString notSaved = StringHelpers::localized(u"SESSION_ENDED_NOT_SAVED_MSG"_qs);
-        QTest::newRow("sound-out") << Change::Sound << ChangeState::Out << mayBeSaved << true;
-        QTest::newRow("sound-refused") << Change::Sound << ChangeState::Refused << notSaved << false;
-        QTest::newRow("cancellation-out") << Change::Cancellation << ChangeState::Out << mayBeSaved << true;
-        QTest::newRow("cancellation-refused") << Change::Cancellation << ChangeState::Refused << notSaved << false;
+        QTest::newRow("sound-out") << Change::Profile << ChangeState::Out << mayBeSaved << true;
+        QTest::newRow("sound-refused") << Change::Profile << ChangeState::Refused << notSaved << false;
+        QTest::newRow("cancellation-out") << Change::Cancel << ChangeState::Out << mayBeSaved << true;
+        QTest::newRow("cancellation-refused") << Change::Cancel << ChangeState::Refused << notSaved << false;
         QTest::newRow("schedule-out") << Change::Schedule << ChangeState::Out << mayBeSaved << true;
         QTest::newRow("schedule-refused") << Change::Schedule << ChangeState::Refused << notSaved << false;
         QTest::newRow("password-out") << Change::Password << ChangeState::Out
@@ -484,14 +371,15 @@ private slots:
             m_server.on("GET", kInProgress, unauthorised());
         m_server.on("POST", kLaunchRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
         m_server.on("POST", kAdapterRefresh, refreshAnswer(Refresh::Refused401));
-        const QByteArray path = pathOf(change);
+        const QByteArray path = ChangeRoads::pathOf(change);
         if (state == ChangeState::Out)
             m_server.on("POST", path, success(QJsonObject{{u"message"_qs, u"Saved"_qs}}).heldBack());
         else
             m_server.on("POST", path, unauthorised());
 
         launchSignedIn(true);
-        makeChange(change);
+        ChangeRoads::open(change, window(), m_server);
+        ChangeRoads::send(change, window());
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(m_server.requests("POST", path).size(), 1);

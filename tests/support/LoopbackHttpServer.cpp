@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -145,6 +147,20 @@ ScriptedAnswer ScriptedAnswer::stalled() const
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::resetAfterHead() const
+{
+    ScriptedAnswer copy = *this;
+    copy.reset = Reset::AfterHead;
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::resetMidBody() const
+{
+    ScriptedAnswer copy = *this;
+    copy.reset = Reset::MidBody;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::inParts(int parts, int intervalMs) const
 {
     ScriptedAnswer copy = *this;
@@ -233,6 +249,8 @@ void LoopbackHttpServer::pace()
             waiting.removeAt(m_linkTurn);
             if (const std::optional<bool> close = std::exchange(connection.finishWhenSent, std::nullopt))
                 finishAnswer(socket, *close);
+            else if (std::exchange(connection.resetWhenSent, false))
+                resetOnceSent(socket);
         }
     }
 }
@@ -558,6 +576,11 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
         put(socket, out + body.left(body.size() / 2));
         return;
     }
+    if (answer.reset != ScriptedAnswer::Reset::None) {
+        put(socket, answer.reset == ScriptedAnswer::Reset::MidBody ? out + body.left(body.size() / 2) : out);
+        resetOnceSent(socket);
+        return;
+    }
     if (hasBody && answer.bodyParts > 1 && !answer.closeMidBody) {
         put(socket, out);
         writeParts(socket, body, answer.bodyParts, 0, answer.partIntervalMs, close);
@@ -582,6 +605,24 @@ void LoopbackHttpServer::writeParts(QTcpSocket *socket, const QByteArray &body, 
         // Unless the client or reset() ended the connection meanwhile.
         if (guarded && m_connections.contains(guarded))
             writeParts(guarded, body, parts, part + 1, intervalMs, close);
+    });
+}
+
+void LoopbackHttpServer::resetOnceSent(QTcpSocket *socket)
+{
+    if (const auto waiting = m_connections.find(socket); waiting != m_connections.end() && !waiting->unsent.isEmpty()) {
+        waiting->resetWhenSent = true;
+        return;
+    }
+    socket->flush();
+    // A moment for the bytes to reach the client; then a close that does
+    // not linger, which the system sends as a reset.
+    QTimer::singleShot(50, Qt::PreciseTimer, this, [guarded = QPointer<QTcpSocket>(socket)] {
+        if (!guarded || guarded->socketDescriptor() < 0)
+            return;
+        const linger noLinger{1, 0};
+        ::setsockopt(int(guarded->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+        guarded->abort();
     });
 }
 

@@ -48,6 +48,9 @@ struct ScriptedAnswer
     // How the end of the body is told: by its announced length, as chunks
     // ("Transfer-Encoding: chunked"), or by closing the connection after it.
     enum class Framing { Length, Chunked, UntilClose };
+    // Where the connection is reset (RST, not an orderly close) instead of
+    // ending the answer.
+    enum class Reset { None, AfterHead, MidBody };
 
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -58,6 +61,7 @@ struct ScriptedAnswer
     bool neverAnswer = false;     // keep the connection open and silent
     bool closeMidBody = false;    // send the head and half the body, then close
     bool stallMidBody = false;    // send the head and half the body, then nothing more on it
+    Reset reset = Reset::None;    // send the head (and half the body), then reset the connection
     int bodyParts = 1;            // send the body in this many parts...
     int partIntervalMs = 0;       // ...one every this long, the first with the head
     Framing framing = Framing::Length;
@@ -87,6 +91,12 @@ struct ScriptedAnswer
     // the connection stays open (a server that hangs, a network gone):
     // nothing more comes on that connection until the client drops it.
     [[nodiscard]] ScriptedAnswer stalled() const;
+    // The same answer, announced in full, the connection reset once its
+    // head has gone out, or half its body: the client has had part of the
+    // answer, then the connection fails under it (a network that drops, a
+    // server that crashes).
+    [[nodiscard]] ScriptedAnswer resetAfterHead() const;
+    [[nodiscard]] ScriptedAnswer resetMidBody() const;
     // The same answer, announced in full, its body sent in parts of about
     // equal size: the first with the head, each next one intervalMs later
     // (a slow server).
@@ -177,6 +187,7 @@ private:
         bool closeAfterAnswer = false;  // the pending request said "Connection: close"
         QByteArray unsent;  // waiting for the link
         std::optional<bool> finishWhenSent;  // the answer's end, closing or not, once unsent is out
+        bool resetWhenSent = false;  // or a reset, once unsent is out
     };
     struct HeldAnswer
     {
@@ -197,6 +208,8 @@ private:
     // ends an answer.
     void writeParts(QTcpSocket *socket, const QByteArray &body, int parts, int part, int intervalMs, bool close);
     void finishAnswer(QTcpSocket *socket, bool close);
+    // Resets the connection once what was written of the answer is out.
+    void resetOnceSent(QTcpSocket *socket);
     // Writes bytes at once, or through the link when it has a rate.
     void put(QTcpSocket *socket, const QByteArray &bytes);
     // Hands the link's share of the last moments to the connections by turns.

@@ -8,8 +8,18 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The server is what every network test trusts; check it records what the
 // wire carried and answers as scripted.
@@ -154,6 +164,56 @@ private slots:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QCOMPARE(reply->error(), QNetworkReply::RemoteHostClosedError);
         reply->deleteLater();
+    }
+
+    // A reset answer sends its head (and half its body), then resets the
+    // connection: the client reads what came, then the reset, never an
+    // orderly end.
+    void resetAnswerEndsInAReset_data()
+    {
+        QTest::addColumn<bool>("midBody");
+        QTest::newRow("after-the-head") << false;
+        QTest::newRow("mid-body") << true;
+    }
+    void resetAnswerEndsInAReset()
+    {
+        QFETCH(bool, midBody);
+        const ScriptedAnswer whole = ScriptedAnswer::raw(200, "0123456789ABCDEF", "text/plain");
+        m_server.on("POST", "/reset", midBody ? whole.resetMidBody() : whole.resetAfterHead());
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+        const QByteArray request = "POST /reset HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\nhi";
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
+        QByteArray received;
+        int failure = 0;
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            // The server runs on this thread's event loop.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 10) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+            if (count > 0) {
+                received.append(buffer, count);
+                continue;
+            }
+            failure = count < 0 ? errno : 0;
+            break;
+        }
+        QCOMPARE(failure, ECONNRESET);
+        QVERIFY2(received.startsWith("HTTP/1.1 200 "), received.constData());
+        QVERIFY2(received.contains("Content-Length: 16\r\n"), received.constData());
+        QVERIFY2(received.endsWith(midBody ? "\r\n\r\n01234567" : "\r\n\r\n"), received.constData());
+        QCOMPARE(m_server.requests("POST", "/reset").size(), 1);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 
     // An answer that announces no length: the head says how its end is told,

@@ -43,6 +43,11 @@ struct HttpError
 
     Kind kind = Kind::Transport;
     int code = Unknown;
+    // The request had gone out whole (or some of an answer had come) when
+    // it failed: the server may have acted on it, whatever came back. False
+    // for a failure before it was written (refused, host not found, a
+    // connection that never opened) and for one whose send was answered.
+    bool requestSent = false;
 
     [[nodiscard]] Fault fault() const
     {

@@ -34,6 +34,9 @@ struct HttpSession::Task
     QPointer<QTimer> deadline;
     bool timedOut = false;
     bool finished = false;
+    // This send went out whole, or some of its answer came: the server may
+    // have acted on it.
+    bool requestSent = false;
 };
 
 namespace {
@@ -255,13 +258,14 @@ void HttpSession::expire(const std::shared_ptr<Task> &task)
     qCDebug(lcHttp) << "answer deadline passed" << task->sent.method();
     HttpResponse response;
     response.request = task->sent;
-    response.error = HttpError{HttpError::Kind::Transport, HttpError::TimedOut};
+    response.error = HttpError{HttpError::Kind::Transport, HttpError::TimedOut, task->requestSent};
     deliver(task, std::move(response));
 }
 
 void HttpSession::start(const std::shared_ptr<Task> &task)
 {
     task->timedOut = false;
+    task->requestSent = false;
     task->sent = m_adapter ? m_adapter->adapt(task->original) : task->original;
     const HttpRequest &request = task->sent;
 
@@ -325,6 +329,26 @@ void HttpSession::start(const std::shared_ptr<Task> &task)
     }
     task->reply = reply;
 
+    // Whether the server may have the request: written whole (Qt's word
+    // comes once the head is out, so a body counts by its own progress), or
+    // any of an answer come (a server may answer before it has read all).
+    const auto sent = [task] { task->requestSent = true; };
+    if (const qint64 bodySize = request.body() ? request.body()->size() : 0; bodySize > 0) {
+        // Its own size: Qt's total is what it has read so far of a body it
+        // reads once.
+        connect(reply, &QNetworkReply::uploadProgress, this, [task, bodySize](qint64 done, qint64) {
+            if (done >= bodySize)
+                task->requestSent = true;
+        });
+    } else {
+        connect(reply, &QNetworkReply::requestSent, this, sent);
+    }
+    connect(reply, &QNetworkReply::metaDataChanged, this, sent);
+    connect(reply, &QNetworkReply::downloadProgress, this, [task](qint64 received, qint64) {
+        if (received > 0)
+            task->requestSent = true;
+    });
+
     // Request time-out: no data moved for that long. Resource time-out: the
     // whole transfer took that long.
     if (const int idleMs = milliseconds(m_configuration.timeoutIntervalForRequest); idleMs > 0) {
@@ -383,6 +407,8 @@ void HttpSession::finishReply(const std::shared_ptr<Task> &task)
     } else if (task->validateStatus && (*response.statusCode < 200 || *response.statusCode > 299)) {
         response.error = HttpError{HttpError::Kind::StatusValidation, HttpError::BadServerResponse};
     }
+    if (response.error)
+        response.error->requestSent = task->requestSent || status.isValid();
 
     if (response.error) {
         qCDebug(lcHttp) << "request failed" << response.request.method() << response.statusCode.value_or(0)
@@ -421,6 +447,10 @@ void HttpSession::fail(const std::shared_ptr<Task> &task, HttpResponse response)
                     HttpResponse failedResponse;
                     failedResponse.request = response.request;
                     failedResponse.error = replacement;
+                    // What became of the request itself stands: answered
+                    // (refused for its token, say), the server did not act
+                    // on it unseen; with no answer, it may have.
+                    failedResponse.error->requestSent = !response.statusCode && response.error->requestSent;
                     self->deliver(task, failedResponse);
                     return;
                 }
@@ -458,7 +488,7 @@ void HttpSession::deliver(const std::shared_ptr<Task> &task, HttpResponse respon
             if (status == 204 || status == 205) {
                 response.json = QJsonValue(QJsonValue::Null);
             } else {
-                response.error = HttpError{HttpError::Kind::JsonSerialization, HttpError::JsonReadCorrupt};
+                response.error = HttpError{HttpError::Kind::JsonSerialization, HttpError::JsonReadCorrupt, true};
             }
         } else if (std::optional<JsonData> object = task->original.readsJsonText() ? JsonData::fromText(body) : std::nullopt) {
             // Read once, by the reader the answer is mapped with.
@@ -467,7 +497,7 @@ void HttpSession::deliver(const std::shared_ptr<Task> &task, HttpResponse respon
             QJsonParseError parseError{};
             const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
             if (parseError.error != QJsonParseError::NoError) {
-                response.error = HttpError{HttpError::Kind::JsonSerialization, HttpError::JsonReadCorrupt};
+                response.error = HttpError{HttpError::Kind::JsonSerialization, HttpError::JsonReadCorrupt, true};
             } else if (document.isObject()) {
                 response.json = document.object();
             } else if (document.isArray()) {

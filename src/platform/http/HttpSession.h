@@ -39,7 +39,9 @@ class QNetworkAccessManager;
 // requests share kept-alive connections and keep the HTTP stack's own
 // second try.
 //
-// Failures carry a kind and a code (HttpError), never words: a redirect
+// Failures carry a kind and a code (HttpError), never words, and whether
+// the request had gone out whole or been answered in part (requestSent):
+// Qt's word that it was written, or any of an answer. A redirect
 // followed too often or where it may not go is a BadResponse, as is an
 // answer that is not HTTP; a redirect to another scheme is not followed,
 // and stands as the answer.

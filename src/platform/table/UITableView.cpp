@@ -7,6 +7,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/ScrollIndicator.h"
+#include "platform/ui/UIWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -408,7 +409,35 @@ void UITableView::layoutRows()
         if (control && KeyboardAccess::canTakeFocus(control))
             control->setFocus(Qt::OtherFocusReason);
     }
+    handBackComeBacks();
     tellCurrentRow();
+}
+
+void UITableView::handBackComeBacks()
+{
+    auto *window = qobject_cast<UIWindow *>(this->window());
+    const QList<ComeBack> comeBacks = std::exchange(m_comeBacks, {});
+    for (const ComeBack &comeBack : comeBacks) {
+        if (!window || !comeBack.control)
+            continue;
+        // The row, else the one that took its place, else the last.
+        std::optional<IndexPath> row;
+        if (comeBack.row.section < m_sections.size()) {
+            const int rows = int(m_sections.at(comeBack.row.section).rowHeights.size());
+            if (rows > 0)
+                row = IndexPath{comeBack.row.section, std::min(comeBack.row.row, rows - 1)};
+        }
+        if (!row)
+            row = edgeRow(true);
+        UITableViewCell *cell = row ? m_live.value(*row, nullptr) : nullptr;
+        QWidget *standIn = cell && !comeBack.name.isEmpty() ? cell->findChild<QWidget *>(comeBack.name) : nullptr;
+        if (!standIn && row) {
+            // Out of view, or without such a control: the list, on that row.
+            m_current = row;
+            standIn = this;
+        }
+        window->replaceFocusToComeBackTo(comeBack.control, standIn);
+    }
 }
 
 void UITableView::reloadNow()
@@ -421,6 +450,16 @@ void UITableView::reloadNow()
         m_refocusName = QApplication::focusWidget()->objectName();
         m_current = row;
         setFocus(Qt::OtherFocusReason);
+    }
+    if (const auto *window = qobject_cast<const UIWindow *>(this->window())) {
+        for (QWidget *control : window->focusToComeBackTo()) {
+            for (auto it = m_live.constBegin(); it != m_live.constEnd(); ++it) {
+                if (it.value()->isAncestorOf(control)) {
+                    m_comeBacks.append({it.key(), control->objectName(), control});
+                    break;
+                }
+            }
+        }
     }
     for (UITableViewCell *cell : std::as_const(m_live))
         enqueue(cell);

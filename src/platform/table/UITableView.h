@@ -208,6 +208,8 @@ private:
     [[nodiscard]] std::optional<IndexPath> edgeRow(bool last) const;
     // Tells a screen reader about a current row that moved or has a new cell.
     void tellCurrentRow();
+    // After a reload: the controls to come back to, of the rows' new cells.
+    void handBackComeBacks();
 
     struct Registration
     {
@@ -244,6 +246,16 @@ private:
     // the list holds it meanwhile, and the row's new cell gets it back.
     std::optional<IndexPath> m_refocusRow;
     QString m_refocusName;
+    // Controls of rows the keyboard is to come back to once a layer over
+    // the list goes (an alert), taken with their cells by a reload: the
+    // row's new cell gives the control of the same name in their place.
+    struct ComeBack
+    {
+        IndexPath row;
+        QString name;
+        QPointer<QWidget> control;
+    };
+    QList<ComeBack> m_comeBacks;
     QPointer<UIRefreshControl> m_refreshControl;
     QShortcut *m_refreshShortcut = nullptr;
     QPointer<QWidget> m_tableHeader;

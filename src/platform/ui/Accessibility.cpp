@@ -75,6 +75,9 @@ struct HeldAnnouncement
     QString text;
 };
 QList<HeldAnnouncement> s_heldAnnouncements;
+// What was said of a widget under another layer (an alert, an overlay, a
+// wait), out of reach: said once it comes in reach, if it still shows.
+QList<HeldAnnouncement> s_outOfReach;
 
 // Alerts shown where a screen reader cannot reach them (under a wait, or
 // during a move of the keyboard): told once they are in reach.
@@ -285,6 +288,40 @@ void say(QWidget *widget, const QString &text)
     announcer->setAccessibleName(text);
     QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+}
+
+// Whether widget lies in a layer of its window that another covers.
+bool liesUnderLayer(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (const auto *window = qobject_cast<const UIWindow *>(w->parentWidget()))
+            return window->isCoveredLayer(w);
+    }
+    return false;
+}
+
+// Says text now, or once widget comes in reach.
+void tellAnnouncement(QWidget *widget, const QString &text)
+{
+    if (liesUnderLayer(widget)) {
+        s_outOfReach.append({widget, text});
+        return;
+    }
+    say(widget, text);
+}
+
+// Says what was said of widgets out of reach that are in reach now; not
+// during a move of the keyboard, whose end says it after where the keyboard
+// landed. Words of a widget that no longer shows are dropped.
+void tellAnnouncementsInReach()
+{
+    if (s_focusMoves > 0 || s_outOfReach.isEmpty())
+        return;
+    const QList<HeldAnnouncement> waiting = std::exchange(s_outOfReach, {});
+    for (const HeldAnnouncement &announcement : waiting) {
+        if (announcement.widget && announcement.widget->isVisible() && QAccessible::isActive())
+            tellAnnouncement(announcement.widget, announcement.text);
+    }
 }
 
 // The views made modal; few, and mostly none, so that the question below,
@@ -1036,7 +1073,7 @@ void Accessibility::announce(QWidget *widget, const QString &text)
         s_heldAnnouncements.append({widget, text});
         return;
     }
-    say(widget, text);
+    tellAnnouncement(widget, text);
 }
 
 Accessibility::FocusMove::FocusMove()
@@ -1051,17 +1088,20 @@ Accessibility::FocusMove::~FocusMove()
     // The alert the keyboard lands in is read before the button it lands on.
     tellAlertsInReach();
     tellWhereTheKeyboardLanded();
+    // What came in reach with the move, before what was said during it.
+    tellAnnouncementsInReach();
     // Not the words of a view that went with the move.
     const QList<HeldAnnouncement> held = std::exchange(s_heldAnnouncements, {});
     for (const HeldAnnouncement &announcement : held) {
         if (announcement.widget && announcement.widget->isVisible() && QAccessible::isActive())
-            say(announcement.widget, announcement.text);
+            tellAnnouncement(announcement.widget, announcement.text);
     }
 }
 
 void Accessibility::reachChanged()
 {
     tellAlertsInReach();
+    tellAnnouncementsInReach();
 }
 
 Accessibility::Listener Accessibility::setListener(Listener listener)

@@ -107,7 +107,10 @@ void selectedChanged(QWidget *element);
 // listens. Announced during a move of the keyboard (FocusMove), text is
 // read out when the move ends, after where the keyboard landed, if widget
 // still shows then: a screen reader cuts short what it says as the focus
-// moves.
+// moves. Announced of a widget under another layer of its window (an
+// alert, an overlay, a wait), out of reach, text is read out once that
+// layer has gone (after where the keyboard then lands), if widget still
+// shows then.
 void announce(QWidget *widget, const QString &text);
 
 // The layers of a window have changed (UIWindow calls it): an alert that

@@ -414,6 +414,24 @@ QPointer<QWidget> UIWindow::takeFocusBeforeLayer(const QObject *layer)
     return previous;
 }
 
+QList<QWidget *> UIWindow::focusToComeBackTo() const
+{
+    QList<QWidget *> controls;
+    for (const QPointer<QWidget> &control : m_focusBeforeLayer) {
+        if (control && !controls.contains(control.data()))
+            controls.append(control);
+    }
+    return controls;
+}
+
+void UIWindow::replaceFocusToComeBackTo(const QWidget *control, QWidget *standIn)
+{
+    for (QPointer<QWidget> &target : m_focusBeforeLayer) {
+        if (target == control)
+            target = standIn;
+    }
+}
+
 void UIWindow::holdFocusAfter(QWidget *control)
 {
     m_resumeAfter = control;

@@ -107,6 +107,13 @@ public:
     // place in the reading order.
     void holdFocusAfter(QWidget *control);
 
+    // The controls the keyboard is to come back to as the layers over them
+    // go; and one whose place was taken from under a layer (the row of a
+    // list reloaded under an alert) handing that on to standIn (none: the
+    // window places the keyboard as it does for a control that went).
+    [[nodiscard]] QList<QWidget *> focusToComeBackTo() const;
+    void replaceFocusToComeBackTo(const QWidget *control, QWidget *standIn);
+
     // Whether a key was pressed in the window since the last click or touch;
     // the focus ring shows only then. False for a new window.
     [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardInUse; }

@@ -16,10 +16,6 @@
 #include "platform/ui/UIWindow.h"
 #include "scenes/Inbox/MVInboxListLogging.h"
 
-#include <QScopeGuard>
-
-#include <utility>
-
 Q_LOGGING_CATEGORY(lcInbox, "zuvel.scenes.inbox")
 
 MVInboxListInteractor::~MVInboxListInteractor() = default;
@@ -81,11 +77,6 @@ void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
     // The indicator counts its locks: only the request that showed it hides it.
     if (request == ListRequest::Waited)
         ActivityIndicator::shared().unlock();
-    // The cancel that asked for this list is told after it, however it ends.
-    const auto tellCancelledAfter = qScopeGuard([this, request, orderViewType] {
-        if (request == ListRequest::Waited && orderViewType == MyOrdersViewType::InProgress)
-            tellCancelled();
-    });
 
     if (error && error->code() == 204) {
         Repository::user().removeObjectForKey(orderViewType.storageKey());
@@ -94,12 +85,22 @@ void MVInboxListInteractor::ordersAnswerReceived(MyOrdersViewType orderViewType,
     }
     const ApiAnswer answer(result, error);
     if (answer.isFailure()) {
+        const char *list = orderViewType == MyOrdersViewType::InProgress ? "in-progress" : "completed";
+        const char *how = answer.isRefusal()            ? "with a refusal"
+                          : answer.isTransportFailure() ? "without an answer"
+                                                        : "with an answer it could not use";
         if (request == ListRequest::Behind) {
             // Nobody asked: the list that shows stays, and so does its copy.
-            qCWarning(lcInbox) << "a reload of the"
-                               << (orderViewType == MyOrdersViewType::InProgress ? "in-progress" : "completed")
-                               << "list that nobody asked for failed"
-                               << (answer.isTransportFailure() ? "without an answer" : "with a refusal");
+            qCWarning(lcInbox) << "a reload of the" << list << "list that nobody asked for failed" << how;
+            return;
+        }
+        if (request == ListRequest::AfterChange) {
+            // The orders the person had stay, shown and kept: they are the
+            // latest the server gave. The list says, in its place, that it
+            // may not show the change yet.
+            qCWarning(lcInbox) << "the" << list << "list asked for again after a change failed" << how;
+            if (m_output)
+                m_output->presentOrderListNotUpdated(orderViewType, localized(QStringLiteral("Order_List_Not_Updated")));
             return;
         }
         presentFailure(orderViewType, answer.message(), orderViewType == MyOrdersViewType::InProgress);
@@ -224,25 +225,23 @@ void MVInboxListInteractor::cancelOrder(const QString &trackingNumber, const QSt
 void MVInboxListInteractor::cancelAnswerReceived(const QString &trackingNumber, const std::optional<QJsonObject> &result,
                                                  const AppErrorPtr &error)
 {
-    const CancelOrderAnswer answer(trackingNumber, result, error);
-    if (!answer.isError()) {
-        // Cancelled: the list and its copy in the store show it at once,
-        // and the server's words are told once it is in. Neither waits on
-        // an alert being answered, or even shown: another (a mandatory
-        // update's prompt) may stand over it for good. Asked for before
-        // the cancel's lock goes, the list is the same wait, and an alert
-        // that came during it stays unseen until it is over.
-        m_cancelledMessage = answer.message();
-        getMyOrdersList(MyOrdersViewType::InProgress);
-    }
     ActivityIndicator::shared().unlock();
-    if (answer.isError() && m_output)
-        m_output->presentErrorResponseOutput(true, answer.message());
+    const CancelOrderAnswer answer(trackingNumber, result, error);
+    // Told as its answer comes: the server's words, or why it failed (that
+    // it may have been saved, when its answer was lost).
+    if (m_output)
+        m_output->presentErrorResponseOutput(answer.isError(), answer.message());
+    // Cancelled, or perhaps: the list shows what the server holds, asked for
+    // again at once as a wait of its own, in place. Neither waits on the
+    // other: an alert may stand unanswered for good (under a mandatory
+    // update's prompt), and a list may be long in coming.
+    if (!answer.isError() || answer.mayHaveBeenSaved())
+        reloadAfterChange(MyOrdersViewType::InProgress);
 }
 
-void MVInboxListInteractor::tellCancelled()
+void MVInboxListInteractor::reloadAfterChange(MyOrdersViewType orderViewType)
 {
-    const std::optional<QString> message = std::exchange(m_cancelledMessage, std::nullopt);
-    if (message && m_output)
-        m_output->presentErrorResponseOutput(false, *message);
+    if (m_output)
+        m_output->presentOrderListReloading(orderViewType);
+    requestMyOrdersList(orderViewType, ListRequest::AfterChange);
 }

@@ -54,8 +54,11 @@ public:
     void didSelectCancel() override;
 
     // How a list was asked for: under the blocking indicator, over its
-    // stored copy shown at once, or behind what shows (nobody asked for it).
-    enum class ListRequest { Waited, OverStoredCopy, Behind };
+    // stored copy shown at once, behind what shows (nobody asked for it), or
+    // again after a change, in place under its own refresh indicator (a
+    // failure leaves what shows, and its copy, and says so in the list's
+    // place).
+    enum class ListRequest { Waited, OverStoredCopy, Behind, AfterChange };
 
     // The answer handlers of the two requests. A list's answer is read once,
     // from its text.
@@ -72,7 +75,7 @@ private:
     void parseCompletdOrders(const MyOrdersListCompleted::Response &inboxResponse);
     void cancelOrder(const QString &trackingNumber, const QString &comments);
     void presentFailure(MyOrdersViewType orderViewType, const QString &message, bool removeStoredCopy);
-    void tellCancelled();
+    void reloadAfterChange(MyOrdersViewType orderViewType);
     [[nodiscard]] MVInboxOrderList currentLists() const;
 
     std::shared_ptr<MVInboxListInteractorOutput> m_output;
@@ -81,9 +84,6 @@ private:
     std::optional<QString> m_orderTrackingNumber;
     QPointer<CancelOrderCommentsView> m_cancelCommentsView;
     std::optional<QString> m_cancelOrderTrackingNumber = QString();
-    // What the server said of a cancel it saved, told once the list asked
-    // for again after it is in.
-    std::optional<QString> m_cancelledMessage;
     std::optional<QList<Orders>> m_notScheduledOrders = QList<Orders>();
     std::optional<QList<Orders>> m_scheduledOrders = QList<Orders>();
     // Nothing fills it: an in-progress presentation always carries it empty.

@@ -30,3 +30,15 @@ void MVInboxListPresenter::presentTrackingScreen()
     if (auto *view = m_output.get())
         view->presentTrackingScreen();
 }
+
+void MVInboxListPresenter::presentOrderListReloading(MyOrdersViewType orderViewType)
+{
+    if (auto *view = m_output.get())
+        view->presentOrderListReloading(orderViewType);
+}
+
+void MVInboxListPresenter::presentOrderListNotUpdated(MyOrdersViewType orderViewType, const QString &message)
+{
+    if (auto *view = m_output.get())
+        view->presentOrderListNotUpdated(orderViewType, message);
+}

@@ -20,6 +20,8 @@ public:
     void presentNextScreen(const QString &trackingId, OrderButtonType orderButtonType) override;
     void presentErrorResponseOutput(bool isError, const QString &message) override;
     void presentTrackingScreen() override;
+    void presentOrderListReloading(MyOrdersViewType orderViewType) override;
+    void presentOrderListNotUpdated(MyOrdersViewType orderViewType, const QString &message) override;
 
 private:
     WeakOutput<MVInboxListPresenterOutput> m_output;

@@ -49,6 +49,11 @@ public:
     virtual void presentNextScreen(const QString &trackingId, OrderButtonType orderButtonType) = 0;
     virtual void presentErrorResponseOutput(bool isError, const QString &message) = 0;
     virtual void presentTrackingScreen() = 0;
+    // A list asked for again after a change: under way, in place; and
+    // failed, the orders on show kept, with message in the list's place
+    // until the list's next answer.
+    virtual void presentOrderListReloading(MyOrdersViewType orderViewType) = 0;
+    virtual void presentOrderListNotUpdated(MyOrdersViewType orderViewType, const QString &message) = 0;
 };
 using MVInboxListViewControllerInput = MVInboxListPresenterOutput;
 
@@ -79,6 +84,8 @@ public:
     virtual void presentNextScreen(const QString &trackingId, OrderButtonType orderButtonType) = 0;
     virtual void presentTrackingScreen() = 0;
     virtual void presentErrorResponseOutput(bool isError, const QString &message) = 0;
+    virtual void presentOrderListReloading(MyOrdersViewType orderViewType) = 0;
+    virtual void presentOrderListNotUpdated(MyOrdersViewType orderViewType, const QString &message) = 0;
 };
 using MVInboxListPresenterInput = MVInboxListInteractorOutput;
 

@@ -91,6 +91,18 @@ void MVInboxListViewController::buildView()
     m_segmentMenuView->setObjectName(QStringLiteral("segmentMenuView"));
     layout->addWidget(m_segmentMenuView);
 
+    m_listNoticeView = new QWidget(this);
+    m_listNoticeView->setObjectName(QStringLiteral("listNoticeView"));
+    auto *noticeLayout = new QVBoxLayout(m_listNoticeView);
+    noticeLayout->setContentsMargins(16, 8, 16, 8);
+    m_listNoticeLabel = new QLabel(m_listNoticeView);
+    m_listNoticeLabel->setObjectName(QStringLiteral("listNoticeLabel"));
+    m_listNoticeLabel->setAlignment(Qt::AlignCenter);
+    m_listNoticeLabel->setWordWrap(true);
+    noticeLayout->addWidget(m_listNoticeLabel);
+    m_listNoticeView->hide();
+    layout->addWidget(m_listNoticeView);
+
     auto *lists = new QWidget(this);
     auto *grid = new QGridLayout(lists);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -178,6 +190,7 @@ void MVInboxListViewController::setNavigationBar()
         table->setRowHeight(UITableView::automaticDimension);
     }
     setTextColor(m_errorMessageLabel, AppColors::appThemeColor());
+    setTextColor(m_listNoticeLabel, AppColors::appThemeColor());
     SideMenuController::addLeftBarButtonWithImage(this, QStringLiteral("ic_menu_white"));
     if (auto *container = SideMenuController::containerOf(this))
         container->removeLeftGestures();
@@ -262,6 +275,11 @@ void MVInboxListViewController::presentOrderList(const MVInboxOrderList &orders,
     // changes only when that list is the one selected.
     const bool shown = orderViewType == m_orderViewType;
     const bool inProgress = orderViewType == MyOrdersViewType::InProgress;
+    // An answer of the list's own is its latest: a notice that it was not
+    // updated goes.
+    noticeOf(orderViewType).reset();
+    if (shown)
+        showListNotice();
     if (isError) {
         if (inProgress) {
             m_notScheduledOrders.clear();
@@ -349,13 +367,54 @@ void MVInboxListViewController::presentTrackingScreen()
         m_router->orderTimeLineViewController();
 }
 
+void MVInboxListViewController::presentOrderListReloading(MyOrdersViewType orderViewType)
+{
+    // The list's own wait, in place: what shows stays in use meanwhile.
+    if (UIRefreshControl *control = refreshControlOf(orderViewType))
+        control->beginRefreshing();
+}
+
+void MVInboxListViewController::presentOrderListNotUpdated(MyOrdersViewType orderViewType, const QString &message)
+{
+    if (UIRefreshControl *control = refreshControlOf(orderViewType))
+        control->endRefreshing();
+    noticeOf(orderViewType) = message;
+    if (orderViewType == m_orderViewType)
+        showListNotice();
+}
+
+UIRefreshControl *MVInboxListViewController::refreshControlOf(MyOrdersViewType orderViewType) const
+{
+    return orderViewType == MyOrdersViewType::InProgress ? m_orderInprogressRefreshControl
+                                                         : m_orderCompletdRefreshControl;
+}
+
+std::optional<QString> &MVInboxListViewController::noticeOf(MyOrdersViewType orderViewType)
+{
+    return orderViewType == MyOrdersViewType::InProgress ? m_inProgressNotice : m_completedNotice;
+}
+
+void MVInboxListViewController::showListNotice()
+{
+    const std::optional<QString> &notice = noticeOf(m_orderViewType);
+    if (!notice) {
+        m_listNoticeView->hide();
+        return;
+    }
+    // Over the list it speaks of, in its place: heard where it appears, and
+    // not from under an alert, but once that has gone.
+    const UITableView *list = m_orderViewType == MyOrdersViewType::InProgress ? m_ordersInProgressTableView
+                                                                              : m_ordersCompletedTableView;
+    ContentMessage::show(m_listNoticeView, m_listNoticeLabel, *notice, list);
+}
+
 void MVInboxListViewController::presentErrorResponseOutput(bool isError, const QString &message)
 {
     if (isError) {
         CustomAlertView::sharedInstance().showAppAlertView(this, message);
         return;
     }
-    // Cancelled, and the list already asked for again and answered (the
+    // Cancelled, the list asked for again in place as this shows (the
     // interactor sees to it): the server's words, if any, only tell.
     if (message.isEmpty())
         return;
@@ -372,6 +431,7 @@ void MVInboxListViewController::didSelectSegment(int segmentID)
         return;
     if (m_orderViewType == MyOrdersViewType::Completed && !m_isOrderCompletedLoaded) {
         m_errorView->hide();
+        showListNotice();
         m_isOrderCompletedLoaded = true;
         m_ordersInProgressTableView->hide();
         if (m_output)
@@ -384,6 +444,7 @@ void MVInboxListViewController::didSelectSegment(int segmentID)
 void MVInboxListViewController::loadDataInTable(MyOrdersViewType orderViewMode)
 {
     m_errorView->hide();
+    showListNotice();
     if (orderViewMode == MyOrdersViewType::InProgress) {
         m_ordersCompletedTableView->hide();
         m_ordersInProgressTableView->show();

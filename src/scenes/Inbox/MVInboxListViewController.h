@@ -26,8 +26,10 @@ struct Notification;
 // scheduled by delivery day) and the completed orders, one list at a time
 // under the segment menu, each in its own table with pull to refresh. One
 // error view serves both lists: a failed load's message, or "No orders
-// found". The same instance serves every visit of its side-menu container,
-// so lists, segment and flags persist.
+// found". A list asked for again after a change that does not come keeps
+// its orders on show, with a notice above them saying so. The same instance
+// serves every visit of its side-menu container, so lists, segment and
+// flags persist.
 class MVInboxListViewController : public UIViewController,
                                   public MVInboxListPresenterOutput,
                                   public SegmentMenuViewDelegate,
@@ -56,6 +58,8 @@ public:
     [[nodiscard]] QWidget *errorView() const { return m_errorView; }
     [[nodiscard]] QLabel *errorImageView() const { return m_errorImageView; }
     [[nodiscard]] QLabel *errorMessageLabel() const { return m_errorMessageLabel; }
+    [[nodiscard]] QWidget *listNoticeView() const { return m_listNoticeView; }
+    [[nodiscard]] QLabel *listNoticeLabel() const { return m_listNoticeLabel; }
     [[nodiscard]] UIRefreshControl *orderCompletdRefreshControl() const { return m_orderCompletdRefreshControl; }
     [[nodiscard]] UIRefreshControl *orderInprogressRefreshControl() const { return m_orderInprogressRefreshControl; }
     [[nodiscard]] const QList<Orders> &notScheduledOrders() const { return m_notScheduledOrders; }
@@ -71,6 +75,8 @@ public:
     void presentNextScreen(const QString &trackingId, OrderButtonType orderButtonType) override;
     void presentErrorResponseOutput(bool isError, const QString &message) override;
     void presentTrackingScreen() override;
+    void presentOrderListReloading(MyOrdersViewType orderViewType) override;
+    void presentOrderListNotUpdated(MyOrdersViewType orderViewType, const QString &message) override;
 
     // SegmentMenuViewDelegate
     void didSelectSegment(int segmentID) override;
@@ -100,6 +106,10 @@ private:
     void setNavigationBar();
     void loadDataInTable(MyOrdersViewType orderViewMode);
     void showErrorView(const QString &message);
+    // The notice of the list on show, if it has one; else none shows.
+    void showListNotice();
+    [[nodiscard]] UIRefreshControl *refreshControlOf(MyOrdersViewType orderViewType) const;
+    [[nodiscard]] std::optional<QString> &noticeOf(MyOrdersViewType orderViewType);
     [[nodiscard]] bool usesTwoSections(const UITableView *tableView) const;
 
     std::shared_ptr<MVInboxListViewControllerOutput> m_output;
@@ -110,6 +120,9 @@ private:
     QWidget *m_errorView = nullptr;
     QLabel *m_errorImageView = nullptr;
     QLabel *m_errorMessageLabel = nullptr;
+    // Above the lists: a list's orders on show are not the server's latest.
+    QWidget *m_listNoticeView = nullptr;
+    QLabel *m_listNoticeLabel = nullptr;
     QList<Orders> m_notScheduledOrders;
     QList<Orders> m_scheduledOrders;
     QList<Orders> m_completedOrders;
@@ -121,4 +134,7 @@ private:
     // failure's message, or "No orders found" after a successful answer.
     std::optional<QString> m_inProgressMessage;
     std::optional<QString> m_completedMessage;
+    // What each list's notice says, until its next answer.
+    std::optional<QString> m_inProgressNotice;
+    std::optional<QString> m_completedNotice;
 };

@@ -1,5 +1,6 @@
 #include "scenes/ScheduleInformation/ScheduleInformationInteractor.h"
 
+#include "core/Repository.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/AppDateTimeFormatter.h"
 #include "network/ApiAnswer.h"
@@ -127,6 +128,11 @@ void ScheduleInformationInteractor::scheduleAnswerReceived(const QString &schedu
     // The server said success and sent nothing more: the delivery is
     // scheduled all the same, only without a message.
     if (answer.isFailure() && !answer.isSuccessWithoutData()) {
+        // Perhaps scheduled: the inbox asks for its list again as it next
+        // shows, as after a delivery scheduled, so that it shows what the
+        // server holds.
+        if (answer.mayHaveBeenSaved())
+            Repository::user().saveObject(true, Repository::UserSpecific::refreshInprogressOrder);
         if (m_output)
             m_output->presentFailureScheduleResponse(true, answer.message());
         return;

@@ -12,12 +12,14 @@
 #include "kit/MVButton.h"
 #include "kit/MVUITextField.h"
 #include "kit/ViewController.h"
+#include "network/RequestManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DocumentsFolder.h"
 #include "platform/foundation/JsonMapper.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/http/HttpSession.h"
 #include "platform/table/UIRefreshControl.h"
 #include "platform/table/UITableView.h"
 #include "platform/ui/UIAlertController.h"
@@ -130,10 +132,13 @@ private:
         return int(m_server.requests(method, path).size());
     }
 
-    // Waits until every request sent so far has its answer handled.
+    // Waits until every request sent so far has its answer handled: the
+    // waits over, and what goes on in place (a list asked for again after
+    // a cancel) answered.
     void settle()
     {
         QTRY_COMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
     }
 
     InProgressTableViewCell *card(UITableView *table, const IndexPath &path)
@@ -795,6 +800,9 @@ private slots:
                                               << true << false;
         QTest::newRow("success-without-message") << success(QJsonObject{}) << "" << true << false;
         QTest::newRow("server-refuses") << failure("Already dispatched") << "Already dispatched" << false << false;
+        // Sent, its answer cut short: perhaps cancelled, and so asked for again.
+        QTest::newRow("answer-lost") << success(QJsonObject{{"message", "Order cancelled"}}).resetMidBody()
+                                     << localized(QStringLiteral("CHANGE_MAY_BE_SAVED_MSG")) << true << false;
         for (const SceneTest::NoSuccessAnswer &row : SceneTest::noSuccessAnswers())
             QTest::newRow(row.tag.constData()) << row.answer << row.message << false << false;
     }
@@ -833,6 +841,90 @@ private slots:
             settle();
             QCOMPARE(requests("GET", kInProgress), (reloadsAtOnce ? 2 : 1) + (reloadsOnOk ? 1 : 0));
         }
+    }
+
+    // The cancel is told as its answer comes; the list asked for again
+    // after it is a wait of its own, in place (the pull's indicator, no
+    // wait over the window). When that list fails, the orders on show stay,
+    // and so does their copy in the store: they are the latest the server
+    // gave. The list says so above them, in words that name it, until its
+    // next answer (F5, a pull) replaces them.
+    void aListAfterACancelThatFailsKeepsTheOrders_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("list");
+        QTest::newRow("503-with-the-servers-words") << failure("Busy, try again", 503);
+        QTest::newRow("503-with-a-page") << ScriptedAnswer::raw(503, "<html><h1>Service Unavailable</h1></html>", "text/html");
+        QTest::newRow("reset-mid-body") << success(data({order("TN-8", false)})).resetMidBody();
+        QTest::newRow("refused-with-the-servers-words") << failure("Receiver unknown");
+    }
+    void aListAfterACancelThatFailsKeepsTheOrders()
+    {
+        QFETCH(ScriptedAnswer, list);
+        const ScriptedAnswer before = success(data({order("TN-9", true, "2030-01-01"), order("TN-8", false)}));
+        m_server.on("GET", kInProgress, before, 1);
+        m_server.on("GET", kInProgress, list.heldBack(), 1);
+        m_server.on("GET", kInProgress, success(data({order("TN-8", false)})));
+        m_server.on("POST", "/cancel/TN-9/", success(QJsonObject{{"message", "Order cancelled"}}));
+        openInbox();
+        settle();
+        const QVariant storedBefore = stored(Repository::UserSpecific::inProgressOrders);
+        QVERIFY(storedBefore.isValid());
+
+        QTest::mouseClick(card(m_inbox->ordersInProgressTableView(), {1, 0})->leftButton(), Qt::LeftButton);
+        QTest::keyClicks(cancelOverlay()->userInputField(), QStringLiteral("Not at home"));
+        QTest::mouseClick(cancelOverlay()->confirmButton(), Qt::LeftButton);
+        // Told at once, the list still out: no wait over the window for it.
+        QTRY_VERIFY(lastAlert());
+        QCOMPARE(lastAlert()->message(), QStringLiteral("Order cancelled"));
+        QTRY_COMPARE(m_server.heldBackCount("GET", kInProgress), 1);
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        QVERIFY(m_inbox->orderInprogressRefreshControl()->isRefreshing());
+
+        QCOMPARE(m_server.release("GET", kInProgress), 1);
+        settle();
+        QVERIFY(!m_inbox->orderInprogressRefreshControl()->isRefreshing());
+        QCOMPARE(trackingNumbers(m_inbox->scheduledOrders()), QStringList{"TN-9"});
+        QCOMPARE(trackingNumbers(m_inbox->notScheduledOrders()), QStringList{"TN-8"});
+        QCOMPARE(stored(Repository::UserSpecific::inProgressOrders), storedBefore);
+        QVERIFY(!m_inbox->errorView()->isVisible());
+        QVERIFY(m_inbox->listNoticeView()->isVisible());
+        QCOMPARE(m_inbox->listNoticeLabel()->text(), localized(QStringLiteral("Order_List_Not_Updated")));
+        // The alert stays until it is answered; nothing else was shown.
+        QCOMPARE(UIAlertController::presentedAlerts(m_app->window()).size(), 1);
+        QVERIFY(lastAlert()->triggerAction(localized(QStringLiteral("Ok_Button"))));
+
+        // Asked for again, the list comes, and the notice goes.
+        m_inbox->orderInprogressRefreshControl()->sendValueChanged();
+        settle();
+        QVERIFY(!m_inbox->listNoticeView()->isVisible());
+        QCOMPARE(trackingNumbers(m_inbox->scheduledOrders()), QStringList{});
+        QCOMPARE(trackingNumbers(m_inbox->notScheduledOrders()), QStringList{"TN-8"});
+        QCOMPARE(requests("GET", kInProgress), 3);
+    }
+
+    // The notice is the in-progress list's: it shows with that list only.
+    void aListsNoticeShowsWithItsListOnly()
+    {
+        m_server.on("GET", kInProgress, success(data({order("TN-9", false), order("TN-8", false)})), 1);
+        m_server.on("GET", kInProgress, failure("Busy, try again", 503), 1);
+        m_server.on("GET", kCompleted, success(data({order("DONE", true)})));
+        m_server.on("POST", "/cancel/TN-9/", success(QJsonObject{}));
+        openInbox();
+        settle();
+        QTest::mouseClick(card(m_inbox->ordersInProgressTableView(), {0, 0})->leftButton(), Qt::LeftButton);
+        QTest::keyClicks(cancelOverlay()->userInputField(), QStringLiteral("Not at home"));
+        QTest::mouseClick(cancelOverlay()->confirmButton(), Qt::LeftButton);
+        settle();
+        // Saved with nothing to tell: no alert, the notice at once.
+        QVERIFY(!lastAlert());
+        QVERIFY(m_inbox->listNoticeView()->isVisible());
+        switchTo(2);
+        settle();
+        QVERIFY(!m_inbox->listNoticeView()->isVisible());
+        switchTo(1);
+        QVERIFY(m_inbox->listNoticeView()->isVisible());
+        QCOMPARE(trackingNumbers(m_inbox->notScheduledOrders()), (QStringList{"TN-9", "TN-8"}));
     }
 
     // Asking again after a failed cancel shows the reason given for that
@@ -893,18 +985,26 @@ private slots:
     // With the keyboard alone: a cancel that fails, or a reason left blank,
     // ends in an alert; answered, it gives the keyboard back to the card's
     // Cancel, where it was when the reason was asked for.
+    // A cancel whose answer was lost may have been saved: its list is asked
+    // for again, and the keyboard comes back to the card all the same.
     void keyboardComesBackToTheCardAfterAFailedCancel_data()
     {
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("server-refuses") << failure("Already dispatched") << QStringLiteral("Not at home");
-        QTest::newRow("no-connection") << ScriptedAnswer::drop() << QStringLiteral("Not at home");
-        QTest::newRow("blank-reason") << failure("never sent") << QString();
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("listAskedAgain");
+        QTest::newRow("server-refuses") << failure("Already dispatched") << QStringLiteral("Not at home") << false
+                                        << false;
+        QTest::newRow("no-connection") << ScriptedAnswer() << QStringLiteral("Not at home") << true << false;
+        QTest::newRow("answer-lost") << ScriptedAnswer::drop() << QStringLiteral("Not at home") << false << true;
+        QTest::newRow("blank-reason") << failure("never sent") << QString() << false << false;
     }
     void keyboardComesBackToTheCardAfterAFailedCancel()
     {
         QFETCH(ScriptedAnswer, answer);
         QFETCH(QString, reason);
+        QFETCH(bool, offline);
+        QFETCH(bool, listAskedAgain);
         m_server.on("GET", kInProgress, success(data({order("TN-9", true, "2030-01-01"), order("TN-8", false)})));
         if (!reason.isEmpty())
             m_server.on("POST", "/cancel/TN-9/", answer);
@@ -919,8 +1019,11 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), cancelOverlay()->userInputField());
         for (const QChar c : reason)
             QTest::keyClick(window->windowHandle(), c.toLatin1());
+        if (offline)
+            Reachability::setStatusProvider([] { return Reachability::Status::NotReachable; });
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
-        if (!reason.isEmpty())
+        Reachability::setStatusProvider([] { return Reachability::Status::ReachableViaWiFi; });
+        if (!reason.isEmpty() && !offline)
             QTRY_COMPARE(requests("POST", "/cancel/TN-9/"), 1);
         settle();
         QTRY_VERIFY(lastAlert());
@@ -928,9 +1031,10 @@ private slots:
         QVERIFY(lastAlert()->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
         QTRY_VERIFY(!lastAlert());
+        settle();
         QVERIFY(cancel);
-        QCOMPARE(QApplication::focusWidget(), cancel.data());
-        QCOMPARE(requests("GET", kInProgress), 1);
+        QCOMPARE(QApplication::focusWidget(), card(m_inbox->ordersInProgressTableView(), {1, 0})->leftButton());
+        QCOMPARE(requests("GET", kInProgress), listAskedAgain ? 2 : 1);
     }
 
     void blankReasonIsNeverSent_data()
