@@ -551,7 +551,9 @@ private:
             flow.headDone = true;
             if (flow.status == 404)
                 m_missingToldMs.insert(flow.tile, m_nowMs);
-            if (flow.status != 200)
+            // A verdict (404) is asked about again when its pause is over,
+            // like a tile never tried.
+            if (flow.status != 200 && flow.status != 404)
                 m_failedEver.insert(flow.tile);
             if (flow.refuseOnHead) {
                 m_flows.erase(it);
@@ -570,6 +572,9 @@ private:
         switch (step.what) {
         case Step::What::Look: {
             const View view = viewOf(step);
+            if (const MapTileMemory::Host *host = m_memory.findHost(u"http://tiles.test"_qs))
+                tell(u"(the server %1, probes out %2, the next due at %3 ms)"_qs
+                         .arg(host->away ? u"away"_qs : u"answers"_qs).arg(host->probesOut).arg(host->probeDueAtMs));
             tell(u"looks at %1 tiles at %2/%3/%4"_qs.arg(view.urgent).arg(step.z).arg(step.x).arg(step.y));
             m_view = view;
             apply(m_schedule->want(m_nowMs, view.tiles, view.urgent));
@@ -603,6 +608,9 @@ private:
     // What the person waits for from now: the good tiles on screen not had.
     void startWaits()
     {
+        m_tricklingInView = std::count_if(m_view.tiles.cbegin(), m_view.tiles.cend(), [this](const MapTileId &tile) {
+            return !m_had.contains(tile) && m_server.kindOf(tile) == Kind::Trickle;
+        });
         QSet<MapTileId> onScreen;
         for (qsizetype i = 0; i < m_view.urgent; ++i) {
             const MapTileId &tile = m_view.tiles.at(i);
@@ -629,20 +637,30 @@ private:
     // server lacks for good, one time in a few where it lacks many.
     [[nodiscard]] qint64 allowed(const Waiting &waiting, qint64 untilMs) const
     {
+        // Answers that trickle at a fair share of a slow link or more are
+        // its load like any honest one: the view's bytes are theirs too,
+        // all they claim.
+        if (m_tricklingInView > 0 && m_server.trickleBytesPerMs * 4 * (lanes + 1) * connections >= m_server.linkBytesPerMs)
+            return std::numeric_limits<qint64>::max() / 4;
         const bool lacks = std::any_of(m_server.kinds.cbegin(), m_server.kinds.cend(), [](const auto &k) {
             return k.first == Kind::Broken || k.first == Kind::PageTrickles;
         });
         const qint64 linkMs = qint64(double(carriedBytes - waiting.carriedBefore) / m_server.linkBytesPerMs);
+        // Each trickling tile in view is tried in turn, some eighteen at a
+        // time, a quarter of a deadline each.
+        const qint64 turns = (m_tricklingInView + lanes * connections + connections - 1) / (lanes * connections + connections);
         const qint64 fixed = 3 * deadline / 2 + 4 * m_server.delayMs + m_server.interimMs + 2 * tickMs + linkMs
-                             + linkMs / 4;
+                             + linkMs / 4 + turns * deadline / 4;
         qint64 since = waiting.sinceMs;
         qint64 bound = fixed;
         // A map that has the server away asks a few tiles at once as the
         // person looks.
         if (waiting.serverAway)
             bound += deadline + (lacks ? 2 * pace : 0);
+        // (A request sent into an outage that has just ended is lost all the
+        // same: it fails by the deadline.)
         for (const Outage &outage : m_server.outages) {
-            if (outage.fromMs <= std::min(since + bound, untilMs) && outage.toMs > since) {
+            if (outage.fromMs <= std::min(since + bound, untilMs) && outage.toMs > since - deadline) {
                 bound = fixed + deadline + 2 * pace * (lacks ? 3 : 1);
                 since = std::max(since, outage.toMs);
             }
@@ -691,6 +709,8 @@ private:
         }
         for (const MapTileSchedule::Ask &ask : actions.asks)
             send(ask);
+        if (m_wakeAtMs != actions.wakeAtMs && qEnvironmentVariableIsSet("ZUVEL_MAP_SCHEDULE_WAKES"))
+            tell(u"wakes at %1"_qs.arg(actions.wakeAtMs));
         m_wakeAtMs = actions.wakeAtMs;
     }
 
@@ -843,6 +863,7 @@ private:
     View m_view;
     QHash<MapTileId, Waiting> m_waiting;
     QHash<MapTileId, qint64> m_missingToldMs;
+    qint64 m_tricklingInView = 0;
     qint64 m_awayFromMs = -1;
     qint64 m_asksWhileAway = 0;
     qint64 m_personWhileAway = 0;

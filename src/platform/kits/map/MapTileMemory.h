@@ -79,7 +79,7 @@ public:
         qint64 probeDueAtMs = 0;
         qint64 probeOutSinceMs = -1;  // -1 while no probe is out
         int probesOut = 0;            // tiles of it still to be answered
-        int probesDue = 1;            // tiles the next one asks for
+        int probesLeft = 0;           // tiles the probe may still ask for
         QString lastProbe;            // the last tile asked, so that the next is another
         // The latest request it answered was asked then; it answered last then.
         qint64 answeredAskedAtMs = -1;

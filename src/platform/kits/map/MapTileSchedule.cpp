@@ -23,6 +23,9 @@ bool failsInPassing(int status)
 // experiment's slows each answer some eighteen times at most.
 constexpr double farSlower = 32;
 
+// How long what the server's answers brought together is remembered.
+constexpr qint64 totalsMemoryMs = 5 * 60 * 1000;
+
 // Tiles asked of a server away when someone waits for it.
 constexpr int probesWhenAsked = 3;
 
@@ -65,6 +68,7 @@ MapTileSchedule::Actions MapTileSchedule::want(qint64 nowMs, const QList<MapTile
         if (m_answers.value(id).probe && host.away && host.probesOut > 0 && --host.probesOut == 0) {
             // Maps moved again and again ask no more often than the pace.
             host.probeDueAtMs = std::max(nowMs, std::exchange(host.probeOutSinceMs, -1) + host.paceMs);
+            host.probesLeft = 0;
         }
         letGo(id, Why::NoLongerWanted);
     }
@@ -91,6 +95,7 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
     if (it == m_answers.end() || it->began)
         return finish(nowMs);
     it->began = true;
+    it->beganAtMs = nowMs;
     it->status = status;
     it->announced = announced;
     it->lastBytesAtMs = nowMs;
@@ -252,9 +257,26 @@ MapTileSchedule::Actions MapTileSchedule::finish(qint64 nowMs)
     return std::exchange(m_out, Actions{});
 }
 
+double MapTileSchedule::busiest(qint64 nowMs) const
+{
+    double most = 0;
+    for (const auto &[atMs, bytesPerMs] : m_totals) {
+        if (atMs > nowMs - totalsMemoryMs)
+            most = std::max(most, bytesPerMs);
+    }
+    return most;
+}
+
 void MapTileSchedule::judge(qint64 nowMs)
 {
     const qint64 deadline = m_settings.deadlineMs;
+    // What the server's answers bring together, a sample every half span.
+    const qint64 span = std::max<qint64>(deadline / 4, 1);
+    if (m_totals.empty() || nowMs - m_totals.back().first >= span / 2) {
+        m_totals.emplace_back(nowMs, totalRate(nowMs - span, nowMs));
+        while (m_totals.front().first <= nowMs - totalsMemoryMs)
+            m_totals.pop_front();
+    }
     const QList<AnswerId> ids = m_answers.keys();
     for (const AnswerId id : ids) {
         Answer &answer = m_answers[id];
@@ -306,19 +328,25 @@ void MapTileSchedule::judgeExperiment(qint64 nowMs)
         return;
     const double after = totalRate(m_experimentAtMs, nowMs);
     // k answers more beside n bring k/n as much again where the server sends
-    // each at a rate of its own, nothing more over a shared link: the line
-    // between is half way.
-    const double grown = 1 + double(m_experimentAnswers) / (2.0 * std::max(m_experimentBeside, 1));
-    m_link = m_experimentBefore > 0 && after >= grown * m_experimentBefore ? Link::PerAnswer : Link::Shared;
+    // each at a rate of its own, nothing more over a shared link; a link
+    // not quite full brings some more, so the line is three quarters of the
+    // way.
+    const double grown = 1 + 0.75 * double(m_experimentAnswers) / double(std::max(m_experimentBeside, 1));
     qCDebug(lcMapSchedule) << "the server brought" << m_experimentBefore * 1000 << "B/s, then" << after * 1000
-                           << (m_link == Link::PerAnswer ? "B/s: each answer at a rate of its own"
-                                                         : "B/s: one link shared");
+                           << "B/s with" << m_experimentAnswers << "answers more";
+    m_experimentAtMs = -1;
+    conclude(nowMs, m_experimentBefore > 0 && after >= grown * m_experimentBefore ? Link::PerAnswer : Link::Shared);
+}
+
+void MapTileSchedule::conclude(qint64 nowMs, Link link)
+{
+    m_link = link;
+    qCDebug(lcMapSchedule) << (link == Link::PerAnswer ? "each answer comes at a rate of its own" : "one link shared");
     // A link found shared is looked at again soon: the verdict that would
     // keep tiles waiting. A server that sends each answer at a rate of its
     // own does so for long, and its slow answers are known as such now,
     // while there is the evidence.
     m_linkKnownUntilMs = nowMs + (m_link == Link::PerAnswer ? 10 : 1) * m_settings.deadlineMs;
-    m_experimentAtMs = -1;
     if (m_link == Link::PerAnswer) {
         QList<double> rates;
         for (const Answer &answer : std::as_const(m_answers)) {
@@ -353,15 +381,18 @@ void MapTileSchedule::lookAtAway(qint64 nowMs)
     host.probeDueAtMs = nowMs + host.paceMs;
     host.probeOutSinceMs = -1;
     host.probesOut = 0;
-    host.probesDue = 1;
+    host.probesLeft = 0;
     m_out.news.append(News::ServerAway);
 }
 
 void MapTileSchedule::askProbe(qint64 nowMs)
 {
     MapTileMemory::Host &host = m_memory.host(m_host);
-    if (host.probesOut > 0 || host.probeDueAtMs > nowMs)
-        return;
+    if (host.probesLeft == 0) {
+        if (host.probesOut > 0 || host.probeDueAtMs > nowMs)
+            return;
+        host.probesLeft = 1;
+    }
     // The tiles by turns, those that failed with the server first: one the
     // server lacks for good holds none of the others back.
     QList<MapTileId> withServer, others;
@@ -394,7 +425,7 @@ void MapTileSchedule::askProbe(qint64 nowMs)
             break;
         }
     }
-    const qsizetype count = std::min<qsizetype>(host.probesDue, candidates.size());
+    const qsizetype count = std::min<qsizetype>(host.probesLeft, candidates.size());
     for (qsizetype i = 0; i < count; ++i) {
         int lane = -1;
         for (int l = 0; l < m_settings.lanes && lane < 0; ++l) {
@@ -406,12 +437,11 @@ void MapTileSchedule::askProbe(qint64 nowMs)
         const MapTileId tile = candidates.at((next + i) % candidates.size());
         host.lastProbe = address(tile);
         ++host.probesOut;
+        --host.probesLeft;
         ask(nowMs, tile, lane, true);
     }
-    if (host.probesOut > 0) {
+    if (host.probesOut > 0 && host.probeOutSinceMs < 0)
         host.probeOutSinceMs = nowMs;
-        host.probesDue = 1;
-    }
 }
 
 void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
@@ -471,23 +501,33 @@ void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
         return;
     const int lane = m_settings.lanes;
     const int free = m_settings.connectionsPerLane - outOn(lane);
-    if (free <= 0)
-        return;
     // Every connection of the tiles' lanes is held by an answer that has
-    // come for the span looked at, and still comes: one that stopped is the
-    // stall's to judge.
+    // come all through the span looked at, and still comes: one that
+    // stopped is the stall's to judge.
     const qint64 span = std::max<qint64>(deadline / 4, 1);
     for (const Answer &answer : std::as_const(m_answers)) {
         if (answer.lane < lane
-            && (!answer.began || answer.pageUntilMs >= 0 || nowMs - answer.askedAtMs < span
-                || nowMs - answer.lastBytesAtMs >= span))
+            && (!answer.began || answer.pageUntilMs >= 0 || nowMs - answer.beganAtMs < span
+                || nowMs - answer.lastBytesAtMs >= span / 4))
             return;
     }
-    m_experimentBefore = totalRate(nowMs - span, nowMs);
+    // They bring less than half of what the server's answers brought
+    // together lately: the link has room, and each answer comes at a rate
+    // of its own.
+    const double now = totalRate(nowMs - span, nowMs);
+    if (now > 0 && 2 * now < busiest(nowMs)) {
+        qCDebug(lcMapSchedule) << "the server brings" << now * 1000 << "B/s, having brought" << busiest(nowMs) * 1000;
+        conclude(nowMs, Link::PerAnswer);
+        return;
+    }
+    if (free <= 0)
+        return;
+    m_experimentBefore = now;
     m_experimentBeside = int(std::count_if(m_answers.cbegin(), m_answers.cend(),
                                            [lane](const Answer &a) { return a.lane < lane; }));
     m_experimentAnswers = int(std::min<qsizetype>(free, queued.size()));
     m_experimentAtMs = nowMs;
+    qCDebug(lcMapSchedule) << "an experiment of" << m_experimentAnswers << "answers beside" << m_experimentBeside;
     for (const MapTileId &tile : queued.first(m_experimentAnswers))
         ask(nowMs, tile, lane, false);
 }
@@ -609,13 +649,15 @@ qint64 MapTileSchedule::nextWake(qint64 nowMs) const
         if (tileWaits) {
             sooner(answer.askedAtMs + deadline / 8);
             sooner(answer.askedAtMs + deadline / 4);
+            sooner(answer.beganAtMs + deadline / 4);
         }
     }
     if (m_experimentAtMs >= 0)
         sooner(m_experimentAtMs + std::max<qint64>(deadline / 4, 1));
     if (tileWaits && m_link != Link::Unknown)
         sooner(m_linkKnownUntilMs);
-    if (const MapTileMemory::Host *host = m_memory.findHost(m_host); host && host->away && host->probesOut == 0)
+    if (const MapTileMemory::Host *host = m_memory.findHost(m_host);
+        host && host->away && host->probesOut == 0 && host->probesLeft == 0)
         sooner(host->probeDueAtMs);
     return next;
 }
@@ -699,11 +741,24 @@ void MapTileSchedule::answered(qint64 nowMs, const Answer &answer)
             ++it;
         }
     }
-    if (!host.away)
+    if (!host.away) {
+        // A request asked well before this one and still unanswered went
+        // out into a silence that has ended (an outage too short to be
+        // taken for one): it is asked again, not waited for.
+        const qint64 quarter = m_settings.deadlineMs / 4;
+        QList<AnswerId> lost;
+        for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
+            if (!it->began && !it->probe && answer.askedAtMs - it->askedAtMs >= quarter)
+                lost.append(it.key());
+        }
+        for (const AnswerId id : std::as_const(lost))
+            letGo(id, Why::AskedAgain);
         return;
+    }
     host.away = false;
     host.probeOutSinceMs = -1;
     host.probesOut = 0;
+    host.probesLeft = 0;
     // The probes still out are answers like any other now. Requests asked
     // while it was away and still unanswered went out into its silence:
     // they are asked again, as the others are.
@@ -727,6 +782,7 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
         if (host.probesOut > 0 && --host.probesOut == 0) {
             host.probeOutSinceMs = -1;
             host.probeDueAtMs = nowMs + 2 * host.paceMs;
+            host.probesLeft = 0;
         }
         return;
     }
@@ -734,18 +790,23 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
     const MapTileMemory::TileState before = m_memory.state(at);
     // The server answered what was asked as late (bytes of answers begun
     // earlier come on through a server's failure), or, for an answer that
-    // began and then stopped, others came on after it; or this tile failed
-    // so before, or failed with the server and fails still now that it is
-    // back: its own fault, which says nothing of the server.
-    const bool alone = (answer.began ? m_lastHeardAtMs > answer.lastBytesAtMs
-                                     : host.answeredAskedAtMs >= answer.askedAtMs)
-                       || m_memory.failsAlone(at, nowMs)
-                       || (before.withServer && host.answeredAtMs > before.excusedAtMs);
+    // began and then stopped, others came on well after it; or this tile failed
+    // with the server and fails still, just after it answered again: its
+    // own fault.
+    const bool aloneNow = (answer.began ? m_lastHeardAtMs > answer.lastBytesAtMs + m_settings.deadlineMs / 4
+                                        : host.answeredAskedAtMs >= answer.askedAtMs)
+                          || (before.withServer && host.answeredAtMs > before.excusedAtMs
+                              && nowMs - host.answeredAtMs < m_settings.deadlineMs);
+    // Nor does a tile that failed so before say anything of the server.
+    const bool alone = aloneNow || m_memory.failsAlone(at, nowMs);
+    // A failure with nothing else answered may be the server's: its pause
+    // grows no longer than a server's probe, so the tile finds the server
+    // back as soon.
     m_memory.fault(at, MapTileMemory::Fault::Passing, alone, nowMs, m_settings.retryPauseMs,
-                   m_settings.missingPauseMs);
+                   aloneNow ? m_settings.missingPauseMs : 2 * m_settings.retryPauseMs);
     // Only failures while it answered tell how often its tiles fail.
     if (alone) {
-        if (!host.away)
+        if (aloneNow && !host.away)
             noteOutcome(true);
         return;
     }
@@ -769,11 +830,11 @@ void MapTileSchedule::verdict(qint64 nowMs, const MapTileId &tile)
 void MapTileSchedule::probeNow(qint64 nowMs)
 {
     MapTileMemory::Host &host = m_memory.host(m_host);
-    if (!host.away || host.probesOut > 0)
+    if (!host.away)
         return;
     host.probeDueAtMs = std::min(host.probeDueAtMs, nowMs);
     // Someone waits: a few tiles, should the server lack one for good.
-    host.probesDue = probesWhenAsked;
+    host.probesLeft = std::max(host.probesLeft, probesWhenAsked - host.probesOut);
 }
 
 double MapTileSchedule::rate(const Answer &answer, qint64 nowMs) const

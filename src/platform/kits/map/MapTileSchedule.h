@@ -160,6 +160,7 @@ private:
         bool probe = false;
         qint64 askedAtMs = 0;
         bool began = false;
+        qint64 beganAtMs = 0;
         int status = 0;
         qint64 announced = -1;
         qint64 received = 0;
@@ -175,6 +176,10 @@ private:
     Actions finish(qint64 nowMs);
     void judge(qint64 nowMs);
     void judgeExperiment(qint64 nowMs);
+    void conclude(qint64 nowMs, Link link);
+    // The most the server's answers brought together over a span lately
+    // (bytes a millisecond).
+    [[nodiscard]] double busiest(qint64 nowMs) const;
     void lookAtAway(qint64 nowMs);
     void askProbe(qint64 nowMs);
     void assign(qint64 nowMs, bool serverAway);
@@ -249,6 +254,7 @@ private:
     std::deque<Sample> m_rates;
     // The server's bytes as they came, over the last two deadlines.
     std::deque<std::pair<qint64, qint64>> m_arrivals;
+    std::deque<std::pair<qint64, double>> m_totals;
     Link m_link = Link::Unknown;
     qint64 m_linkKnownUntilMs = 0;
     qint64 m_experimentAtMs = -1;
