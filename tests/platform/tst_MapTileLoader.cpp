@@ -262,6 +262,11 @@ private slots:
                                                      << 1 << QString();
         QTest::newRow("unavailable-with-a-chunked-page") << ScriptedAnswer::raw(503, webServerPage, "text/html").chunked()
                                                          << true << 1 << QString();
+        // Once the status has spoken, a page that does not come at once is
+        // let go: the tile's failure is told as its head comes.
+        QTest::newRow("unavailable-with-a-page-that-trickles")
+            << ScriptedAnswer::raw(503, webServerPage, "text/html").inParts(int(webServerPage.size()), 25) << true << 1
+            << QString();
         QTest::newRow("unavailable-with-a-page-of-3-MB")
             << ScriptedAnswer::raw(503, webServerPage.repeated(20'000), "text/html") << true << 1 << QString();
         ScriptedAnswer compressedPage = ScriptedAnswer::raw(503, compressedZeros(1 << 20, Wrapping::Gzip).body, "text/html");

@@ -62,24 +62,28 @@ private slots:
         QTest::addColumn<int>("awayMs");
         QTest::addColumn<QString>("heard");         // "pace", "network-back", "shown-again"
         QTest::addColumn<int>("retryPauseMs");
+        QTest::addColumn<bool>("pageTrickles");  // some 40 bytes a second
 
         const QByteArray none;
         for (const int status : {500, 502, 503, 429}) {
             for (const auto &[name, page] : {std::pair{"without-a-page", none}, std::pair{"with-a-line", lineOfText},
                                              std::pair{"with-a-page", webServerPage}}) {
                 QTest::newRow(qPrintable(u"%1-%2-for-1-s"_qs.arg(status).arg(QLatin1StringView(name))))
-                    << status << page << 1000 << u"pace"_qs << 400;
+                    << status << page << 1000 << u"pace"_qs << 400 << false;
             }
         }
         // Standing for minutes in the app.
-        QTest::newRow("503-without-a-page-for-8-s") << 503 << none << 8000 << u"pace"_qs << 400;
-        QTest::newRow("503-with-a-page-for-8-s") << 503 << webServerPage << 8000 << u"pace"_qs << 400;
-        QTest::newRow("429-with-a-line-for-8-s") << 429 << lineOfText << 8000 << u"pace"_qs << 400;
-        QTest::newRow("network-gone-for-8-s") << 0 << none << 8000 << u"pace"_qs << 400;
+        QTest::newRow("503-without-a-page-for-8-s") << 503 << none << 8000 << u"pace"_qs << 400 << false;
+        QTest::newRow("503-with-a-page-for-8-s") << 503 << webServerPage << 8000 << u"pace"_qs << 400 << false;
+        QTest::newRow("503-with-a-page-that-trickles-for-8-s") << 503 << webServerPage << 8000 << u"pace"_qs << 400
+                                                                << true;
+        QTest::newRow("429-with-a-line-for-8-s") << 429 << lineOfText << 8000 << u"pace"_qs << 400 << false;
+        QTest::newRow("network-gone-for-8-s") << 0 << none << 8000 << u"pace"_qs << 400 << false;
         // The pace long (half a minute and more): only the news brings the
         // view back this soon.
-        QTest::newRow("network-gone-then-back") << 0 << none << 3000 << u"network-back"_qs << 15'000;
-        QTest::newRow("503-then-the-map-shown-again") << 503 << webServerPage << 3000 << u"shown-again"_qs << 15'000;
+        QTest::newRow("network-gone-then-back") << 0 << none << 3000 << u"network-back"_qs << 15'000 << false;
+        QTest::newRow("503-then-the-map-shown-again") << 503 << webServerPage << 3000 << u"shown-again"_qs << 15'000
+                                                      << false;
     }
     void viewComesBackWithTheServer()
     {
@@ -88,9 +92,13 @@ private slots:
         QFETCH(int, awayMs);
         QFETCH(QString, heard);
         QFETCH(int, retryPauseMs);
+        QFETCH(bool, pageTrickles);
         bool away = true;
-        m_server.onPathsUnder("GET", "/tiles/", [&away, status, page](const RecordedRequest &r) {
-            return away ? ScriptedAnswer::raw(status, page, "text/html") : tileAnswer(r);
+        m_server.onPathsUnder("GET", "/tiles/", [&away, status, page, pageTrickles](const RecordedRequest &r) {
+            if (!away)
+                return tileAnswer(r);
+            const ScriptedAnswer failure = ScriptedAnswer::raw(status, page, "text/html");
+            return pageTrickles ? failure.inParts(int(page.size()), 25) : failure;
         });
         QList<MapTileId> view;
         for (int y = 0; y < 3; ++y) {
@@ -174,6 +182,7 @@ private slots:
         QTest::addColumn<int>("notBefore");     // ms
         QTest::addColumn<int>("within");        // ms
         QTest::addColumn<QStringList>("logged"); // what lines of the log may say
+        QTest::addColumn<int>("deadlineMs");
 
         constexpr int deadline = 2000;
         constexpr int retryPause = 1500;
@@ -182,16 +191,16 @@ private slots:
         const QString stalled = u"zuvel.platform.map: a map tile answer that stalled was dropped"_qs;
         const QList<int> eight(8, 2000);
         QTest::newRow("good-tiles-with-8-trickling-at-2-Bps")
-            << 0 << 8 << 2 << 2000 << 0 << eight << false << 0 << deadline + deadline / 2 << QStringList{trickled};
+            << 0 << 8 << 2 << 2000 << 0 << eight << false << 0 << deadline + deadline / 2 << QStringList{trickled} << deadline;
         for (const int rate : {16, 40, 64, 100}) {
             for (const int claimed : {30'000, int(MapTileLoader::maximumTileBytes)}) {
                 const QString trickle = u"trickles-of-%1-Bps-claiming-%2-KB"_qs.arg(rate).arg(claimed / 1000);
                 QTest::newRow(qPrintable(u"good-tiles-before-"_qs + trickle))
                     << 0 << 8 << rate << claimed << -1 << eight << false << 0 << deadline / 2
-                    << QStringList{trickled, heldUp};
+                    << QStringList{trickled, heldUp} << deadline;
                 QTest::newRow(qPrintable(u"good-tiles-after-"_qs + trickle))
                     << 0 << 8 << rate << claimed << 500 << eight << false << 0 << deadline + deadline / 2
-                    << QStringList{trickled, heldUp};
+                    << QStringList{trickled, heldUp} << deadline;
             }
         }
         const QList<int> nine{1500, 1700, 1900, 2100, 2300, 2500, 2700, 2900, 3000};
@@ -200,11 +209,24 @@ private slots:
             // a quarter more for its turns, and a deadline.
             const int linkMs = int((std::accumulate(nine.cbegin(), nine.cend(), 0) + 9 * 200) * 1000LL / rate);
             QTest::newRow(qPrintable(u"slow-link-of-%1-KBps"_qs.arg(rate / 1000)))
-                << rate << 0 << 0 << 0 << 0 << nine << false << 0 << linkMs + linkMs / 4 + deadline << QStringList();
+                << rate << 0 << 0 << 0 << 0 << nine << false << 0 << linkMs + linkMs / 4 + deadline << QStringList() << deadline;
+        }
+        // More tiles than the tiles' lanes hold, as a desktop window shows:
+        // those waiting for a connection take none from an honest answer.
+        // Heads are not a tenth of a map's: a deadline of 5 s lets those of
+        // eighteen connections sharing the link come as in the app.
+        for (const auto &[rate, count] : {std::pair{3000, 20}, std::pair{3000, 30}, std::pair{6000, 30}}) {
+            QList<int> sizes;
+            for (int i = 0; i < count; ++i)
+                sizes.append(1500 + 1500 * i / (count - 1));
+            const int bytes = std::accumulate(sizes.cbegin(), sizes.cend(), 0) + count * 200;
+            const int linkMs = int(bytes * 1000LL / rate);
+            QTest::newRow(qPrintable(u"slow-link-of-%1-KBps-carrying-%2-tiles"_qs.arg(rate / 1000).arg(count)))
+                << rate << 0 << 0 << 0 << 0 << sizes << false << 0 << linkMs + linkMs / 4 + 5000 << QStringList() << 5000;
         }
         QTest::newRow("one-stall-then-recovery")
             << 0 << 0 << 0 << 0 << 0 << QList<int>(3, 2000) << true << deadline
-            << deadline + retryPause + deadline / 2 << QStringList{stalled};
+            << deadline + retryPause + deadline / 2 << QStringList{stalled} << deadline;
     }
     void tilesComeAsTheLinkAllows()
     {
@@ -218,6 +240,7 @@ private slots:
         QFETCH(int, notBefore);
         QFETCH(int, within);
         QFETCH(QStringList, logged);
+        QFETCH(int, deadlineMs);
         QList<MapTileId> slow, good;
         for (int x = 0; x < tricklers; ++x)
             slow.append(MapTileId{7, x, 0});
@@ -244,7 +267,7 @@ private slots:
         LogCapture log;
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
-        loader.setTimeout(2000);
+        loader.setTimeout(deadlineMs);
         loader.setRetryPause(1500);
         QElapsedTimer clock;
         QHash<MapTileId, qint64> cameAt;
