@@ -578,10 +578,14 @@ private:
             tell(u"looks at %1 tiles at %2/%3/%4"_qs.arg(view.urgent).arg(step.z).arg(step.x).arg(step.y));
             m_view = view;
             apply(m_schedule->want(m_nowMs, view.tiles, view.urgent));
+            // As the disk says it lacks them, all at once.
+            QList<MapTileId> needed;
             for (const MapTileId &tile : std::as_const(view.tiles)) {
                 if (!m_had.contains(tile) && !m_schedule->holds(tile))
-                    apply(m_schedule->need(m_nowMs, tile));
+                    needed.append(tile);
             }
+            if (!needed.isEmpty())
+                apply(m_schedule->need(m_nowMs, needed));
             startWaits();
             break;
         }

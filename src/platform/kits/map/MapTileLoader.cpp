@@ -171,7 +171,7 @@ void MapTileLoader::load(const MapTileId &tile)
                 if (!image.isNull() && state == MapTileCache::DiskState::Fresh)
                     return;
             }
-            apply(m_schedule.need(now(), tile));
+            apply(m_schedule.need(now(), {tile}));
         },
         m_keptSide);
 }

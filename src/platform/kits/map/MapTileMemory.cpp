@@ -20,15 +20,12 @@ bool MapTileMemory::isSlow(const QString &address, qint64 nowMs) const
     return it != m_tiles.cend() && it->faults > 0 && it->slow && !faultsAreOld(*it, nowMs);
 }
 
-MapTileMemory::TileState MapTileMemory::standing(const QString &address, qint64 nowMs) const
+MapTileMemory::TileState MapTileMemory::standingOf(TileState kept, qint64 nowMs)
 {
-    const auto it = m_tiles.constFind(address);
-    if (it == m_tiles.cend())
-        return {};
-    TileState state = *it;
+    TileState state = kept;
     if (state.untilMs <= nowMs)
         state.untilMs = 0;
-    if (state.faults > 0 && faultsAreOld(*it, nowMs))
+    if (state.faults > 0 && faultsAreOld(kept, nowMs))
         state.faults = 0;
     if (state.faults == 0) {
         state.slow = false;
@@ -53,6 +50,7 @@ qint64 MapTileMemory::fault(const QString &address, Fault kind, bool alone, qint
                             qint64 maximumMs)
 {
     prune(nowMs);
+    ++m_generation;
     Tile &tile = m_tiles[address];
     if (tile.faults > 0 && faultsAreOld(tile, nowMs))
         tile.faults = 0;
@@ -68,24 +66,29 @@ qint64 MapTileMemory::fault(const QString &address, Fault kind, bool alone, qint
 
 void MapTileMemory::failedAlone(const QString &address)
 {
-    if (const auto it = m_tiles.find(address); it != m_tiles.end() && it->faults > 0)
+    if (const auto it = m_tiles.find(address); it != m_tiles.end() && it->faults > 0) {
         it->alone = true;
+        ++m_generation;
+    }
 }
 
 void MapTileMemory::pause(const QString &address, qint64 untilMs, qint64 nowMs)
 {
     prune(nowMs);
+    ++m_generation;
     m_tiles[address].untilMs = untilMs;
 }
 
 void MapTileMemory::forget(const QString &address)
 {
-    m_tiles.remove(address);
+    if (m_tiles.remove(address))
+        ++m_generation;
 }
 
 void MapTileMemory::excuse(const QString &address, const TileState &before, qint64 nowMs)
 {
     prune(nowMs);
+    ++m_generation;
     TileState state = before;
     state.withServer = true;
     state.excusedAtMs = nowMs;

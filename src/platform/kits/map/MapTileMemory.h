@@ -64,7 +64,13 @@ public:
     [[nodiscard]] TileState state(const QString &address) const { return m_tiles.value(address); }
     // All of it as it stands at nowMs: no pause once over, no faults once
     // old news.
-    [[nodiscard]] TileState standing(const QString &address, qint64 nowMs) const;
+    [[nodiscard]] TileState standing(const QString &address, qint64 nowMs) const
+    {
+        return standingOf(m_tiles.value(address), nowMs);
+    }
+    [[nodiscard]] static TileState standingOf(TileState kept, qint64 nowMs);
+    // Changes with every change of what is kept of the tiles.
+    [[nodiscard]] quint64 generation() const { return m_generation; }
     // Its last failure was its server's: put back as it was before it,
     // waiting for the server.
     void excuse(const QString &address, const TileState &before, qint64 nowMs);
@@ -122,6 +128,7 @@ private:
     void prune(qint64 nowMs);
 
     QHash<QString, Tile> m_tiles;
+    quint64 m_generation = 0;
     QHash<QString, Host> m_hosts;
     qsizetype m_pruneAt = 256;  // tiles whose pause says nothing any more go when there are this many
 };

@@ -82,10 +82,12 @@ MapTileSchedule::Actions MapTileSchedule::want(qint64 nowMs, const QList<MapTile
     return finish(nowMs);
 }
 
-MapTileSchedule::Actions MapTileSchedule::need(qint64 nowMs, const MapTileId &tile)
+MapTileSchedule::Actions MapTileSchedule::need(qint64 nowMs, const QList<MapTileId> &tiles)
 {
-    if (m_wantedAt.contains(tile) && !asked(tile) && !m_decoding.contains(tile))
-        m_needed.insert(tile);
+    for (const MapTileId &tile : tiles) {
+        if (m_wantedAt.contains(tile) && !asked(tile) && !m_decoding.contains(tile))
+            m_needed.insert(tile);
+    }
     return finish(nowMs);
 }
 
@@ -147,10 +149,7 @@ MapTileSchedule::Actions MapTileSchedule::ended(qint64 nowMs, AnswerId id, bool 
     const auto it = m_answers.find(id);
     if (it == m_answers.end())
         return finish(nowMs);
-    const Answer answer = *it;
-    m_answers.erase(it);
-    if (m_askedFor.value(answer.tile) == id)
-        m_askedFor.remove(answer.tile);
+    const Answer answer = take(id);
     if (answer.pageUntilMs >= 0) {
         // A failure's page: settled on its head.
     } else if (!answer.began) {
@@ -174,11 +173,8 @@ MapTileSchedule::Actions MapTileSchedule::refused(qint64 nowMs, AnswerId id)
     const auto it = m_answers.find(id);
     if (it == m_answers.end())
         return finish(nowMs);
-    const Answer answer = *it;
-    const MapTileId tile = it->tile;
-    m_answers.erase(it);
-    if (m_askedFor.value(tile) == id)
-        m_askedFor.remove(tile);
+    const Answer answer = take(id);
+    const MapTileId tile = answer.tile;
     ++m_out.failures;
     answered(nowMs, answer);
     verdict(nowMs, tile);
@@ -399,7 +395,7 @@ void MapTileSchedule::askProbe(qint64 nowMs)
     for (const MapTileId &tile : needed()) {
         if (asked(tile) || m_decoding.contains(tile))
             continue;
-        const MapTileMemory::TileState standing = m_memory.standing(address(tile), nowMs);
+        const MapTileMemory::TileState standing = standingOf(tile, nowMs);
         if (standing.untilMs > 0 || (standing.faults == 0 && !standing.withServer))
             continue;
         (standing.withServer ? withServer : others).append(tile);
@@ -449,11 +445,19 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
     const int lanes = m_settings.lanes;
     QList<MapTileId> waiting, others;
     std::optional<QList<Victim>> slow;  // the answers that give way, once looked for
-    for (const MapTileId &tile : queue(nowMs)) {
+    const QList<MapTileId> queued = queue(nowMs);
+    for (qsizetype at = 0; at < queued.size(); ++at) {
+        const MapTileId &tile = queued.at(at);
         // A server away is asked for tiles never tried; the others wait for
         // its probe.
         if (serverAway && !isFresh(tile, nowMs))
             continue;
+        // Every connection taken and none to be given: what is left waits.
+        if (slow && slow->isEmpty() && !hasRoom()) {
+            if (!waiting.isEmpty())
+                others.append(queued.mid(at));
+            break;
+        }
         const bool urgent = isUrgent(tile);
         // Tiles about to be on screen take only the first lane.
         int lane = -1;
@@ -471,7 +475,7 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
         }
         // A tile that was too slow before takes its turn after a slow
         // answer has had a deadline of its own.
-        const bool slowBefore = m_memory.isSlow(address(tile), nowMs);
+        const bool slowBefore = standingOf(tile, nowMs).slow;
         if (!slow)
             slow = victims(nowMs);
         const auto victim = std::find_if(slow->begin(), slow->end(),
@@ -555,7 +559,7 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
         if (out < deadline / 8 || msToDone(answer, nowMs) < double(deadline) / 4)
             continue;
         const double bytesPerMs = rate(answer, nowMs);
-        const bool gives = (m_memory.isSlow(address(answer.tile), nowMs) && bytesPerMs * 4 < middle)
+        const bool gives = (standingOf(answer.tile, nowMs).slow && bytesPerMs * 4 < middle)
                            || answer.slowSeen
                            || (out >= deadline / 4 && best > 0 && bytesPerMs * farSlower < best)
                            || (out >= deadline / 4 && perAnswer && bytesPerMs < 4 * middle);
@@ -594,7 +598,7 @@ QList<MapTileId> MapTileSchedule::queue(qint64 nowMs) const
     for (const MapTileId &tile : m_needed) {
         if (asked(tile) || m_decoding.contains(tile))
             continue;
-        const MapTileMemory::TileState standing = m_memory.standing(address(tile), nowMs);
+        const MapTileMemory::TileState standing = standingOf(tile, nowMs);
         if (standing.untilMs > 0)
             continue;
         const qsizetype at = m_wantedAt.value(tile);
@@ -612,7 +616,7 @@ QList<MapTileId> MapTileSchedule::queue(qint64 nowMs) const
 
 bool MapTileSchedule::isFresh(const MapTileId &tile, qint64 nowMs) const
 {
-    const MapTileMemory::TileState standing = m_memory.standing(address(tile), nowMs);
+    const MapTileMemory::TileState standing = standingOf(tile, nowMs);
     return standing.faults == 0 && !standing.withServer;
 }
 
@@ -629,7 +633,7 @@ qint64 MapTileSchedule::nextWake(qint64 nowMs) const
     for (const MapTileId &tile : m_needed) {
         if (asked(tile) || m_decoding.contains(tile))
             continue;
-        if (const qint64 paused = m_memory.pausedUntil(address(tile), nowMs); paused > 0)
+        if (const qint64 paused = standingOf(tile, nowMs).untilMs; paused > 0)
             sooner(paused);
         else if (isUrgent(tile))
             tileWaits = true;
@@ -673,19 +677,26 @@ void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool pr
     answer.askedAtMs = nowMs;
     answer.lastBytesAtMs = nowMs;
     m_answers.insert(id, answer);
+    ++m_outOnLane[lane];
     m_askedFor.insert(tile, id);
     m_out.asks.append(Ask{id, tile, lane, answer.urgent});
 }
 
 void MapTileSchedule::letGo(AnswerId id, Why why)
 {
-    const auto it = m_answers.find(id);
-    if (it == m_answers.end())
+    if (!m_answers.contains(id))
         return;
-    if (m_askedFor.value(it->tile) == id)
-        m_askedFor.remove(it->tile);
-    m_answers.erase(it);
+    take(id);
     m_out.letGo.append(LetGo{id, why});
+}
+
+MapTileSchedule::Answer MapTileSchedule::take(AnswerId id)
+{
+    const Answer answer = m_answers.take(id);
+    if (m_askedFor.value(answer.tile) == id)
+        m_askedFor.remove(answer.tile);
+    --m_outOnLane[answer.lane];
+    return answer;
 }
 
 bool MapTileSchedule::asked(const MapTileId &tile) const
@@ -702,9 +713,32 @@ const QString &MapTileSchedule::address(const MapTileId &tile) const
     return m_otherAddress;
 }
 
+MapTileMemory::TileState MapTileSchedule::standingOf(const MapTileId &tile, qint64 nowMs) const
+{
+    // Looked up once for each change of the memory: finding a tile by its
+    // address is most of what the schedule's work costs.
+    if (m_standingsOf != m_memory.generation()) {
+        m_standings.clear();
+        m_standingsOf = m_memory.generation();
+    }
+    auto it = m_standings.constFind(tile);
+    if (it == m_standings.cend())
+        it = m_standings.insert(tile, m_memory.state(address(tile)));
+    return MapTileMemory::standingOf(*it, nowMs);
+}
+
+bool MapTileSchedule::hasRoom() const
+{
+    for (int lane = 0; lane < m_settings.lanes; ++lane) {
+        if (outOn(lane) < m_settings.connectionsPerLane)
+            return true;
+    }
+    return false;
+}
+
 int MapTileSchedule::outOn(int lane) const
 {
-    return int(std::count_if(m_answers.cbegin(), m_answers.cend(), [lane](const Answer &a) { return a.lane == lane; }));
+    return m_outOnLane.value(lane);
 }
 
 qsizetype MapTileSchedule::failuresForAway(const MapTileMemory::Host &host)

@@ -120,8 +120,8 @@ public:
     // The tiles wanted now, most wanted first; the first urgentCount are on
     // screen. Answers for tiles no longer wanted are let go.
     Actions want(qint64 nowMs, const QList<MapTileId> &tiles, int urgentCount);
-    // A wanted tile is not to be had but from the server.
-    Actions need(qint64 nowMs, const MapTileId &tile);
+    // Wanted tiles are not to be had but from the server.
+    Actions need(qint64 nowMs, const QList<MapTileId> &tiles);
     // The answer's final status (a redirect followed, or an interim status,
     // is none) and the length it announced (-1 when it did not).
     Actions head(qint64 nowMs, AnswerId answer, int status, qint64 announced);
@@ -203,8 +203,14 @@ private:
     [[nodiscard]] const QString &address(const MapTileId &tile) const;
     void ask(qint64 nowMs, const MapTileId &tile, int lane, bool probe);
     void letGo(AnswerId answer, Why why);
+    // Takes the answer out of those the schedule follows.
+    Answer take(AnswerId answer);
     [[nodiscard]] bool asked(const MapTileId &tile) const;
     [[nodiscard]] int outOn(int lane) const;
+    // What the memory keeps of the tile, as it stands at nowMs.
+    [[nodiscard]] MapTileMemory::TileState standingOf(const MapTileId &tile, qint64 nowMs) const;
+    // Whether a lane of the tiles has a connection free.
+    [[nodiscard]] bool hasRoom() const;
 
     // How many tiles must fail with nothing answered before the server is
     // taken for away.
@@ -238,11 +244,14 @@ private:
     QHash<MapTileId, qsizetype> m_wantedAt;
     QHash<MapTileId, QString> m_addresses;  // of the tiles wanted
     mutable QString m_otherAddress;
+    mutable QHash<MapTileId, MapTileMemory::TileState> m_standings;
+    mutable quint64 m_standingsOf = ~quint64(0);  // the memory's generation they are of
     QHash<MapTileId, AnswerId> m_askedFor;  // answers that still hold their tile
     int m_urgentCount = 0;
     QSet<MapTileId> m_needed;
     QSet<MapTileId> m_decoding;
     QHash<AnswerId, Answer> m_answers;
+    QHash<int, int> m_outOnLane;  // answers out on each lane
     qint64 m_lastHeardAtMs = -1;  // when bytes of the server last came
     AnswerId m_nextAnswer = 1;
 
