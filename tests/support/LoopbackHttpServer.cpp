@@ -153,10 +153,18 @@ ScriptedAnswer ScriptedAnswer::inParts(int parts, int intervalMs) const
     return copy;
 }
 
-ScriptedAnswer ScriptedAnswer::afterInterim(int status) const
+ScriptedAnswer ScriptedAnswer::afterInterim(int status, int times) const
 {
     ScriptedAnswer copy = *this;
-    copy.interimStatus = status;
+    for (int i = 0; i < times; ++i)
+        copy.interimStatuses.append(status);
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::underStatusLine(const QByteArray &line) const
+{
+    ScriptedAnswer copy = *this;
+    copy.statusLine = line;
     return copy;
 }
 
@@ -397,6 +405,7 @@ void LoopbackHttpServer::processBuffer(QTcpSocket *socket)
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
     request.target = requestLine.value(1);
+    request.version = requestLine.value(2);
     const qsizetype q = request.target.indexOf('?');
     request.path = q < 0 ? request.target : request.target.left(q);
     request.hasQuery = q >= 0;
@@ -524,10 +533,13 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
     }
     using Framing = ScriptedAnswer::Framing;
     QByteArray out;
-    if (answer.interimStatus)
-        out = "HTTP/1.1 " + QByteArray::number(answer.interimStatus) + " Early Hints\r\n"
-              "Link: </tiles/style.css>; rel=preload\r\n\r\n";
-    out += "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    for (const int interim : answer.interimStatuses)
+        out += "HTTP/1.1 " + QByteArray::number(interim) + " Early Hints\r\n"
+               "Link: </tiles/style.css>; rel=preload\r\n\r\n";
+    if (answer.statusLine.isEmpty())
+        out += "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    else
+        out += answer.statusLine + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : answer.headers) {
         out += name + ": " + value + "\r\n";

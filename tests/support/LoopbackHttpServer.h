@@ -26,6 +26,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QByteArray target;     // request target as sent: raw path + "?" + raw query
+    QByteArray version;    // "HTTP/1.1", "HTTP/1.0"
     QByteArray path;       // raw path, percent-escapes and double slashes kept
     QByteArray query;      // raw query without "?", empty when none
     bool hasQuery = false;
@@ -62,7 +63,8 @@ struct ScriptedAnswer
     int partIntervalMs = 0;       // ...one every this long, the first with the head
     Framing framing = Framing::Length;
     bool held = false;            // kept back until the test releases it
-    int interimStatus = 0;        // an interim head (1xx) goes first, when set
+    QList<int> interimStatuses;   // interim heads (1xx) that go first, in turn
+    QByteArray statusLine;        // sent as is for the final status line, when set
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
@@ -96,8 +98,12 @@ struct ScriptedAnswer
     // unless inParts() says otherwise.
     [[nodiscard]] ScriptedAnswer chunked() const;
     // The same answer after an interim head of that status (103 Early
-    // Hints, with a Link), in the same write: only the final head answers.
-    [[nodiscard]] ScriptedAnswer afterInterim(int status) const;
+    // Hints, with a Link), times over, in the same write and after those
+    // it already has: only the final head answers. Sent to any client, one
+    // of HTTP/1.0 included, as some servers do.
+    [[nodiscard]] ScriptedAnswer afterInterim(int status, int times = 1) const;
+    // The same answer under that final status line, as it is (no CRLF).
+    [[nodiscard]] ScriptedAnswer underStatusLine(const QByteArray &line) const;
     [[nodiscard]] ScriptedAnswer untilClose() const;
 };
 
