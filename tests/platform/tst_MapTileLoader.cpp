@@ -6,6 +6,7 @@
 #include "support/CompressedBodies.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTls.h"
 #include "support/MapTileAnswers.h"
 #include "support/ResidentPeak.h"
 #include "support/TileImages.h"
@@ -104,6 +105,8 @@ private:
     LoopbackHttpServer m_server;
     // Another host a tile may be redirected to.
     LoopbackHttpServer m_elsewhere;
+    // A host over TLS.
+    LoopbackHttpServer m_tls;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     MapTileSource source(const QString &suffix = u"tiles/{z}/{x}/{y}.png"_qs) const
@@ -147,11 +150,16 @@ private slots:
     {
         QVERIFY(m_server.listen());
         QVERIFY(m_elsewhere.listen());
+        if (QSslSocket::supportsSsl()) {
+            m_tls.encryptWith(loopbackServerTls());
+            QVERIFY(m_tls.listen());
+        }
     }
     void init()
     {
         m_server.reset();
         m_elsewhere.reset();
+        m_tls.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
@@ -159,6 +167,7 @@ private slots:
     {
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_elsewhere);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_tls);
     }
 
     void requestGoesToTheTemplateAddress()
@@ -732,6 +741,74 @@ private slots:
         QCOMPARE(serverLines(log),
                  QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for over HTTP/1.0"_qs});
         QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
+    }
+
+    // The same over TLS: the loader's own HTTP/1.0 goes over TLS to an
+    // https server with the default configuration, so only a certificate
+    // the system trusts, of the server's own name, is let speak; a redirect
+    // from https to http is not followed. Each row: whether the tile's
+    // server is the TLS one, where its answer after the interim head
+    // redirects (empty: none), whether the certificate is trusted, whether
+    // the tile is drawn, and what the log says of it.
+    void interimHeadsOverTls_data()
+    {
+        QTest::addColumn<bool>("httpsSource");
+        QTest::addColumn<QByteArray>("redirect");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QString>("logged");
+
+        const QByteArray tls = QByteArray::number(m_tls.port());
+        QTest::newRow("https-server") << true << QByteArray() << true << true << QString();
+        QTest::newRow("redirected-to-https") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png" << true
+                                             << true << QString();
+        // Failures in passing: the network's as likely as the server's.
+        QTest::newRow("redirected-to-https-not-trusted") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
+                                                         << false << false << QString();
+        QTest::newRow("redirected-to-https-under-another-name")
+            << false << "https://localhost:" + tls + "/moved/1/0/0.png" << true << false << QString();
+        QTest::newRow("https-server-redirecting-to-http")
+            << true << "http://127.0.0.1:" + QByteArray::number(m_server.port()) + "/moved/1/0/0.png" << true << false
+            << u"a map tile answer redirected where it may not be followed was refused"_qs;
+    }
+    void interimHeadsOverTls()
+    {
+        QFETCH(bool, httpsSource);
+        QFETCH(QByteArray, redirect);
+        QFETCH(bool, trusted);
+        QFETCH(bool, drawn);
+        QFETCH(QString, logged);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS here");
+        const MapTileId tile{1, 0, 0};
+        LoopbackHttpServer &origin = httpsSource ? m_tls : m_server;
+        const ScriptedAnswer answer = redirect.isEmpty()
+                                          ? ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png")
+                                          : redirectTo(redirect);
+        origin.on("GET", "/tiles/1/0/0.png", answer.afterInterim(103));
+        m_tls.onPathsUnder("GET", "/moved/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        std::optional<TrustedLoopbackCertificate> trust;
+        if (trusted)
+            trust.emplace();
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(MapTileSource(origin.baseUrl() + u"tiles/{z}/{x}/{y}.png"_qs, {}), &cache);
+        loader.setRetryPause(600'000);
+        loader.setWantedTiles({tile}, 1);
+        QTRY_VERIFY(loader.pendingCount() == 0);
+        QCOMPARE(!loader.cachedTile(tile).isNull(), drawn);
+        QCOMPARE(loader.statistics().networkFailures, drawn ? 0u : 1u);
+        // Asked for by Qt, then over HTTP/1.0 (where TLS let it).
+        const QList<RecordedRequest> asked = origin.requests("GET", "/tiles/1/0/0.png");
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last().version, QByteArray("HTTP/1.0"));
+        const QList<RecordedRequest> moved = m_tls.requests("GET", "/moved/1/0/0.png");
+        QCOMPARE(moved.size(), drawn && !redirect.isEmpty() ? 1 : 0);
+        if (!moved.isEmpty())
+            QCOMPARE(moved.first().version, QByteArray("HTTP/1.0"));
+        QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
+        QCOMPARE(serverLines(log),
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for over HTTP/1.0"_qs});
     }
 
     void failedTileIsAskedForAgainAfterAPause()

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QJsonParseError>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -289,7 +290,19 @@ bool LoopbackHttpServer::listenAgain()
 
 QString LoopbackHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(m_encrypted ? u"https" : u"http").arg(port());
+}
+
+void LoopbackHttpServer::encryptWith(const QSslConfiguration &configuration)
+{
+    Q_ASSERT(!m_server->isListening());
+    delete m_server;
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(configuration);
+    m_server = server;
+    // A connection is handed over once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::onNewConnection);
+    m_encrypted = true;
 }
 
 void LoopbackHttpServer::on(const QByteArray &method, const QByteArray &path, const ScriptedAnswer &answer, int times)

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -131,8 +132,11 @@ public:
     // Starts listening on 127.0.0.1 at a free port; true when listening.
     [[nodiscard]] bool listen();
     [[nodiscard]] quint16 port() const;
-    // "http://127.0.0.1:<port>/"
+    // "http://127.0.0.1:<port>/", or https once encrypted
     [[nodiscard]] QString baseUrl() const;
+    // Serves over TLS with configuration's certificate and key (see
+    // LoopbackTls.h) instead; before listen().
+    void encryptWith(const QSslConfiguration &configuration);
 
     void on(const QByteArray &method, const QByteArray &path, const ScriptedAnswer &answer, int times = Unlimited);
     void on(const QByteArray &method, const QByteArray &path, Responder responder, int times = Unlimited);
@@ -211,6 +215,7 @@ private:
 
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;  // kept while connections are refused
+    bool m_encrypted = false;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QStringList m_unexpected;
