@@ -21,7 +21,8 @@ class QTcpSocket;
 // most maximumInterimHeads of them, then the final status line
 // ("HTTP/1.x NNN ...") and its fields. The body ends by its announced
 // length or with the connection; one in a transfer encoding (chunked) was
-// not asked for and is refused; it holds at most bufferBytes unread. A
+// not asked for and is refused. Of the body it holds what came with the
+// last head and at most bufferBytes more unread. A
 // 301, 302, 303, 307 or 308 with a Location is followed on a new
 // connection, at most the request's maximumRedirectsAllowed() times, never
 // from https to http nor to another scheme. What breaks these rules is the
@@ -83,6 +84,6 @@ private:
 
     // The body.
     qint64 m_length = -1;
-    QByteArray m_pending;  // came with the head
+    QByteArray m_pending;  // of the body, read with the last head
     qint64 m_read = 0;
 };
