@@ -171,18 +171,15 @@ void MapTileHttp10Fetch::readHeads()
 {
     while (m_state == State::Head) {
         const qsizetype newline = m_buffer.indexOf('\n');
-        if (newline < 0) {
-            if (m_headBytes + m_buffer.size() > maximumHeadBytes)
-                refuse(QStringLiteral("whose head is longer than %1 bytes").arg(maximumHeadBytes));
-            return;
-        }
-        QByteArray line = m_buffer.left(newline);
-        m_buffer.remove(0, newline + 1);
-        m_headBytes += newline + 1;
-        if (m_headBytes > maximumHeadBytes) {
+        if (m_headBytes + (newline < 0 ? m_buffer.size() : newline + 1) > maximumHeadBytes) {
             refuse(QStringLiteral("whose head is longer than %1 bytes").arg(maximumHeadBytes));
             return;
         }
+        if (newline < 0)
+            return;
+        QByteArray line = m_buffer.left(newline);
+        m_buffer.remove(0, newline + 1);
+        m_headBytes += newline + 1;
         if (++m_headLines > maximumHeadLines) {
             refuse(QStringLiteral("whose head is longer than %1 lines").arg(maximumHeadLines));
             return;
