@@ -1,10 +1,12 @@
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileDecoder.h"
+#include "platform/kits/map/MapTileHttp10Fetch.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTls.h"
 #include "support/MapTileAnswers.h"
 #include "support/ResidentPeak.h"
 #include "support/TileImages.h"
@@ -103,6 +105,8 @@ private:
     LoopbackHttpServer m_server;
     // Another host a tile may be redirected to.
     LoopbackHttpServer m_elsewhere;
+    // A host over TLS.
+    LoopbackHttpServer m_tls;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     MapTileSource source(const QString &suffix = u"tiles/{z}/{x}/{y}.png"_qs) const
@@ -146,11 +150,16 @@ private slots:
     {
         QVERIFY(m_server.listen());
         QVERIFY(m_elsewhere.listen());
+        if (QSslSocket::supportsSsl()) {
+            m_tls.encryptWith(loopbackServerTls());
+            QVERIFY(m_tls.listen());
+        }
     }
     void init()
     {
         m_server.reset();
         m_elsewhere.reset();
+        m_tls.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
@@ -158,6 +167,7 @@ private slots:
     {
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_elsewhere);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_tls);
     }
 
     void requestGoesToTheTemplateAddress()
@@ -582,6 +592,228 @@ private slots:
         QVERIFY(referenceComes(loader, screen));
         for (const MapTileId &tile : std::as_const(screen))
             QCOMPARE(requestsFor(tile), 1);
+    }
+
+    // A server may send interim heads (103 Early Hints) before its answer:
+    // no answer yet, though Qt 6.4 takes one for the answer and reads
+    // nothing past it. Once it does, that tile is asked for again at once,
+    // and every later tile of the server is asked for the first time, over
+    // HTTP/1.0 on a connection of the loader's own, whose answer is read
+    // past any interim heads within bounds of its own; the final status then
+    // speaks as always. What breaks those bounds is the server's fault,
+    // refused at once, never waited on. Each row: what the tile's requests
+    // get in turn (the last one every later request), whether it is drawn,
+    // how many requests it took, and what the log says of it.
+    void interimHeadsAreNoAnswer_data()
+    {
+        QTest::addColumn<QList<ScriptedAnswer>>("answers");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("logged");
+
+        const MapTileId tile{1, 0, 0};
+        ScriptedAnswer good = ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png");
+        good.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=86400")});
+        const auto once = [](const ScriptedAnswer &answer) { return QList<ScriptedAnswer>{answer.afterInterim(103)}; };
+        QTest::newRow("103-then-tile") << once(good) << true << 2 << QString();
+        QTest::newRow("two-interim-heads-then-tile") << once(good.afterInterim(103)) << true << 2 << QString();
+        QTest::newRow("100-and-103-then-tile") << QList{good.afterInterim(100).afterInterim(103)} << true << 2
+                                               << QString();
+        QTest::newRow("four-interim-heads-then-tile") << QList{good.afterInterim(103, 4)} << true << 2 << QString();
+        QTest::newRow("103-then-tile-until-close") << once(good.untilClose()) << true << 2 << QString();
+        QTest::newRow("103-then-tile-in-parts") << once(good.inParts(4, 50)) << true << 2 << QString();
+        const qint64 cap = MapTileLoader::maximumTileBytes;
+        QTest::newRow("103-then-tile-at-the-cap-until-close")
+            << once(ScriptedAnswer::raw(200, paddedTile(tile, cap), "image/png").untilClose()) << true << 2 << QString();
+        // A verdict: not asked for again soon.
+        QTest::newRow("103-then-not-found") << once(ScriptedAnswer::raw(404, "no tile")) << false << 2 << QString();
+        // A failure that passes: asked for again after the retry pause.
+        const ScriptedAnswer busy = ScriptedAnswer::raw(503, webServerPage, "text/html").afterInterim(103);
+        QTest::newRow("103-then-unavailable") << QList{busy, busy, good.afterInterim(103)} << true << 3 << QString();
+        const ScriptedAnswer cut = good.cutShort().afterInterim(103);
+        QTest::newRow("103-then-cut-short") << QList{cut, cut, good.afterInterim(103)} << true << 3 << QString();
+        // Followed on a connection of its own, to another server.
+        QTest::newRow("103-then-redirect-to-another-server")
+            << once(redirectTo("http://127.0.0.1:" + QByteArray::number(m_elsewhere.port()) + "/moved/1/0/0.png"))
+            << true << 2 << QString();
+        QTest::newRow("103-then-redirected-to-itself")
+            << once(redirectTo("/tiles/1/0/0.png")) << false << 2 + NetworkAccess::maximumRedirects
+            << u"a map tile answer redirected more than 3 times was refused"_qs;
+        QTest::newRow("103-then-redirected-to-ftp")
+            << once(redirectTo("ftp://127.0.0.1/tiles/1/0/0.png")) << false << 2
+            << u"a map tile answer redirected where it may not be followed was refused"_qs;
+        const QString oversized = u"a map tile answer larger than 2097152 bytes was refused"_qs;
+        QTest::newRow("103-then-a-byte-over-the-cap")
+            << once(ScriptedAnswer::raw(200, paddedTile(tile, cap + 1), "image/png")) << false << 2 << oversized;
+        QTest::newRow("103-then-20-MB-until-close")
+            << once(ScriptedAnswer::raw(200, paddedTile(tile, 20'000'000), "image/png").untilClose()) << false << 2
+            << oversized;
+        ScriptedAnswer gzip = ScriptedAnswer::raw(200, compressedZeros(qint64(1) << 30, Wrapping::Gzip).body, "image/png");
+        gzip.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
+        QTest::newRow("103-then-gzip") << once(gzip) << false << 2
+                                       << u"a map tile answer in an encoding not asked for was refused"_qs;
+        QTest::newRow("103-then-chunked-tile") << once(good.chunked()) << false << 2
+                                               << u"a map tile answer in a transfer encoding not asked for was refused"_qs;
+        QTest::newRow("103-then-svg") << once(ScriptedAnswer::raw(200, svgTileStart + "</svg>", "image/png")) << false
+                                      << 2 << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
+        // Hostile heads.
+        QTest::newRow("endless-interim-heads") << QList{good.afterInterim(103, 1000)} << false << 2
+                                               << u"a map tile answer with more than 4 interim heads was refused"_qs;
+        ScriptedAnswer wide = good;
+        wide.headers.append({"X-Padding", QByteArray(MapTileHttp10Fetch::maximumHeadBytes, 'a')});
+        QTest::newRow("103-then-a-head-over-16-KiB") << once(wide) << false << 2
+                                                     << u"a map tile answer whose head is longer than 16384 bytes was refused"_qs;
+        ScriptedAnswer tall = good;
+        for (int line = 0; line < MapTileHttp10Fetch::maximumHeadLines; ++line)
+            tall.headers.append({"X-Line-" + QByteArray::number(line), "a"});
+        QTest::newRow("103-then-a-head-of-over-100-lines") << once(tall) << false << 2
+                                                           << u"a map tile answer whose head is longer than 100 lines was refused"_qs;
+        const QString malformed = u"a map tile answer whose head is malformed was refused"_qs;
+        QTest::newRow("103-then-status-of-letters") << once(good.underStatusLine("HTTP/1.1 2OO OK")) << false << 2
+                                                    << malformed;
+        QTest::newRow("103-then-no-http") << once(good.underStatusLine("ICY 200 OK")) << false << 2 << malformed;
+        QTest::newRow("103-then-switching-protocols")
+            << once(good.underStatusLine("HTTP/1.1 101 Switching Protocols")) << false << 2 << malformed;
+        ScriptedAnswer folded = good;
+        folded.headers.append({QByteArrayLiteral("X-Folded"), QByteArrayLiteral("a\r\n b")});
+        QTest::newRow("103-then-a-folded-field") << once(folded) << false << 2 << malformed;
+        ScriptedAnswer twoLengths = good;
+        twoLengths.headers.append({"Content-Length", QByteArray::number(good.body.size())});
+        twoLengths.headers.append({"Content-Length", QByteArray::number(good.body.size() + 1)});
+        QTest::newRow("103-then-two-lengths") << once(twoLengths) << false << 2 << malformed;
+    }
+    void interimHeadsAreNoAnswer()
+    {
+        QFETCH(QList<ScriptedAnswer>, answers);
+        QFETCH(bool, drawn);
+        QFETCH(int, requests);
+        QFETCH(QString, logged);
+        const MapTileId tile{1, 0, 0};
+        const QUrl url = source().tileUrl(tile);
+        serveReference();
+        for (qsizetype i = 0; i + 1 < answers.size(); ++i)
+            m_server.on("GET", "/tiles/1/0/0.png", answers.at(i), 1);
+        m_server.on("GET", "/tiles/1/0/0.png", answers.constLast());
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        m_elsewhere.onPathsUnder("GET", "/moved/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setRetryPause(30);
+        loader.setWantedTiles({tile}, 1);
+        // Within seconds, far from the deadline (20 s): nothing is waited on.
+        if (drawn) {
+            QTRY_VERIFY(!loader.cachedTile(tile).isNull());
+            QCOMPARE(loader.cachedTile(tile).toImage().pixelColor(128, 128), tileColour(tile.z, tile.x, tile.y));
+            QTRY_VERIFY(cache.readDiskAndWait(url).has_value());
+            QCOMPARE(loader.statistics().networkFailures, quint64(requests - 2));
+            QCOMPARE(cache.memory().pausedUntil(source().tileAddress(tile), MapTileLoader::now()), 0);
+        } else {
+            QTRY_VERIFY(loader.statistics().networkFailures >= 1 && loader.pendingCount() == 0);
+            QCOMPARE(loader.statistics().networkFailures, 1u);
+            QVERIFY(!cache.readDiskAndWait(url));
+            // Two retry pauses have passed by the time the reference comes.
+            QVERIFY(referenceComes(loader, {tile}));
+            QVERIFY(loader.cachedTile(tile).isNull());
+        }
+        QCOMPARE(requestsFor(tile), requests);
+        // Qt's request, then the loader's own, each to the server it went to.
+        QList<std::pair<RecordedRequest, const LoopbackHttpServer *>> sent;
+        for (const RecordedRequest &request : m_server.requests("GET", "/tiles/1/0/0.png"))
+            sent.append({request, &m_server});
+        for (const RecordedRequest &request : m_elsewhere.requests())
+            sent.append({request, &m_elsewhere});
+        QCOMPARE(sent.first().first.version, QByteArray("HTTP/1.1"));
+        for (const auto &[again, server] : sent.mid(1)) {
+            QCOMPARE(again.version, QByteArray("HTTP/1.0"));
+            QCOMPARE(again.header("Host"), std::optional<QByteArray>("127.0.0.1:" + QByteArray::number(server->port())));
+            QCOMPARE(again.header("Accept-Encoding"), std::optional<QByteArray>("identity"));
+            QCOMPARE(again.header("Connection"), std::optional<QByteArray>("close"));
+            QCOMPARE(again.header("Accept"), std::optional<QByteArray>("image/png,image/*;q=0.8"));
+            QVERIFY(again.header("User-Agent").value_or(QByteArray()).startsWith("Zuvel/"));
+        }
+        // Little more than the cap came in of an answer over it.
+        const quint64 cap = MapTileLoader::maximumTileBytes;
+        QVERIFY2(loader.statistics().bytesReceived < cap + cap / 4, qPrintable(QString::number(loader.statistics().bytesReceived)));
+
+        // A later tile of the server goes over HTTP/1.0 at once.
+        const MapTileId next{1, 1, 0};
+        QVERIFY(load(loader, next));
+        QCOMPARE(requestsFor(next), 1);
+        QCOMPARE(m_server.requests("GET", "/tiles/1/1/0.png").first().version, QByteArray("HTTP/1.0"));
+        QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
+        // Said once of the server, never of each tile.
+        QCOMPARE(serverLines(log),
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for over HTTP/1.0"_qs});
+        QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
+    }
+
+    // The same over TLS: the loader's own HTTP/1.0 goes over TLS to an
+    // https server with the default configuration, so only a certificate
+    // the system trusts, of the server's own name, is let speak; a redirect
+    // from https to http is not followed. Each row: whether the tile's
+    // server is the TLS one, where its answer after the interim head
+    // redirects (empty: none), whether the certificate is trusted, whether
+    // the tile is drawn, and what the log says of it.
+    void interimHeadsOverTls_data()
+    {
+        QTest::addColumn<bool>("httpsSource");
+        QTest::addColumn<QByteArray>("redirect");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QString>("logged");
+
+        const QByteArray tls = QByteArray::number(m_tls.port());
+        QTest::newRow("https-server") << true << QByteArray() << true << true << QString();
+        QTest::newRow("redirected-to-https") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png" << true
+                                             << true << QString();
+        // Failures in passing: the network's as likely as the server's.
+        QTest::newRow("redirected-to-https-not-trusted") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
+                                                         << false << false << QString();
+        QTest::newRow("redirected-to-https-under-another-name")
+            << false << "https://localhost:" + tls + "/moved/1/0/0.png" << true << false << QString();
+        QTest::newRow("https-server-redirecting-to-http")
+            << true << "http://127.0.0.1:" + QByteArray::number(m_server.port()) + "/moved/1/0/0.png" << true << false
+            << u"a map tile answer redirected where it may not be followed was refused"_qs;
+    }
+    void interimHeadsOverTls()
+    {
+        QFETCH(bool, httpsSource);
+        QFETCH(QByteArray, redirect);
+        QFETCH(bool, trusted);
+        QFETCH(bool, drawn);
+        QFETCH(QString, logged);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS here");
+        const MapTileId tile{1, 0, 0};
+        LoopbackHttpServer &origin = httpsSource ? m_tls : m_server;
+        const ScriptedAnswer answer = redirect.isEmpty()
+                                          ? ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png")
+                                          : redirectTo(redirect);
+        origin.on("GET", "/tiles/1/0/0.png", answer.afterInterim(103));
+        m_tls.onPathsUnder("GET", "/moved/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        std::optional<TrustedLoopbackCertificate> trust;
+        if (trusted)
+            trust.emplace();
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(MapTileSource(origin.baseUrl() + u"tiles/{z}/{x}/{y}.png"_qs, {}), &cache);
+        loader.setRetryPause(600'000);
+        loader.setWantedTiles({tile}, 1);
+        QTRY_VERIFY(loader.pendingCount() == 0);
+        QCOMPARE(!loader.cachedTile(tile).isNull(), drawn);
+        QCOMPARE(loader.statistics().networkFailures, drawn ? 0u : 1u);
+        // Asked for by Qt, then over HTTP/1.0 (where TLS let it).
+        const QList<RecordedRequest> asked = origin.requests("GET", "/tiles/1/0/0.png");
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last().version, QByteArray("HTTP/1.0"));
+        const QList<RecordedRequest> moved = m_tls.requests("GET", "/moved/1/0/0.png");
+        QCOMPARE(moved.size(), drawn && !redirect.isEmpty() ? 1 : 0);
+        if (!moved.isEmpty())
+            QCOMPARE(moved.first().version, QByteArray("HTTP/1.0"));
+        QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
+        QCOMPARE(serverLines(log),
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for over HTTP/1.0"_qs});
     }
 
     void failedTileIsAskedForAgainAfterAPause()

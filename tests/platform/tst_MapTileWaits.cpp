@@ -308,6 +308,51 @@ private slots:
             QVERIFY2(logged.contains(line), qPrintable(line));
     }
 
+    // A server that sends interim heads (103 Early Hints) before each
+    // answer, which Qt 6.4 stops at: the view is drawn within a moment all
+    // the same, each tile asked for twice at most (by Qt, then over
+    // HTTP/1.0) and none of it taken for a failure; the log says so once.
+    void viewBehindInterimHeadsComesAtOnce_data()
+    {
+        QTest::addColumn<int>("interimHeads");
+        QTest::addColumn<int>("parts");  // of each body, 100 ms apart
+
+        QTest::newRow("one-interim-head") << 1 << 1;
+        QTest::newRow("two-interim-heads") << 2 << 1;
+        QTest::newRow("an-interim-head-then-a-slow-body") << 1 << 5;
+    }
+    void viewBehindInterimHeadsComesAtOnce()
+    {
+        QFETCH(int, interimHeads);
+        QFETCH(int, parts);
+        m_server.onPathsUnder("GET", "/tiles/", [interimHeads, parts](const RecordedRequest &r) {
+            return tileAnswer(r).inParts(parts, 100).afterInterim(103, interimHeads);
+        });
+        QList<MapTileId> view;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x)
+                view.append(MapTileId{6, x, y});
+        }
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        QElapsedTimer clock;
+        clock.start();
+        loader.setWantedTiles(view, int(view.size()));
+        const auto whole = [&] {
+            return std::all_of(view.cbegin(), view.cend(), [&](const MapTileId &t) { return !loader.cachedTile(t).isNull(); });
+        };
+        QVERIFY2(QTest::qWaitFor(whole, 20'000), "the view never came");
+        // Its slowest body, and room for a busy machine.
+        QVERIFY2(clock.elapsed() <= (parts - 1) * 100 + 2500, qPrintable(QString::number(clock.elapsed())));
+        for (const MapTileId &tile : std::as_const(view))
+            QVERIFY(tileRequests(m_server, tile) <= 2);
+        QCOMPARE(loader.statistics().networkFailures, 0u);
+        QCOMPARE(mapLines(log), QStringList());
+        QCOMPARE(serverLines(log),
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for over HTTP/1.0"_qs});
+    }
+
     // A view that stands still costs nothing, whatever size its server
     // sends its tiles at: each is kept at the size it is drawn, so the
     // wanted ones always fit in memory and none is decoded again from disk,

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QJsonParseError>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -169,10 +170,18 @@ ScriptedAnswer ScriptedAnswer::inParts(int parts, int intervalMs) const
     return copy;
 }
 
-ScriptedAnswer ScriptedAnswer::afterInterim(int status) const
+ScriptedAnswer ScriptedAnswer::afterInterim(int status, int times) const
 {
     ScriptedAnswer copy = *this;
-    copy.interimStatus = status;
+    for (int i = 0; i < times; ++i)
+        copy.interimStatuses.append(status);
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::underStatusLine(const QByteArray &line) const
+{
+    ScriptedAnswer copy = *this;
+    copy.statusLine = line;
     return copy;
 }
 
@@ -299,7 +308,19 @@ bool LoopbackHttpServer::listenAgain()
 
 QString LoopbackHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(m_encrypted ? u"https" : u"http").arg(port());
+}
+
+void LoopbackHttpServer::encryptWith(const QSslConfiguration &configuration)
+{
+    Q_ASSERT(!m_server->isListening());
+    delete m_server;
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(configuration);
+    m_server = server;
+    // A connection is handed over once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::onNewConnection);
+    m_encrypted = true;
 }
 
 void LoopbackHttpServer::on(const QByteArray &method, const QByteArray &path, const ScriptedAnswer &answer, int times)
@@ -415,6 +436,7 @@ void LoopbackHttpServer::processBuffer(QTcpSocket *socket)
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
     request.target = requestLine.value(1);
+    request.version = requestLine.value(2);
     const qsizetype q = request.target.indexOf('?');
     request.path = q < 0 ? request.target : request.target.left(q);
     request.hasQuery = q >= 0;
@@ -542,10 +564,13 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
     }
     using Framing = ScriptedAnswer::Framing;
     QByteArray out;
-    if (answer.interimStatus)
-        out = "HTTP/1.1 " + QByteArray::number(answer.interimStatus) + " Early Hints\r\n"
-              "Link: </tiles/style.css>; rel=preload\r\n\r\n";
-    out += "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    for (const int interim : answer.interimStatuses)
+        out += "HTTP/1.1 " + QByteArray::number(interim) + " Early Hints\r\n"
+               "Link: </tiles/style.css>; rel=preload\r\n\r\n";
+    if (answer.statusLine.isEmpty())
+        out += "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    else
+        out += answer.statusLine + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : answer.headers) {
         out += name + ": " + value + "\r\n";

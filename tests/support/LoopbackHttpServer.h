@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -26,6 +27,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QByteArray target;     // request target as sent: raw path + "?" + raw query
+    QByteArray version;    // "HTTP/1.1", "HTTP/1.0"
     QByteArray path;       // raw path, percent-escapes and double slashes kept
     QByteArray query;      // raw query without "?", empty when none
     bool hasQuery = false;
@@ -66,7 +68,8 @@ struct ScriptedAnswer
     int partIntervalMs = 0;       // ...one every this long, the first with the head
     Framing framing = Framing::Length;
     bool held = false;            // kept back until the test releases it
-    int interimStatus = 0;        // an interim head (1xx) goes first, when set
+    QList<int> interimStatuses;   // interim heads (1xx) that go first, in turn
+    QByteArray statusLine;        // sent as is for the final status line, when set
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
@@ -106,8 +109,12 @@ struct ScriptedAnswer
     // unless inParts() says otherwise.
     [[nodiscard]] ScriptedAnswer chunked() const;
     // The same answer after an interim head of that status (103 Early
-    // Hints, with a Link), in the same write: only the final head answers.
-    [[nodiscard]] ScriptedAnswer afterInterim(int status) const;
+    // Hints, with a Link), times over, in the same write and after those
+    // it already has: only the final head answers. Sent to any client, one
+    // of HTTP/1.0 included, as some servers do.
+    [[nodiscard]] ScriptedAnswer afterInterim(int status, int times = 1) const;
+    // The same answer under that final status line, as it is (no CRLF).
+    [[nodiscard]] ScriptedAnswer underStatusLine(const QByteArray &line) const;
     [[nodiscard]] ScriptedAnswer untilClose() const;
 };
 
@@ -135,8 +142,11 @@ public:
     // Starts listening on 127.0.0.1 at a free port; true when listening.
     [[nodiscard]] bool listen();
     [[nodiscard]] quint16 port() const;
-    // "http://127.0.0.1:<port>/"
+    // "http://127.0.0.1:<port>/", or https once encrypted
     [[nodiscard]] QString baseUrl() const;
+    // Serves over TLS with configuration's certificate and key (see
+    // LoopbackTls.h) instead; before listen().
+    void encryptWith(const QSslConfiguration &configuration);
 
     void on(const QByteArray &method, const QByteArray &path, const ScriptedAnswer &answer, int times = Unlimited);
     void on(const QByteArray &method, const QByteArray &path, Responder responder, int times = Unlimited);
@@ -218,6 +228,7 @@ private:
 
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;  // kept while connections are refused
+    bool m_encrypted = false;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QStringList m_unexpected;

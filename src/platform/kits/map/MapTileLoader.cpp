@@ -4,12 +4,13 @@
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileDecoder.h"
+#include "platform/kits/map/MapTileHttp10Fetch.h"
+#include "platform/kits/map/MapTileReplyFetch.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
@@ -21,11 +22,11 @@ Q_LOGGING_CATEGORY(lcMapTiles, "zuvel.platform.map")
 
 namespace {
 
-// What a tile's reply holds before it is read: past it, Qt's network thread
-// hands over no more until the loader has taken it, so what the loader sees
+// What a tile's fetch holds before it is read: past it, no more is taken
+// from the network until the loader has taken it, so what the loader sees
 // grows by at most this between two checks of the cap. A failure's page up
 // to this long is let come.
-constexpr qint64 replyBufferBytes = 64 * 1024;
+constexpr qint64 fetchBufferBytes = 64 * 1024;
 
 // The server a tile source's tiles come from, as the schedule knows it.
 QString hostOf(const QUrl &url)
@@ -46,11 +47,11 @@ struct Freshness
 };
 
 // What the tile's answer says about keeping it.
-Freshness freshnessOf(const QNetworkReply *reply)
+Freshness freshnessOf(const MapTileFetch *fetch)
 {
     Freshness freshness;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString control = QString::fromLatin1(reply->rawHeader("Cache-Control")).toLower();
+    const QString control = QString::fromLatin1(fetch->header("Cache-Control")).toLower();
     if (control.contains(u"no-store")) {
         freshness.keep = false;
         return freshness;
@@ -66,7 +67,7 @@ Freshness freshnessOf(const QNetworkReply *reply)
         freshness.expires = now;
         return freshness;
     }
-    const QDateTime expires = QDateTime::fromString(QString::fromLatin1(reply->rawHeader("Expires")), Qt::RFC2822Date);
+    const QDateTime expires = QDateTime::fromString(QString::fromLatin1(fetch->header("Expires")), Qt::RFC2822Date);
     freshness.expires = expires.isValid() ? expires : now.addSecs(MapTileCache::defaultLifetimeSeconds);
     return freshness;
 }
@@ -81,7 +82,7 @@ MapTileSchedule::Settings scheduleSettings()
     settings.connectionsPerLane = MapTileLoader::connectionsPerHost;
     settings.minimumBytesPerSecond = MapTileLoader::minimumBytesPerSecond;
     settings.maximumTileBytes = MapTileLoader::maximumTileBytes;
-    settings.shortPageBytes = replyBufferBytes;
+    settings.shortPageBytes = fetchBufferBytes;
     return settings;
 }
 
@@ -104,8 +105,8 @@ MapTileLoader::~MapTileLoader()
     // Settles an away server's probe, should this map have one out.
     (void)m_schedule.want(now(), {}, 0);
     for (const Fetch &fetch : std::as_const(m_fetches)) {
-        if (fetch.reply)
-            drop(fetch.reply);
+        if (fetch.fetch)
+            drop(fetch.fetch);
     }
 }
 
@@ -182,8 +183,8 @@ void MapTileLoader::apply(const MapTileSchedule::Actions &actions)
         const auto it = m_fetches.find(letGo.answer);
         if (it == m_fetches.end())
             continue;
-        if (it->reply)
-            drop(it->reply);
+        if (it->fetch)
+            drop(it->fetch);
         m_fetches.erase(it);
         switch (letGo.why) {
         case MapTileSchedule::Why::NoLongerWanted:
@@ -225,7 +226,20 @@ void MapTileLoader::apply(const MapTileSchedule::Actions &actions)
 void MapTileLoader::send(const MapTileSchedule::Ask &ask)
 {
     ++m_statistics.networkRequests;
-    QNetworkRequest request(m_source.tileUrl(ask.tile));
+    const QNetworkRequest request = this->request(ask.tile, ask.urgent);
+    const MapTileMemory::Host *host = m_cache->memory().findHost(m_host);
+    MapTileFetch *fetch = nullptr;
+    if (host && host->sendsInterimHeads)
+        fetch = new MapTileHttp10Fetch(request, fetchBufferBytes, this);
+    else
+        fetch = new MapTileReplyFetch(NetworkAccess::mapTiles(ask.lane)->get(request), fetchBufferBytes, this);
+    m_fetches.insert(ask.answer, Fetch{ask.tile, ask.urgent, fetch, false, 0, {}});
+    watch(ask.answer, fetch);
+}
+
+QNetworkRequest MapTileLoader::request(const MapTileId &tile, bool urgent) const
+{
+    QNetworkRequest request(m_source.tileUrl(tile));
     request.setRawHeader("User-Agent", NetworkAccess::userAgent());
     request.setRawHeader("Accept", "image/png,image/*;q=0.8");
     NetworkAccess::askPlainly(request);
@@ -233,65 +247,57 @@ void MapTileLoader::send(const MapTileSchedule::Ask &ask)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setPriority(ask.urgent ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
+    request.setPriority(urgent ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
     // Over HTTP/1.1: a lane is its manager's six connections to the host,
     // and the schedule never asks more of it, so nothing waits in Qt's queue.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    return request;
+}
 
-    QNetworkReply *reply = NetworkAccess::mapTiles(ask.lane)->get(request);
-    // What the reply may hold unread before its network thread waits for it
-    // to be read (roughly: Qt does not promise the exact figure); set here,
-    // it reaches that thread before the request is sent.
-    reply->setReadBufferSize(replyBufferBytes);
-    m_fetches.insert(ask.answer, Fetch{ask.tile, reply, false, 0, {}});
-    const AnswerId id = ask.answer;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { checkHead(id); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, id] { readFetched(id); });
-    connect(reply, &QNetworkReply::finished, this, [this, id] { finishFetch(id); });
+void MapTileLoader::watch(AnswerId id, MapTileFetch *fetch)
+{
+    connect(fetch, &MapTileFetch::headCame, this, [this, id] { checkHead(id); });
+    connect(fetch, &MapTileFetch::bytesCame, this, [this, id] { readFetched(id); });
+    connect(fetch, &MapTileFetch::ended, this, [this, id] { finishFetch(id); });
 }
 
 void MapTileLoader::checkHead(AnswerId id)
 {
     const auto it = m_fetches.find(id);
-    if (it == m_fetches.end() || !it->reply || it->headTold)
+    if (it == m_fetches.end() || !it->fetch || it->headTold)
         return;
-    QNetworkReply *reply = it->reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // A redirect that is followed, or an interim status, is no answer yet.
-    if (!status || (status >= 100 && status < 200) || (status >= 300 && status < 400))
-        return;
+    const MapTileFetch *fetch = it->fetch;
+    const int status = fetch->status();
     it->headTold = true;
     it->status = status;
-    bool known = false;
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const qint64 announced = fetch->announcedLength();
     if (status == 200) {
         // Compressed, the answer's bytes say nothing of the size it would
         // inflate to; nothing here inflates them.
-        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        const QByteArray encoding = fetch->header("Content-Encoding").trimmed().toLower();
         if (!encoding.isEmpty() && encoding != "identity") {
             refuse(id, QStringLiteral("in an encoding not asked for"));
             return;
         }
-        if (known && announced > maximumTileBytes) {
+        if (announced > maximumTileBytes) {
             refuse(id, oversized());
             return;
         }
     }
-    apply(m_schedule.head(now(), id, status, known ? announced : -1));
+    apply(m_schedule.head(now(), id, status, announced));
 }
 
 void MapTileLoader::readFetched(AnswerId id)
 {
-    checkHead(id);
     const auto it = m_fetches.find(id);
-    if (it == m_fetches.end() || !it->reply)
+    if (it == m_fetches.end() || !it->fetch)
         return;
-    QNetworkReply *reply = it->reply;
-    // Everything there is read now, which frees the reply's buffer for more;
+    MapTileFetch *fetch = it->fetch;
+    // Everything there is read now, which frees the fetch's buffer for more;
     // of a tile, one byte past the cap is enough to know. A failure's page,
     // or what comes before a status, goes unread.
     const bool tile = it->status == 200;
-    const QByteArray arrived = tile ? reply->read(maximumTileBytes + 1 - it->body.size()) : reply->readAll();
+    const QByteArray arrived = tile ? fetch->read(maximumTileBytes + 1 - it->body.size()) : fetch->readAll();
     m_statistics.bytesReceived += arrived.size();
     m_schedule.bytes(now(), id, arrived.size());
     if (!tile)
@@ -311,53 +317,52 @@ void MapTileLoader::readFetched(AnswerId id)
 
 void MapTileLoader::finishFetch(AnswerId id)
 {
-    const auto found = m_fetches.find(id);
-    if (found == m_fetches.end() || !found->reply)
-        return;
-    QNetworkReply *reply = found->reply;
-    // Redirects that will never be followed are the server's fault, not a
-    // passing failure.
-    switch (reply->error()) {
-    case QNetworkReply::TooManyRedirectsError:
-        refuse(id, QStringLiteral("redirected more than %1 times").arg(NetworkAccess::maximumRedirects));
-        return;
-    case QNetworkReply::InsecureRedirectError: // from https to http
-    case QNetworkReply::ProtocolUnknownError:  // the source itself is http or https
-        refuse(id, QStringLiteral("redirected where it may not be followed"));
-        return;
-    default: break;
-    }
-    // A status not told yet: one that came with no signal of its own, or a
-    // redirect that was not followed.
-    if (!found->headTold) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 && status < 400) {
-            found->headTold = true;
-            found->status = status;
-            apply(m_schedule.head(now(), id, status, -1));
-        } else {
-            checkHead(id);
-        }
-    }
     const auto it = m_fetches.find(id);
-    if (it == m_fetches.end())
+    if (it == m_fetches.end() || !it->fetch)
         return;
-    const Fetch fetch = *it;
+    MapTileFetch *fetch = it->fetch;
+    switch (fetch->end()) {
+    case MapTileFetch::End::Refused:
+        refuse(id, fetch->refusal());
+        return;
+    case MapTileFetch::End::InterimHead:
+        askOverHttp10(id);
+        return;
+    case MapTileFetch::End::Whole:
+    case MapTileFetch::End::Failed:
+        break;
+    }
+    const Fetch ended = *it;
     m_fetches.erase(it);
-    reply->disconnect(this);
-    reply->deleteLater();
-    m_statistics.bytesReceived += reply->bytesAvailable();
-    // The reply hands over every byte with a readyRead() before finished(),
-    // so the body of a tile is whole here.
-    const bool whole = reply->error() == QNetworkReply::NoError;
-    apply(m_schedule.ended(now(), id, fetch.headTold && whole));
-    if (fetch.headTold && fetch.status == 200 && whole)
-        decode(fetch.tile, fetch.body, reply);
+    drop(fetch);
+    const bool whole = fetch->end() == MapTileFetch::End::Whole;
+    apply(m_schedule.ended(now(), id, ended.headTold && whole));
+    if (ended.headTold && ended.status == 200 && whole)
+        decode(ended.tile, ended.body, fetch);
 }
 
-void MapTileLoader::decode(const MapTileId &tile, const QByteArray &bytes, QNetworkReply *reply)
+void MapTileLoader::askOverHttp10(AnswerId id)
 {
-    const Freshness freshness = freshnessOf(reply);
+    const auto it = m_fetches.find(id);
+    // Qt 6.4 skips an interim 100 only: any other 1xx is its final status,
+    // and the answer behind it is left unread. HTTP/1.0 on a connection of
+    // the loader's own reads past it.
+    MapTileMemory::Host &host = m_cache->memory().host(m_host);
+    if (!host.sendsInterimHeads) {
+        host.sendsInterimHeads = true;
+        qCInfo(lcMapTiles) << "the map tile server sends interim heads; its tiles are asked for over HTTP/1.0";
+    }
+    // The same answer to the schedule, its deadline running on from the
+    // first request, as across a redirect.
+    drop(it->fetch);
+    ++m_statistics.networkRequests;
+    it->fetch = new MapTileHttp10Fetch(request(it->tile, it->urgent), fetchBufferBytes, this);
+    watch(id, it->fetch);
+}
+
+void MapTileLoader::decode(const MapTileId &tile, const QByteArray &bytes, const MapTileFetch *fetch)
+{
+    const Freshness freshness = freshnessOf(fetch);
     m_cache->decode(
         bytes, this,
         [this, tile, url = m_source.tileUrl(tile), bytes, freshness](const QImage &image) {
@@ -378,8 +383,8 @@ void MapTileLoader::decode(const MapTileId &tile, const QByteArray &bytes, QNetw
 void MapTileLoader::refuse(AnswerId id, const QString &what)
 {
     if (const auto it = m_fetches.find(id); it != m_fetches.end()) {
-        if (it->reply)
-            drop(it->reply);
+        if (it->fetch)
+            drop(it->fetch);
         m_fetches.erase(it);
     }
     qCWarning(lcMapTiles).noquote() << "a map tile answer" << what << "was refused";
@@ -392,16 +397,12 @@ void MapTileLoader::store(const MapTileId &tile, const QImage &image)
     emit tileLoaded(tile);
 }
 
-void MapTileLoader::drop(QNetworkReply *reply)
+void MapTileLoader::drop(MapTileFetch *fetch)
 {
-    m_statistics.bytesReceived += reply->bytesAvailable();
-    // Deleted, a reply stops its request and frees its connection, with no
-    // signal more. Not abort(): Qt's network thread may have sent the reply
-    // an error already (a failure's status, a connection refused), which
-    // after abort() Qt 6.4 takes for a second error, an internal fault of
-    // its own, and says so.
-    reply->disconnect(this);
-    reply->deleteLater();
+    m_statistics.bytesReceived += fetch->bytesAvailable();
+    // Not at once: the loader may be in one of its signals.
+    fetch->disconnect(this);
+    fetch->deleteLater();
 }
 
 void MapTileLoader::watchNetwork()

@@ -14,7 +14,8 @@
 #include <QTimer>
 
 class MapTileCache;
-class QNetworkReply;
+class MapTileFetch;
+class QNetworkRequest;
 
 // Brings one map's tiles into the tile cache: from memory, else from disk,
 // else over the network. The map names the tiles it shows or is about to
@@ -30,6 +31,12 @@ class QNetworkReply;
 // answers themselves: a tile comes only with a 200 whose bytes are a
 // picture a tile can be, within maximumTileBytes, in no encoding; anything
 // else is refused.
+//
+// Tiles go through Qt's network access (MapTileReplyFetch) unless their
+// server sends interim heads (103 Early Hints), which Qt 6.4 takes for the
+// answer: once it is seen to, that tile and every later one of that server
+// go over HTTP/1.0 (MapTileHttp10Fetch), for the process. Either is a
+// MapTileFetch, read the same way.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
@@ -130,7 +137,8 @@ private:
     struct Fetch
     {
         MapTileId tile;
-        QPointer<QNetworkReply> reply;
+        bool urgent = false;
+        QPointer<MapTileFetch> fetch;
         bool headTold = false;  // the schedule knows its final status
         int status = 0;
         QByteArray body;        // what a 200 brought so far, at most maximumTileBytes + 1
@@ -143,15 +151,21 @@ private:
     void load(const MapTileId &tile);
     void apply(const MapTileSchedule::Actions &actions);
     void send(const MapTileSchedule::Ask &ask);
+    [[nodiscard]] QNetworkRequest request(const MapTileId &tile, bool urgent) const;
+    // Reads the answer's fetch from now on.
+    void watch(AnswerId id, MapTileFetch *fetch);
+    // Qt read an interim head for the answer: its server's tiles go over
+    // HTTP/1.0 from now on, this one at once.
+    void askOverHttp10(AnswerId id);
     void checkHead(AnswerId id);
     void readFetched(AnswerId id);
     void finishFetch(AnswerId id);
     // The answer is the server's fault; what says how.
     void refuse(AnswerId id, const QString &what);
-    void decode(const MapTileId &tile, const QByteArray &bytes, QNetworkReply *reply);
+    void decode(const MapTileId &tile, const QByteArray &bytes, const MapTileFetch *fetch);
     void store(const MapTileId &tile, const QImage &image);
-    // Lets a reply go: no signal of it reaches the loader any more.
-    void drop(QNetworkReply *reply);
+    // Lets a fetch go: no signal of it reaches the loader any more.
+    void drop(MapTileFetch *fetch);
     void watchNetwork();
     void networkChanged();
 

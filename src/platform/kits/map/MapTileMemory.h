@@ -105,6 +105,9 @@ public:
             TileState before;
         };
         QHash<QString, Failure> failedSinceAnswer;
+        // It sends interim heads, which Qt cannot read past: its tiles are
+        // asked for over HTTP/1.0.
+        bool sendsInterimHeads = false;
     };
     [[nodiscard]] Host &host(const QString &name) { return m_hosts[name]; }
     [[nodiscard]] const Host *findHost(const QString &name) const

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+
+// A certificate of 127.0.0.1 (self-signed, valid from 2000 to 2100) and its
+// key, for a loopback server over TLS (LoopbackHttpServer::encryptWith()).
+// No client trusts it unless a test says so (TrustedLoopbackCertificate).
+
+inline QSslCertificate loopbackCertificate()
+{
+    return QSslCertificate(QByteArrayLiteral("-----BEGIN CERTIFICATE-----\n"
+                                             "MIIBXDCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\n"
+                                             "LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEwMDAwMDBaMBQxEjAQBgNVBAMM\n"
+                                             "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABA8O9K6pcBC4tpri\n"
+                                             "STJ3Ao1H3BFBQL/udIDsEr1CAfXxSaGt5BrJ+5yEEIwZGrkLbzwrOEQ3AGoJ8oyQ\n"
+                                             "8kKV9iejQzBBMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAdBgNV\n"
+                                             "HQ4EFgQU9Ww3LLXJF2VlQSufsvHkT1lQkp0wCgYIKoZIzj0EAwIDSAAwRQIhALjZ\n"
+                                             "djHVAd9tXkHfK6KFHmuK+agsbsJtY/WGOLEX++4NAiAJynwwH0WaYs3LWd69MKfp\n"
+                                             "Zz2g4q84oJJm67ZfB/p2aA==\n"
+                                             "-----END CERTIFICATE-----\n"),
+                           QSsl::Pem);
+}
+
+inline QSslConfiguration loopbackServerTls()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(loopbackCertificate());
+    configuration.setPrivateKey(QSslKey(QByteArrayLiteral("-----BEGIN PRIVATE KEY-----\n"
+                                                          "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgGcN1aeMjUllkjg66\n"
+                                                          "XHYUrusQa7v3mCcLzRFcq/7mOMqhRANCAAQPDvSuqXAQuLaa4kkydwKNR9wRQUC/\n"
+                                                          "7nSA7BK9QgH18UmhreQayfuchBCMGRq5C288KzhENwBqCfKMkPJClfYn\n"
+                                                          "-----END PRIVATE KEY-----\n"),
+                                        QSsl::Ec, QSsl::Pem));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
+}
+
+// While it lives, every TLS client of the process trusts the loopback
+// certificate, as it would a certificate authority of the system's.
+class TrustedLoopbackCertificate
+{
+public:
+    TrustedLoopbackCertificate()
+        : m_before(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_before;
+        trusting.addCaCertificate(loopbackCertificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedLoopbackCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
+    TrustedLoopbackCertificate(const TrustedLoopbackCertificate &) = delete;
+    TrustedLoopbackCertificate &operator=(const TrustedLoopbackCertificate &) = delete;
+
+private:
+    QSslConfiguration m_before;
+};
