@@ -315,8 +315,12 @@ private slots:
         QCOMPARE(read->text(QAccessible::Name), u"Session expired"_qs);
         QCOMPARE(read->text(QAccessible::Description), message);
         QTRY_VERIFY(isIn(QApplication::focusWidget(), alert));
-        // Not first on the sign-in screen the sign-out leaves under it.
-        QCOMPARE(heard->namesOf(QAccessible::Focus), QStringList{u"Okay"_qs});
+        // Not first on the sign-in screen the sign-out leaves under it. (A
+        // start's window given the keyboard during its wait puts it on the
+        // wait, heard by its name, before.)
+        QStringList focused = heard->namesOf(QAccessible::Focus);
+        focused.removeAll(StringHelpers::localized(u"Please_Wait"_qs));
+        QCOMPARE(focused, QStringList{u"Okay"_qs});
         QVERIFY(isIn(heard->lastAbout(QAccessible::Focus), alert));
         QVERIFY2(!heard->announcements().contains(message), qPrintable(heard->announcements().join(u", "_qs)));
 

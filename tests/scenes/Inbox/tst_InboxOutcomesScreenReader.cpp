@@ -98,6 +98,12 @@ private:
 
     void openInbox()
     {
+        // The window active before the list's wait shows: given the
+        // keyboard then, a window puts it on the wait, which is heard by
+        // its name rather than read out.
+        SceneTest::window()->show();
+        SceneTest::window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
         m_inbox = ViewController::inboxListViewController();
         m_nav = new AppNavigationController(m_inbox);
         SceneTest::window()->setRootViewController(m_nav);
