@@ -29,37 +29,47 @@
 //   was too slow last.
 // - Each answer is judged by how its bytes come, from when it was asked
 //   for: one not begun within the deadline is no answer; one whose bytes
-//   stop for a deadline has stalled; one that brings fewer than
-//   minimumBytesPerSecond over a deadline trickles. Each is let go.
+//   stop for a deadline has stalled; one whose bytes still come, fewer
+//   than minimumBytesPerSecond over a deadline, trickles. Each is let go.
 // - The status speaks first. Only a 200 brings a tile. A 5xx, 408 or 429
 //   is a failure that passes, whatever page comes with it; any other status
 //   is the server's verdict on the tile, asked for again only after
-//   missingPauseMs. The page is never read; a short one is let come at once
-//   so that its connection serves the next tile, else it is let go.
-// - A tile that fails in passing waits the retry pause, twice as long with
-//   each further fault of its own, whatever its server does.
-// - A server is away only while it answers nothing: once two tiles have
-//   failed in passing with no answer of it between, one of them never
-//   failed before, and nothing asked of it is still to be answered. Its
-//   tiles then wait, and one of them at a time is asked (the probe): a
-//   retry pause after it went, then every two, and at once when the
-//   network is back or the person looks at new places. When it answers
-//   anything, the view is asked for at once.
-// - What a tile on screen waits on is bounded. A tile on screen that is
-//   due (never yet failed, or failed in passing) and finds every
-//   connection taken is given one whose answer is far slower than the
-//   server can be: the answer of a tile that was too slow before, once it
-//   has had an eighth of a deadline; one that has come at under a
-//   thirty-second of the fastest answer of the last deadlines, once it has
-//   had a deadline; one about to end never. When no answer is plainly so,
-//   yet each has been out a deadline, an experiment tells a slow link from
-//   a server that trickles: the tile goes on a lane of its own, and the
-//   server's total rate is looked at over a quarter of a deadline. A link
-//   that every connection shares brings no more for more answers, and its
-//   answers are left to end: nothing of an honest slow link is thrown
-//   away. A server whose total grows sends each answer at a rate of its
-//   own; its answers then give way to the tiles waiting, each after a
-//   quarter of a deadline, so the good tiles among them come.
+//   missingPauseMs. The page is never read; a short one is let come for a
+//   moment so that its connection serves the next tile, else it is let go.
+// - A tile that fails while its server answers others (the server answered
+//   what was asked as late, or others came on well after its answer
+//   stopped) fails alone: it waits the retry pause, twice as long with
+//   each further fault of its own, whatever its server does. One that
+//   fails with nothing else answered waits two retry pauses at most: the
+//   server may be the one failing.
+// - A server is away only while it answers nothing: tiles failed with
+//   nothing asked as late answered, none of them known to fail alone, as
+//   many in a row as would be unlikely by how often its tiles failed while
+//   it answered, and nothing asked of it is still to come. Those failures
+//   are then the server's, not the tiles'. While it is away, tiles never
+//   tried are still asked for; the others wait for its probe: a tile it
+//   sent lately first, a retry pause after it went away, then every two;
+//   a few tiles at once when the map is shown again or the network is
+//   back. When it answers anything, the view is asked for at once, and
+//   requests that went out into its silence are asked again.
+// - What a tile on screen waits on is bounded. A tile on screen that finds
+//   every connection taken is given one whose answer is far slower than
+//   the server can be: one that came, once out a quarter of a deadline, at
+//   under a thirty-second of the fastest answer of the last minute; the
+//   answer of a tile too slow before, once out an eighth of one, while it
+//   is slow beside the others; one about to end never. A tile too slow
+//   before takes only an answer that has had a deadline of its own. When
+//   no answer is plainly so and every connection has brought bytes for a
+//   quarter of a deadline, what they bring together tells a slow link from
+//   a server that trickles: under half of what the server's answers
+//   brought together lately, the link has room; else the tiles waiting go
+//   on a lane of their own, the experiment's, and the total is looked at
+//   again after a quarter of a deadline. A link that every connection
+//   shares brings no more for more answers, and its answers are left to
+//   end: nothing of an honest slow link is thrown away. A server that
+//   sends each answer at a rate of its own has its slow answers give way
+//   to the tiles waiting, each after a quarter of a deadline, so the good
+//   tiles among them come.
 class MapTileSchedule
 {
 public:
