@@ -39,7 +39,7 @@
 // - no lane is asked more than it holds.
 //
 // The run's first seed is printed; a failing mix names its seed.
-//   ZUVEL_MAP_SCHEDULE_SECONDS  how long to run mixes (4 by default)
+//   ZUVEL_MAP_SCHEDULE_SECONDS  how long to run mixes (8 by default)
 //   ZUVEL_MAP_SCHEDULE_SEED     the first seed (a fresh one by default)
 //   ZUVEL_MAP_SCHEDULE_MIX      the seed of one mix to run alone, telling
 //                               what happens in it
@@ -226,15 +226,14 @@ public:
                 next = std::min(next, lastTick + tickMs);
             if (next >= m_endMs)
                 break;
-            const qint64 elapsed = next - m_nowMs;
             m_nowMs = next;
+            // The link carries bytes in ticks, while any answer's body comes.
             if (flowing() && next >= lastTick + tickMs) {
                 carry(std::max<qint64>(next - lastTick, 1));
                 lastTick = next;
             } else if (!flowing()) {
                 lastTick = next;
             }
-            Q_UNUSED(elapsed);
             freezeIfNetworkGone();
             deliverHeadsAndEnds();
             while (nextStep < m_steps.size() && m_steps[nextStep].atMs <= m_nowMs)
@@ -713,8 +712,6 @@ private:
         }
         for (const MapTileSchedule::Ask &ask : actions.asks)
             send(ask);
-        if (m_wakeAtMs != actions.wakeAtMs && qEnvironmentVariableIsSet("ZUVEL_MAP_SCHEDULE_WAKES"))
-            tell(u"wakes at %1"_qs.arg(actions.wakeAtMs));
         m_wakeAtMs = actions.wakeAtMs;
     }
 
@@ -831,7 +828,6 @@ private:
             if (told == m_missingToldMs.cend() || m_nowMs - *told >= 10 * minute)
                 return;
         }
-        Q_UNUSED(asked);
         fail(u"a standing view asked for %1/%2/%3"_qs.arg(asked.z).arg(asked.x).arg(asked.y));
     }
 
@@ -899,7 +895,7 @@ private slots:
             return;
         }
         const quint64 first = settingOr("ZUVEL_MAP_SCHEDULE_SEED", QRandomGenerator::global()->generate64() >> 16);
-        const qint64 seconds = qint64(settingOr("ZUVEL_MAP_SCHEDULE_SECONDS", 4));
+        const qint64 seconds = qint64(settingOr("ZUVEL_MAP_SCHEDULE_SECONDS", 8));
         qInfo().noquote() << "first seed" << first;
         QElapsedTimer clock;
         clock.start();
