@@ -155,17 +155,17 @@ private slots:
 
     // A tile's answer is judged by how its bytes come, from when its
     // request goes out, and by what the view waits for. Eight tiles whose
-    // answers trickle take Qt's six connections to the server and queue
-    // two more; good tiles asked for before them come at once, and good
-    // tiles asked for after them come a deadline after they were asked for
-    // at the latest, whatever the trickle's rate (below the floor it is
-    // dropped as trickling; above it, the good tiles go on a second lane,
-    // or take the connection of an answer farthest from done) or the size
-    // it claims. Tiles over a slow link that every connection shares come
-    // as fast as it brings them, however long past the deadline, each
-    // asked for once; an answer that stalls half-way is dropped a deadline
-    // after its last bytes, and the tile comes at the next request, after
-    // the retry pause. The deadline (2 s) and the retry pause (1.5 s) stand
+    // answers trickle take eight of the tiles' twelve connections; good
+    // tiles asked for before them come at once, and good tiles asked for
+    // after them come a deadline after they were asked for at the latest,
+    // whatever the trickle's rate (below the floor it is dropped as
+    // trickling; above it, a trickle far slower than the good tiles came
+    // gives its connection to a good tile waiting) or the size it claims.
+    // Tiles over a slow link that every connection shares come as fast as
+    // it brings them, however long past the deadline, each asked for once,
+    // more of them than the tiles' lanes hold too; an answer that stalls
+    // half-way is dropped a deadline after its last bytes, and the tile
+    // comes at the next request, after the retry pause. The deadline (2 s) and the retry pause (1.5 s) stand
     // for 20 s and 15 s, and the tiles are a tenth of a map's (1.5-3 KB for
     // 15-30 KB), so each link keeps its rate. Each row says when the good
     // tiles come, from when they were asked for: none before notBefore, all
