@@ -12,22 +12,33 @@
 //     when the view is whole after the server's return, and the requests
 //     while it was away;
 //   - a view of 24 tiles of 1,024 px sent `no-store`, one of them missing
-//     (404), standing for a minute once whole: decodes and requests.
+//     (404), standing for a minute once whole: decodes and requests;
+//   - a view of 30 tiles, one in seven answered 503 with a page for good,
+//     panned a column three times: when each pan's new good tiles are whole;
+//   - a view of 40 tiles, two in three trickling at 40 or 16 B/s, panned
+//     after 30 s: when each good tile of the new view is asked for and drawn;
+//   - 12 to 30 honest tiles over one shared link of 3 or 6 KB/s: when the
+//     view is whole beside the link's own time, and the answers cut;
+//   - 12 tiles whose 503 page trickles for 60 s before the server heals;
+//   - 20 tiles each answered after a 103 Early Hints.
 // For each: when each good tile was drawn, from when it was asked for,
 // how many requests it took, and the lines the map logged.
 // Goal: every tile of a slow link as soon as the link has brought it; good
 // tiles beside trickling ones within one deadline; a stall healed within a
 // deadline and a retry pause; a view whole within about half a minute of
 // its server's return, however long it was away; a standing view costs
-// nothing.
+// nothing; a pan's good tiles within a second or so whatever their
+// neighbours do; an honest shared link's tiles in about the link's own time.
 //
-//   build/benchmarks/bench_map_tile_links [slow|trickle|stall|outage|standing]...
+//   build/benchmarks/bench_map_tile_links [slow|trickle|stall|outage|standing|pans-broken|pans-trickles|
+//                                          shared-links|trickling-page|interim]...
 
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/LoadAverage.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MapTileAnswers.h"
 #include "support/TileImages.h"
 
 #include <QElapsedTimer>
@@ -35,8 +46,12 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -213,6 +228,407 @@ void measureStanding(QTextStream &out, int side, const QByteArray &cacheControl)
     out.flush();
 }
 
+// The path the benchmarks' tile source asks for tile at.
+QByteArray pathOf(const MapTileId &tile)
+{
+    return QStringLiteral("/tiles/%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y).toLatin1();
+}
+
+// columns × rows tiles of level 10 from (firstX, firstY), nearest the
+// middle first, as the map asks for them.
+QList<MapTileId> viewOf(int firstX, int firstY, int columns, int rows)
+{
+    const double middleX = firstX + columns / 2.0;
+    const double middleY = firstY + rows / 2.0;
+    QList<std::pair<double, MapTileId>> byDistance;
+    for (int y = firstY; y < firstY + rows; ++y) {
+        for (int x = firstX; x < firstX + columns; ++x)
+            byDistance.append({std::hypot(x + 0.5 - middleX, y + 0.5 - middleY), MapTileId{10, x, y}});
+    }
+    std::stable_sort(byDistance.begin(), byDistance.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<MapTileId> view;
+    for (const auto &[distance, tile] : std::as_const(byDistance))
+        view.append(tile);
+    return view;
+}
+
+QString seconds(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 1);
+}
+
+// What the map logged: each line once, with how often it came.
+QString logged(const LogCapture &log)
+{
+    const QStringList lines = log.text().split(u'\n').filter(QStringLiteral("zuvel.platform.map"));
+    QStringList distinct;
+    QHash<QString, int> counts;
+    for (const QString &line : lines) {
+        const QString said = line.section(u':', 1).trimmed();
+        if (!counts.contains(said))
+            distinct.append(said);
+        ++counts[said];
+    }
+    QStringList said;
+    for (const QString &line : std::as_const(distinct))
+        said.append(counts.value(line) > 1 ? QStringLiteral("%1 x%2").arg(line).arg(counts.value(line)) : line);
+    return QStringLiteral("%1 lines logged").arg(lines.size())
+           + (said.isEmpty() ? QString() : QStringLiteral(" (") + said.join(QStringLiteral("; ")) + u')');
+}
+
+QString statisticsOf(const MapTileLoader &loader)
+{
+    const MapTileLoader::Statistics &s = loader.statistics();
+    return QStringLiteral("loader: %1 requests, %2 failed, %3 let go as unwanted, %4 KB received")
+        .arg(s.networkRequests)
+        .arg(s.networkFailures)
+        .arg(s.abortedRequests)
+        .arg(s.bytesReceived / 1000);
+}
+
+// When each tile was first asked of the server and first drawn, on one
+// clock started with it.
+class Watch
+{
+public:
+    Watch(LoopbackHttpServer &server, MapTileLoader &loader)
+    {
+        m_clock.start();
+        // Wakes the waits below, which sleep between events rather than spin.
+        m_tick.start(5);
+        QObject::connect(&server, &LoopbackHttpServer::requestReceived, &server,
+                         [this](const RecordedRequest &request) {
+                             if (!m_askedAt.contains(request.path))
+                                 m_askedAt.insert(request.path, m_clock.elapsed());
+                         });
+        QObject::connect(&loader, &MapTileLoader::tileLoaded, &loader, [this](const MapTileId &tile) {
+            if (!m_drawnAt.contains(tile))
+                m_drawnAt.insert(tile, m_clock.elapsed());
+        });
+    }
+    Q_DISABLE_COPY_MOVE(Watch)
+
+    [[nodiscard]] qint64 now() const { return m_clock.elapsed(); }
+    [[nodiscard]] bool drawn(const MapTileId &tile) const { return m_drawnAt.contains(tile); }
+    [[nodiscard]] bool allDrawn(const QList<MapTileId> &tiles) const
+    {
+        return std::all_of(tiles.cbegin(), tiles.cend(), [this](const MapTileId &t) { return drawn(t); });
+    }
+    [[nodiscard]] qint64 drawnAt(const MapTileId &tile) const { return m_drawnAt.value(tile, -1); }
+    [[nodiscard]] qint64 askedAt(const MapTileId &tile) const { return m_askedAt.value(pathOf(tile), -1); }
+    // Runs the event loop until done() or until the clock says untilMs;
+    // whether it was done.
+    template<typename Done>
+    bool runUntil(qint64 untilMs, Done done) const
+    {
+        while (!done()) {
+            if (m_clock.elapsed() >= untilMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+    void runFor(qint64 ms) const
+    {
+        runUntil(m_clock.elapsed() + ms, [] { return false; });
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    QHash<QByteArray, qint64> m_askedAt; // by path
+    QHash<MapTileId, qint64> m_drawnAt;
+};
+
+// The tiles of view not yet drawn, of those that pass.
+QList<MapTileId> undrawn(const Watch &watch, const QList<MapTileId> &view,
+                         const std::function<bool(const MapTileId &)> &passes)
+{
+    QList<MapTileId> tiles;
+    for (const MapTileId &tile : view) {
+        if (passes(tile) && !watch.drawn(tile))
+            tiles.append(tile);
+    }
+    return tiles;
+}
+
+// Names the wanted tiles from within the event loop, as the map does from
+// its timer: the replies the loader lets go are deleted later, which from
+// outside any event they would never be, their connections held.
+void want(MapTileLoader &loader, const QList<MapTileId> &tiles, int urgentCount)
+{
+    bool done = false;
+    QTimer::singleShot(0, &loader, [&] {
+        loader.setWantedTiles(tiles, urgentCount);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// One tile in seven that the server answers 503, with a web server's page,
+// for good.
+bool isBroken(const MapTileId &tile)
+{
+    return (tile.x + 3 * tile.y) % 7 == 0;
+}
+
+// A view of 30 tiles (with a ring of tiles about to be on screen, as the
+// map asks for them, or without) where one tile in seven is broken for
+// good, panned a column to the side three times, each pan 20 s after the
+// view before it is whole: when the pan's new good tiles are whole.
+void measurePansBroken(QTextStream &out, bool ring)
+{
+    LoopbackHttpServer server;
+    if (!server.listen())
+        return;
+    server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &request) {
+        const std::optional<TilePath> path = tilePathOf(request.path);
+        if (path && isBroken(MapTileId{path->z, path->x, path->y}))
+            return ScriptedAnswer::raw(503, webServerPage, "text/html");
+        return tileAnswer(request);
+    });
+    QTemporaryDir folder;
+    LogCapture log;
+    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
+    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Watch watch(server, loader);
+    const auto good = [](const MapTileId &t) { return !isBroken(t); };
+    constexpr int firstX = 100, firstY = 100;
+    const auto wantedAt = [ring](int x) {
+        QList<MapTileId> wanted = viewOf(x, firstY, 6, 5);
+        if (ring) {
+            for (const MapTileId &tile : viewOf(x - 1, firstY - 1, 8, 7)) {
+                if (!wanted.contains(tile))
+                    wanted.append(tile);
+            }
+        }
+        return wanted;
+    };
+    QList<MapTileId> wanted = wantedAt(firstX);
+    QList<MapTileId> waited = undrawn(watch, wanted, good);
+    want(loader, wanted, 30);
+    const bool firstWhole = watch.runUntil(120'000, [&] { return watch.allDrawn(waited); });
+    qint64 wholeAt = watch.now();
+    QStringList pans{QStringLiteral("first view's %1 good tiles %2")
+                         .arg(waited.size())
+                         .arg(firstWhole ? QStringLiteral("whole at %1 s").arg(seconds(wholeAt))
+                                         : QStringLiteral("not whole in 120 s"))};
+    for (int pan = 1; pan <= 3; ++pan) {
+        watch.runUntil(wholeAt + 20'000, [] { return false; });
+        wanted = wantedAt(firstX + pan);
+        waited = undrawn(watch, wanted, good);
+        const qint64 pannedAt = watch.now();
+        want(loader, wanted, 30);
+        const bool whole = watch.runUntil(pannedAt + 120'000, [&] { return watch.allDrawn(waited); });
+        wholeAt = watch.now();
+        qint64 lastAsked = -1;
+        for (const MapTileId &tile : std::as_const(waited))
+            lastAsked = std::max(lastAsked, watch.askedAt(tile));
+        pans.append(whole
+                        ? QStringLiteral("pan %1: %2 new good tiles whole %3 s after it (the last first asked at %4 s)")
+                              .arg(pan)
+                              .arg(waited.size())
+                              .arg(seconds(wholeAt - pannedAt))
+                              .arg(seconds(std::max<qint64>(lastAsked - pannedAt, 0)))
+                        : QStringLiteral("pan %1: %2 of %3 new good tiles in 120 s")
+                              .arg(pan)
+                              .arg(std::count_if(waited.cbegin(), waited.cend(),
+                                                 [&](const MapTileId &t) { return watch.drawn(t); }))
+                              .arg(waited.size()));
+    }
+    int brokenRequests = 0;
+    for (const RecordedRequest &request : server.requests()) {
+        const std::optional<TilePath> path = tilePathOf(request.path);
+        brokenRequests += path && isBroken(MapTileId{path->z, path->x, path->y}) ? 1 : 0;
+    }
+    out << "30 tiles on screen" << (ring ? ", a ring of 26 about to be" : "")
+        << ", one in seven 503 with a page for good, panned a column three times: " << pans.join(QStringLiteral("; "))
+        << "; " << server.requestCount() << " requests, " << brokenRequests << " of them for broken tiles; "
+        << statisticsOf(loader) << "; " << logged(log) << "; load average " << loadAverage() << "\n";
+    out.flush();
+}
+
+// Two tiles in three trickle at rate bytes a second, claiming 30 KB: a view
+// of 40 tiles (some 27 trickling) stands 30 s, then pans by columns: when
+// each good tile of the new view not yet drawn is first asked for and
+// drawn, from the pan.
+void measurePansTrickles(QTextStream &out, int rate, int columns)
+{
+    LoopbackHttpServer server;
+    if (!server.listen())
+        return;
+    const auto good = [](const MapTileId &t) { return (t.x + 2 * t.y) % 3 == 0; };
+    server.onPathsUnder("GET", "/tiles/", [rate, good](const RecordedRequest &request) {
+        const std::optional<TilePath> path = tilePathOf(request.path);
+        if (!path || good(MapTileId{path->z, path->x, path->y}))
+            return tileAnswer(request);
+        // A tenth of a second's bytes at a time.
+        QByteArray body = tilePng(path->z, path->x, path->y);
+        body += QByteArray(std::max<qsizetype>(30'000 - body.size(), 0), '\0');
+        return ScriptedAnswer::raw(200, body, "image/png").inParts(int(body.size() * 10 / rate), 100);
+    });
+    QTemporaryDir folder;
+    LogCapture log;
+    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
+    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Watch watch(server, loader);
+    constexpr int firstX = 200, firstY = 200;
+    const QList<MapTileId> first = viewOf(firstX, firstY, 8, 5);
+    const QList<MapTileId> firstGood = undrawn(watch, first, good);
+    want(loader, first, int(first.size()));
+    watch.runFor(30'000);
+    const auto drawnOf = [&](const QList<MapTileId> &tiles) {
+        return std::count_if(tiles.cbegin(), tiles.cend(), [&](const MapTileId &t) { return watch.drawn(t); });
+    };
+    const qsizetype firstDrawn = drawnOf(firstGood);
+    const QList<MapTileId> view = viewOf(firstX + columns, firstY, 8, 5);
+    const QList<MapTileId> waited = undrawn(watch, view, good);
+    const qsizetype trickling = std::count_if(view.cbegin(), view.cend(), [&](const MapTileId &t) { return !good(t); });
+    const qint64 pannedAt = watch.now();
+    const int requestsBefore = server.requestCount();
+    want(loader, view, int(view.size()));
+    watch.runUntil(pannedAt + 200'000, [&] { return watch.allDrawn(waited); });
+    QList<std::pair<qint64, QString>> each;
+    for (const MapTileId &tile : waited) {
+        const qint64 asked = watch.askedAt(tile);
+        const qint64 drawn = watch.drawnAt(tile);
+        const QString askedText = asked >= pannedAt ? seconds(asked - pannedAt) : QStringLiteral("never");
+        const QString drawnText = drawn >= 0 ? seconds(drawn - pannedAt) : QStringLiteral("never");
+        each.append({drawn >= 0 ? drawn : std::numeric_limits<qint64>::max(),
+                     QStringLiteral("%1/%2").arg(askedText, drawnText)});
+    }
+    std::stable_sort(each.begin(), each.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList eachText;
+    for (const auto &[at, text] : std::as_const(each))
+        eachText.append(text);
+    const qint64 lastDrawn = each.isEmpty() ? 0 : each.constLast().first;
+    out << "40 tiles, two in three trickling at " << rate << " B/s claiming 30 KB: " << firstDrawn << " of "
+        << firstGood.size() << " good tiles drawn in the first 30 s; panned " << columns
+        << (columns == 1 ? " column" : " columns") << " (" << trickling << " trickling in view): " << drawnOf(waited)
+        << " of its " << waited.size() << " good tiles not yet drawn came"
+        << (drawnOf(waited) == waited.size() && !waited.isEmpty()
+                ? QStringLiteral(", the last %1 s after the pan").arg(seconds(lastDrawn - pannedAt))
+                : QString())
+        << "; each first asked/drawn at (s from the pan) " << eachText.join(QStringLiteral(", ")) << "; "
+        << server.requestCount() - requestsBefore << " requests after the pan; " << statisticsOf(loader) << "; "
+        << logged(log) << "; load average " << loadAverage() << "\n";
+    out.flush();
+}
+
+// A view of count honest tiles of 15 to 30 KB over one link of rate bytes a
+// second that every connection shares: when it is whole, beside the link's
+// own time for its bytes, and how many answers were cut.
+void measureSharedLink(QTextStream &out, int rate, int count)
+{
+    LoopbackHttpServer server;
+    if (!server.listen())
+        return;
+    const int columns = count % 6 == 0 ? 6 : 5;
+    const QList<MapTileId> view = viewOf(300, 300, columns, count / columns);
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const MapTileId &tile = view.at(i);
+        // Large and small mixed over the view.
+        const int size = 15'000 + int(15'000 * ((i * 7) % count) / (count - 1));
+        const QByteArray png = tilePng(tile.z, tile.x, tile.y);
+        server.on(
+            "GET", pathOf(tile),
+            ScriptedAnswer::raw(200, png + QByteArray(std::max<qsizetype>(size - png.size(), 0), '\0'), "image/png"));
+        bytes += std::max<qsizetype>(size, png.size()) + 200;
+    }
+    server.setLinkRate(rate);
+    QTemporaryDir folder;
+    LogCapture log;
+    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
+    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Watch watch(server, loader);
+    want(loader, view, int(view.size()));
+    const bool whole = watch.runUntil(900'000, [&] { return watch.allDrawn(view); });
+    QList<qint64> times;
+    for (const MapTileId &tile : view)
+        times.append(watch.drawnAt(tile));
+    std::sort(times.begin(), times.end());
+    out << count << " tiles of 15-30 KB over one link of " << rate / 1000 << " KB/s: "
+        << (whole ? QStringLiteral("whole at %1 s").arg(seconds(watch.now()))
+                  : QStringLiteral("%1 tiles in 900 s")
+                        .arg(std::count_if(view.cbegin(), view.cend(),
+                                           [&](const MapTileId &t) { return watch.drawn(t); })))
+        << ", the link's own time " << seconds(bytes * 1000 / rate) << " s (" << bytes / 1000 << " KB); first tile at "
+        << seconds(times.constFirst()) << " s, the middle one at " << seconds(times.at(times.size() / 2)) << " s; "
+        << server.requestCount() << " requests for " << count << " tiles (" << server.requestCount() - count
+        << " cut); " << statisticsOf(loader) << "; " << logged(log) << "; load average " << loadAverage() << "\n";
+    out.flush();
+}
+
+// A view of 12 tiles whose server answers 503 with a short page, announced,
+// that trickles at 40 B/s, for 60 s, then serves the tiles: when the view is
+// whole after the heal.
+void measureTricklingPage(QTextStream &out)
+{
+    LoopbackHttpServer server;
+    if (!server.listen())
+        return;
+    bool away = true;
+    server.onPathsUnder("GET", "/tiles/", [&away](const RecordedRequest &request) {
+        if (away)
+            return ScriptedAnswer::raw(503, webServerPage, "text/html")
+                .inParts(int(webServerPage.size() * 10 / 40), 100);
+        return tileAnswer(request);
+    });
+    const QList<MapTileId> view = viewOf(400, 400, 4, 3);
+    QTemporaryDir folder;
+    LogCapture log;
+    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
+    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Watch watch(server, loader);
+    want(loader, view, int(view.size()));
+    watch.runFor(60'000);
+    const int askedWhileAway = server.requestCount();
+    const qsizetype drawnWhileAway = std::count_if(view.cbegin(), view.cend(),
+                                                   [&](const MapTileId &t) { return watch.drawn(t); });
+    away = false;
+    const qint64 healedAt = watch.now();
+    const bool whole = watch.runUntil(healedAt + 300'000, [&] { return watch.allDrawn(view); });
+    out << "12 tiles, a 503 page of " << webServerPage.size() << " B trickling at 40 B/s for 60 s: "
+        << (whole ? QStringLiteral("whole %1 s after the heal").arg(seconds(watch.now() - healedAt))
+                  : QStringLiteral("not whole 300 s after the heal"))
+        << "; " << drawnWhileAway << " drawn before it; " << askedWhileAway << " requests while it failed, "
+        << server.requestCount() - askedWhileAway << " after; " << statisticsOf(loader) << "; " << logged(log)
+        << "; load average " << loadAverage() << "\n";
+    out.flush();
+}
+
+// A view of 20 tiles each answered after an interim head (103 Early Hints):
+// when it is whole, and how the tiles were asked for.
+void measureInterim(QTextStream &out)
+{
+    LoopbackHttpServer server;
+    if (!server.listen())
+        return;
+    server.onPathsUnder("GET", "/tiles/",
+                        [](const RecordedRequest &request) { return tileAnswer(request).afterInterim(103); });
+    const QList<MapTileId> view = viewOf(500, 500, 5, 4);
+    QTemporaryDir folder;
+    LogCapture log;
+    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
+    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Watch watch(server, loader);
+    want(loader, view, int(view.size()));
+    const bool whole = watch.runUntil(120'000, [&] { return watch.allDrawn(view); });
+    const auto over10 = std::count_if(server.requests().cbegin(), server.requests().cend(),
+                                      [](const RecordedRequest &r) { return r.version == "HTTP/1.0"; });
+    out << "20 tiles, each after a 103 Early Hints: "
+        << (whole ? QStringLiteral("whole at %1 s").arg(seconds(watch.now()))
+                  : QStringLiteral("%1 tiles in 120 s")
+                        .arg(std::count_if(view.cbegin(), view.cend(),
+                                           [&](const MapTileId &t) { return watch.drawn(t); })))
+        << "; " << server.requestCount() << " requests (" << over10 << " over HTTP/1.0); " << statisticsOf(loader)
+        << "; " << logged(log) << "; load average " << loadAverage() << "\n";
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -224,7 +640,8 @@ int main(int argc, char **argv)
     QStringList parts = app.arguments().mid(1);
     if (parts.isEmpty())
         parts = {QStringLiteral("slow"), QStringLiteral("trickle"), QStringLiteral("stall"), QStringLiteral("outage"),
-                 QStringLiteral("standing")};
+                 QStringLiteral("standing"), QStringLiteral("pans-broken"), QStringLiteral("pans-trickles"),
+                 QStringLiteral("shared-links"), QStringLiteral("trickling-page"), QStringLiteral("interim")};
 
     if (parts.contains(QStringLiteral("slow"))) {
         const QList<int> nine{15000, 17000, 19000, 21000, 23000, 25000, 27000, 29000, 30000};
@@ -279,5 +696,24 @@ int main(int argc, char **argv)
         for (const int side : {256, 512, 1024})
             measureStanding(out, side, "no-store");
     }
+    if (parts.contains(QStringLiteral("pans-broken"))) {
+        measurePansBroken(out, false);
+        measurePansBroken(out, true);
+    }
+    if (parts.contains(QStringLiteral("pans-trickles"))) {
+        for (const int rate : {40, 16}) {
+            for (const int columns : {8, 1})
+                measurePansTrickles(out, rate, columns);
+        }
+    }
+    if (parts.contains(QStringLiteral("shared-links"))) {
+        for (const auto &[rate, count] :
+             {std::pair{3000, 12}, std::pair{3000, 20}, std::pair{3000, 30}, std::pair{6000, 30}})
+            measureSharedLink(out, rate, count);
+    }
+    if (parts.contains(QStringLiteral("trickling-page")))
+        measureTricklingPage(out);
+    if (parts.contains(QStringLiteral("interim")))
+        measureInterim(out);
     return 0;
 }
