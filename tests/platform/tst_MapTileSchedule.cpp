@@ -39,8 +39,10 @@
 // - no lane is asked more than it holds.
 //
 // The run's first seed is printed; a failing mix names its seed.
-//   ZUVEL_MAP_SCHEDULE_SECONDS  how long to run mixes (8 by default)
-//   ZUVEL_MAP_SCHEDULE_SEED     the first seed (a fresh one by default)
+//   ZUVEL_MAP_SCHEDULE_MIXES    how many mixes to run (1,500 by default)
+//   ZUVEL_MAP_SCHEDULE_SEED     the first seed (1 by default)
+//   ZUVEL_MAP_SCHEDULE_SECONDS  run mixes for that long instead, from a
+//                               fresh seed unless one is given
 //   ZUVEL_MAP_SCHEDULE_MIX      the seed of one mix to run alone, telling
 //                               what happens in it
 
@@ -894,14 +896,20 @@ private slots:
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             return;
         }
-        const quint64 first = settingOr("ZUVEL_MAP_SCHEDULE_SEED", QRandomGenerator::global()->generate64() >> 16);
-        const qint64 seconds = qint64(settingOr("ZUVEL_MAP_SCHEDULE_SECONDS", 8));
+        // The same mixes on every run, so that a run passes or fails
+        // whatever machine it is on; more, from a fresh seed, when asked to
+        // run for a time.
+        const bool timed = qEnvironmentVariableIsSet("ZUVEL_MAP_SCHEDULE_SECONDS");
+        const quint64 first = settingOr("ZUVEL_MAP_SCHEDULE_SEED",
+                                        timed ? QRandomGenerator::global()->generate64() >> 16 : 1);
+        const qint64 seconds = qint64(settingOr("ZUVEL_MAP_SCHEDULE_SECONDS", 0));
+        const quint64 count = settingOr("ZUVEL_MAP_SCHEDULE_MIXES", 1500);
         qInfo().noquote() << "first seed" << first;
         QElapsedTimer clock;
         clock.start();
         quint64 mixes = 0;
         qint64 longest = 0, wasted = 0, carried = 0;
-        for (quint64 seed = first; clock.elapsed() < seconds * 1000; ++seed, ++mixes) {
+        for (quint64 seed = first; timed ? clock.elapsed() < seconds * 1000 : mixes < count; ++seed, ++mixes) {
             Simulation simulation(seed, false);
             const QString failure = simulation.run();
             QVERIFY2(failure.isEmpty(), qPrintable(u"mix %1 (%2): %3"_qs.arg(seed).arg(simulation.describe(), failure)));

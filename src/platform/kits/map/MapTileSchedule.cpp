@@ -134,7 +134,6 @@ void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
         return;
     it->received += count;
     it->lastBytesAtMs = nowMs;
-    m_lastHeardAtMs = nowMs;
     it->arrivals.push_back(Arrival{nowMs, it->received});
     // Only the last arrival before the last deadline is needed of those.
     while (it->arrivals.size() > 1 && it->arrivals.at(1).atMs <= nowMs - m_settings.deadlineMs)
@@ -454,8 +453,12 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
             continue;
         // Every connection taken and none to be given: what is left waits.
         if (slow && slow->isEmpty() && !hasRoom()) {
-            if (!waiting.isEmpty())
-                others.append(queued.mid(at));
+            if (!waiting.isEmpty()) {
+                for (const MapTileId &rest : queued.mid(at)) {
+                    if (!serverAway || isFresh(rest, nowMs))
+                        others.append(rest);
+                }
+            }
             break;
         }
         const bool urgent = isUrgent(tile);
@@ -482,11 +485,15 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
                                          [slowBefore](const Victim &v) { return !slowBefore || v.hadTurn; });
         if (victim != slow->end()) {
             const AnswerId id = victim->answer;
+            const bool stopped = victim->stopped;
             slow->erase(victim);
             const Answer given = m_answers.value(id);
-            letGo(id, Why::HeldUp);
+            letGo(id, stopped ? Why::Stalled : Why::HeldUp);
             ++m_out.failures;
-            faulted(nowMs, given.tile, MapTileMemory::Fault::Slow);
+            if (stopped)
+                failedInPassing(nowMs, given);
+            else
+                faulted(nowMs, given.tile, MapTileMemory::Fault::Slow);
             ask(nowMs, tile, given.lane, false);
             continue;
         }
@@ -558,13 +565,19 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
         const qint64 out = nowMs - answer.askedAtMs;
         if (out < deadline / 8 || msToDone(answer, nowMs) < double(deadline) / 4)
             continue;
+        // One that stopped coming is no slow answer but maybe a stalled
+        // one, and may be the server's or the network's doing.
+        if (nowMs - answer.lastBytesAtMs >= deadline / 4) {
+            slow.append(Victim{0, it.key(), out >= deadline, true});
+            continue;
+        }
         const double bytesPerMs = rate(answer, nowMs);
         const bool gives = (standingOf(answer.tile, nowMs).slow && bytesPerMs * 4 < middle)
                            || answer.slowSeen
                            || (out >= deadline / 4 && best > 0 && bytesPerMs * farSlower < best)
                            || (out >= deadline / 4 && perAnswer && bytesPerMs < 4 * middle);
         if (gives)
-            slow.append(Victim{bytesPerMs, it.key(), out >= deadline});
+            slow.append(Victim{bytesPerMs, it.key(), out >= deadline, false});
     }
     // The slowest first.
     std::sort(slow.begin(), slow.end(), [](const Victim &a, const Victim &b) { return a.bytesPerMs < b.bytesPerMs; });
@@ -824,11 +837,11 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
     const MapTileMemory::TileState before = m_memory.state(at);
     // The server answered what was asked as late (bytes of answers begun
     // earlier come on through a server's failure), or, for an answer that
-    // began and then stopped, others came on well after it; or this tile failed
+    // began and then stopped, others that were coming then came on well
+    // after it; or this tile failed
     // with the server and fails still, just after it answered again: its
     // own fault.
-    const bool aloneNow = (answer.began ? m_lastHeardAtMs > answer.lastBytesAtMs + m_settings.deadlineMs / 4
-                                        : host.answeredAskedAtMs >= answer.askedAtMs)
+    const bool aloneNow = (answer.began ? cameOnAfter(answer) : host.answeredAskedAtMs >= answer.askedAtMs)
                           || (before.withServer && host.answeredAtMs > before.excusedAtMs
                               && nowMs - host.answeredAtMs < m_settings.deadlineMs);
     // Nor does a tile that failed so before say anything of the server.
@@ -848,6 +861,15 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
         m_memory.excuse(at, before, nowMs);
     else if (!host.failedSinceAnswer.contains(at))
         host.failedSinceAnswer.insert(at, MapTileMemory::Host::Failure{answer.askedAtMs, before});
+}
+
+bool MapTileSchedule::cameOnAfter(const Answer &stopped) const
+{
+    // Answers begun since may be those of a link or server that came back.
+    const qint64 well = stopped.lastBytesAtMs + m_settings.deadlineMs / 4;
+    return std::any_of(m_answers.cbegin(), m_answers.cend(), [&stopped, well](const Answer &other) {
+        return other.began && other.beganAtMs < stopped.lastBytesAtMs && other.lastBytesAtMs > well;
+    });
 }
 
 void MapTileSchedule::faulted(qint64 nowMs, const MapTileId &tile, MapTileMemory::Fault kind)

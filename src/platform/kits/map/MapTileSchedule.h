@@ -199,6 +199,7 @@ private:
         double bytesPerMs;
         AnswerId answer;
         bool hadTurn;  // out a deadline
+        bool stopped;  // its bytes stopped coming
     };
     // The answers that give way to a tile on screen, slowest first.
     [[nodiscard]] QList<Victim> victims(qint64 nowMs) const;
@@ -231,6 +232,8 @@ private:
     // The answer's tile failed in passing (no answer, a 5xx, 408 or 429, an
     // answer cut off or stalled).
     void failedInPassing(qint64 nowMs, const Answer &answer);
+    // Whether answers coming as this one stopped came on well after it.
+    [[nodiscard]] bool cameOnAfter(const Answer &stopped) const;
     void faulted(qint64 nowMs, const MapTileId &tile, MapTileMemory::Fault kind);
     void verdict(qint64 nowMs, const MapTileId &tile);
     void probeNow(qint64 nowMs);
@@ -262,7 +265,6 @@ private:
     QSet<MapTileId> m_decoding;
     QHash<AnswerId, Answer> m_answers;
     QHash<int, int> m_outOnLane;  // answers out on each lane
-    qint64 m_lastHeardAtMs = -1;  // when bytes of the server last came
     AnswerId m_nextAnswer = 1;
 
     struct Sample
