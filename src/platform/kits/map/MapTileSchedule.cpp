@@ -350,8 +350,10 @@ void MapTileSchedule::conclude(qint64 nowMs, Link link)
         }
         std::sort(rates.begin(), rates.end());
         const double middle = rates.isEmpty() ? 0 : rates.at(rates.size() / 2);
+        // Of those that have come long enough to tell.
         for (Answer &answer : m_answers) {
-            if (answer.began && answer.status == 200 && answer.pageUntilMs < 0 && rate(answer, nowMs) < 4 * middle)
+            if (answer.began && answer.status == 200 && answer.pageUntilMs < 0
+                && nowMs - answer.beganAtMs >= m_settings.deadlineMs / 4 && rate(answer, nowMs) < 4 * middle)
                 answer.slowSeen = true;
         }
     }
