@@ -610,11 +610,12 @@ private slots:
         QTRY_COMPARE(view.tileLoader()->pendingCount(), 0);
         QCOMPARE(m_server.requestCount(), count);
         if (!first.isEmpty()) {
-            // The centre tile is asked first, but the network stack sends up
-            // to six requests at once, so it arrives among the first six.
+            // The centre tile is asked first, but the tiles' two lanes send
+            // up to twelve requests at once, on as many connections, so it
+            // arrives among the first twelve.
             const QList<RecordedRequest> requests = m_server.requests();
-            const auto firstSix = requests.mid(0, 6);
-            QVERIFY2(std::any_of(firstSix.cbegin(), firstSix.cend(),
+            const auto firstTwelve = requests.mid(0, 2 * MapTileLoader::connectionsPerHost);
+            QVERIFY2(std::any_of(firstTwelve.cbegin(), firstTwelve.cend(),
                                  [&](const RecordedRequest &request) { return request.path == first; }),
                      first.constData());
         }
