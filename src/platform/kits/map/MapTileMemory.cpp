@@ -85,12 +85,13 @@ void MapTileMemory::forget(const QString &address)
         ++m_generation;
 }
 
-void MapTileMemory::excuse(const QString &address, const TileState &before, qint64 nowMs)
+void MapTileMemory::excuse(const QString &address, const TileState &before, bool silent, qint64 nowMs)
 {
     prune(nowMs);
     ++m_generation;
     TileState state = before;
     state.withServer = true;
+    state.silentWithServer = silent;
     state.excusedAtMs = nowMs;
     m_tiles.insert(address, state);
 }

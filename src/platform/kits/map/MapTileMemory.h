@@ -59,6 +59,7 @@ public:
         bool slow = false;
         bool alone = false;
         bool withServer = false;
+        bool silentWithServer = false;  // and no status came for it
         qint64 excusedAtMs = 0;
     };
     [[nodiscard]] TileState state(const QString &address) const { return m_tiles.value(address); }
@@ -73,7 +74,7 @@ public:
     [[nodiscard]] quint64 generation() const { return m_generation; }
     // Its last failure was its server's: put back as it was before it,
     // waiting for the server.
-    void excuse(const QString &address, const TileState &before, qint64 nowMs);
+    void excuse(const QString &address, const TileState &before, bool silent, qint64 nowMs);
 
     // What is known of one tile server ("scheme://host:port").
     struct Host
@@ -81,6 +82,9 @@ public:
         // It answers nothing: its tiles wait, and one of them at a time is
         // asked (the probe).
         bool away = false;
+        // Gone with no status at all (connections refused, unanswered):
+        // any status is news of its return.
+        bool awayBySilence = false;
         qint64 paceMs = 0;
         qint64 probeDueAtMs = 0;
         qint64 probeOutSinceMs = -1;  // -1 while no probe is out
@@ -103,6 +107,7 @@ public:
         {
             qint64 askedAtMs;
             TileState before;
+            bool silent;  // with no failure's status: none came, or its bytes stopped
         };
         QHash<QString, Failure> failedSinceAnswer;
         // It sends interim heads, which Qt cannot read past: its tiles are

@@ -343,17 +343,11 @@ void MapTileSchedule::conclude(qint64 nowMs, Link link)
     // while there is the evidence.
     m_linkKnownUntilMs = nowMs + (m_link == Link::PerAnswer ? 10 : 1) * m_settings.deadlineMs;
     if (m_link == Link::PerAnswer) {
-        QList<double> rates;
-        for (const Answer &answer : std::as_const(m_answers)) {
-            if (answer.began && answer.status == 200 && answer.pageUntilMs < 0)
-                rates.append(rate(answer, nowMs));
-        }
-        std::sort(rates.begin(), rates.end());
-        const double middle = rates.isEmpty() ? 0 : rates.at(rates.size() / 2);
+        const Rates rates = ratesOut(nowMs);
         // Of those that have come long enough to tell.
         for (Answer &answer : m_answers) {
             if (answer.began && answer.status == 200 && answer.pageUntilMs < 0
-                && nowMs - answer.beganAtMs >= m_settings.deadlineMs / 4 && rate(answer, nowMs) < 4 * middle)
+                && nowMs - answer.beganAtMs >= m_settings.deadlineMs / 4 && rates.slowBeside(rate(answer, nowMs)))
                 answer.slowSeen = true;
         }
     }
@@ -369,9 +363,12 @@ void MapTileSchedule::lookAtAway(qint64 nowMs)
         if (!answer.began)
             return;
     }
-    // Those failures were the server's, not the tiles'.
+    // Those failures were the server's, not the tiles'. When none of them
+    // came with a status, any status is news of its return.
+    host.awayBySilence = std::all_of(host.failedSinceAnswer.cbegin(), host.failedSinceAnswer.cend(),
+                                     [](const MapTileMemory::Host::Failure &failure) { return failure.silent; });
     for (auto it = host.failedSinceAnswer.cbegin(); it != host.failedSinceAnswer.cend(); ++it)
-        m_memory.excuse(it.key(), it->before, nowMs);
+        m_memory.excuse(it.key(), it->before, it->silent, nowMs);
     host.failedSinceAnswer.clear();
     host.away = true;
     host.paceMs = m_settings.retryPauseMs;
@@ -545,20 +542,25 @@ void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
         ask(nowMs, tile, lane, false);
 }
 
-QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
+MapTileSchedule::Rates MapTileSchedule::ratesOut(qint64 nowMs) const
 {
-    const qint64 deadline = m_settings.deadlineMs;
-    const double best = fastest(nowMs);
-    const bool perAnswer = m_link == Link::PerAnswer && nowMs < m_linkKnownUntilMs;
-    // The rate of the middle answer out: one well below it is slow beside
-    // the others, one well above it is likely a tile the server serves.
     QList<double> rates;
     for (const Answer &answer : m_answers) {
         if (answer.began && answer.status == 200 && answer.pageUntilMs < 0)
             rates.append(rate(answer, nowMs));
     }
+    if (rates.isEmpty())
+        return {};
     std::sort(rates.begin(), rates.end());
-    const double middle = rates.isEmpty() ? 0 : rates.at(rates.size() / 2);
+    return Rates{rates.constFirst(), rates.at(rates.size() / 2), rates.constLast()};
+}
+
+QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
+{
+    const qint64 deadline = m_settings.deadlineMs;
+    const double best = fastest(nowMs);
+    const bool perAnswer = m_link == Link::PerAnswer && nowMs < m_linkKnownUntilMs;
+    const Rates rates = ratesOut(nowMs);
     QList<Victim> slow;
     for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
         const Answer &answer = *it;
@@ -574,10 +576,10 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
             continue;
         }
         const double bytesPerMs = rate(answer, nowMs);
-        const bool gives = (standingOf(answer.tile, nowMs).slow && bytesPerMs * 4 < middle)
+        const bool gives = (standingOf(answer.tile, nowMs).slow && bytesPerMs * 4 < rates.middle)
                            || answer.slowSeen
                            || (out >= deadline / 4 && best > 0 && bytesPerMs * farSlower < best)
-                           || (out >= deadline / 4 && perAnswer && bytesPerMs < 4 * middle);
+                           || (out >= deadline / 4 && perAnswer && rates.slowBeside(bytesPerMs));
         if (gives)
             slow.append(Victim{bytesPerMs, it.key(), out >= deadline, false});
     }
@@ -826,24 +828,30 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
 {
     MapTileMemory::Host &host = m_memory.host(m_host);
     if (answer.probe && host.away) {
-        // The server's, not the tile's: the next probe two paces after the
-        // last of them.
-        if (host.probesOut > 0 && --host.probesOut == 0) {
-            host.probeOutSinceMs = -1;
-            host.probeDueAtMs = nowMs + 2 * host.paceMs;
-            host.probesLeft = 0;
+        if (answer.began && (host.awayBySilence || standingOf(answer.tile, nowMs).silentWithServer)) {
+            // A status where nothing came: the server is back, failing
+            // this tile alone.
+            answered(nowMs, answer);
+        } else {
+            // The server's, not the tile's: the next probe two paces after
+            // the last of them.
+            if (host.probesOut > 0 && --host.probesOut == 0) {
+                host.probeOutSinceMs = -1;
+                host.probeDueAtMs = nowMs + 2 * host.paceMs;
+                host.probesLeft = 0;
+            }
+            return;
         }
-        return;
     }
     const QString at = address(answer.tile);
     const MapTileMemory::TileState before = m_memory.state(at);
     // The server answered what was asked as late (bytes of answers begun
     // earlier come on through a server's failure), or, for an answer that
     // began and then stopped, others that were coming then came on well
-    // after it; or this tile failed
-    // with the server and fails still, just after it answered again: its
-    // own fault.
-    const bool aloneNow = (answer.began ? cameOnAfter(answer) : host.answeredAskedAtMs >= answer.askedAtMs)
+    // after it; or this tile failed with the server and fails still, just
+    // after it answered again: its own fault.
+    const bool stopped = answer.began && answer.status == 200;
+    const bool aloneNow = (stopped ? cameOnAfter(answer) : host.answeredAskedAtMs >= answer.askedAtMs)
                           || (before.withServer && host.answeredAtMs > before.excusedAtMs
                               && nowMs - host.answeredAtMs < m_settings.deadlineMs);
     // Nor does a tile that failed so before say anything of the server.
@@ -860,9 +868,9 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
         return;
     }
     if (host.away)
-        m_memory.excuse(at, before, nowMs);
+        m_memory.excuse(at, before, !answer.began || stopped, nowMs);
     else if (!host.failedSinceAnswer.contains(at))
-        host.failedSinceAnswer.insert(at, MapTileMemory::Host::Failure{answer.askedAtMs, before});
+        host.failedSinceAnswer.insert(at, MapTileMemory::Host::Failure{answer.askedAtMs, before, !answer.began || stopped});
 }
 
 bool MapTileSchedule::cameOnAfter(const Answer &stopped) const

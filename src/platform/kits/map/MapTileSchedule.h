@@ -50,8 +50,9 @@
 //   tried are still asked for; the others wait for its probe: a tile it
 //   sent lately first, a retry pause after it went away, then every two;
 //   a few tiles at once when the map is shown again or the network is
-//   back. When it answers anything, the view is asked for at once, and
-//   requests that went out into its silence are asked again.
+//   back. When it answers anything (any status, where it went away in
+//   silence), the view is asked for at once, and requests that went out
+//   into its silence are asked again.
 // - What a tile on screen waits on is bounded. A tile on screen that finds
 //   every connection taken is given one whose answer is far slower than
 //   the server can be: one that came, once out a quarter of a deadline, at
@@ -67,9 +68,11 @@
 //   again after a quarter of a deadline. A link that every connection
 //   shares brings no more for more answers, and its answers are left to
 //   end: nothing of an honest slow link is thrown away. A server that
-//   sends each answer at a rate of its own has its slow answers give way
-//   to the tiles waiting, each after a quarter of a deadline, so the good
-//   tiles among them come.
+//   sends each answer at a rate of its own has its slow answers (far below
+//   the fastest, or all, where all are about as slow) give way to the
+//   tiles waiting, each after a quarter of a deadline, so the good tiles
+//   among them come. An answer whose bytes stopped gives way as a stalled
+//   one.
 class MapTileSchedule
 {
 public:
@@ -201,6 +204,20 @@ private:
         bool hadTurn;  // out a deadline
         bool stopped;  // its bytes stopped coming
     };
+    // The rates of the answers out (bytes a millisecond).
+    struct Rates
+    {
+        double lowest = 0;
+        double middle = 0;
+        double highest = 0;
+        // Slow beside the others: far below the fastest, or all about as
+        // slow as one another, none plainly a tile the server serves.
+        [[nodiscard]] bool slowBeside(double bytesPerMs) const
+        {
+            return bytesPerMs * 4 < highest || highest < 4 * lowest;
+        }
+    };
+    [[nodiscard]] Rates ratesOut(qint64 nowMs) const;
     // The answers that give way to a tile on screen, slowest first.
     [[nodiscard]] QList<Victim> victims(qint64 nowMs) const;
     [[nodiscard]] QList<MapTileId> queue(qint64 nowMs) const;
