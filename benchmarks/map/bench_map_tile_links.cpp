@@ -55,6 +55,21 @@
 
 namespace {
 
+// One map's loader over a fresh cache, with the run's log kept.
+struct Rig
+{
+    explicit Rig(const LoopbackHttpServer &server)
+        : cache(folder.path() + QStringLiteral("/map-tiles")),
+          loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache)
+    {
+    }
+
+    QTemporaryDir folder;
+    LogCapture log;
+    MapTileCache cache;
+    MapTileLoader loader;
+};
+
 struct Run
 {
     int linkRate = 0;    // bytes a second; 0: loopback's own
@@ -95,10 +110,8 @@ void measure(QTextStream &out, const QString &name, const Run &run)
     });
     server.setLinkRate(run.linkRate);
 
-    QTemporaryDir folder;
-    LogCapture log;
-    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
-    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Rig rig(server);
+    MapTileLoader &loader = rig.loader;
     QElapsedTimer clock;
     QHash<MapTileId, qint64> cameAt;
     QObject::connect(&loader, &MapTileLoader::tileLoaded, &loader,
@@ -123,7 +136,7 @@ void measure(QTextStream &out, const QString &name, const Run &run)
                                                 .arg(server.requests("GET", path).size())
                                           : QStringLiteral("none"));
     }
-    const QStringList lines = log.text().split(u'\n').filter(QStringLiteral("zuvel.platform.map"));
+    const QStringList lines = rig.log.text().split(u'\n').filter(QStringLiteral("zuvel.platform.map"));
     out << name << ": "
         << cameAt.size()
                - std::count_if(slow.cbegin(), slow.cend(), [&](const MapTileId &t) { return cameAt.contains(t); })
@@ -155,10 +168,8 @@ void measureOutage(QTextStream &out, const QString &name, int status, const QByt
         for (int x = 0; x < 5; ++x)
             view.append(MapTileId{10, x, y});
     }
-    QTemporaryDir folder;
-    LogCapture log;
-    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
-    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Rig rig(server);
+    MapTileLoader &loader = rig.loader;
     QElapsedTimer clock;
     clock.start();
     loader.setWantedTiles(view, int(view.size()));
@@ -175,7 +186,7 @@ void measureOutage(QTextStream &out, const QString &name, int status, const QByt
     out << name << ": " << (whole() ? QStringLiteral("whole %1 s after the server's return").arg(double(clock.elapsed() - back) / 1000.0, 0, 'f', 1)
                                     : QStringLiteral("not whole 20 minutes after the server's return"))
         << "; " << askedWhileAway << " requests while it was away (" << view.size() << " tiles); "
-        << log.text().split(u'\n').filter(QStringLiteral("was refused")).size() << " refusals logged; load average "
+        << rig.log.text().split(u'\n').filter(QStringLiteral("was refused")).size() << " refusals logged; load average "
         << loadAverage() << "\n";
     out.flush();
 }
@@ -188,8 +199,7 @@ void measureStanding(QTextStream &out, int side, const QByteArray &cacheControl)
     if (!server.listen())
         return;
     server.on("GET", "/tiles/10/6/0.png", ScriptedAnswer::raw(404, "no tile"));
-    server.onPathsUnder("GET", "/tiles/", [side, cacheControl](const RecordedRequest &request) {
-        const std::optional<TilePath> tile = tilePathOf(request.path);
+    server.onPathsUnder("GET", "/tiles/", [side, cacheControl](const RecordedRequest &) {
         ScriptedAnswer answer = ScriptedAnswer::raw(200, imageAs(noiseImage(side), "jpeg"), "image/jpeg");
         answer.headers.append({QByteArrayLiteral("Cache-Control"), cacheControl});
         return answer;
@@ -199,9 +209,8 @@ void measureStanding(QTextStream &out, int side, const QByteArray &cacheControl)
         for (int x = 0; x < 6; ++x)
             view.append(MapTileId{10, x, y});
     }
-    QTemporaryDir folder;
-    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
-    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Rig rig(server);
+    MapTileLoader &loader = rig.loader;
     QElapsedTimer clock;
     clock.start();
     loader.setWantedTiles(view, int(view.size()));
@@ -389,10 +398,8 @@ void measurePansBroken(QTextStream &out, bool ring)
             return ScriptedAnswer::raw(503, webServerPage, "text/html");
         return tileAnswer(request);
     });
-    QTemporaryDir folder;
-    LogCapture log;
-    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
-    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Rig rig(server);
+    MapTileLoader &loader = rig.loader;
     Watch watch(server, loader);
     const auto good = [](const MapTileId &t) { return !isBroken(t); };
     constexpr int firstX = 100, firstY = 100;
@@ -446,7 +453,7 @@ void measurePansBroken(QTextStream &out, bool ring)
     out << "30 tiles on screen" << (ring ? ", a ring of 26 about to be" : "")
         << ", one in seven 503 with a page for good, panned a column three times: " << pans.join(QStringLiteral("; "))
         << "; " << server.requestCount() << " requests, " << brokenRequests << " of them for broken tiles; "
-        << statisticsOf(loader) << "; " << logged(log) << "; load average " << loadAverage() << "\n";
+        << statisticsOf(loader) << "; " << logged(rig.log) << "; load average " << loadAverage() << "\n";
     out.flush();
 }
 
@@ -469,10 +476,8 @@ void measurePansTrickles(QTextStream &out, int rate, int columns)
         body += QByteArray(std::max<qsizetype>(30'000 - body.size(), 0), '\0');
         return ScriptedAnswer::raw(200, body, "image/png").inParts(int(body.size() * 10 / rate), 100);
     });
-    QTemporaryDir folder;
-    LogCapture log;
-    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
-    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Rig rig(server);
+    MapTileLoader &loader = rig.loader;
     Watch watch(server, loader);
     constexpr int firstX = 200, firstY = 200;
     const QList<MapTileId> first = viewOf(firstX, firstY, 8, 5);
@@ -513,7 +518,7 @@ void measurePansTrickles(QTextStream &out, int rate, int columns)
                 : QString())
         << "; each first asked/drawn at (s from the pan) " << eachText.join(QStringLiteral(", ")) << "; "
         << server.requestCount() - requestsBefore << " requests after the pan; " << statisticsOf(loader) << "; "
-        << logged(log) << "; load average " << loadAverage() << "\n";
+        << logged(rig.log) << "; load average " << loadAverage() << "\n";
     out.flush();
 }
 
@@ -539,10 +544,8 @@ void measureSharedLink(QTextStream &out, int rate, int count)
         bytes += std::max<qsizetype>(size, png.size()) + 200;
     }
     server.setLinkRate(rate);
-    QTemporaryDir folder;
-    LogCapture log;
-    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
-    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Rig rig(server);
+    MapTileLoader &loader = rig.loader;
     Watch watch(server, loader);
     want(loader, view, int(view.size()));
     const bool whole = watch.runUntil(900'000, [&] { return watch.allDrawn(view); });
@@ -558,7 +561,7 @@ void measureSharedLink(QTextStream &out, int rate, int count)
         << ", the link's own time " << seconds(bytes * 1000 / rate) << " s (" << bytes / 1000 << " KB); first tile at "
         << seconds(times.constFirst()) << " s, the middle one at " << seconds(times.at(times.size() / 2)) << " s; "
         << server.requestCount() << " requests for " << count << " tiles (" << server.requestCount() - count
-        << " cut); " << statisticsOf(loader) << "; " << logged(log) << "; load average " << loadAverage() << "\n";
+        << " cut); " << statisticsOf(loader) << "; " << logged(rig.log) << "; load average " << loadAverage() << "\n";
     out.flush();
 }
 
@@ -578,10 +581,8 @@ void measureTricklingPage(QTextStream &out)
         return tileAnswer(request);
     });
     const QList<MapTileId> view = viewOf(400, 400, 4, 3);
-    QTemporaryDir folder;
-    LogCapture log;
-    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
-    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Rig rig(server);
+    MapTileLoader &loader = rig.loader;
     Watch watch(server, loader);
     want(loader, view, int(view.size()));
     watch.runFor(60'000);
@@ -595,7 +596,7 @@ void measureTricklingPage(QTextStream &out)
         << (whole ? QStringLiteral("whole %1 s after the heal").arg(seconds(watch.now() - healedAt))
                   : QStringLiteral("not whole 300 s after the heal"))
         << "; " << drawnWhileAway << " drawn before it; " << askedWhileAway << " requests while it failed, "
-        << server.requestCount() - askedWhileAway << " after; " << statisticsOf(loader) << "; " << logged(log)
+        << server.requestCount() - askedWhileAway << " after; " << statisticsOf(loader) << "; " << logged(rig.log)
         << "; load average " << loadAverage() << "\n";
     out.flush();
 }
@@ -610,10 +611,8 @@ void measureInterim(QTextStream &out)
     server.onPathsUnder("GET", "/tiles/",
                         [](const RecordedRequest &request) { return tileAnswer(request).afterInterim(103); });
     const QList<MapTileId> view = viewOf(500, 500, 5, 4);
-    QTemporaryDir folder;
-    LogCapture log;
-    MapTileCache cache(folder.path() + QStringLiteral("/map-tiles"));
-    MapTileLoader loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &cache);
+    Rig rig(server);
+    MapTileLoader &loader = rig.loader;
     Watch watch(server, loader);
     want(loader, view, int(view.size()));
     const bool whole = watch.runUntil(120'000, [&] { return watch.allDrawn(view); });
@@ -625,7 +624,7 @@ void measureInterim(QTextStream &out)
                         .arg(std::count_if(view.cbegin(), view.cend(),
                                            [&](const MapTileId &t) { return watch.drawn(t); })))
         << "; " << server.requestCount() << " requests (" << over10 << " over HTTP/1.0); " << statisticsOf(loader)
-        << "; " << logged(log) << "; load average " << loadAverage() << "\n";
+        << "; " << logged(rig.log) << "; load average " << loadAverage() << "\n";
     out.flush();
 }
 
