@@ -42,6 +42,7 @@ MapTileSchedule::MapTileSchedule(MapTileMemory &memory, QString host,
 
 MapTileSchedule::Actions MapTileSchedule::want(qint64 nowMs, const QList<MapTileId> &tiles, int urgentCount)
 {
+    account(nowMs);
     // Someone looks at the map again: worth a question to a server away.
     if (m_wanted.isEmpty() && !tiles.isEmpty())
         probeNow(nowMs);
@@ -84,6 +85,7 @@ MapTileSchedule::Actions MapTileSchedule::want(qint64 nowMs, const QList<MapTile
 
 MapTileSchedule::Actions MapTileSchedule::need(qint64 nowMs, const QList<MapTileId> &tiles)
 {
+    account(nowMs);
     for (const MapTileId &tile : tiles) {
         if (m_wantedAt.contains(tile) && !asked(tile) && !m_decoding.contains(tile))
             m_needed.insert(tile);
@@ -93,6 +95,7 @@ MapTileSchedule::Actions MapTileSchedule::need(qint64 nowMs, const QList<MapTile
 
 MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int status, qint64 announced)
 {
+    account(nowMs);
     const auto it = m_answers.find(id);
     if (it == m_answers.end() || it->began)
         return finish(nowMs);
@@ -101,15 +104,16 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
     it->status = status;
     it->announced = announced;
     it->lastBytesAtMs = nowMs;
+    // What follows may let other answers go: the iterator is not used past
+    // this point.
+    const Answer answer = *it;
+    it->probe = false;
     if (status == 200) {
-        answered(nowMs, *it);
-        it->probe = false;
+        answered(nowMs, answer);
         return finish(nowMs);
     }
     // The status speaks: the tile's fate is settled now, whatever comes
     // after it.
-    const Answer answer = *it;
-    it->probe = false;
     ++m_out.failures;
     if (failsInPassing(status)) {
         failedInPassing(nowMs, answer);
@@ -119,16 +123,21 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
     }
     // A short page is let come at once, so that its connection serves the
     // next tile; another is let go.
+    const auto page = m_answers.find(id);
+    if (page == m_answers.end())
+        return finish(nowMs);
     if (announced >= 0 && announced <= m_settings.shortPageBytes) {
-        m_answers[id].pageUntilMs = nowMs + std::max<qint64>(m_settings.deadlineMs / 16, 1);
+        page->pageUntilMs = nowMs + std::max<qint64>(m_settings.deadlineMs / 16, 1);
         m_askedFor.remove(answer.tile);
-    } else
+    } else {
         letGo(id, Why::PageNotAtOnce);
+    }
     return finish(nowMs);
 }
 
 void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
 {
+    account(nowMs);
     const auto it = m_answers.find(id);
     if (it == m_answers.end() || count <= 0)
         return;
@@ -145,6 +154,7 @@ void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
 
 MapTileSchedule::Actions MapTileSchedule::ended(qint64 nowMs, AnswerId id, bool whole)
 {
+    account(nowMs);
     const auto it = m_answers.find(id);
     if (it == m_answers.end())
         return finish(nowMs);
@@ -169,6 +179,7 @@ MapTileSchedule::Actions MapTileSchedule::ended(qint64 nowMs, AnswerId id, bool 
 
 MapTileSchedule::Actions MapTileSchedule::refused(qint64 nowMs, AnswerId id)
 {
+    account(nowMs);
     const auto it = m_answers.find(id);
     if (it == m_answers.end())
         return finish(nowMs);
@@ -182,6 +193,7 @@ MapTileSchedule::Actions MapTileSchedule::refused(qint64 nowMs, AnswerId id)
 
 MapTileSchedule::Actions MapTileSchedule::decoded(qint64 nowMs, const MapTileId &tile, bool usable)
 {
+    account(nowMs);
     if (m_decoding.remove(tile)) {
         if (usable) {
             const QString &at = address(tile);
@@ -202,11 +214,13 @@ MapTileSchedule::Actions MapTileSchedule::decoded(qint64 nowMs, const MapTileId 
 
 MapTileSchedule::Actions MapTileSchedule::wake(qint64 nowMs)
 {
+    account(nowMs);
     return finish(nowMs);
 }
 
 MapTileSchedule::Actions MapTileSchedule::networkBack(qint64 nowMs)
 {
+    account(nowMs);
     probeNow(nowMs);
     return finish(nowMs);
 }
@@ -274,7 +288,11 @@ void MapTileSchedule::judge(qint64 nowMs)
     }
     const QList<AnswerId> ids = m_answers.keys();
     for (const AnswerId id : ids) {
-        Answer &answer = m_answers[id];
+        // One judged before may have let others go.
+        const auto found = m_answers.find(id);
+        if (found == m_answers.end())
+            continue;
+        Answer &answer = *found;
         if (answer.pageUntilMs >= 0) {
             if (nowMs >= answer.pageUntilMs)
                 letGo(id, Why::PageNotAtOnce);
@@ -322,15 +340,23 @@ void MapTileSchedule::judgeExperiment(qint64 nowMs)
     if (m_experimentAtMs < 0 || nowMs < m_experimentAtMs + span)
         return;
     const double after = totalRate(m_experimentAtMs, nowMs);
-    // k answers more beside n bring k/n as much again where the server sends
-    // each at a rate of its own, nothing more over a shared link; a link
-    // not quite full brings some more, so the line is three quarters of the
-    // way.
-    const double grown = 1 + 0.75 * double(m_experimentAnswers) / double(std::max(m_experimentBeside, 1));
-    qCDebug(lcMapSchedule) << "the server brought" << m_experimentBefore * 1000 << "B/s, then" << after * 1000
-                           << "B/s with" << m_experimentAnswers << "answers more";
+    // Answers that end meanwhile, or whose heads come late, change how many
+    // carry bytes: what is compared is how many did, on average.
+    const double flowingAfter = flowing(m_experimentAtMs, nowMs);
+    const double before = m_experimentBefore;
+    const double flowingBefore = m_experimentFlowing;
+    qCDebug(lcMapSchedule) << "the server brought" << before * 1000 << "B/s with" << flowingBefore
+                           << "answers, then" << after * 1000 << "B/s with" << flowingAfter;
     m_experimentAtMs = -1;
-    conclude(nowMs, m_experimentBefore > 0 && after >= grown * m_experimentBefore ? Link::PerAnswer : Link::Shared);
+    // Too few answers more to tell from how a link's total wavers: made
+    // again.
+    if (before <= 0 || flowingBefore <= 0 || flowingAfter < flowingBefore + std::max(0.5, flowingBefore / 10))
+        return;
+    // m answers instead of n bring m/n as much where the server sends each
+    // at a rate of its own, nothing more over a shared link; a link not
+    // quite full brings some more, so the line is three quarters of the way.
+    const double grown = 1 + 0.75 * (flowingAfter / flowingBefore - 1);
+    conclude(nowMs, after >= grown * before ? Link::PerAnswer : Link::Shared);
 }
 
 void MapTileSchedule::conclude(qint64 nowMs, Link link)
@@ -443,6 +469,7 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
     const int lanes = m_settings.lanes;
     QList<MapTileId> waiting, others;
     std::optional<QList<Victim>> slow;  // the answers that give way, once looked for
+    bool onScreenWaits = false;
     const QList<MapTileId> queued = queue(nowMs);
     for (qsizetype at = 0; at < queued.size(); ++at) {
         const MapTileId &tile = queued.at(at);
@@ -452,7 +479,7 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
             continue;
         // Every connection taken and none to be given: what is left waits.
         if (slow && slow->isEmpty() && !hasRoom()) {
-            if (!waiting.isEmpty()) {
+            if (onScreenWaits) {
                 for (const MapTileId &rest : queued.mid(at)) {
                     if (!serverAway || isFresh(rest, nowMs))
                         others.append(rest);
@@ -497,10 +524,13 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
             continue;
         }
         (slowBefore ? others : waiting).append(tile);
+        onScreenWaits = true;
     }
-    // The more answers an experiment adds, the plainer what it shows: those
-    // waiting on screen first, then any other.
-    if (!waiting.isEmpty())
+    // Any tile on screen left waiting calls for the link's verdict, one too
+    // slow before as well: else it could wait for good behind answers no
+    // rule lets go. The more answers an experiment adds, the plainer what it
+    // shows: those never too slow first, then any other.
+    if (onScreenWaits)
         experiment(nowMs, waiting + others);
 }
 
@@ -533,12 +563,11 @@ void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
     if (free <= 0)
         return;
     m_experimentBefore = now;
-    m_experimentBeside = int(std::count_if(m_answers.cbegin(), m_answers.cend(),
-                                           [lane](const Answer &a) { return a.lane < lane; }));
-    m_experimentAnswers = int(std::min<qsizetype>(free, queued.size()));
+    m_experimentFlowing = flowing(nowMs - span, nowMs);
+    const qsizetype added = std::min<qsizetype>(free, queued.size());
     m_experimentAtMs = nowMs;
-    qCDebug(lcMapSchedule) << "an experiment of" << m_experimentAnswers << "answers beside" << m_experimentBeside;
-    for (const MapTileId &tile : queued.first(m_experimentAnswers))
+    qCDebug(lcMapSchedule) << "an experiment of" << added << "answers beside" << m_experimentFlowing;
+    for (const MapTileId &tile : queued.first(added))
         ask(nowMs, tile, lane, false);
 }
 
@@ -584,7 +613,7 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
             slow.append(Victim{bytesPerMs, it.key(), out >= deadline, false});
     }
     // The slowest first.
-    std::sort(slow.begin(), slow.end(), [](const Victim &a, const Victim &b) { return a.bytesPerMs < b.bytesPerMs; });
+    std::stable_sort(slow.begin(), slow.end(), [](const Victim &a, const Victim &b) { return a.bytesPerMs < b.bytesPerMs; });
     return slow;
 }
 
@@ -938,6 +967,39 @@ void MapTileSchedule::noteRate(qint64 nowMs, double bytesPerMs)
     m_rates.push_back(Sample{nowMs, bytesPerMs});
     while (!m_rates.empty() && (m_rates.front().atMs <= nowMs - 3 * m_settings.deadlineMs || m_rates.size() > 64))
         m_rates.pop_front();
+}
+
+void MapTileSchedule::account(qint64 nowMs)
+{
+    if (nowMs <= m_accountedToMs)
+        return;
+    const auto carrying = std::count_if(m_answers.cbegin(), m_answers.cend(), [](const Answer &a) {
+        return a.began && a.status == 200 && a.pageUntilMs < 0;
+    });
+    m_answerMs += double(carrying) * double(nowMs - m_accountedToMs);
+    m_accountedToMs = nowMs;
+    m_answerMsAt.emplace_back(nowMs, m_answerMs);
+    while (m_answerMsAt.size() > 1 && m_answerMsAt.at(1).first <= nowMs - 2 * m_settings.deadlineMs)
+        m_answerMsAt.pop_front();
+}
+
+double MapTileSchedule::flowing(qint64 fromMs, qint64 toMs) const
+{
+    if (toMs <= fromMs || m_answerMsAt.empty())
+        return 0;
+    // Answer-milliseconds by the given time, linear between the points kept.
+    const auto by = [this](qint64 atMs) {
+        const auto after = std::upper_bound(m_answerMsAt.cbegin(), m_answerMsAt.cend(), atMs,
+                                            [](qint64 t, const std::pair<qint64, double> &p) { return t < p.first; });
+        if (after == m_answerMsAt.cbegin())
+            return after->second;
+        const auto &[t0, v0] = *std::prev(after);
+        if (after == m_answerMsAt.cend())
+            return v0;
+        const auto &[t1, v1] = *after;
+        return v0 + (v1 - v0) * double(atMs - t0) / double(t1 - t0);
+    };
+    return (by(toMs) - by(fromMs)) / double(toMs - fromMs);
 }
 
 double MapTileSchedule::totalRate(qint64 fromMs, qint64 toMs) const

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -264,6 +265,11 @@ private:
     void noteRate(qint64 nowMs, double bytesPerMs);
     // Bytes a millisecond the server brought over [fromMs, toMs).
     [[nodiscard]] double totalRate(qint64 fromMs, qint64 toMs) const;
+    // Counts the answers carrying a tile's bytes up to nowMs; called first
+    // by every entry told the time.
+    void account(qint64 nowMs);
+    // How many answers carried a tile's bytes over [fromMs, toMs), on average.
+    [[nodiscard]] double flowing(qint64 fromMs, qint64 toMs) const;
 
     MapTileMemory &m_memory;
     QString m_host;
@@ -280,7 +286,7 @@ private:
     int m_urgentCount = 0;
     QSet<MapTileId> m_needed;
     QSet<MapTileId> m_decoding;
-    QHash<AnswerId, Answer> m_answers;
+    QMap<AnswerId, Answer> m_answers;  // in the order asked, so that ties fall alike each run
     QHash<int, int> m_outOnLane;  // answers out on each lane
     AnswerId m_nextAnswer = 1;
 
@@ -297,8 +303,11 @@ private:
     qint64 m_linkKnownUntilMs = 0;
     qint64 m_experimentAtMs = -1;
     double m_experimentBefore = 0;
-    int m_experimentBeside = 0;   // answers out as it began
-    int m_experimentAnswers = 0;  // it added
+    double m_experimentFlowing = 0;  // answers carrying bytes before it
+    // Answer-milliseconds of bytes carried, over the last two deadlines.
+    double m_answerMs = 0;
+    qint64 m_accountedToMs = 0;
+    std::deque<std::pair<qint64, double>> m_answerMsAt;
 
     Actions m_out;
 };
