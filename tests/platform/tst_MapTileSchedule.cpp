@@ -540,7 +540,7 @@ private:
             const auto it = m_flows.find(id);
             if (it == m_flows.end())
                 continue;
-            m_failedEver.insert(it->second.tile);
+            m_failedAt.insert(it->second.tile, m_nowMs);
             m_flows.erase(it);
             apply(m_schedule->ended(m_nowMs, id, false));
         }
@@ -555,7 +555,7 @@ private:
             // A verdict (404) is asked about again when its pause is over,
             // like a tile never tried.
             if (flow.status != 200 && flow.status != 404)
-                m_failedEver.insert(flow.tile);
+                m_failedAt.insert(flow.tile, m_nowMs);
             if (flow.refuseOnHead) {
                 m_flows.erase(it);
                 apply(m_schedule->refused(m_nowMs, id));
@@ -681,8 +681,11 @@ private:
                 continue;
             tell(u"lets %1/%2/%3 go (%4), %5 bytes in"_qs.arg(it->second.tile.z).arg(it->second.tile.x)
                      .arg(it->second.tile.y).arg(int(letGo.why)).arg(it->second.told));
-            if (letGo.why != MapTileSchedule::Why::NoLongerWanted && letGo.why != MapTileSchedule::Why::AskedAgain)
-                m_failedEver.insert(it->second.tile);
+            // A page let go after its status: that status was the verdict
+            // or the failure.
+            if (letGo.why != MapTileSchedule::Why::NoLongerWanted && letGo.why != MapTileSchedule::Why::AskedAgain
+                && letGo.why != MapTileSchedule::Why::PageNotAtOnce)
+                m_failedAt.insert(it->second.tile, m_nowMs);
             if (letGo.why == MapTileSchedule::Why::HeldUp || letGo.why == MapTileSchedule::Why::Trickled
                 || letGo.why == MapTileSchedule::Why::Stalled) {
                 wastedBytes += it->second.told;
@@ -739,15 +742,19 @@ private:
                 fail(u"a tile asked for twice at once"_qs);
         }
         // A server away is still asked for each place not tried yet (or
-        // whose request was let go before it failed).
+        // whose request was let go before it failed, or whose failure is
+        // long forgotten).
         const bool firstAsk = !m_askedEver.contains(ask.tile);
         m_askedEver.insert(ask.tile);
-        if (m_awayFromMs >= 0 && (m_failedEver.contains(ask.tile) || m_had.contains(ask.tile)))
-            ++m_asksWhileAway;
+        const auto failed = m_failedAt.constFind(ask.tile);
+        const bool failedLately = failed != m_failedAt.cend() && m_nowMs - *failed <= MapTileMemory::faultMemoryMs;
+        const bool costsAway = m_awayFromMs >= 0 && (failedLately || m_had.contains(ask.tile));
+        m_asksWhileAway += costsAway;
         checkStanding(ask.tile);
-        tell(u"asks for %1/%2/%3 (%4) on lane %5%6"_qs.arg(ask.tile.z).arg(ask.tile.x).arg(ask.tile.y)
+        tell(u"asks for %1/%2/%3 (%4) on lane %5%6%7"_qs.arg(ask.tile.z).arg(ask.tile.x).arg(ask.tile.y)
                  .arg(QLatin1StringView(nameOf(m_server.kindOf(ask.tile)))).arg(ask.lane)
-                 .arg(firstAsk ? QString() : u", again"_qs));
+                 .arg(firstAsk ? QString() : u", again"_qs)
+                 .arg(costsAway ? u", a cost of the server away"_qs : QString()));
         Flow flow;
         flow.tile = ask.tile;
         flow.lane = ask.lane;
@@ -861,7 +868,7 @@ private:
     std::map<MapTileSchedule::AnswerId, Flow> m_flows;
     QSet<MapTileId> m_had;
     QSet<MapTileId> m_askedEver;
-    QSet<MapTileId> m_failedEver;
+    QHash<MapTileId, qint64> m_failedAt; // the last failure of each
     View m_view;
     QHash<MapTileId, Waiting> m_waiting;
     QHash<MapTileId, qint64> m_missingToldMs;
