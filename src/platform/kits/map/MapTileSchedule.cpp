@@ -560,8 +560,14 @@ void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
         conclude(nowMs, Link::PerAnswer);
         return;
     }
-    if (free <= 0)
+    // No room to tell the link again: the last verdict stands until there
+    // is. Answers of a shared link end in its time and make room; those of
+    // a server that trickles may hold every connection for hours.
+    if (free <= 0) {
+        if (m_link != Link::Unknown)
+            m_linkKnownUntilMs = nowMs + span;
         return;
+    }
     m_experimentBefore = now;
     m_experimentFlowing = flowing(nowMs - span, nowMs);
     const qsizetype added = std::min<qsizetype>(free, queued.size());
