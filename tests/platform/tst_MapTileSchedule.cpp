@@ -540,7 +540,7 @@ private:
             const auto it = m_flows.find(id);
             if (it == m_flows.end())
                 continue;
-            m_failedAt.insert(it->second.tile, m_nowMs);
+            noteFailure(it->second);
             m_flows.erase(it);
             apply(m_schedule->ended(m_nowMs, id, false));
         }
@@ -555,7 +555,7 @@ private:
             // A verdict (404) is asked about again when its pause is over,
             // like a tile never tried.
             if (flow.status != 200 && flow.status != 404)
-                m_failedAt.insert(flow.tile, m_nowMs);
+                noteFailure(flow);
             if (flow.refuseOnHead) {
                 m_flows.erase(it);
                 apply(m_schedule->refused(m_nowMs, id));
@@ -685,7 +685,7 @@ private:
             // or the failure.
             if (letGo.why != MapTileSchedule::Why::NoLongerWanted && letGo.why != MapTileSchedule::Why::AskedAgain
                 && letGo.why != MapTileSchedule::Why::PageNotAtOnce)
-                m_failedAt.insert(it->second.tile, m_nowMs);
+                noteFailure(it->second);
             if (letGo.why == MapTileSchedule::Why::HeldUp || letGo.why == MapTileSchedule::Why::Trickled
                 || letGo.why == MapTileSchedule::Why::Stalled) {
                 wastedBytes += it->second.told;
@@ -718,6 +718,14 @@ private:
         for (const MapTileSchedule::Ask &ask : actions.asks)
             send(ask);
         m_wakeAtMs = actions.wakeAtMs;
+    }
+
+    // A failure of the tile's own: one asked for in an outage is the
+    // server's, and the schedule owes the tile no pause for it.
+    void noteFailure(const Flow &flow)
+    {
+        if (!m_server.outageAt(flow.askedAtMs) && !m_server.outageAt(m_nowMs))
+            m_failedAt.insert(flow.tile, m_nowMs);
     }
 
     void checkAwayCost()
