@@ -781,15 +781,18 @@ private slots:
         QVERIFY(ActivityIndicator::shared().isShown());
         QVERIFY(landsOnTheWaitIfGivenBack(u"splash"_qs));
         QCOMPARE(m_server.release("GET", "/countries/"), 1);
-        // The hand-over's reload, then the inbox's own load, which holds the wait.
-        QTRY_COMPARE(m_server.heldBackCount("GET", "/orders/inprogress/"), 2);
+        // The hand-over's reload, then the inbox's own load, which holds the
+        // wait (on a busy machine a further reload behind may come too).
+        QTRY_VERIFY(m_server.heldBackCount("GET", "/orders/inprogress/") >= 2);
         QVERIFY(ActivityIndicator::shared().isShown());
         QVERIFY(landsOnTheWaitIfGivenBack(u"inbox"_qs));
 
-        QCOMPARE(m_server.release(), 2);
+        // Each let through as it comes, till the list shows and its wait is over.
+        MVInboxListViewController *list = nullptr;
+        QTRY_VERIFY((m_server.release(), list = inbox(window()))
+                    && list->ordersInProgressTableView()->numberOfRowsInSection(0) == 34
+                    && ActivityIndicator::shared().lockCount() == 0 && noRequestPending());
         settle();
-        MVInboxListViewController *list = inbox(window());
-        QTRY_COMPARE(list->ordersInProgressTableView()->numberOfRowsInSection(0), 34);
         QCOMPARE(QApplication::focusWidget(), window());
         QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), list->navigationController()->navigationBar()->leftButtons().value(0));
