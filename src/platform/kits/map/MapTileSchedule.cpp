@@ -372,7 +372,7 @@ void MapTileSchedule::conclude(qint64 nowMs, Link link)
         const Rates rates = ratesOut(nowMs);
         // Of those that have come long enough to tell.
         for (Answer &answer : m_answers) {
-            if (answer.began && answer.status == 200 && answer.pageUntilMs < 0
+            if (answer.carriesTile()
                 && nowMs - answer.beganAtMs >= m_settings.deadlineMs / 4 && rates.slowBeside(rate(answer, nowMs)))
                 answer.slowSeen = true;
         }
@@ -581,7 +581,7 @@ MapTileSchedule::Rates MapTileSchedule::ratesOut(qint64 nowMs) const
 {
     QList<double> rates;
     for (const Answer &answer : m_answers) {
-        if (answer.began && answer.status == 200 && answer.pageUntilMs < 0)
+        if (answer.carriesTile())
             rates.append(rate(answer, nowMs));
     }
     if (rates.isEmpty())
@@ -599,7 +599,7 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
     QList<Victim> slow;
     for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
         const Answer &answer = *it;
-        if (!answer.began || answer.status != 200 || answer.pageUntilMs >= 0 || answer.probe)
+        if (!answer.carriesTile() || answer.probe)
             continue;
         const qint64 out = nowMs - answer.askedAtMs;
         if (out < deadline / 8 || msToDone(answer, nowMs) < double(deadline) / 4)
@@ -979,9 +979,8 @@ void MapTileSchedule::account(qint64 nowMs)
 {
     if (nowMs <= m_accountedToMs)
         return;
-    const auto carrying = std::count_if(m_answers.cbegin(), m_answers.cend(), [](const Answer &a) {
-        return a.began && a.status == 200 && a.pageUntilMs < 0;
-    });
+    const auto carrying = std::count_if(m_answers.cbegin(), m_answers.cend(),
+                                        [](const Answer &a) { return a.carriesTile(); });
     m_answerMs += double(carrying) * double(nowMs - m_accountedToMs);
     m_accountedToMs = nowMs;
     m_answerMsAt.emplace_back(nowMs, m_answerMs);

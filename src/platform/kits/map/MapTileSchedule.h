@@ -66,7 +66,9 @@
 //   a server that trickles: under half of what the server's answers
 //   brought together lately, the link has room; else the tiles waiting go
 //   on a lane of their own, the experiment's, and the total is looked at
-//   again after a quarter of a deadline. A link that every connection
+//   again after a quarter of a deadline, beside how many answers carried
+//   bytes (too few more tell nothing; with no room on that lane, the last
+//   verdict stands). A link that every connection
 //   shares brings no more for more answers, and its answers are left to
 //   end: nothing of an honest slow link is thrown away. A server that
 //   sends each answer at a rate of its own has its slow answers (far below
@@ -184,6 +186,8 @@ private:
         qint64 pageUntilMs = -1;
         // Seen far slower than the server can be.
         bool slowSeen = false;
+        // Its status was a 200, and its tile's bytes come.
+        [[nodiscard]] bool carriesTile() const { return began && status == 200 && pageUntilMs < 0; }
     };
     enum class Link { Unknown, Shared, PerAnswer };
 
