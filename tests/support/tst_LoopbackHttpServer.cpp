@@ -232,7 +232,9 @@ private slots:
     {
         QFETCH(ScriptedAnswer, answer);
         QFETCH(QByteArray, framingHeader);
-        m_server.on("GET", "/open", answer, 2);
+        // Not counted: Qt's client may send its request again when the
+        // connection ends as the answer comes (seen once on a busy machine).
+        m_server.on("GET", "/open", answer);
 
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_server.port());
