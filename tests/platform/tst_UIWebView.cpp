@@ -456,8 +456,9 @@ private slots:
         QFETCH(QString, opened);
         DesktopRecorder desktop(QStringList{u"mailto"_s, u"tel"_s, u"zuvel"_s, u"file"_s});
         m_server.on("GET", "/links.html",
-                    html("<title>links</title><p><a onfocus=\"document.title = 'first'\" " + link.toUtf8()
-                         + ">go</a> <a onfocus=\"document.title = 'last'\" href=\"last.html\">then</a></p>"));
+                    html("<title>links</title><p><a onfocus=\"" + onceDrawn("document.title = 'first'") + "\" "
+                         + link.toUtf8() + ">go</a> <a onfocus=\"" + onceDrawn("document.title = 'last'")
+                         + "\" href=\"last.html\">then</a></p>"));
         m_server.on("GET", "/first.html", html("<p>First page</p>"));
         m_server.on("GET", "/last.html", html("<p>Last page</p>"));
         auto view = shownView();
@@ -518,9 +519,9 @@ private slots:
         QFETCH(QString, ignored);
         DesktopRecorder desktop(QStringList{u"mailto"_s, u"tel"_s, u"zuvel"_s});
         m_server.on("GET", "/contact.html",
-                    html("<title>contact</title><p>Write to us: <a onfocus=\"document.title = 'link'; "
-                         + script.toUtf8() + "\" onblur=\"document.title = 'left'\" " + link.toUtf8()
-                         + ">help</a></p>"));
+                    html("<title>contact</title><p>Write to us: <a onfocus=\""
+                         + onceDrawn("document.title = 'link'; " + script.toUtf8())
+                         + "\" onblur=\"document.title = 'left'\" " + link.toUtf8() + ">help</a></p>"));
         auto view = shownView();
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
@@ -759,7 +760,8 @@ private slots:
     void theMenuOffersCopyingOnly()
     {
         m_server.on("GET", "/menu.html",
-                    html("<title>menu</title><p><a href=\"next.html\" onfocus=\"document.title = 'link'\">A link</a></p>"));
+                    html("<title>menu</title><p><a href=\"next.html\" onfocus=\""
+                         + onceDrawn("document.title = 'link'") + "\">A link</a></p>"));
         auto view = shownView();
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);

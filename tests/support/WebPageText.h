@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QEventLoop>
 #include <QObject>
 #include <QString>
@@ -34,4 +35,14 @@ inline QString webPageText(UIWebView *view, int waitMs = 20000)
         loop.exec();
     }
     return text;
+}
+
+// A page's script (a link's onfocus handler that names it in the title)
+// run once a frame has drawn the page as it then is. The engine may drop a
+// key that comes before the page's first frame (seen on a busy machine),
+// and a person presses a key on what is seen: a test that presses one once
+// the script has run waits for that frame too.
+inline QByteArray onceDrawn(const QByteArray &script)
+{
+    return "requestAnimationFrame(() => requestAnimationFrame(() => { " + script + " }))";
 }

@@ -349,8 +349,8 @@ private slots:
         const LeftMenu menu = *leftMenuFromRawValue(item);
         m_server.on("GET", path,
                     ScriptedAnswer::raw(200,
-                                        "<title>page</title><p>Help: <a href=\"next.html\" "
-                                        "onfocus=\"document.title = 'link'\">next</a></p>",
+                                        "<title>page</title><p>Help: <a href=\"next.html\" onfocus=\""
+                                            + onceDrawn("document.title = 'link'") + "\">next</a></p>",
                                         "text/html"));
         m_server.on("GET", "/static/next.html", ScriptedAnswer::silence());
         QVERIFY(QTest::qWaitForWindowActive(m_window));

@@ -381,9 +381,9 @@ private slots:
         QFETCH(QString, opened);
         DesktopRecorder desktop(QStringList{u"mailto"_s, u"zuvel"_s});
         m_server.on("GET", "/static/en_support.html",
-                    html("<title>support</title><p>Write to us: <a onfocus=\"document.title = 'link'; "
-                         + script.toUtf8() + "\" onblur=\"document.title = 'left'\" " + link.toUtf8()
-                         + ">help</a></p>"));
+                    html("<title>support</title><p>Write to us: <a onfocus=\""
+                         + onceDrawn("document.title = 'link'; " + script.toUtf8())
+                         + "\" onblur=\"document.title = 'left'\" " + link.toUtf8() + ">help</a></p>"));
         RemotePageViewController *page = showPage(RemoteStaticPage::support);
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         QTRY_COMPARE_WITH_TIMEOUT(page->aboutWebView()->title(), u"support"_s, 20000);

@@ -155,8 +155,8 @@ private slots:
         // A page loading is shown in part, its renderer at work, as a
         // slow server sends it.
         const bool pageLoads = loading && !keyboardInPage;
-        QByteArray body = "<title>support</title><p>Write to us: <a href=\"next.html\" "
-                          "onfocus=\"document.title = 'link'\">next</a></p>";
+        QByteArray body = "<title>support</title><p>Write to us: <a href=\"next.html\" onfocus=\""
+                          + onceDrawn("document.title = 'link'") + "\">next</a></p>";
         for (int i = 0; pageLoads && i < 100; ++i)
             body += "<p>More help, part " + QByteArray::number(i) + ".</p>\n";
         m_server.on("GET", "/static/en_support.html", pageLoads ? html(body).inParts(50, 500) : html(body));
