@@ -1,0 +1,210 @@
+#pragma once
+
+#include "platform/kits/map/MapTileMemory.h"
+#include "platform/kits/map/MapTileSchedule.h"
+#include "support/TcpLinkModel.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+// One mix of the map's schedule driven on a virtual clock: a model server
+// and the link to it, and a person looking at the map; what the person
+// waits on is checked as it happens. See tst_MapTileSchedule.cpp for what
+// is drawn and what is asserted.
+class MapScheduleSimulation : private TcpLinkModel::Listener
+{
+public:
+    MapScheduleSimulation(quint64 seed, bool telling);
+    ~MapScheduleSimulation() override;
+    Q_DISABLE_COPY_MOVE(MapScheduleSimulation)
+
+    // What failed, or nothing.
+    QString run();
+    [[nodiscard]] QString describe() const;
+
+    // Figures of the mix, for the run's summary.
+    struct Figures
+    {
+        qint64 longestGoodWaitMs = 0;
+        double worstShareOfBound = 0;  // the longest wait beside what it was allowed
+        qint64 wastedBytes = 0;        // of answers let go as too slow, stalled or trickling
+        qint64 carriedBytes = 0;       // that crossed the link
+        qint64 requests = 0;
+        qint64 failingRequests = 0;    // for tiles the server does not serve
+        qint64 oracleFailingRequests = 0;
+    };
+    [[nodiscard]] const Figures &figures() const { return m_figures; }
+
+    enum class Kind { Good, Missing, Broken, PageTrickles, Trickle, Stalls, Refused };
+    struct Outage
+    {
+        enum class How { Refused, Silent, Unavailable };
+        qint64 fromMs;
+        qint64 toMs;
+        How how;
+        bool told;  // the system says its network is back as it ends
+    };
+    enum class LinkKind { Loopback, Slow, Fast };
+    // A tile server and the link to it.
+    struct Server
+    {
+        quint64 seed = 0;
+        LinkKind link = LinkKind::Loopback;
+        TcpLinkModel::Settings linkSettings;
+        qint64 delayMs = 1;    // from a request to its answer
+        qint64 interimMs = 0;  // interim heads before the final one
+        // Shares of the tiles that are not good.
+        std::vector<std::pair<Kind, double>> kinds;
+        double trickleBytesPerMs = 0.04;
+        qint64 trickleClaim = 30'000;  // -1: no length said
+        std::vector<Outage> outages;
+
+        [[nodiscard]] double hashOf(const MapTileId &tile, quint64 salt) const;
+        [[nodiscard]] Kind kindOf(const MapTileId &tile) const;
+        [[nodiscard]] qint64 sizeOf(const MapTileId &tile) const { return 15'000 + qint64(hashOf(tile, 2) * 15'000); }
+        [[nodiscard]] bool saysLength(const MapTileId &tile) const { return hashOf(tile, 3) < 0.7; }
+        [[nodiscard]] const Outage *outageAt(qint64 atMs) const;
+        [[nodiscard]] bool outageWithin(qint64 fromMs, qint64 toMs) const;
+        [[nodiscard]] bool honest() const;
+    };
+
+private:
+    using AnswerId = MapTileSchedule::AnswerId;
+    using Connection = TcpLinkModel::Connection;
+
+    struct Step
+    {
+        enum class What { Look, Leave, NewMap, NetworkBack };
+        qint64 atMs;
+        What what;
+        int z = 0, x = 0, y = 0, width = 0, height = 0;
+    };
+    struct View
+    {
+        QList<MapTileId> tiles;
+        int urgent = 0;
+    };
+    // One request and its answer, as the server sends it and the map reads it.
+    struct Answer
+    {
+        MapTileId tile;
+        Kind kind = Kind::Good;
+        int lane = 0;
+        qint64 askedAtMs = 0;
+        Connection connection = 0;
+        // What the server sends: a head, then the body, at once or at a
+        // rate, all of it or until it stops.
+        int status = 0;
+        qint64 announced = -1;
+        qint64 headBytes = 0;
+        qint64 bodyBytes = 0;
+        qint64 stopAfter = -1;
+        double bytesPerMs = 0;  // 0: at once
+        bool refuseOnHead = false;
+        bool served = false;  // the server has its request
+        qint64 written = 0;
+        double owed = 0;
+        // What the map has of it.
+        qint64 received = 0;
+        bool headTold = false;
+    };
+    struct Channel
+    {
+        int lane = 0;
+        AnswerId answer = 0;  // 0: idle
+        qint64 idleSinceMs = 0;
+        qint64 requestBytes = 0;  // of the request in hand, at the server
+    };
+    struct Waiting
+    {
+        qint64 sinceMs;
+        qint64 wireBefore;    // bytes the link had carried by then
+        qint64 wastedBefore;  // of those, good answers the map threw away
+    };
+    // A tile the server does not serve, as its requests went.
+    struct Failing
+    {
+        int failures = 0;        // in a row, while the server answered
+        qint64 lastFailAtMs = -1;
+        qint64 inViewSinceMs = -1;  // -1: not in view
+        // The oracle: when a schedule keeping the stated pauses would ask
+        // next, and how many it would have asked.
+        qint64 oracleNextMs = -1;
+        int oracleFailures = 0;
+        qint64 oracleCount = 0;
+        qint64 count = 0;
+    };
+    enum class ServerEvent { Start, Write };
+
+    double uniform(double from, double to) { return std::uniform_real_distribution<double>(from, to)(m_random); }
+    bool chance(double p) { return uniform(0, 1) < p; }
+    qint64 logUniform(qint64 from, qint64 to);
+    void drawServer();
+    void drawPerson();
+    void tell(const QString &what) const;
+    void fail(const QString &what);
+
+    void act(const Step &step);
+    void startWaits();
+    [[nodiscard]] qint64 allowed(const Waiting &waiting, qint64 untilMs) const;
+    void apply(const MapTileSchedule::Actions &actions);
+    void send(const MapTileSchedule::Ask &ask);
+    void letGo(AnswerId id, MapTileSchedule::Why why);
+    void noteFailure(const Answer &answer);
+    void checkAwayCost();
+    void checkStanding(const MapTileId &asked);
+    void finalChecks();
+    void outageEdge(qint64 atMs);
+    void serve(qint64 nowMs, AnswerId id);
+    void serverEvent(qint64 nowMs, AnswerId id, ServerEvent what);
+    void came(AnswerId id, qint64 bytes);
+    void whole(AnswerId id);
+    void connectionLost(Connection connection);
+    [[nodiscard]] int channelsOn(int lane) const;
+    void trackFailing();
+    void oracleUntil(Failing &failing, qint64 untilMs);
+
+    // The link's listener.
+    void failedToConnect(Connection connection, qint64 nowMs) override;
+    void serverReceived(Connection connection, qint64 nowMs, qint64 bytes) override;
+    void clientReceived(Connection connection, qint64 nowMs, qint64 bytes) override;
+    void clientReset(Connection connection, qint64 nowMs) override;
+
+    quint64 m_seed;
+    bool m_telling;
+    std::mt19937_64 m_random;
+    Server m_server;
+    std::vector<Step> m_steps;
+    qint64 m_endMs = 0;
+
+    MapTileMemory m_memory;
+    std::unique_ptr<MapTileSchedule> m_schedule;
+    std::unique_ptr<TcpLinkModel> m_link;
+    qint64 m_nowMs = 0;
+    qint64 m_wakeAtMs = -1;
+    std::map<AnswerId, Answer> m_answers;
+    std::map<Connection, Channel> m_channels;
+    std::multimap<qint64, std::pair<AnswerId, ServerEvent>> m_serverEvents;
+    QSet<MapTileId> m_had;
+    QSet<MapTileId> m_askedEver;
+    QHash<MapTileId, qint64> m_failedAt;  // the last failure of each
+    QHash<MapTileId, Failing> m_failing;
+    View m_view;
+    QHash<MapTileId, Waiting> m_waiting;
+    QHash<MapTileId, qint64> m_missingToldMs;
+    qint64 m_tricklingInView = 0;
+    qint64 m_awayFromMs = -1;
+    qint64 m_asksWhileAway = 0;
+    qint64 m_personWhileAway = 0;
+    qint64 m_wrongAways = 0;  // taken for away with no outage
+    qint64 m_wasted = 0;
+    Figures m_figures;
+    QString m_failure;
+};
