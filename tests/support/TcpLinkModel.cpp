@@ -186,10 +186,15 @@ bool TcpLinkModel::transmit(qint64 nowMs, Packet packet, qint64 wireBytes)
     const bool toServer = packet.toServer;
     // Events fall on whole milliseconds: a fast link's packets may share one.
     const qint64 crossedAtMs = qint64(std::ceil(m_linkFreeAtMs - 1e-9));
-    if (m_settings.localQueue && packet.kind == Kind::Data)
-        schedule(crossedAtMs, EventKind::Depart, connection, toServer, quint64(packet.start));
+    const qint64 start = packet.start;
+    const bool data = packet.kind == Kind::Data;
     schedule(crossedAtMs + m_settings.propagationMs, EventKind::Arrive, connection, toServer, 0,
              std::make_shared<Packet>(std::move(packet)));
+    // The packet is taken in by its receiver before its sender hears that
+    // its queue has room again, so the receiver's acknowledgement finds
+    // the room as often as the sender's next segment does.
+    if (m_settings.localQueue && data)
+        schedule(crossedAtMs, EventKind::Depart, connection, toServer, quint64(start));
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
+
 // What every map of the app remembers of the tiles it asked for and of
 // their servers: how long a tile that could not be had waits before it is
 // asked for again, and how it failed; whether a server answers. The tile
@@ -113,6 +115,14 @@ public:
         // It sends interim heads, which Qt cannot read past: its tiles are
         // asked for over HTTP/1.0.
         bool sendsInterimHeads = false;
+        // What the link to it is like, as every map's answers found it:
+        // silences of answers that came on afterwards while the link
+        // brought the others' bytes (the latest last), and, while answers
+        // let go as they came may still fill it unseen, the patience their
+        // link called for.
+        std::deque<std::pair<qint64, qint64>> silences;
+        qint64 drainUntilMs = 0;
+        qint64 drainPatienceMs = 0;
     };
     [[nodiscard]] Host &host(const QString &name) { return m_hosts[name]; }
     [[nodiscard]] const Host *findHost(const QString &name) const

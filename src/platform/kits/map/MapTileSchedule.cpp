@@ -29,6 +29,12 @@ constexpr qint64 totalsMemoryMs = 5 * 60 * 1000;
 // Tiles asked of a server away when someone waits for it.
 constexpr int probesWhenAsked = 3;
 
+// Turns of the link an answer may go without bytes while it serves the
+// others: a slow link shared by many connections serves each a segment now
+// and then, and TCP's losses and time-outs leave one silent for many turns
+// (some ten, measured on links the kernel shapes).
+constexpr double turnsOfPatience = 20;
+
 } // namespace
 
 MapTileSchedule::MapTileSchedule(MapTileMemory &memory, QString host,
@@ -103,7 +109,9 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
     it->beganAtMs = nowMs;
     it->status = status;
     it->announced = announced;
+    noteSilence(nowMs, it->lastBytesAtMs);
     it->lastBytesAtMs = nowMs;
+    it->patienceMs = linkPatience(nowMs);
     // What follows may let other answers go: the iterator is not used past
     // this point.
     const Answer answer = *it;
@@ -141,15 +149,42 @@ void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
     const auto it = m_answers.find(id);
     if (it == m_answers.end() || count <= 0)
         return;
+    noteSilence(nowMs, it->lastBytesAtMs);
     it->received += count;
     it->lastBytesAtMs = nowMs;
     it->arrivals.push_back(Arrival{nowMs, it->received});
     // Only the last arrival before the last deadline is needed of those.
     while (it->arrivals.size() > 1 && it->arrivals.at(1).atMs <= nowMs - m_settings.deadlineMs)
         it->arrivals.pop_front();
-    m_arrivals.emplace_back(nowMs, count);
-    while (!m_arrivals.empty() && m_arrivals.front().first < nowMs - 2 * m_settings.deadlineMs)
+    m_arrivals.push_back(Came{nowMs, m_bytesCame, m_arrivalsCame});
+    m_bytesCame += count;
+    ++m_arrivalsCame;
+    while (!m_arrivals.empty() && m_arrivals.front().atMs < nowMs - 2 * m_settings.deadlineMs)
         m_arrivals.pop_front();
+    it->patienceMs = linkPatience(nowMs);
+}
+
+void MapTileSchedule::noteSilence(qint64 nowMs, qint64 sinceMs)
+{
+    const qint64 silence = nowMs - sinceMs;
+    if (silence < m_settings.deadlineMs / 8)
+        return;
+    // The link's only if it kept bringing the others' bytes meanwhile.
+    const qint64 gapMost = std::max<qint64>(m_settings.deadlineMs / 4, 1);
+    qint64 last = sinceMs;
+    auto it = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), sinceMs,
+                               [](const Came &came, qint64 atMs) { return came.atMs < atMs; });
+    for (; it != m_arrivals.cend(); ++it) {
+        if (it->atMs - last >= gapMost)
+            return;
+        last = it->atMs;
+    }
+    if (nowMs - last >= gapMost)
+        return;
+    auto &silences = m_memory.host(m_host).silences;
+    silences.emplace_back(nowMs, silence);
+    while (silences.front().first <= nowMs - totalsMemoryMs)
+        silences.pop_front();
 }
 
 MapTileSchedule::Actions MapTileSchedule::ended(qint64 nowMs, AnswerId id, bool whole)
@@ -262,6 +297,13 @@ MapTileSchedule::Actions MapTileSchedule::finish(qint64 nowMs)
     assign(nowMs, away);
     if (away)
         askProbe(nowMs);
+    // Those asked now share the link with one another: their patience is
+    // the link's with all of them out.
+    const qint64 patience = linkPatience(nowMs);
+    for (Answer &answer : m_answers) {
+        if (answer.askedAtMs == nowMs && !answer.began)
+            answer.patienceMs = std::max(answer.patienceMs, patience);
+    }
     m_out.wakeAtMs = nextWake(nowMs);
     return std::exchange(m_out, Actions{});
 }
@@ -286,6 +328,10 @@ void MapTileSchedule::judge(qint64 nowMs)
         while (m_totals.front().first <= nowMs - totalsMemoryMs)
             m_totals.pop_front();
     }
+    // A silence is the link's sharing while it brings the others' bytes:
+    // judged by the patience it called for as it began, or calls for now.
+    const qint64 patienceNow = linkPatience(nowMs);
+    const qint64 coming = stillComing(nowMs);
     const QList<AnswerId> ids = m_answers.keys();
     for (const AnswerId id : ids) {
         // One judged before may have let others go.
@@ -300,7 +346,7 @@ void MapTileSchedule::judge(qint64 nowMs)
         }
         const qint64 out = nowMs - answer.askedAtMs;
         if (!answer.began) {
-            if (out >= deadline) {
+            if (quietFor(nowMs, answer.askedAtMs, std::max(answer.patienceMs, patienceNow), deadline)) {
                 const Answer gone = answer;
                 letGo(id, Why::NoAnswer);
                 ++m_out.failures;
@@ -308,19 +354,21 @@ void MapTileSchedule::judge(qint64 nowMs)
             }
             continue;
         }
-        if (nowMs - answer.lastBytesAtMs >= deadline) {
+        if (quietFor(nowMs, answer.lastBytesAtMs, std::max(answer.patienceMs, patienceNow), deadline)) {
             const Answer stalled = answer;
             letGo(id, Why::Stalled);
             ++m_out.failures;
             failedInPassing(nowMs, stalled);
             continue;
         }
-        if (out < deadline / 4)
+        // Its rate is judged once it has come for a while: the link may
+        // have kept its first bytes behind others'.
+        if (nowMs - answer.beganAtMs < deadline / 4)
             continue;
         const double bytesPerMs = rate(answer, nowMs);
         // Bytes still coming, too few: an answer that stopped is the
         // stall's to judge, as the server or the network may have gone.
-        if (out >= deadline && nowMs - answer.lastBytesAtMs < deadline / 4
+        if (nowMs - answer.beganAtMs >= deadline && nowMs - answer.lastBytesAtMs < deadline / 4
             && bytesPerMs * 1000 < m_settings.minimumBytesPerSecond) {
             const MapTileId tile = answer.tile;
             letGo(id, Why::Trickled);
@@ -328,16 +376,18 @@ void MapTileSchedule::judge(qint64 nowMs)
             faulted(nowMs, tile, MapTileMemory::Fault::Slow);
             continue;
         }
-        // Known while the evidence is fresh, for whenever a tile waits.
-        if (const double best = fastest(nowMs); best > 0 && bytesPerMs * farSlower < best)
+        // Known while the evidence is fresh, for whenever a tile waits; over
+        // a link without room, slowness is its sharing.
+        if (const double best = fastest(nowMs);
+            best > 0 && bytesPerMs > 0 && bytesPerMs * farSlower < best && nowMs - answer.lastBytesAtMs < coming
+            && linkHasRoom(nowMs))
             answer.slowSeen = true;
     }
 }
 
 void MapTileSchedule::judgeExperiment(qint64 nowMs)
 {
-    const qint64 span = std::max<qint64>(m_settings.deadlineMs / 4, 1);
-    if (m_experimentAtMs < 0 || nowMs < m_experimentAtMs + span)
+    if (m_experimentAtMs < 0 || nowMs < m_experimentAtMs + m_experimentSpanMs)
         return;
     const double after = totalRate(m_experimentAtMs, nowMs);
     // Answers that end meanwhile, or whose heads come late, change how many
@@ -544,7 +594,7 @@ void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
     // Every connection of the tiles' lanes is held by an answer that has
     // come all through the span looked at, and still comes: one that
     // stopped is the stall's to judge.
-    const qint64 span = std::max<qint64>(deadline / 4, 1);
+    const qint64 span = judgingSpan(nowMs);
     for (const Answer &answer : std::as_const(m_answers)) {
         if (answer.lane < lane
             && (!answer.began || answer.pageUntilMs >= 0 || nowMs - answer.beganAtMs < span
@@ -555,7 +605,11 @@ void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
     // together lately: the link has room, and each answer comes at a rate
     // of its own.
     const double now = totalRate(nowMs - span, nowMs);
-    if (now > 0 && 2 * now < busiest(nowMs)) {
+    // What was let go lately may still fill the link unseen: a total
+    // measured now would say nothing.
+    if (letGoLately(nowMs, span) * 4 > now)
+        return;
+    if (now > 0 && linkHasRoom(nowMs)) {
         qCDebug(lcMapSchedule) << "the server brings" << now * 1000 << "B/s, having brought" << busiest(nowMs) * 1000;
         conclude(nowMs, Link::PerAnswer);
         return;
@@ -572,6 +626,8 @@ void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
     m_experimentFlowing = flowing(nowMs - span, nowMs);
     const qsizetype added = std::min<qsizetype>(free, queued.size());
     m_experimentAtMs = nowMs;
+    // Long enough for a few turns of every answer, the added ones too.
+    m_experimentSpanMs = std::clamp<qint64>(qint64(4 * turnMs(nowMs)), std::max<qint64>(deadline / 4, 1), deadline);
     qCDebug(lcMapSchedule) << "an experiment of" << added << "answers beside" << m_experimentFlowing;
     for (const MapTileId &tile : queued.first(added))
         ask(nowMs, tile, lane, false);
@@ -595,6 +651,11 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
     const qint64 deadline = m_settings.deadlineMs;
     const double best = fastest(nowMs);
     const bool perAnswer = m_link == Link::PerAnswer && nowMs < m_linkKnownUntilMs;
+    // Over a link without room, an answer slow beside the server's best is
+    // slow by its share of the link.
+    const bool room = linkHasRoom(nowMs);
+    const qint64 patienceNow = linkPatience(nowMs);
+    const qint64 coming = stillComing(nowMs);
     const Rates rates = ratesOut(nowMs);
     QList<Victim> slow;
     for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
@@ -606,15 +667,20 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
             continue;
         // One that stopped coming is no slow answer but maybe a stalled
         // one, and may be the server's or the network's doing.
-        if (nowMs - answer.lastBytesAtMs >= deadline / 4) {
+        if (quietFor(nowMs, answer.lastBytesAtMs, std::max(answer.patienceMs, patienceNow), deadline / 4)) {
             slow.append(Victim{0, it.key(), out >= deadline, true});
             continue;
         }
         const double bytesPerMs = rate(answer, nowMs);
-        const bool gives = (standingOf(answer.tile, nowMs).slow && bytesPerMs * 4 < rates.middle)
+        // Slow is an answer whose bytes still come, too few; one silent
+        // for a turn or two waits its turn of the link, and is judged by
+        // its silence.
+        const bool cameAWhile = nowMs - answer.beganAtMs >= deadline / 4 && nowMs - answer.lastBytesAtMs < coming
+                                && bytesPerMs > 0;
+        const bool gives = (room && standingOf(answer.tile, nowMs).slow && bytesPerMs * 4 < rates.middle)
                            || answer.slowSeen
-                           || (out >= deadline / 4 && best > 0 && bytesPerMs * farSlower < best)
-                           || (out >= deadline / 4 && perAnswer && rates.slowBeside(bytesPerMs));
+                           || (cameAWhile && room && best > 0 && bytesPerMs * farSlower < best)
+                           || (cameAWhile && perAnswer && rates.slowBeside(bytesPerMs));
         if (gives)
             slow.append(Victim{bytesPerMs, it.key(), out >= deadline, false});
     }
@@ -681,6 +747,7 @@ qint64 MapTileSchedule::nextWake(qint64 nowMs) const
         if (atMs > nowMs)
             next = next < 0 ? atMs : std::min(next, atMs);
     };
+    const qint64 patienceNow = linkPatience(nowMs);
     bool tileWaits = false;
     for (const MapTileId &tile : m_needed) {
         if (asked(tile) || m_decoding.contains(tile))
@@ -696,9 +763,11 @@ qint64 MapTileSchedule::nextWake(qint64 nowMs) const
             continue;
         }
         sooner(answer.askedAtMs + deadline);
-        if (!answer.began)
+        if (!answer.began) {
+            sooner(answer.askedAtMs + std::max({deadline, answer.patienceMs, patienceNow}));
             continue;
-        sooner(answer.lastBytesAtMs + deadline);
+        }
+        sooner(answer.lastBytesAtMs + std::max({deadline, answer.patienceMs, patienceNow}));
         if (nowMs - answer.askedAtMs >= deadline)
             sooner(nowMs + look);
         // A tile waits for a connection: the answers that may give theirs.
@@ -706,10 +775,12 @@ qint64 MapTileSchedule::nextWake(qint64 nowMs) const
             sooner(answer.askedAtMs + deadline / 8);
             sooner(answer.askedAtMs + deadline / 4);
             sooner(answer.beganAtMs + deadline / 4);
+            sooner(answer.lastBytesAtMs + std::max({deadline / 4, answer.patienceMs, patienceNow}));
+            sooner(answer.beganAtMs + deadline / 4);
         }
     }
     if (m_experimentAtMs >= 0)
-        sooner(m_experimentAtMs + std::max<qint64>(deadline / 4, 1));
+        sooner(m_experimentAtMs + m_experimentSpanMs);
     if (tileWaits && m_link != Link::Unknown)
         sooner(m_linkKnownUntilMs);
     if (const MapTileMemory::Host *host = m_memory.findHost(m_host);
@@ -728,6 +799,7 @@ void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool pr
     answer.probe = probe;
     answer.askedAtMs = nowMs;
     answer.lastBytesAtMs = nowMs;
+    answer.patienceMs = linkPatience(nowMs);
     m_answers.insert(id, answer);
     ++m_outOnLane[lane];
     m_askedFor.insert(tile, id);
@@ -736,8 +808,23 @@ void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool pr
 
 void MapTileSchedule::letGo(AnswerId id, Why why)
 {
-    if (!m_answers.contains(id))
+    const auto it = m_answers.constFind(id);
+    if (it == m_answers.cend())
         return;
+    if (it->carriesTile() && it->received > 0) {
+        m_letGoRates.emplace_back(m_accountedToMs, rate(*it, m_accountedToMs));
+        while (m_letGoRates.front().first <= m_accountedToMs - m_settings.deadlineMs)
+            m_letGoRates.pop_front();
+        // The link carries what it had under way of it for a while yet,
+        // unseen, as it would have: the answers asked meanwhile wait as
+        // long as they would have beside it.
+        const qint64 patience = linkPatience(m_accountedToMs);
+        MapTileMemory::Host &host = m_memory.host(m_host);
+        if (m_accountedToMs + patience > host.drainUntilMs) {
+            host.drainUntilMs = m_accountedToMs + patience;
+            host.drainPatienceMs = patience;
+        }
+    }
     take(id);
     m_out.letGo.append(LetGo{id, why});
 }
@@ -834,7 +921,7 @@ void MapTileSchedule::answered(qint64 nowMs, const Answer &answer)
         const qint64 quarter = m_settings.deadlineMs / 4;
         QList<AnswerId> lost;
         for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
-            if (!it->began && !it->probe && answer.askedAtMs - it->askedAtMs >= quarter)
+            if (!it->began && !it->probe && answer.askedAtMs - it->askedAtMs >= std::max(quarter, it->patienceMs))
                 lost.append(it.key());
         }
         for (const AnswerId id : std::as_const(lost))
@@ -911,7 +998,7 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
 bool MapTileSchedule::cameOnAfter(const Answer &stopped) const
 {
     // Answers begun since may be those of a link or server that came back.
-    const qint64 well = stopped.lastBytesAtMs + m_settings.deadlineMs / 4;
+    const qint64 well = stopped.lastBytesAtMs + std::max(m_settings.deadlineMs / 4, stopped.patienceMs);
     return std::any_of(m_answers.cbegin(), m_answers.cend(), [&stopped, well](const Answer &other) {
         return other.began && other.beganAtMs < stopped.lastBytesAtMs && other.lastBytesAtMs > well;
     });
@@ -940,7 +1027,8 @@ void MapTileSchedule::probeNow(qint64 nowMs)
 
 double MapTileSchedule::rate(const Answer &answer, qint64 nowMs) const
 {
-    const qint64 window = std::clamp<qint64>(nowMs - answer.askedAtMs, 1, m_settings.deadlineMs);
+    const qint64 window = std::clamp<qint64>(nowMs - (answer.began ? answer.beganAtMs : answer.askedAtMs), 1,
+                                             m_settings.deadlineMs);
     qint64 before = 0;
     for (const Arrival &arrival : answer.arrivals) {
         if (arrival.atMs > nowMs - window)
@@ -1011,10 +1099,74 @@ double MapTileSchedule::totalRate(qint64 fromMs, qint64 toMs) const
 {
     if (toMs <= fromMs)
         return 0;
-    qint64 sum = 0;
-    for (const auto &[atMs, count] : m_arrivals) {
-        if (atMs >= fromMs && atMs < toMs)
-            sum += count;
+    const auto at = [this](qint64 timeMs) {
+        const auto it = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), timeMs,
+                                         [](const Came &came, qint64 t) { return came.atMs < t; });
+        return it == m_arrivals.cend() ? m_bytesCame : it->bytesBefore;
+    };
+    return double(at(toMs) - at(fromMs)) / double(toMs - fromMs);
+}
+
+double MapTileSchedule::turnMs(qint64 nowMs) const
+{
+    // What the link brought while it brought bytes, over the last deadline:
+    // from its first arrival to its last.
+    const auto first = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), nowMs - m_settings.deadlineMs,
+                                        [](const Came &came, qint64 t) { return came.atMs < t; });
+    if (first == m_arrivals.cend())
+        return 0;
+    const Came &last = m_arrivals.back();
+    const auto second = std::next(first);
+    if (second == m_arrivals.cend() || last.atMs <= first->atMs)
+        return 0;
+    // After the first, up to the last.
+    const double bytesPerMs = double(m_bytesCame - second->bytesBefore) / double(last.atMs - first->atMs);
+    const Came &oldest = m_arrivals.front();
+    const double size = double(m_bytesCame - oldest.bytesBefore)
+                        / double(std::max<qint64>(m_arrivalsCame - oldest.arrivalsBefore, 1));
+    const double turn = double(std::max<qsizetype>(m_answers.size(), 1)) * size / bytesPerMs;
+    // A link silent for several turns serves no one in turn.
+    return nowMs - last.atMs <= std::max<qint64>(m_settings.deadlineMs / 4, qint64(4 * turn)) ? turn : 0;
+}
+
+qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
+{
+    const MapTileMemory::Host *host = m_memory.findHost(m_host);
+    const qint64 draining = host && nowMs < host->drainUntilMs ? host->drainPatienceMs : 0;
+    const double turn = turnMs(nowMs);
+    if (turn <= 0 || !host)
+        return draining;
+    qint64 longest = 0;
+    for (const auto &[atMs, silence] : host->silences) {
+        if (atMs > nowMs - totalsMemoryMs)
+            longest = std::max(longest, silence);
     }
-    return double(sum) / double(toMs - fromMs);
+    return std::max(draining, qint64(std::max(turnsOfPatience * turn, 1.5 * double(longest))));
+}
+
+qint64 MapTileSchedule::stillComing(qint64 nowMs) const
+{
+    return std::max<qint64>(m_settings.deadlineMs / 16, qint64(2 * turnMs(nowMs)));
+}
+
+qint64 MapTileSchedule::judgingSpan(qint64 nowMs) const
+{
+    const qint64 deadline = m_settings.deadlineMs;
+    return std::clamp<qint64>(qint64(2 * turnMs(nowMs)), std::max<qint64>(deadline / 4, 1), deadline);
+}
+
+bool MapTileSchedule::linkHasRoom(qint64 nowMs) const
+{
+    const qint64 span = judgingSpan(nowMs);
+    return 2 * (totalRate(nowMs - span, nowMs) + letGoLately(nowMs, span)) < std::max(busiest(nowMs), fastest(nowMs));
+}
+
+double MapTileSchedule::letGoLately(qint64 nowMs, qint64 spanMs) const
+{
+    double sum = 0;
+    for (const auto &[atMs, bytesPerMs] : m_letGoRates) {
+        if (atMs > nowMs - spanMs)
+            sum += bytesPerMs;
+    }
+    return sum;
 }

@@ -181,6 +181,9 @@ private:
         qint64 announced = -1;
         qint64 received = 0;
         qint64 lastBytesAtMs = 0;
+        // How long the link's sharing may keep it silent, judged as its
+        // silence began (see linkPatience()).
+        qint64 patienceMs = 0;
         std::deque<Arrival> arrivals;  // of the last deadline, and the one before
         // Its status has spoken: only its short page is still let come.
         qint64 pageUntilMs = -1;
@@ -269,6 +272,36 @@ private:
     void noteRate(qint64 nowMs, double bytesPerMs);
     // Bytes a millisecond the server brought over [fromMs, toMs).
     [[nodiscard]] double totalRate(qint64 fromMs, qint64 toMs) const;
+    // The time the link takes to bring each answer out one more arrival of
+    // the size they come in, at the rate they came together over the last
+    // deadline; 0 while nothing came.
+    [[nodiscard]] double turnMs(qint64 nowMs) const;
+    // How long an answer that falls silent now may stay so while the link
+    // serves the others: many turns, and longer than any silence of its
+    // answers that came on lately; 0 while the link brings nothing.
+    [[nodiscard]] qint64 linkPatience(qint64 nowMs) const;
+    // Silent since sinceMs with the given patience and at least floorMs:
+    // stopped.
+    [[nodiscard]] static bool quietFor(qint64 nowMs, qint64 sinceMs, qint64 patienceMs, qint64 floorMs)
+    {
+        return nowMs - sinceMs >= std::max(patienceMs, floorMs);
+    }
+    // How recent an answer's last bytes are while they still come: a turn
+    // or two of the link, and at least a sixteenth of a deadline.
+    [[nodiscard]] qint64 stillComing(qint64 nowMs) const;
+    // The span over which what the link brings is judged: long enough for
+    // a few turns of every answer.
+    [[nodiscard]] qint64 judgingSpan(qint64 nowMs) const;
+    // What the server's answers bring together is well under what it can
+    // bring: the link has room, and slowness is the server's.
+    [[nodiscard]] bool linkHasRoom(qint64 nowMs) const;
+    // Bytes a millisecond of the answers let go over the last span that the
+    // link may still be carrying.
+    [[nodiscard]] double letGoLately(qint64 nowMs, qint64 spanMs) const;
+    // An answer's silence since sinceMs ended: kept when the link brought
+    // the others' bytes all through it, as what the link may keep an answer
+    // waiting.
+    void noteSilence(qint64 nowMs, qint64 sinceMs);
     // Counts the answers carrying a tile's bytes up to nowMs; called first
     // by every entry told the time.
     void account(qint64 nowMs);
@@ -300,12 +333,26 @@ private:
         double bytesPerMs;
     };
     std::deque<Sample> m_rates;
-    // The server's bytes as they came, over the last two deadlines.
-    std::deque<std::pair<qint64, qint64>> m_arrivals;
+    // The server's bytes as they came, over the last two deadlines, with
+    // the bytes and arrivals counted up to each.
+    struct Came
+    {
+        qint64 atMs;
+        qint64 bytesBefore;
+        qint64 arrivalsBefore;
+    };
+    std::deque<Came> m_arrivals;
+    qint64 m_bytesCame = 0;
+    qint64 m_arrivalsCame = 0;
+    // The rates of answers let go while they came, as they were let go: the
+    // link may carry what they had under way for a while yet, unseen.
+    std::deque<std::pair<qint64, double>> m_letGoRates;
+
     std::deque<std::pair<qint64, double>> m_totals;
     Link m_link = Link::Unknown;
     qint64 m_linkKnownUntilMs = 0;
     qint64 m_experimentAtMs = -1;
+    qint64 m_experimentSpanMs = 0;
     double m_experimentBefore = 0;
     double m_experimentFlowing = 0;  // answers carrying bytes before it
     // Answer-milliseconds of bytes carried, over the last two deadlines.
