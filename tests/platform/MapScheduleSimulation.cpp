@@ -73,6 +73,10 @@ const char *nameOf(MapTileSchedule::Why why)
     return "?";
 }
 
+// How long past its longest pause a tile the server does not serve may wait
+// to be asked again: a probe's pace, a deadline, and the turns of others.
+constexpr qint64 askedAgainSlack = 2 * pace + deadline + minute;
+
 // The pause a tile the server does not serve keeps before it is asked for
 // again, after its nth failure in a row (from 0): a verdict ten minutes,
 // a passing failure the retry pause, doubled each time, at most ten minutes.
@@ -528,7 +532,18 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
             m_asksWhileAway = 0;
             m_personWhileAway = 0;
             if (!m_server.outageWithin(m_nowMs - 2 * deadline, m_nowMs))
-                ++m_wrongAways;
+                ++m_figures.wrongAways;
+            // The failures since the server last answered were its, not the
+            // tiles': they wait for its probe, their count as it was.
+            for (Failing &failing : m_failing) {
+                const bool answeredSince = std::any_of(m_answered.cbegin(), m_answered.cend(), [&failing](const auto &a) {
+                    return a.first >= failing.lastFailAskedAtMs && a.second >= failing.lastFailAtMs;
+                });
+                if (failing.lastFailAtMs >= 0 && !failing.lastFailAlone && !answeredSince) {
+                    failing.failures = std::max(0, failing.failures - 1);
+                    failing.lastFailAtMs = -1;
+                }
+            }
             // Nothing asked of it may still be answered: an answer not begun
             // of a server that answers is still to come.
             const Outage *outage = m_server.outageAt(m_nowMs);
@@ -544,6 +559,7 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
             tell(QStringLiteral("hears the server again"));
             checkAwayCost();
             m_awayFromMs = -1;
+            m_lastAwayAtMs = m_nowMs;
         }
     }
     for (const MapTileSchedule::Ask &ask : actions.asks)
@@ -590,8 +606,28 @@ void MapScheduleSimulation::noteFailure(const Answer &answer)
     if (answer.kind == Kind::Good)
         return;
     Failing &failing = m_failing[answer.tile];
+    // A failure while the map has the server away is the server's.
+    if (m_awayFromMs >= 0) {
+        failing.lastFailAtMs = -1;
+        return;
+    }
+    failing.kind = answer.kind;
+    // Alone: the server answered a request asked as late meanwhile.
+    const bool alone = std::any_of(m_answered.crbegin(), m_answered.crend(), [&answer](const auto &answered) {
+        return answered.first >= answer.askedAtMs;
+    });
+    // (A step behind: what the map knows of a failure as the server goes
+    // away is not all the simulation knows.)
+    failing.pauseMs = statedPause(answer.kind, std::max(0, failing.failures - 1));
+    if (!alone && answer.kind != Kind::Missing && answer.kind != Kind::Refused)
+        failing.pauseMs = std::min(failing.pauseMs, 2 * pace);
+    // An answer that stopped is the tile's own only by what came after it.
+    if (answer.kind == Kind::Stalls)
+        failing.pauseMs = std::min(failing.pauseMs, 2 * pace);
     ++failing.failures;
     failing.lastFailAtMs = m_nowMs;
+    failing.lastFailAskedAtMs = answer.askedAtMs;
+    failing.lastFailAlone = alone && answer.kind != Kind::Stalls;
 }
 
 void MapScheduleSimulation::checkAwayCost()
@@ -637,7 +673,8 @@ void MapScheduleSimulation::send(const MapTileSchedule::Ask &ask)
     ++m_figures.requests;
     if (kind != Kind::Good) {
         ++m_figures.failingRequests;
-        ++m_failing[ask.tile].count;
+        checkPause(ask.tile);
+        m_failing[ask.tile].lastAskAtMs = m_nowMs;
     }
     Answer answer;
     answer.tile = ask.tile;
@@ -793,6 +830,11 @@ void MapScheduleSimulation::came(AnswerId id, qint64 bytes)
         answer.headTold = true;
         if (answer.status == 404)
             m_missingToldMs.insert(answer.tile, m_nowMs);
+        if (answer.status < 500) {
+            m_answered.emplace_back(answer.askedAtMs, m_nowMs);
+            if (m_answered.size() > 256)
+                m_answered.erase(m_answered.begin(), m_answered.begin() + 128);
+        }
         // A verdict (404) is asked about again when its pause is over, like
         // a tile never tried.
         if (answer.status != 200 && answer.status != 404)
@@ -894,30 +936,63 @@ void MapScheduleSimulation::checkStanding(const MapTileId &asked)
     fail(QStringLiteral("a standing view asked for %1").arg(nameOf(asked)));
 }
 
-void MapScheduleSimulation::oracleUntil(Failing &failing, qint64 untilMs)
+void MapScheduleSimulation::checkAskedAgain()
 {
-    (void)failing;
-    (void)untilMs;
+    // A tile the server does not serve, in view since it last failed, is
+    // asked again within its longest pause: unless the map has the server
+    // away, when it waits for a probe.
+    if (m_awayFromMs >= 0)
+        return;
+    for (auto it = m_failing.cbegin(); it != m_failing.cend(); ++it) {
+        const Failing &failing = *it;
+        if (failing.lastFailAtMs < 0 || failing.inViewSinceMs < 0 || failing.inViewSinceMs > failing.lastFailAtMs
+            || failing.lastAskAtMs > failing.lastFailAtMs || m_lastAwayAtMs >= failing.lastFailAtMs
+            || m_had.contains(it.key()))
+            continue;
+        const qint64 waited = m_nowMs - failing.lastFailAtMs;
+        if (waited > missingPause + askedAgainSlack && !m_server.outageWithin(failing.lastFailAtMs, m_nowMs))
+            fail(QStringLiteral("the %1 tile %2 was not asked for again in %3 ms after it failed")
+                     .arg(QLatin1StringView(nameOf(failing.kind)), nameOf(it.key()))
+                     .arg(waited));
+    }
+}
+
+void MapScheduleSimulation::checkPause(const MapTileId &tile)
+{
+    // Asked for no sooner than its pause allows: the retry pause, twice as
+    // long with each further failure in a row, at most ten minutes where
+    // the server answered others meanwhile, else at most two retry pauses;
+    // ten minutes after a verdict. Outages, and a server the map took for
+    // away since, change what a failure says.
+    const auto it = m_failing.constFind(tile);
+    if (it == m_failing.cend() || it->lastFailAtMs < 0 || !m_server.outages.empty()
+        || m_lastAwayAtMs >= it->lastFailAtMs || m_awayFromMs >= 0)
+        return;
+    const qint64 waited = m_nowMs - it->lastFailAtMs;
+    if (waited * 10 < it->pauseMs * 9)
+        fail(QStringLiteral("the %1 tile %2 was asked for again %3 ms after its failure #%4; its pause is %5 ms")
+                 .arg(QLatin1StringView(nameOf(it->kind)), nameOf(tile))
+                 .arg(waited)
+                 .arg(it->failures)
+                 .arg(it->pauseMs));
 }
 
 void MapScheduleSimulation::trackFailing()
 {
-    // Which tiles the server does not serve are in view from now on, and
-    // how a schedule keeping the stated pauses would have asked for them
-    // while they were.
+    // Which tiles the server does not serve are in view from now on.
     QSet<MapTileId> inView;
     for (const MapTileId &tile : std::as_const(m_view.tiles)) {
         if (!m_had.contains(tile) && m_server.kindOf(tile) != Kind::Good)
             inView.insert(tile);
     }
+    checkAskedAgain();
     for (auto it = m_failing.begin(); it != m_failing.end(); ++it) {
-        if (it->inViewSinceMs >= 0 && !inView.contains(it.key())) {
-            oracleUntil(*it, m_nowMs);
+        if (it->inViewSinceMs >= 0 && !inView.contains(it.key()))
             it->inViewSinceMs = -1;
-        }
     }
     for (const MapTileId &tile : std::as_const(inView)) {
         Failing &failing = m_failing[tile];
+        failing.kind = m_server.kindOf(tile);
         if (failing.inViewSinceMs < 0)
             failing.inViewSinceMs = m_nowMs;
     }
@@ -939,4 +1014,5 @@ void MapScheduleSimulation::finalChecks()
     }
     if (m_awayFromMs >= 0 && m_server.outageAt(m_nowMs) == nullptr)
         checkAwayCost();
+    checkAskedAgain();
 }

@@ -38,7 +38,7 @@ public:
         qint64 carriedBytes = 0;       // that crossed the link
         qint64 requests = 0;
         qint64 failingRequests = 0;    // for tiles the server does not serve
-        qint64 oracleFailingRequests = 0;
+        qint64 wrongAways = 0;  // taken for away while it answered
     };
     [[nodiscard]] const Figures &figures() const { return m_figures; }
 
@@ -131,15 +131,14 @@ private:
     // A tile the server does not serve, as its requests went.
     struct Failing
     {
-        int failures = 0;        // in a row, while the server answered
+        Kind kind = Kind::Good;
+        int failures = 0;  // in a row
         qint64 lastFailAtMs = -1;
+        qint64 lastFailAskedAtMs = -1;  // when the request that failed was asked
+        bool lastFailAlone = false;  // while the server answered a request asked as late
+        qint64 pauseMs = 0;  // the least it waits after it
+        qint64 lastAskAtMs = -1;
         qint64 inViewSinceMs = -1;  // -1: not in view
-        // The oracle: when a schedule keeping the stated pauses would ask
-        // next, and how many it would have asked.
-        qint64 oracleNextMs = -1;
-        int oracleFailures = 0;
-        qint64 oracleCount = 0;
-        qint64 count = 0;
     };
     enum class ServerEvent { Start, Write };
 
@@ -169,7 +168,8 @@ private:
     void connectionLost(Connection connection);
     [[nodiscard]] int channelsOn(int lane) const;
     void trackFailing();
-    void oracleUntil(Failing &failing, qint64 untilMs);
+    void checkAskedAgain();
+    void checkPause(const MapTileId &tile);
 
     // The link's listener.
     void failedToConnect(Connection connection, qint64 nowMs) override;
@@ -196,6 +196,9 @@ private:
     QSet<MapTileId> m_askedEver;
     QHash<MapTileId, qint64> m_failedAt;  // the last failure of each
     QHash<MapTileId, Failing> m_failing;
+    // Requests the server answered (a tile, or its verdict on one): when
+    // each was asked, and when its answer came, the latest last.
+    std::vector<std::pair<qint64, qint64>> m_answered;
     View m_view;
     QHash<MapTileId, Waiting> m_waiting;
     QHash<MapTileId, qint64> m_missingToldMs;
@@ -203,7 +206,7 @@ private:
     qint64 m_awayFromMs = -1;
     qint64 m_asksWhileAway = 0;
     qint64 m_personWhileAway = 0;
-    qint64 m_wrongAways = 0;  // taken for away with no outage
+    qint64 m_lastAwayAtMs = -1;  // while the map had the server away, the latest time
     qint64 m_wasted = 0;
     Figures m_figures;
     QString m_failure;

@@ -69,6 +69,8 @@ struct Outcome
     qint64 carried = 0;
     qint64 failingRequests = 0;
     qint64 requests = 0;
+    qint64 mostWrongAways = 0;
+    quint64 mixesWrongAway = 0;
 };
 
 // Runs mixes from first on every core, until count have run, or until the
@@ -99,6 +101,8 @@ Outcome runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst)
             outcome.carried += figures.carriedBytes;
             outcome.requests += figures.requests;
             outcome.failingRequests += figures.failingRequests;
+            outcome.mostWrongAways = std::max(outcome.mostWrongAways, figures.wrongAways);
+            outcome.mixesWrongAway += figures.wrongAways > 0;
             if (!failure.isEmpty()) {
                 outcome.failures.append(QStringLiteral("mix %1 (%2): %3").arg(seed).arg(simulation.describe(), failure));
                 if (stopAtFirst)
@@ -122,7 +126,9 @@ void report(const Outcome &outcome)
     qInfo().noquote() << outcome.mixes << "mixes; the longest wait for a good tile" << outcome.longestWaitMs
                       << "ms, the closest to its bound" << QString::number(outcome.worstShare, 'f', 2) << "of it;"
                       << outcome.wasted << "of" << outcome.carried << "bytes let go;" << outcome.failingRequests
-                      << "of" << outcome.requests << "requests for tiles the server does not serve";
+                      << "of" << outcome.requests << "requests for tiles the server does not serve; the server taken for"
+                      << "away while it answered in" << outcome.mixesWrongAway
+                      << "mixes, at most" << outcome.mostWrongAways << "times";
 }
 
 } // namespace
