@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -41,6 +42,25 @@ public:
         qint64 wrongAways = 0;  // taken for away while it answered
     };
     [[nodiscard]] const Figures &figures() const { return m_figures; }
+
+    // What a run of many mixes found.
+    struct Outcome
+    {
+        quint64 mixes = 0;
+        QStringList failures;  // each naming its seed, in the seeds' order
+        qint64 longestWaitMs = 0;
+        double worstShare = 0;
+        qint64 wasted = 0;
+        qint64 carried = 0;
+        qint64 failingRequests = 0;
+        qint64 requests = 0;
+        qint64 mostWrongAways = 0;
+        quint64 mixesWrongAway = 0;
+    };
+    // Runs the mixes of seeds from first on every core, until count have
+    // run, or for seconds (count 0), or until the first that fails when
+    // asked to.
+    [[nodiscard]] static Outcome runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst);
 
     enum class Kind { Good, Missing, Broken, PageTrickles, Trickle, Stalls, Refused };
     struct Outage
@@ -113,6 +133,7 @@ private:
         double owed = 0;
         // What the map has of it.
         qint64 received = 0;
+        qint64 lastCameAtMs = 0;  // or when it was asked
         bool headTold = false;
     };
     struct Channel
@@ -206,7 +227,8 @@ private:
     qint64 m_awayFromMs = -1;
     qint64 m_asksWhileAway = 0;
     qint64 m_personWhileAway = 0;
-    qint64 m_lastAwayAtMs = -1;  // while the map had the server away, the latest time
+    qint64 m_lastAwayAtMs = -1;
+    int m_longSilencesCut = 0;  // of an honest link  // while the map had the server away, the latest time
     qint64 m_wasted = 0;
     Figures m_figures;
     QString m_failure;

@@ -1,14 +1,8 @@
 #include "MapScheduleSimulation.h"
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
-#include <QThreadPool>
-
-#include <atomic>
 
 // What a map's person waits on, by simulation: the map's schedule driven on
 // a virtual clock by model servers, links and persons, some thousands of
@@ -59,69 +53,7 @@ quint64 settingOr(const char *name, quint64 otherwise)
     return ok ? value : otherwise;
 }
 
-struct Outcome
-{
-    quint64 mixes = 0;
-    QStringList failures;  // each naming its seed
-    qint64 longestWaitMs = 0;
-    double worstShare = 0;
-    qint64 wasted = 0;
-    qint64 carried = 0;
-    qint64 failingRequests = 0;
-    qint64 requests = 0;
-    qint64 mostWrongAways = 0;
-    quint64 mixesWrongAway = 0;
-};
-
-// Runs mixes from first on every core, until count have run, or until the
-// clock says seconds (count 0), or until the first failure when asked to.
-Outcome runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst)
-{
-    Outcome outcome;
-    QMutex lock;
-    std::atomic<quint64> next{first};
-    std::atomic<bool> stop{false};
-    QElapsedTimer clock;
-    clock.start();
-    const auto work = [&] {
-        while (!stop) {
-            const quint64 seed = next++;
-            if (count > 0 && seed >= first + count)
-                return;
-            if (count == 0 && clock.elapsed() >= seconds * 1000)
-                return;
-            MapScheduleSimulation simulation(seed, false);
-            const QString failure = simulation.run();
-            const MapScheduleSimulation::Figures &figures = simulation.figures();
-            QMutexLocker locked(&lock);
-            ++outcome.mixes;
-            outcome.longestWaitMs = std::max(outcome.longestWaitMs, figures.longestGoodWaitMs);
-            outcome.worstShare = std::max(outcome.worstShare, figures.worstShareOfBound);
-            outcome.wasted += figures.wastedBytes;
-            outcome.carried += figures.carriedBytes;
-            outcome.requests += figures.requests;
-            outcome.failingRequests += figures.failingRequests;
-            outcome.mostWrongAways = std::max(outcome.mostWrongAways, figures.wrongAways);
-            outcome.mixesWrongAway += figures.wrongAways > 0;
-            if (!failure.isEmpty()) {
-                outcome.failures.append(QStringLiteral("mix %1 (%2): %3").arg(seed).arg(simulation.describe(), failure));
-                if (stopAtFirst)
-                    stop = true;
-            }
-        }
-    };
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    for (int i = 0; i < pool.maxThreadCount(); ++i)
-        pool.start(work);
-    pool.waitForDone();
-    std::sort(outcome.failures.begin(), outcome.failures.end(), [](const QString &a, const QString &b) {
-        return a.section(u' ', 1, 1).toULongLong() < b.section(u' ', 1, 1).toULongLong();
-    });
-    return outcome;
-}
-
-void report(const Outcome &outcome)
+void report(const MapScheduleSimulation::Outcome &outcome)
 {
     qInfo().noquote() << outcome.mixes << "mixes; the longest wait for a good tile" << outcome.longestWaitMs
                       << "ms, the closest to its bound" << QString::number(outcome.worstShare, 'f', 2) << "of it;"
@@ -157,7 +89,7 @@ private slots:
         const qint64 seconds = qint64(settingOr("ZUVEL_MAP_SCHEDULE_SECONDS", 0));
         const quint64 count = timed ? 0 : settingOr("ZUVEL_MAP_SCHEDULE_MIXES", 2000);
         qInfo().noquote() << "first seed" << first;
-        const Outcome outcome = runMixes(first, count, seconds, false);
+        const MapScheduleSimulation::Outcome outcome = MapScheduleSimulation::runMixes(first, count, seconds, false);
         report(outcome);
         for (const QString &failure : outcome.failures)
             qWarning().noquote() << failure;

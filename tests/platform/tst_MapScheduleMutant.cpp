@@ -1,0 +1,27 @@
+#include "MapScheduleSimulation.h"
+
+#include <QTest>
+
+// One mutant of the map's schedule or memory (named by
+// ZUVEL_MAP_SCHEDULE_MUTANT, see map_schedule_mutants.txt), run through the
+// suite's mixes until one of them fails: the simulation's checks would
+// catch that fault. A mutant every mix passes survives, and fails the test.
+
+class tst_MapScheduleMutant : public QObject
+{
+    Q_OBJECT
+private slots:
+    void killed()
+    {
+        // The suite's own mixes, seeds 1 to 2,000.
+        const MapScheduleSimulation::Outcome outcome = MapScheduleSimulation::runMixes(1, 2000, 0, true);
+        QVERIFY2(!outcome.failures.isEmpty(),
+                 qPrintable(QStringLiteral("the mutant %1 passed all %2 mixes")
+                                .arg(QStringLiteral(ZUVEL_MAP_SCHEDULE_MUTANT))
+                                .arg(outcome.mixes)));
+        qInfo().noquote() << "killed by" << outcome.failures.constFirst();
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_MapScheduleMutant)
+#include "tst_MapScheduleMutant.moc"
