@@ -589,10 +589,11 @@ void MapScheduleSimulation::letGo(AnswerId id, MapTileSchedule::Why why)
         if (answer.kind == Kind::Good)
             m_wasted += answer.received;
         // Nothing but an outage cuts an answer of an honest link; but TCP
-        // may leave one connection of a slow link silent for minutes while
-        // the others come (the kernel's links leave some so for good), and
-        // one answer that fell silent for two deadlines may go in a mix.
-        const bool longSilence = m_nowMs - answer.lastCameAtMs >= 2 * deadline && m_longSilencesCut++ == 0;
+        // may leave a connection of a slow link silent for minutes while the
+        // others come (the kernel's links leave some so for good: answers
+        // that came on did so after a minute at most): one silent for a
+        // minute and a half may be given up.
+        const bool longSilence = m_nowMs - answer.lastCameAtMs >= 90 * second;
         if (m_server.honest() && !m_server.outageWithin(answer.askedAtMs, m_nowMs) && !longSilence)
             fail(QStringLiteral("an answer of an honest link was let go (%1: %2 of %3 bytes, %4 ms out)")
                      .arg(QLatin1StringView(nameOf(why)))

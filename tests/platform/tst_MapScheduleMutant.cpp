@@ -1,5 +1,6 @@
 #include "MapScheduleSimulation.h"
 
+#include <QHashFunctions>
 #include <QTest>
 
 // One mutant of the map's schedule or memory (named by
@@ -23,5 +24,10 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_MapScheduleMutant)
+int main(int argc, char **argv)
+{
+    QHashSeed::setDeterministicGlobalSeed();
+    tst_MapScheduleMutant test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_MapScheduleMutant.moc"

@@ -1,5 +1,6 @@
 #include "MapScheduleSimulation.h"
 
+#include <QHashFunctions>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTest>
@@ -103,6 +104,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    // Hashes iterate alike in every run, so that a seed replays alike.
+    QHashSeed::setDeterministicGlobalSeed();
     // Explored for long, the run must end with its count and its failing
     // seeds, not in the test function's watchdog.
     if (const qint64 seconds = qint64(settingOr("ZUVEL_MAP_SCHEDULE_SECONDS", 0)); seconds > 0)

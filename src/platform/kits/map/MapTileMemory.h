@@ -123,6 +123,12 @@ public:
         std::deque<std::pair<qint64, qint64>> silences;
         qint64 drainUntilMs = 0;
         qint64 drainPatienceMs = 0;
+        // The most its answers brought together lately, and the size their
+        // bytes came in, as a map last saw them then: what a new map
+        // expects of the link.
+        qint64 linkSeenAtMs = -1;
+        double linkBytesPerMs = 0;
+        double linkArrivalBytes = 0;
     };
     [[nodiscard]] Host &host(const QString &name) { return m_hosts[name]; }
     [[nodiscard]] const Host *findHost(const QString &name) const

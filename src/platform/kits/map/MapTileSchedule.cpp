@@ -33,7 +33,7 @@ constexpr int probesWhenAsked = 3;
 // others: a slow link shared by many connections serves each a segment now
 // and then, and TCP's losses and time-outs leave one silent for many turns
 // (some ten, measured on links the kernel shapes).
-constexpr double turnsOfPatience = 20;
+constexpr double turnsOfPatience = 30;
 
 } // namespace
 
@@ -327,6 +327,14 @@ void MapTileSchedule::judge(qint64 nowMs)
         m_totals.emplace_back(nowMs, totalRate(nowMs - span, nowMs));
         while (m_totals.front().first <= nowMs - totalsMemoryMs)
             m_totals.pop_front();
+        if (const double most = std::max(busiest(nowMs), fastest(nowMs)); most > 0 && !m_arrivals.empty()) {
+            MapTileMemory::Host &host = m_memory.host(m_host);
+            const Came &oldest = m_arrivals.front();
+            host.linkSeenAtMs = nowMs;
+            host.linkBytesPerMs = most;
+            host.linkArrivalBytes = double(m_bytesCame - oldest.bytesBefore)
+                                    / double(std::max<qint64>(m_arrivalsCame - oldest.arrivalsBefore, 1));
+        }
     }
     // A silence is the link's sharing while it brings the others' bytes:
     // judged by the patience it called for as it began, or calls for now.
@@ -799,6 +807,7 @@ void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool pr
     answer.probe = probe;
     answer.askedAtMs = nowMs;
     answer.lastBytesAtMs = nowMs;
+    m_lastAskAtMs = nowMs;
     answer.patienceMs = linkPatience(nowMs);
     m_answers.insert(id, answer);
     ++m_outOnLane[lane];
@@ -811,7 +820,7 @@ void MapTileSchedule::letGo(AnswerId id, Why why)
     const auto it = m_answers.constFind(id);
     if (it == m_answers.cend())
         return;
-    if (it->carriesTile() && it->received > 0) {
+    if (it->carriesTile() && it->received > 0 && m_accountedToMs - it->lastBytesAtMs < stillComing(m_accountedToMs)) {
         m_letGoRates.emplace_back(m_accountedToMs, rate(*it, m_accountedToMs));
         while (m_letGoRates.front().first <= m_accountedToMs - m_settings.deadlineMs)
             m_letGoRates.pop_front();
@@ -820,8 +829,8 @@ void MapTileSchedule::letGo(AnswerId id, Why why)
         // long as they would have beside it.
         const qint64 patience = linkPatience(m_accountedToMs);
         MapTileMemory::Host &host = m_memory.host(m_host);
-        if (m_accountedToMs + patience > host.drainUntilMs) {
-            host.drainUntilMs = m_accountedToMs + patience;
+        if (patience > 0 && m_accountedToMs + std::min(patience, m_settings.deadlineMs) > host.drainUntilMs) {
+            host.drainUntilMs = m_accountedToMs + std::min(patience, m_settings.deadlineMs);
             host.drainPatienceMs = patience;
         }
     }
@@ -1109,24 +1118,38 @@ double MapTileSchedule::totalRate(qint64 fromMs, qint64 toMs) const
 
 double MapTileSchedule::turnMs(qint64 nowMs) const
 {
-    // What the link brought while it brought bytes, over the last deadline:
-    // from its first arrival to its last.
-    const auto first = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), nowMs - m_settings.deadlineMs,
-                                        [](const Came &came, qint64 t) { return came.atMs < t; });
-    if (first == m_arrivals.cend())
+    // What the link can bring: the most the server's answers brought
+    // together lately, or one of them alone, as this map saw it or the last
+    // one did. Its share of it for each answer out comes an arrival at a
+    // time, of the size they come in.
+    double capacity = 0;
+    double size = 0;
+    qint64 lastCameAtMs = -1;
+    if (const MapTileMemory::Host *host = m_memory.findHost(m_host);
+        host && host->linkSeenAtMs >= 0 && nowMs - host->linkSeenAtMs < MapTileMemory::faultMemoryMs) {
+        capacity = host->linkBytesPerMs;
+        size = host->linkArrivalBytes;
+    }
+    if (!m_arrivals.empty()) {
+        capacity = std::max({capacity, busiest(nowMs), fastest(nowMs)});
+        const Came &oldest = m_arrivals.front();
+        size = double(m_bytesCame - oldest.bytesBefore)
+               / double(std::max<qint64>(m_arrivalsCame - oldest.arrivalsBefore, 1));
+        lastCameAtMs = m_arrivals.back().atMs;
+        // Over what this map has seen of the last quarter deadline, from its
+        // first arrival on.
+        const auto first = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), nowMs - m_settings.deadlineMs / 4,
+                                            [](const Came &came, qint64 t) { return came.atMs < t; });
+        if (first != m_arrivals.cend() && std::next(first) != m_arrivals.cend() && nowMs > first->atMs)
+            capacity = std::max(capacity, double(m_bytesCame - std::next(first)->bytesBefore) / double(nowMs - first->atMs));
+    }
+    if (capacity <= 0)
         return 0;
-    const Came &last = m_arrivals.back();
-    const auto second = std::next(first);
-    if (second == m_arrivals.cend() || last.atMs <= first->atMs)
-        return 0;
-    // After the first, up to the last.
-    const double bytesPerMs = double(m_bytesCame - second->bytesBefore) / double(last.atMs - first->atMs);
-    const Came &oldest = m_arrivals.front();
-    const double size = double(m_bytesCame - oldest.bytesBefore)
-                        / double(std::max<qint64>(m_arrivalsCame - oldest.arrivalsBefore, 1));
-    const double turn = double(std::max<qsizetype>(m_answers.size(), 1)) * size / bytesPerMs;
-    // A link silent for several turns serves no one in turn.
-    return nowMs - last.atMs <= std::max<qint64>(m_settings.deadlineMs / 4, qint64(4 * turn)) ? turn : 0;
+    const double turn = double(std::max<qsizetype>(m_answers.size(), 1)) * size / capacity;
+    // A link silent for several turns since it last brought or was asked
+    // anything serves no one in turn.
+    const qint64 silentSince = std::max(lastCameAtMs, m_lastAskAtMs);
+    return nowMs - silentSince <= std::max<qint64>(m_settings.deadlineMs / 4, qint64(4 * turn)) ? turn : 0;
 }
 
 qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
@@ -1141,7 +1164,8 @@ qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
         if (atMs > nowMs - totalsMemoryMs)
             longest = std::max(longest, silence);
     }
-    return std::max(draining, qint64(std::max(turnsOfPatience * turn, 1.5 * double(longest))));
+    return std::min(m_settings.missingPauseMs,
+                    std::max(draining, qint64(std::max(turnsOfPatience * turn, 1.5 * double(longest)))));
 }
 
 qint64 MapTileSchedule::stillComing(qint64 nowMs) const
@@ -1157,6 +1181,16 @@ qint64 MapTileSchedule::judgingSpan(qint64 nowMs) const
 
 bool MapTileSchedule::linkHasRoom(qint64 nowMs) const
 {
+    // Answers silent now may be waiting out TCP's losses, unseen: what the
+    // others bring then says nothing of the link's room.
+    const qint64 coming = stillComing(nowMs);
+    qsizetype silent = 0;
+    for (const Answer &answer : m_answers) {
+        if (answer.pageUntilMs < 0 && nowMs - answer.lastBytesAtMs >= coming)
+            ++silent;
+    }
+    if (2 * silent > m_answers.size())
+        return false;
     const qint64 span = judgingSpan(nowMs);
     return 2 * (totalRate(nowMs - span, nowMs) + letGoLately(nowMs, span)) < std::max(busiest(nowMs), fastest(nowMs));
 }

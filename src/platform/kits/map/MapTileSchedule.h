@@ -342,6 +342,7 @@ private:
         qint64 arrivalsBefore;
     };
     std::deque<Came> m_arrivals;
+    qint64 m_lastAskAtMs = -1;
     qint64 m_bytesCame = 0;
     qint64 m_arrivalsCame = 0;
     // The rates of answers let go while they came, as they were let go: the
