@@ -536,8 +536,10 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
             m_awayFromMs = m_nowMs;
             m_asksWhileAway = 0;
             m_personWhileAway = 0;
-            if (!m_server.outageWithin(m_nowMs - 2 * deadline, m_nowMs))
+            if (!m_server.outageWithin(m_nowMs - 2 * deadline, m_nowMs)) {
                 ++m_figures.wrongAways;
+                m_figures.awaysOnStatus += m_lastFailureHadStatus;
+            }
             // The failures since the server last answered were its, not the
             // tiles': they wait for its probe, their count as it was.
             for (Failing &failing : m_failing) {
@@ -612,6 +614,9 @@ void MapScheduleSimulation::noteFailure(const Answer &answer)
     // server's, and the schedule owes the tile no pause for it.
     if (m_server.outageWithin(answer.askedAtMs, m_nowMs))
         return;
+    ++m_figures.failuresWhileUp;
+    m_lastFailureHadStatus = answer.headTold && answer.status >= 500;
+    m_figures.statusFailures += m_lastFailureHadStatus;
     m_failedAt.insert(answer.tile, m_nowMs);
     if (answer.kind == Kind::Good)
         return;
@@ -1027,6 +1032,17 @@ void MapScheduleSimulation::finalChecks()
     if (m_awayFromMs >= 0 && m_server.outageAt(m_nowMs) == nullptr)
         checkAwayCost();
     checkAskedAgain();
+    // Taken for away while it answers with its failures' statuses seldom:
+    // failures in a row as many as would be unlikely, one time in fifty, by
+    // how often its tiles failed. (Answers that stop together are silent,
+    // as a server gone is: the map may take it for away and find it back at
+    // once.)
+    const qint64 mostAways = 2 + m_figures.statusFailures / 25;
+    if (m_figures.awaysOnStatus > mostAways)
+        fail(QStringLiteral("the server was taken for away %1 times as its failures came with a status, of %2; at most %3")
+                 .arg(m_figures.awaysOnStatus)
+                 .arg(m_figures.statusFailures)
+                 .arg(mostAways));
 }
 
 MapScheduleSimulation::Outcome MapScheduleSimulation::runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst)

@@ -40,6 +40,11 @@ public:
         qint64 requests = 0;
         qint64 failingRequests = 0;    // for tiles the server does not serve
         qint64 wrongAways = 0;  // taken for away while it answered
+        // Failures while it answered, those that came with a status, and
+        // how often the map took it for away just after one of those.
+        qint64 failuresWhileUp = 0;
+        qint64 statusFailures = 0;
+        qint64 awaysOnStatus = 0;
     };
     [[nodiscard]] const Figures &figures() const { return m_figures; }
 
@@ -228,6 +233,7 @@ private:
     qint64 m_asksWhileAway = 0;
     qint64 m_personWhileAway = 0;
     qint64 m_lastAwayAtMs = -1;
+    bool m_lastFailureHadStatus = false;
     int m_longSilencesCut = 0;  // of an honest link  // while the map had the server away, the latest time
     qint64 m_wasted = 0;
     Figures m_figures;

@@ -16,6 +16,8 @@ private slots:
     {
         // The suite's own mixes, seeds 1 to 2,000.
         const MapScheduleSimulation::Outcome outcome = MapScheduleSimulation::runMixes(1, 2000, 0, true);
+        if (outcome.failures.isEmpty())
+            qInfo() << "away while it answered in" << outcome.mixesWrongAway << "mixes, at most" << outcome.mostWrongAways;
         QVERIFY2(!outcome.failures.isEmpty(),
                  qPrintable(QStringLiteral("the mutant %1 passed all %2 mixes")
                                 .arg(QStringLiteral(ZUVEL_MAP_SCHEDULE_MUTANT))

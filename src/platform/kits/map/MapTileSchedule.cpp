@@ -1007,7 +1007,7 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
 bool MapTileSchedule::cameOnAfter(const Answer &stopped) const
 {
     // Answers begun since may be those of a link or server that came back.
-    const qint64 well = stopped.lastBytesAtMs + std::max(m_settings.deadlineMs / 4, stopped.patienceMs);
+    const qint64 well = stopped.lastBytesAtMs + m_settings.deadlineMs / 4;
     return std::any_of(m_answers.cbegin(), m_answers.cend(), [&stopped, well](const Answer &other) {
         return other.began && other.beganAtMs < stopped.lastBytesAtMs && other.lastBytesAtMs > well;
     });
