@@ -31,7 +31,24 @@
 // - Each answer is judged by how its bytes come, from when it was asked
 //   for: one not begun within the deadline is no answer; one whose bytes
 //   stop for a deadline has stalled; one whose bytes still come, fewer
-//   than minimumBytesPerSecond over a deadline, trickles. Each is let go.
+//   than minimumBytesPerSecond over a deadline since its head, trickles.
+//   Each is let go.
+// - Silence is judged against what the link gives each of its
+//   connections. A link shared by many connections serves each a segment
+//   now and then, seconds apart at a few KB/s, and TCP's losses and
+//   time-outs leave one silent for many such turns while the others come.
+//   So while the link serves the server's answers (it brought or was asked
+//   something within four turns), an answer may stay silent, unbegun or
+//   begun, for thirty turns, or half as long again as any answer of the
+//   server stayed silent and came on while the others came, whichever is
+//   longer (the patience): a turn is the answers out times the size their
+//   bytes come in, over what the link can bring (the most the server's
+//   answers brought together lately, or one alone, as any map saw it). The
+//   patience an answer's silence called for as it began holds for it,
+//   and answers let go as they came leave the link busy, unseen, for the
+//   patience it called for, a deadline at most. The deadline, and for a
+//   tile waiting a quarter of it, are the least. On loopback a turn is a
+//   moment: those alone count.
 // - The status speaks first. Only a 200 brings a tile. A 5xx, 408 or 429
 //   is a failure that passes, whatever page comes with it; any other status
 //   is the server's verdict on the tile, asked for again only after
@@ -56,26 +73,30 @@
 //   into its silence are asked again.
 // - What a tile on screen waits on is bounded. A tile on screen that finds
 //   every connection taken is given one whose answer is far slower than
-//   the server can be: one that came, once out a quarter of a deadline, at
-//   under a thirty-second of the fastest answer of the last minute; the
+//   the server can be, while the link has room (what the answers bring
+//   together, and those let go lately may still bring, is under half of
+//   what the server can bring, and most answers out still come): one
+//   whose bytes still come, once they have come a quarter of a deadline,
+//   at under a thirty-second of the fastest answer of the last minute; the
 //   answer of a tile too slow before, once out an eighth of one, while it
-//   is slow beside the others; one about to end never. A tile too slow
-//   before takes only an answer that has had a deadline of its own. When
-//   no answer is plainly so and every connection has brought bytes for a
-//   quarter of a deadline, what they bring together tells a slow link from
-//   a server that trickles: under half of what the server's answers
-//   brought together lately, the link has room; else the tiles waiting go
-//   on a lane of their own, the experiment's, and the total is looked at
-//   again after a quarter of a deadline, beside how many answers carried
-//   bytes (too few more tell nothing; with no room on that lane, the last
-//   verdict stands). A link that every connection
-//   shares brings no more for more answers, and its answers are left to
-//   end: nothing of an honest slow link is thrown away. A server that
+//   is slow beside the others; one about to end never. One silent for
+//   its patience, at least a quarter of a deadline, gives way as stalled.
+//   A tile too slow before takes only an answer that has had a deadline of
+//   its own. When no answer is plainly so and every connection has
+//   brought bytes over the span judged (a quarter of a deadline, or two
+//   turns), what they bring together tells a slow link from a server that
+//   trickles: where the link has room, each answer comes at a rate of its
+//   own; else, unless what was let go lately may still fill it, the tiles
+//   waiting go on a lane of their own, the experiment's, and the total is
+//   looked at again after the longer of a quarter deadline and four turns,
+//   beside how many answers carried bytes (too few more tell nothing; with
+//   no room on that lane, the last verdict stands). A link that every
+//   connection shares brings no more for more answers, and its answers are
+//   left to end: nothing of an honest slow link is thrown away. A server that
 //   sends each answer at a rate of its own has its slow answers (far below
 //   the fastest, or all, where all are about as slow) give way to the
 //   tiles waiting, each after a quarter of a deadline, so the good tiles
-//   among them come. An answer whose bytes stopped gives way as a stalled
-//   one.
+//   among them come.
 class MapTileSchedule
 {
 public:
@@ -263,8 +284,8 @@ private:
     void verdict(qint64 nowMs, const MapTileId &tile);
     void probeNow(qint64 nowMs);
 
-    // Bytes a millisecond of the answer over its last deadline, or since it
-    // was asked for when it is younger.
+    // Bytes a millisecond of the answer over its last deadline, or since its
+    // head came when that is sooner.
     [[nodiscard]] double rate(const Answer &answer, qint64 nowMs) const;
     [[nodiscard]] double msToDone(const Answer &answer, qint64 nowMs) const;
     // The fastest an answer of the server came lately (bytes a millisecond), 0 when none did.
