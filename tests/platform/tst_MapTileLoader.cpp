@@ -257,6 +257,14 @@ private slots:
         QTest::newRow("forbidden") << ScriptedAnswer::raw(403, "blocked") << false << 1 << QString();
         QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops") << true << 1 << QString();
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << 1 << QString();
+        // A reset cuts an answer off, announced or not; here a picture of
+        // which half does not decode.
+        const ScriptedAnswer picture = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png");
+        QTest::newRow("reset-mid-body") << picture.resetMidBody() << true << 1 << QString();
+        // Qt 6.4 ends a body of no announced length at the connection's
+        // end, orderly or not, and tells no reset: the half picture is taken
+        // for the answer.
+        QTest::newRow("reset-mid-body-until-close") << picture.untilClose().resetMidBody() << true << 1 << QString();
         // The status speaks first: a failure that passes, whatever comes
         // with it, never taken for a picture that is no tile.
         QTest::newRow("unavailable-without-a-page") << ScriptedAnswer::empty(503) << true << 1 << QString();
@@ -324,6 +332,7 @@ private slots:
         QVERIFY(!cache.readDiskAndWait(source().tileUrl(tile)));
 
         if (passing) {
+            QEXPECT_FAIL("reset-mid-body-until-close", "Qt 6.4 takes a reset for the end of a body of no length", Abort);
             QTRY_VERIFY((m_server.release(), !loader.cachedTile(tile).isNull()));
         } else {
             QCOMPARE(requestsFor(tile), requestsPerTry);
@@ -632,6 +641,19 @@ private slots:
         QTest::newRow("103-then-unavailable") << QList{busy, busy, good.afterInterim(103)} << true << 3 << QString();
         const ScriptedAnswer cut = good.cutShort().afterInterim(103);
         QTest::newRow("103-then-cut-short") << QList{cut, cut, good.afterInterim(103)} << true << 3 << QString();
+        // A reset cuts an answer off, announced or not: only an orderly close
+        // ends a body of no announced length. Here a picture of which half
+        // does not decode.
+        const ScriptedAnswer picture = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png");
+        for (const auto &[name, reset] : {std::pair{"103-then-reset-after-head", picture.resetAfterHead()},
+                                          std::pair{"103-then-reset-mid-body", picture.resetMidBody()},
+                                          std::pair{"103-then-reset-after-head-until-close",
+                                                    picture.untilClose().resetAfterHead()},
+                                          std::pair{"103-then-reset-mid-body-until-close",
+                                                    picture.untilClose().resetMidBody()}}) {
+            QTest::newRow(name) << QList{reset.afterInterim(103), reset.afterInterim(103), good.afterInterim(103)}
+                                << true << 3 << QString();
+        }
         // Followed on a connection of its own, to another server.
         QTest::newRow("103-then-redirect-to-another-server")
             << once(redirectTo("http://127.0.0.1:" + QByteArray::number(m_elsewhere.port()) + "/moved/1/0/0.png"))
@@ -753,33 +775,43 @@ private slots:
     // the system trusts, of the server's own name, is let speak; a redirect
     // from https to http is not followed. Each row: whether the tile's
     // server is the TLS one, where its answer after the interim head
-    // redirects (empty: none), whether the certificate is trusted, whether
-    // the tile is drawn, and what the log says of it.
+    // redirects (empty: none), how the tile's answer ends when it does not
+    // redirect (empty: by its length; "close": by an orderly close; "reset":
+    // by a reset half-way, its length not announced), whether the
+    // certificate is trusted, whether the tile is drawn, and what the log
+    // says of it.
     void interimHeadsOverTls_data()
     {
         QTest::addColumn<bool>("httpsSource");
         QTest::addColumn<QByteArray>("redirect");
+        QTest::addColumn<QByteArray>("ending");
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<bool>("drawn");
         QTest::addColumn<QString>("logged");
 
         const QByteArray tls = QByteArray::number(m_tls.port());
-        QTest::newRow("https-server") << true << QByteArray() << true << true << QString();
-        QTest::newRow("redirected-to-https") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png" << true
-                                             << true << QString();
+        QTest::newRow("https-server") << true << QByteArray() << QByteArray() << true << true << QString();
+        QTest::newRow("https-server-until-close") << true << QByteArray() << QByteArray("close") << true << true
+                                                  << QString();
+        // A failure in passing, not a picture cut short.
+        QTest::newRow("https-server-reset-mid-body-until-close")
+            << true << QByteArray() << QByteArray("reset") << true << false << QString();
+        QTest::newRow("redirected-to-https") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
+                                             << QByteArray() << true << true << QString();
         // Failures in passing: the network's as likely as the server's.
         QTest::newRow("redirected-to-https-not-trusted") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
-                                                         << false << false << QString();
+                                                         << QByteArray() << false << false << QString();
         QTest::newRow("redirected-to-https-under-another-name")
-            << false << "https://localhost:" + tls + "/moved/1/0/0.png" << true << false << QString();
+            << false << "https://localhost:" + tls + "/moved/1/0/0.png" << QByteArray() << true << false << QString();
         QTest::newRow("https-server-redirecting-to-http")
-            << true << "http://127.0.0.1:" + QByteArray::number(m_server.port()) + "/moved/1/0/0.png" << true << false
-            << u"a map tile answer redirected where it may not be followed was refused"_qs;
+            << true << "http://127.0.0.1:" + QByteArray::number(m_server.port()) + "/moved/1/0/0.png" << QByteArray()
+            << true << false << u"a map tile answer redirected where it may not be followed was refused"_qs;
     }
     void interimHeadsOverTls()
     {
         QFETCH(bool, httpsSource);
         QFETCH(QByteArray, redirect);
+        QFETCH(QByteArray, ending);
         QFETCH(bool, trusted);
         QFETCH(bool, drawn);
         QFETCH(QString, logged);
@@ -787,9 +819,13 @@ private slots:
             QSKIP("no TLS here");
         const MapTileId tile{1, 0, 0};
         LoopbackHttpServer &origin = httpsSource ? m_tls : m_server;
-        const ScriptedAnswer answer = redirect.isEmpty()
-                                          ? ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png")
-                                          : redirectTo(redirect);
+        ScriptedAnswer answer = redirect.isEmpty()
+                                    ? ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png")
+                                    : redirectTo(redirect);
+        if (ending == "close")
+            answer = answer.untilClose();
+        else if (ending == "reset")  // a picture of which half does not decode
+            answer = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png").untilClose().resetMidBody();
         origin.on("GET", "/tiles/1/0/0.png", answer.afterInterim(103));
         m_tls.onPathsUnder("GET", "/moved/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
         std::optional<TrustedLoopbackCertificate> trust;

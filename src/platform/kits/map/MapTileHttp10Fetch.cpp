@@ -7,6 +7,12 @@
 #include <algorithm>
 #include <utility>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 QString malformed()
@@ -53,6 +59,7 @@ MapTileHttp10Fetch::~MapTileHttp10Fetch()
         m_socket->disconnect(this);
         m_socket->abort();
     }
+    closeDescriptor();
 }
 
 QByteArray MapTileHttp10Fetch::header(const QByteArray &name) const
@@ -96,6 +103,7 @@ void MapTileHttp10Fetch::connectTo(const QUrl &url)
         m_socket->abort();
         m_socket->deleteLater();
     }
+    closeDescriptor();
     m_url = url;
     m_state = State::Head;
     m_buffer.clear();
@@ -120,6 +128,8 @@ void MapTileHttp10Fetch::connectTo(const QUrl &url)
         connect(m_socket, &QTcpSocket::connected, this, &MapTileHttp10Fetch::sendRequest);
     }
     m_socket->setReadBufferSize(m_bufferBytes);
+    // For https too: the TCP connection is up before its handshake.
+    connect(m_socket, &QTcpSocket::connected, this, &MapTileHttp10Fetch::keepDescriptor);
     connect(m_socket, &QTcpSocket::readyRead, this, &MapTileHttp10Fetch::readArrived);
     connect(m_socket, &QTcpSocket::disconnected, this, &MapTileHttp10Fetch::closed);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -303,12 +313,38 @@ void MapTileHttp10Fetch::closed()
 {
     if (m_state == State::Body) {
         deliver();
-        // Without a length, the connection's end is the body's.
+        // Without a length, the connection's orderly end is the body's.
         if (m_state == State::Body)
-            end(m_length < 0 ? End::Whole : End::Failed);
+            end(m_length < 0 && !peerReset() ? End::Whole : End::Failed);
     } else if (m_state == State::Head) {
         end(End::Failed);
     }
+}
+
+void MapTileHttp10Fetch::keepDescriptor()
+{
+    closeDescriptor();
+    if (m_socket && m_socket->socketDescriptor() >= 0)
+        m_descriptor = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+}
+
+void MapTileHttp10Fetch::closeDescriptor()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+}
+
+bool MapTileHttp10Fetch::peerReset() const
+{
+    // Held open by the duplicate, a connection the peer closed in order
+    // waits in CLOSE_WAIT for our side's close; one it reset is CLOSED. A
+    // connection whose state cannot be read (none kept) ends as before.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (m_descriptor < 0 || ::getsockopt(m_descriptor, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return false;
+    return info.tcpi_state == TCP_CLOSE;
 }
 
 void MapTileHttp10Fetch::end(End end, const QString &refusal)
@@ -318,5 +354,6 @@ void MapTileHttp10Fetch::end(End end, const QString &refusal)
     m_state = State::Done;
     if (m_socket)
         m_socket->disconnect(this);
+    closeDescriptor();
     finish(end, refusal);
 }

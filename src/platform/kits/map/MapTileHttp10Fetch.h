@@ -27,6 +27,12 @@ class QTcpSocket;
 // connection, at most the request's maximumRedirectsAllowed() times, never
 // from https to http nor to another scheme. What breaks these rules is the
 // server's fault: the fetch ends refused, saying how.
+//
+// Only an orderly close (FIN) ends a body of no announced length; a reset
+// (RST) cuts it off, a failure like any other. Qt reports both as
+// RemoteHostClosedError and closes its descriptor as it does, so the fetch
+// keeps a duplicate of the connection's descriptor and asks the kernel how
+// the connection ended: half-closed by the peer, or gone.
 class MapTileHttp10Fetch final : public MapTileFetch
 {
     Q_OBJECT
@@ -63,6 +69,10 @@ private:
     // Hands over what came of the body, and ends when it is whole.
     void deliver();
     void closed();
+    // Whether the peer reset the connection, by the kernel's state of it.
+    [[nodiscard]] bool peerReset() const;
+    void keepDescriptor();
+    void closeDescriptor();
     void end(End end, const QString &refusal = {});
     void refuse(const QString &what) { end(End::Refused, what); }
 
@@ -70,6 +80,9 @@ private:
     qint64 m_bufferBytes;
     QUrl m_url;
     QPointer<QTcpSocket> m_socket;
+    // A duplicate of the connection's descriptor, from its connect to the
+    // fetch's end (-1 when none).
+    int m_descriptor = -1;
     State m_state = State::Head;
     int m_redirects = 0;
 
