@@ -107,6 +107,8 @@ private:
     LoopbackHttpServer m_elsewhere;
     // A host over TLS.
     LoopbackHttpServer m_tls;
+    // A host over TLS whose certificate has expired.
+    LoopbackHttpServer m_expiredTls;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     MapTileSource source(const QString &suffix = u"tiles/{z}/{x}/{y}.png"_qs) const
@@ -153,6 +155,8 @@ private slots:
         if (QSslSocket::supportsSsl()) {
             m_tls.encryptWith(loopbackServerTls());
             QVERIFY(m_tls.listen());
+            m_expiredTls.encryptWith(loopbackExpiredServerTls());
+            QVERIFY(m_expiredTls.listen());
         }
     }
     void init()
@@ -160,6 +164,7 @@ private slots:
         m_server.reset();
         m_elsewhere.reset();
         m_tls.reset();
+        m_expiredTls.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
@@ -168,6 +173,7 @@ private slots:
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_elsewhere);
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_tls);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_expiredTls);
     }
 
     void requestGoesToTheTemplateAddress()
@@ -639,6 +645,14 @@ private slots:
         // A failure that passes: asked for again after the retry pause.
         const ScriptedAnswer busy = ScriptedAnswer::raw(503, webServerPage, "text/html").afterInterim(103);
         QTest::newRow("103-then-unavailable") << QList{busy, busy, good.afterInterim(103)} << true << 3 << QString();
+        // A length shorter than what comes: the answer ends at its length.
+        ScriptedAnswer shorter = good;
+        shorter.body += QByteArray(1000, 'x');
+        shorter.headers.append({"Content-Length", QByteArray::number(good.body.size())});
+        QTest::newRow("103-then-a-length-shorter-than-the-body") << once(shorter) << true << 2 << QString();
+        const ScriptedAnswer largePage = ScriptedAnswer::raw(503, webServerPage.repeated(20'000), "text/html").afterInterim(103);
+        QTest::newRow("103-then-unavailable-with-a-page-of-3-MB") << QList{largePage, largePage, good.afterInterim(103)}
+                                                                  << true << 3 << QString();
         const ScriptedAnswer cut = good.cutShort().afterInterim(103);
         QTest::newRow("103-then-cut-short") << QList{cut, cut, good.afterInterim(103)} << true << 3 << QString();
         // A reset cuts an answer off, announced or not: only an orderly close
@@ -685,6 +699,12 @@ private slots:
         wide.headers.append({"X-Padding", QByteArray(MapTileHttp10Fetch::maximumHeadBytes, 'a')});
         QTest::newRow("103-then-a-head-over-16-KiB") << once(wide) << false << 2
                                                      << u"a map tile answer whose head is longer than 16384 bytes was refused"_qs;
+        // A field that never ends: refused once the bound has come, not
+        // read to its end.
+        ScriptedAnswer endless = good;
+        endless.headers.append({"X-Padding", QByteArray(20'000'000, 'a')});
+        QTest::newRow("103-then-a-field-of-20-MB") << once(endless) << false << 2
+                                                   << u"a map tile answer whose head is longer than 16384 bytes was refused"_qs;
         ScriptedAnswer tall = good;
         for (int line = 0; line < MapTileHttp10Fetch::maximumHeadLines; ++line)
             tall.headers.append({"X-Line-" + QByteArray::number(line), "a"});
@@ -801,6 +821,9 @@ private slots:
         // Failures in passing: the network's as likely as the server's.
         QTest::newRow("redirected-to-https-not-trusted") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
                                                          << QByteArray() << false << false << QString();
+        QTest::newRow("redirected-to-https-expired")
+            << false << "https://127.0.0.1:" + QByteArray::number(m_expiredTls.port()) + "/moved/1/0/0.png"
+            << QByteArray() << true << false << QString();
         QTest::newRow("redirected-to-https-under-another-name")
             << false << "https://localhost:" + tls + "/moved/1/0/0.png" << QByteArray() << true << false << QString();
         QTest::newRow("https-server-redirecting-to-http")
@@ -828,6 +851,7 @@ private slots:
             answer = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png").untilClose().resetMidBody();
         origin.on("GET", "/tiles/1/0/0.png", answer.afterInterim(103));
         m_tls.onPathsUnder("GET", "/moved/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        m_expiredTls.onPathsUnder("GET", "/moved/", [](const RecordedRequest &r) { return tileAnswer(r); });
         std::optional<TrustedLoopbackCertificate> trust;
         if (trusted)
             trust.emplace();
@@ -845,6 +869,7 @@ private slots:
         QCOMPARE(asked.last().version, QByteArray("HTTP/1.0"));
         const QList<RecordedRequest> moved = m_tls.requests("GET", "/moved/1/0/0.png");
         QCOMPARE(moved.size(), drawn && !redirect.isEmpty() ? 1 : 0);
+        QCOMPARE(m_expiredTls.requestCount(), 0);
         if (!moved.isEmpty())
             QCOMPARE(moved.first().version, QByteArray("HTTP/1.0"));
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
