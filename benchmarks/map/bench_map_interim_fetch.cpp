@@ -1,17 +1,16 @@
-// The two ways of asking a tile of a server that sends interim heads, side
-// by side: the hand-written HTTP/1.0 fetch (a connection a tile) and the
-// libcurl one (HTTP/1.1 on kept-alive connections). Views of 20 tiles, each
-// answered "103 Early Hints" then the tile (some 2 KB, as the development
-// server's), at most 12 at once as the map's two lanes ask, by a server on
-// a thread of its own over loopback, plain and over TLS: per view, the wall
-// time, the interface thread's processor time per tile, the connections
-// opened; over the run, the peak resident size above the start.
+// The tiles of a server that sends interim heads, as the map asks them
+// through libcurl (HTTP/1.1 on kept-alive connections): views of 20 tiles,
+// each answered "103 Early Hints" then the tile (some 2 KB, as the
+// development server's), at most 12 at once as the map's two lanes ask, by
+// a server on a thread of its own over loopback, plain and over TLS; three
+// views first to warm up. Per view, the wall time, the interface thread's
+// processor time per tile, the connections opened; over the run, the peak
+// resident size above its start.
 //
 //   build/benchmarks/bench_map_interim_fetch [VIEWS]
 
 #include "platform/kits/map/MapTileCurlFetch.h"
 #include "platform/kits/map/MapTileCurlSession.h"
-#include "platform/kits/map/MapTileHttp10Fetch.h"
 #include "support/LoadAverage.h"
 #include "support/LoopbackTls.h"
 #include "support/ResidentPeak.h"
@@ -32,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -162,33 +162,36 @@ int main(int argc, char **argv)
     for (const bool tls : {false, true}) {
         QThread thread;
         thread.start();
-        std::unique_ptr<TileServer> server;
-        QMetaObject::invokeMethod(
-            qApp, [&] { server = std::make_unique<TileServer>(tls); }, Qt::DirectConnection);
+        auto server = std::make_unique<TileServer>(tls);
         server->moveToThread(&thread);
         const QString scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
-        for (const bool curl : {false, true}) {
+        {
             auto session = std::make_unique<MapTileCurlSession>();
             QList<double> wall;
             QList<double> cpu;
             QList<double> connections;
             int whole = 0;
-            const std::optional<double> start = resetPeakResidentMiB();
-            for (int v = 0; v < views; ++v) {
-                const Figures figures = view(*server, scheme, v * 20, [&](const QNetworkRequest &request) -> MapTileFetch * {
-                    if (curl)
-                        return new MapTileCurlFetch(request, 64 * 1024, session.get());
-                    return new MapTileHttp10Fetch(request, 64 * 1024);
+            int firstConnections = 0;
+            std::optional<double> start;
+            for (int v = -3; v < views; ++v) {
+                if (v == 0)
+                    start = resetPeakResidentMiB();
+                const Figures figures = view(*server, scheme, (v + 3) * 20, [&](const QNetworkRequest &request) {
+                    return new MapTileCurlFetch(request, 64 * 1024, session.get());
                 });
+                if (v == -3)
+                    firstConnections = figures.connections;
+                if (v < 0)
+                    continue;
                 wall.append(figures.wallMs);
                 cpu.append(figures.cpuUsPerTile);
                 connections.append(figures.connections);
                 whole += figures.whole;
             }
-            out << scheme << ' ' << (curl ? "libcurl" : "http10") << ": " << views << " views of 20 tiles, "
+            out << scheme << ": " << views << " views of 20 tiles, "
                 << whole << " whole; per view median " << QString::number(median(wall), 'f', 1) << " ms wall, "
                 << QString::number(median(cpu), 'f', 0) << " us processor time a tile, "
-                << median(connections) << " connections (first view " << connections.value(0) << "); peak "
+                << median(connections) << " connections opened (the first view " << firstConnections << "); peak "
                 << QString::number(start ? peakResidentMiB() - *start : 0, 'f', 1) << " MiB above the start"
                 << "; load average " << loadAverage() << "\n";
             out.flush();

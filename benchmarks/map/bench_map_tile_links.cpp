@@ -617,8 +617,6 @@ void measureInterim(QTextStream &out)
     Watch watch(server, loader);
     want(loader, view, int(view.size()));
     const bool whole = watch.runUntil(120'000, [&] { return watch.allDrawn(view); });
-    const auto over10 = std::count_if(server.requests().cbegin(), server.requests().cend(),
-                                      [](const RecordedRequest &r) { return r.version == "HTTP/1.0"; });
     QSet<int> connections;
     for (const RecordedRequest &request : server.requests())
         connections.insert(request.connection);
@@ -627,7 +625,7 @@ void measureInterim(QTextStream &out)
                   : QStringLiteral("%1 tiles in 120 s")
                         .arg(std::count_if(view.cbegin(), view.cend(),
                                            [&](const MapTileId &t) { return watch.drawn(t); })))
-        << "; " << server.requestCount() << " requests (" << over10 << " over HTTP/1.0) on " << connections.size()
+        << "; " << server.requestCount() << " requests on " << connections.size()
         << " connections; " << statisticsOf(loader)
         << "; " << logged(rig.log) << "; load average " << loadAverage() << "\n";
     out.flush();

@@ -2,6 +2,7 @@
 
 #include "platform/kits/map/MapTileCurlSession.h"
 
+#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -18,6 +19,25 @@ QString malformed()
 QString headTooLong()
 {
     return QStringLiteral("whose head is longer than %1 bytes").arg(MapTileCurlFetch::maximumHeadBytes);
+}
+
+QString notAskedFor()
+{
+    return QStringLiteral("in a transfer encoding not asked for");
+}
+
+// The proxy a QTcpSocket would take for url, as curl names it; empty for
+// none, so that curl reads no proxy of its own from the environment.
+QByteArray proxyFor(const QUrl &url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    const QNetworkProxy proxy = proxies.value(0, QNetworkProxy::applicationProxy());
+    const QByteArray address = QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
+    switch (proxy.type()) {
+    case QNetworkProxy::HttpProxy: return "http://" + address;
+    case QNetworkProxy::Socks5Proxy: return "socks5h://" + address;
+    default: return {};
+    }
 }
 
 bool isToken(QByteArrayView name)
@@ -108,6 +128,8 @@ void MapTileCurlFetch::start(const QUrl &url)
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    const QByteArray proxy = proxyFor(url);
+    curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.constData());
     // Redirects are followed here, by this fetch's rules.
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     // Nothing inflated: the bytes are the answer's own.
@@ -266,13 +288,26 @@ bool MapTileCurlFetch::headEnded()
         // Its page is not read.
         return false;
     }
-    if (!header("Transfer-Encoding").isEmpty())
+    // Curl reads a chunked body; any other transfer coding was not asked
+    // for (no TE sent) and is not undone.
+    const QByteArray coding = header("Transfer-Encoding").trimmed().toLower();
+    const bool encoded = !coding.isEmpty() && coding != "chunked";
+    if (encoded && m_status == 200) {
+        m_refusal = notAskedFor();
+        return false;
+    }
+    if (!coding.isEmpty())
         length = -1;
     else if (m_status == 204 || m_status == 304)
         length = 0;
     m_length = length;
     m_told = true;
     emit headCame();
+    // The status spoke; its page cannot be read.
+    if (encoded) {
+        m_refusal = notAskedFor();
+        return false;
+    }
     return true;
 }
 

@@ -15,22 +15,24 @@ class MapTileCurlSession;
 // A tile asked for with libcurl over HTTP/1.1 on the session's kept-alive
 // connections (TLS for https, the peer's certificate and name verified
 // against the system's authorities and those Qt's default configuration
-// adds): for a server whose interim heads Qt cannot read past; curl reads
-// past them.
+// adds; through the proxy a QTcpSocket would take, none from the
+// environment): for a server whose interim heads Qt cannot read past; curl
+// reads past them.
 //
-// Bounds of its own, kept as curl hands over each line of a head: the
-// heads of an answer, interim ones included, at most maximumHeadBytes and
-// maximumHeadLines together, at most maximumInterimHeads of them, each
-// status line "HTTP/1.x NNN ..." and each field well formed (none folded,
-// one length at most). Curl decodes no content encoding (none asked for)
-// and a chunked body within its own bounds. Of the body it holds at most
+// Bounds of its own, kept as curl hands over each line of a head (curl
+// itself holds no line past 100 KiB): the heads of an answer, interim ones
+// included, at most maximumHeadBytes and maximumHeadLines together, at most
+// maximumInterimHeads of them, each status line "HTTP/1.x NNN ..." and each
+// field well formed (none folded, one length at most). Curl inflates
+// nothing and reads a chunked body within bounds of its own; another
+// transfer coding was not asked for. Of the body the fetch holds at most
 // bufferBytes unread (and one write of curl's past it), pausing the
 // transfer until it is read. A 301, 302, 303, 307 or 308 with a Location is
 // followed as a new transfer, at most the request's
 // maximumRedirectsAllowed() times, never from https to http nor to another
 // scheme. What breaks these rules is the server's fault: the fetch ends
-// refused, saying how. A reset, a connection cut short of its announced
-// length, a certificate refused: failed.
+// refused, saying how. A reset, an answer cut short of its announced
+// length or its last chunk, a certificate refused: failed, in passing.
 class MapTileCurlFetch final : public MapTileFetch
 {
     Q_OBJECT
