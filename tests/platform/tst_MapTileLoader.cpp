@@ -806,7 +806,7 @@ private slots:
     // redirect (empty: by its length; "close": by an orderly close; "reset":
     // by a reset half-way, its length not announced), whether the
     // certificate is trusted, whether the tile is drawn, and what the log
-    // says of it.
+    // says of it; a certificate refused has a line of its own.
     void interimHeadsOverTls_data()
     {
         QTest::addColumn<bool>("httpsSource");
@@ -815,27 +815,29 @@ private slots:
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<bool>("drawn");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("certificateRefused");
 
         const QByteArray tls = QByteArray::number(m_tls.port());
-        QTest::newRow("https-server") << true << QByteArray() << QByteArray() << true << true << QString();
+        QTest::newRow("https-server") << true << QByteArray() << QByteArray() << true << true << QString() << false;
         QTest::newRow("https-server-until-close") << true << QByteArray() << QByteArray("close") << true << true
-                                                  << QString();
+                                                  << QString() << false;
         // A failure in passing, not a picture cut short.
         QTest::newRow("https-server-reset-mid-body-until-close")
-            << true << QByteArray() << QByteArray("reset") << true << false << QString();
+            << true << QByteArray() << QByteArray("reset") << true << false << QString() << false;
         QTest::newRow("redirected-to-https") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
-                                             << QByteArray() << true << true << QString();
+                                             << QByteArray() << true << true << QString() << false;
         // Failures in passing: the network's as likely as the server's.
         QTest::newRow("redirected-to-https-not-trusted") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
-                                                         << QByteArray() << false << false << QString();
+                                                         << QByteArray() << false << false << QString() << true;
         QTest::newRow("redirected-to-https-expired")
             << false << "https://127.0.0.1:" + QByteArray::number(m_expiredTls.port()) + "/moved/1/0/0.png"
-            << QByteArray() << true << false << QString();
+            << QByteArray() << true << false << QString() << true;
         QTest::newRow("redirected-to-https-under-another-name")
-            << false << "https://localhost:" + tls + "/moved/1/0/0.png" << QByteArray() << true << false << QString();
+            << false << "https://localhost:" + tls + "/moved/1/0/0.png" << QByteArray() << true << false << QString()
+            << true;
         QTest::newRow("https-server-redirecting-to-http")
             << true << "http://127.0.0.1:" + QByteArray::number(m_server.port()) + "/moved/1/0/0.png" << QByteArray()
-            << true << false << u"a map tile answer redirected where it may not be followed was refused"_qs;
+            << true << false << u"a map tile answer redirected where it may not be followed was refused"_qs << false;
     }
     void interimHeadsOverTls()
     {
@@ -845,6 +847,7 @@ private slots:
         QFETCH(bool, trusted);
         QFETCH(bool, drawn);
         QFETCH(QString, logged);
+        QFETCH(bool, certificateRefused);
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS here");
         const MapTileId tile{1, 0, 0};
@@ -877,6 +880,9 @@ private slots:
         QCOMPARE(moved.size(), drawn && !redirect.isEmpty() ? 1 : 0);
         QCOMPARE(m_expiredTls.requestCount(), 0);
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
+        static const QRegularExpression refusedLine(
+            QStringLiteral("^zuvel\\.platform\\.map: a map tile server's certificate was refused: \\S"));
+        QCOMPARE(log.text().split(u'\n').filter(refusedLine).size(), certificateRefused ? 1 : 0);
         QCOMPARE(serverLines(log),
                  QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
     }

@@ -2,12 +2,15 @@
 
 #include "platform/kits/map/MapTileCurlSession.h"
 
+#include <QLoggingCategory>
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcMapTileFetch, "zuvel.platform.map")
 
 namespace {
 
@@ -128,6 +131,8 @@ void MapTileCurlFetch::start(const QUrl &url)
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    m_error[0] = '\0';
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
     const QByteArray proxy = proxyFor(url);
     curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.constData());
     // Redirects are followed here, by this fetch's rules.
@@ -337,6 +342,14 @@ void MapTileCurlFetch::transferDone(CURLcode result)
         return;
     case CURLE_OUT_OF_MEMORY:
         end(End::Refused, headTooLong());
+        return;
+    // The network's as likely as the server's (a portal, a proxy that
+    // intercepts), but its own line: else the log says only that the
+    // server does not answer.
+    case CURLE_PEER_FAILED_VERIFICATION:
+        if (m_session && m_session->firstRefusalOf(m_url.host()))
+            qCWarning(lcMapTileFetch).noquote() << "a map tile server's certificate was refused:" << QString::fromUtf8(m_error);
+        end(End::Failed);
         return;
     default:
         end(End::Failed);

@@ -32,7 +32,8 @@ class MapTileCurlSession;
 // maximumRedirectsAllowed() times, never from https to http nor to another
 // scheme. What breaks these rules is the server's fault: the fetch ends
 // refused, saying how. A reset, an answer cut short of its announced
-// length or its last chunk, a certificate refused: failed, in passing.
+// length or its last chunk, a certificate refused: failed, in passing (a
+// server's certificate refused is logged, once a session).
 class MapTileCurlFetch final : public MapTileFetch
 {
     Q_OBJECT
@@ -87,4 +88,5 @@ private:
 
     QByteArray m_body;  // came, unread
     bool m_paused = false;
+    char m_error[CURL_ERROR_SIZE] = {};  // what curl says of a failure
 };

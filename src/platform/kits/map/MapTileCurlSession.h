@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <functional>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -29,6 +30,9 @@ public:
     void remove(CURL *easy);
     // A paused transfer goes on, from the next turn of the event loop.
     void resume(CURL *easy);
+    // True the first time a certificate of host is refused: it is told
+    // once, not for each of its tiles.
+    [[nodiscard]] bool firstRefusalOf(const QString &host) { return !std::exchange(m_refusedHosts[host], true); }
 
 private:
     struct Watch
@@ -47,4 +51,5 @@ private:
     QTimer m_timer;
     QHash<curl_socket_t, Watch> m_watches;
     QHash<CURL *, Done> m_transfers;
+    QHash<QString, bool> m_refusedHosts;
 };
