@@ -335,12 +335,16 @@ void MapTileCurlFetch::transferDone(CURLcode result)
         return;
     // What no honest HTTP/1.1 server sends: a reply that is no HTTP at all
     // (curl refuses HTTP/0.9), or a line of a head longer than curl keeps
-    // (100 KiB, far past this fetch's bound).
+    // (100 KiB, far past this fetch's bound; curl 7.88 calls that out of
+    // memory, later versions too large).
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_UNSUPPORTED_PROTOCOL:
         end(End::Refused, malformed());
         return;
     case CURLE_OUT_OF_MEMORY:
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE:
+#endif
         end(End::Refused, headTooLong());
         return;
     // The network's as likely as the server's (a portal, a proxy that
