@@ -44,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -616,14 +617,16 @@ void measureInterim(QTextStream &out)
     Watch watch(server, loader);
     want(loader, view, int(view.size()));
     const bool whole = watch.runUntil(120'000, [&] { return watch.allDrawn(view); });
-    const auto over10 = std::count_if(server.requests().cbegin(), server.requests().cend(),
-                                      [](const RecordedRequest &r) { return r.version == "HTTP/1.0"; });
+    QSet<int> connections;
+    for (const RecordedRequest &request : server.requests())
+        connections.insert(request.connection);
     out << "20 tiles, each after a 103 Early Hints: "
         << (whole ? QStringLiteral("whole at %1 s").arg(seconds(watch.now()))
                   : QStringLiteral("%1 tiles in 120 s")
                         .arg(std::count_if(view.cbegin(), view.cend(),
                                            [&](const MapTileId &t) { return watch.drawn(t); })))
-        << "; " << server.requestCount() << " requests (" << over10 << " over HTTP/1.0); " << statisticsOf(loader)
+        << "; " << server.requestCount() << " requests on " << connections.size()
+        << " connections; " << statisticsOf(loader)
         << "; " << logged(rig.log) << "; load average " << loadAverage() << "\n";
     out.flush();
 }

@@ -1,7 +1,7 @@
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileCurlFetch.h"
 #include "platform/kits/map/MapTileDecoder.h"
-#include "platform/kits/map/MapTileHttp10Fetch.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
 #include "support/LogCapture.h"
@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -107,6 +108,8 @@ private:
     LoopbackHttpServer m_elsewhere;
     // A host over TLS.
     LoopbackHttpServer m_tls;
+    // A host over TLS whose certificate has expired.
+    LoopbackHttpServer m_expiredTls;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     MapTileSource source(const QString &suffix = u"tiles/{z}/{x}/{y}.png"_qs) const
@@ -153,6 +156,8 @@ private slots:
         if (QSslSocket::supportsSsl()) {
             m_tls.encryptWith(loopbackServerTls());
             QVERIFY(m_tls.listen());
+            m_expiredTls.encryptWith(loopbackExpiredServerTls());
+            QVERIFY(m_expiredTls.listen());
         }
     }
     void init()
@@ -160,6 +165,7 @@ private slots:
         m_server.reset();
         m_elsewhere.reset();
         m_tls.reset();
+        m_expiredTls.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
@@ -168,6 +174,7 @@ private slots:
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_elsewhere);
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_tls);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_expiredTls);
     }
 
     void requestGoesToTheTemplateAddress()
@@ -257,6 +264,14 @@ private slots:
         QTest::newRow("forbidden") << ScriptedAnswer::raw(403, "blocked") << false << 1 << QString();
         QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops") << true << 1 << QString();
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << 1 << QString();
+        // A reset cuts an answer off, announced or not; here a picture of
+        // which half does not decode.
+        const ScriptedAnswer picture = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png");
+        QTest::newRow("reset-mid-body") << picture.resetMidBody() << true << 1 << QString();
+        // Qt 6.4 ends a body of no announced length at the connection's
+        // end, orderly or not, and tells no reset: the half picture is taken
+        // for the answer.
+        QTest::newRow("reset-mid-body-until-close") << picture.untilClose().resetMidBody() << true << 1 << QString();
         // The status speaks first: a failure that passes, whatever comes
         // with it, never taken for a picture that is no tile.
         QTest::newRow("unavailable-without-a-page") << ScriptedAnswer::empty(503) << true << 1 << QString();
@@ -324,6 +339,7 @@ private slots:
         QVERIFY(!cache.readDiskAndWait(source().tileUrl(tile)));
 
         if (passing) {
+            QEXPECT_FAIL("reset-mid-body-until-close", "Qt 6.4 takes a reset for the end of a body of no length", Abort);
             QTRY_VERIFY((m_server.release(), !loader.cachedTile(tile).isNull()));
         } else {
             QCOMPARE(requestsFor(tile), requestsPerTry);
@@ -597,9 +613,9 @@ private slots:
     // A server may send interim heads (103 Early Hints) before its answer:
     // no answer yet, though Qt 6.4 takes one for the answer and reads
     // nothing past it. Once it does, that tile is asked for again at once,
-    // and every later tile of the server is asked for the first time, over
-    // HTTP/1.0 on a connection of the loader's own, whose answer is read
-    // past any interim heads within bounds of its own; the final status then
+    // and every later tile of the server is asked for the first time,
+    // through libcurl on connections of the loader's own, whose answer is
+    // read past any interim heads within bounds of its own; the final status then
     // speaks as always. What breaks those bounds is the server's fault,
     // refused at once, never waited on. Each row: what the tile's requests
     // get in turn (the last one every later request), whether it is drawn,
@@ -630,8 +646,29 @@ private slots:
         // A failure that passes: asked for again after the retry pause.
         const ScriptedAnswer busy = ScriptedAnswer::raw(503, webServerPage, "text/html").afterInterim(103);
         QTest::newRow("103-then-unavailable") << QList{busy, busy, good.afterInterim(103)} << true << 3 << QString();
+        // A length shorter than what comes: the answer ends at its length.
+        ScriptedAnswer shorter = good;
+        shorter.body += QByteArray(1000, 'x');
+        shorter.headers.append({"Content-Length", QByteArray::number(good.body.size())});
+        QTest::newRow("103-then-a-length-shorter-than-the-body") << once(shorter) << true << 2 << QString();
+        const ScriptedAnswer largePage = ScriptedAnswer::raw(503, webServerPage.repeated(20'000), "text/html").afterInterim(103);
+        QTest::newRow("103-then-unavailable-with-a-page-of-3-MB") << QList{largePage, largePage, good.afterInterim(103)}
+                                                                  << true << 3 << QString();
         const ScriptedAnswer cut = good.cutShort().afterInterim(103);
         QTest::newRow("103-then-cut-short") << QList{cut, cut, good.afterInterim(103)} << true << 3 << QString();
+        // A reset cuts an answer off, announced or not: only an orderly close
+        // ends a body of no announced length. Here a picture of which half
+        // does not decode.
+        const ScriptedAnswer picture = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png");
+        for (const auto &[name, reset] : {std::pair{"103-then-reset-after-head", picture.resetAfterHead()},
+                                          std::pair{"103-then-reset-mid-body", picture.resetMidBody()},
+                                          std::pair{"103-then-reset-after-head-until-close",
+                                                    picture.untilClose().resetAfterHead()},
+                                          std::pair{"103-then-reset-mid-body-until-close",
+                                                    picture.untilClose().resetMidBody()}}) {
+            QTest::newRow(name) << QList{reset.afterInterim(103), reset.afterInterim(103), good.afterInterim(103)}
+                                << true << 3 << QString();
+        }
         // Followed on a connection of its own, to another server.
         QTest::newRow("103-then-redirect-to-another-server")
             << once(redirectTo("http://127.0.0.1:" + QByteArray::number(m_elsewhere.port()) + "/moved/1/0/0.png"))
@@ -652,19 +689,30 @@ private slots:
         gzip.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
         QTest::newRow("103-then-gzip") << once(gzip) << false << 2
                                        << u"a map tile answer in an encoding not asked for was refused"_qs;
-        QTest::newRow("103-then-chunked-tile") << once(good.chunked()) << false << 2
-                                               << u"a map tile answer in a transfer encoding not asked for was refused"_qs;
+        // Over HTTP/1.1 a chunked body is read, as Qt reads one; another
+        // transfer coding was not asked for.
+        QTest::newRow("103-then-chunked-tile") << once(good.chunked()) << true << 2 << QString();
+        ScriptedAnswer gzipCoded = good.untilClose();
+        gzipCoded.headers.append({QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("gzip")});
+        QTest::newRow("103-then-a-transfer-coding-not-asked-for")
+            << once(gzipCoded) << false << 2 << u"a map tile answer in a transfer encoding not asked for was refused"_qs;
         QTest::newRow("103-then-svg") << once(ScriptedAnswer::raw(200, svgTileStart + "</svg>", "image/png")) << false
                                       << 2 << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
         // Hostile heads.
         QTest::newRow("endless-interim-heads") << QList{good.afterInterim(103, 1000)} << false << 2
                                                << u"a map tile answer with more than 4 interim heads was refused"_qs;
         ScriptedAnswer wide = good;
-        wide.headers.append({"X-Padding", QByteArray(MapTileHttp10Fetch::maximumHeadBytes, 'a')});
+        wide.headers.append({"X-Padding", QByteArray(MapTileCurlFetch::maximumHeadBytes, 'a')});
         QTest::newRow("103-then-a-head-over-16-KiB") << once(wide) << false << 2
                                                      << u"a map tile answer whose head is longer than 16384 bytes was refused"_qs;
+        // A field that never ends: refused once the bound has come, not
+        // read to its end.
+        ScriptedAnswer endless = good;
+        endless.headers.append({"X-Padding", QByteArray(20'000'000, 'a')});
+        QTest::newRow("103-then-a-field-of-20-MB") << once(endless) << false << 2
+                                                   << u"a map tile answer whose head is longer than 16384 bytes was refused"_qs;
         ScriptedAnswer tall = good;
-        for (int line = 0; line < MapTileHttp10Fetch::maximumHeadLines; ++line)
+        for (int line = 0; line < MapTileCurlFetch::maximumHeadLines; ++line)
             tall.headers.append({"X-Line-" + QByteArray::number(line), "a"});
         QTest::newRow("103-then-a-head-of-over-100-lines") << once(tall) << false << 2
                                                            << u"a map tile answer whose head is longer than 100 lines was refused"_qs;
@@ -723,12 +771,12 @@ private slots:
             sent.append({request, &m_server});
         for (const RecordedRequest &request : m_elsewhere.requests())
             sent.append({request, &m_elsewhere});
-        QCOMPARE(sent.first().first.version, QByteArray("HTTP/1.1"));
         for (const auto &[again, server] : sent.mid(1)) {
-            QCOMPARE(again.version, QByteArray("HTTP/1.0"));
+            QCOMPARE(again.version, QByteArray("HTTP/1.1"));
             QCOMPARE(again.header("Host"), std::optional<QByteArray>("127.0.0.1:" + QByteArray::number(server->port())));
             QCOMPARE(again.header("Accept-Encoding"), std::optional<QByteArray>("identity"));
-            QCOMPARE(again.header("Connection"), std::optional<QByteArray>("close"));
+            // Its connection is kept for the next tile.
+            QVERIFY(!again.header("Connection").value_or(QByteArray()).toLower().contains("close"));
             QCOMPARE(again.header("Accept"), std::optional<QByteArray>("image/png,image/*;q=0.8"));
             QVERIFY(again.header("User-Agent").value_or(QByteArray()).startsWith("Zuvel/"));
         }
@@ -736,62 +784,84 @@ private slots:
         const quint64 cap = MapTileLoader::maximumTileBytes;
         QVERIFY2(loader.statistics().bytesReceived < cap + cap / 4, qPrintable(QString::number(loader.statistics().bytesReceived)));
 
-        // A later tile of the server goes over HTTP/1.0 at once.
+        // A later tile of the server goes through libcurl at once: Qt would
+        // have asked it twice.
         const MapTileId next{1, 1, 0};
         QVERIFY(load(loader, next));
         QCOMPARE(requestsFor(next), 1);
-        QCOMPARE(m_server.requests("GET", "/tiles/1/1/0.png").first().version, QByteArray("HTTP/1.0"));
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
         // Said once of the server, never of each tile.
         QCOMPARE(serverLines(log),
-                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for over HTTP/1.0"_qs});
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
         QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
     }
 
-    // The same over TLS: the loader's own HTTP/1.0 goes over TLS to an
-    // https server with the default configuration, so only a certificate
-    // the system trusts, of the server's own name, is let speak; a redirect
+    // The same over TLS: the loader's own requests go over TLS to an https
+    // server, trusting what Qt's default configuration trusts, so only a
+    // certificate the system trusts, of the server's own name and within
+    // its dates, is let speak; a redirect
     // from https to http is not followed. Each row: whether the tile's
     // server is the TLS one, where its answer after the interim head
-    // redirects (empty: none), whether the certificate is trusted, whether
-    // the tile is drawn, and what the log says of it.
+    // redirects (empty: none), how the tile's answer ends when it does not
+    // redirect (empty: by its length; "close": by an orderly close; "reset":
+    // by a reset half-way, its length not announced), whether the
+    // certificate is trusted, whether the tile is drawn, and what the log
+    // says of it; a certificate refused has a line of its own.
     void interimHeadsOverTls_data()
     {
         QTest::addColumn<bool>("httpsSource");
         QTest::addColumn<QByteArray>("redirect");
+        QTest::addColumn<QByteArray>("ending");
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<bool>("drawn");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("certificateRefused");
 
         const QByteArray tls = QByteArray::number(m_tls.port());
-        QTest::newRow("https-server") << true << QByteArray() << true << true << QString();
-        QTest::newRow("redirected-to-https") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png" << true
-                                             << true << QString();
+        QTest::newRow("https-server") << true << QByteArray() << QByteArray() << true << true << QString() << false;
+        QTest::newRow("https-server-until-close") << true << QByteArray() << QByteArray("close") << true << true
+                                                  << QString() << false;
+        // A failure in passing, not a picture cut short.
+        QTest::newRow("https-server-reset-mid-body-until-close")
+            << true << QByteArray() << QByteArray("reset") << true << false << QString() << false;
+        QTest::newRow("redirected-to-https") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
+                                             << QByteArray() << true << true << QString() << false;
         // Failures in passing: the network's as likely as the server's.
         QTest::newRow("redirected-to-https-not-trusted") << false << "https://127.0.0.1:" + tls + "/moved/1/0/0.png"
-                                                         << false << false << QString();
+                                                         << QByteArray() << false << false << QString() << true;
+        QTest::newRow("redirected-to-https-expired")
+            << false << "https://127.0.0.1:" + QByteArray::number(m_expiredTls.port()) + "/moved/1/0/0.png"
+            << QByteArray() << true << false << QString() << true;
         QTest::newRow("redirected-to-https-under-another-name")
-            << false << "https://localhost:" + tls + "/moved/1/0/0.png" << true << false << QString();
+            << false << "https://localhost:" + tls + "/moved/1/0/0.png" << QByteArray() << true << false << QString()
+            << true;
         QTest::newRow("https-server-redirecting-to-http")
-            << true << "http://127.0.0.1:" + QByteArray::number(m_server.port()) + "/moved/1/0/0.png" << true << false
-            << u"a map tile answer redirected where it may not be followed was refused"_qs;
+            << true << "http://127.0.0.1:" + QByteArray::number(m_server.port()) + "/moved/1/0/0.png" << QByteArray()
+            << true << false << u"a map tile answer redirected where it may not be followed was refused"_qs << false;
     }
     void interimHeadsOverTls()
     {
         QFETCH(bool, httpsSource);
         QFETCH(QByteArray, redirect);
+        QFETCH(QByteArray, ending);
         QFETCH(bool, trusted);
         QFETCH(bool, drawn);
         QFETCH(QString, logged);
+        QFETCH(bool, certificateRefused);
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS here");
         const MapTileId tile{1, 0, 0};
         LoopbackHttpServer &origin = httpsSource ? m_tls : m_server;
-        const ScriptedAnswer answer = redirect.isEmpty()
-                                          ? ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png")
-                                          : redirectTo(redirect);
+        ScriptedAnswer answer = redirect.isEmpty()
+                                    ? ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png")
+                                    : redirectTo(redirect);
+        if (ending == "close")
+            answer = answer.untilClose();
+        else if (ending == "reset")  // a picture of which half does not decode
+            answer = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png").untilClose().resetMidBody();
         origin.on("GET", "/tiles/1/0/0.png", answer.afterInterim(103));
         m_tls.onPathsUnder("GET", "/moved/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        m_expiredTls.onPathsUnder("GET", "/moved/", [](const RecordedRequest &r) { return tileAnswer(r); });
         std::optional<TrustedLoopbackCertificate> trust;
         if (trusted)
             trust.emplace();
@@ -803,17 +873,53 @@ private slots:
         QTRY_VERIFY(loader.pendingCount() == 0);
         QCOMPARE(!loader.cachedTile(tile).isNull(), drawn);
         QCOMPARE(loader.statistics().networkFailures, drawn ? 0u : 1u);
-        // Asked for by Qt, then over HTTP/1.0 (where TLS let it).
+        // Asked for by Qt, then through libcurl (where TLS let it).
         const QList<RecordedRequest> asked = origin.requests("GET", "/tiles/1/0/0.png");
         QCOMPARE(asked.size(), 2);
-        QCOMPARE(asked.last().version, QByteArray("HTTP/1.0"));
         const QList<RecordedRequest> moved = m_tls.requests("GET", "/moved/1/0/0.png");
         QCOMPARE(moved.size(), drawn && !redirect.isEmpty() ? 1 : 0);
-        if (!moved.isEmpty())
-            QCOMPARE(moved.first().version, QByteArray("HTTP/1.0"));
+        QCOMPARE(m_expiredTls.requestCount(), 0);
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
+        static const QRegularExpression refusedLine(
+            QStringLiteral("^zuvel\\.platform\\.map: a map tile server's certificate was refused: \\S"));
+        QCOMPARE(log.text().split(u'\n').filter(refusedLine).size(), certificateRefused ? 1 : 0);
         QCOMPARE(serverLines(log),
-                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for over HTTP/1.0"_qs});
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+    }
+
+    // Past interim heads, the loader's own requests keep their connections
+    // alive: a second view of 20 tiles comes on fewer connections than
+    // tiles, each of a lane's requests taking one freed by the last.
+    void tilesPastInterimHeadsShareConnections()
+    {
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        const auto view = [](int z) {
+            QList<MapTileId> tiles;
+            for (int x = 0; x < 5; ++x) {
+                for (int y = 0; y < 4; ++y)
+                    tiles.append(MapTileId{z, x, y});
+            }
+            return tiles;
+        };
+        const auto whole = [&loader](const QList<MapTileId> &tiles) {
+            return std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) { return !loader.cachedTile(t).isNull(); });
+        };
+        const QList<MapTileId> first = view(5);
+        loader.setWantedTiles(first, int(first.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(whole(first), 10000);
+        const int before = m_server.requestCount();
+        const QList<MapTileId> second = view(6);
+        loader.setWantedTiles(second, int(second.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(whole(second), 10000);
+        const QList<RecordedRequest> asked = m_server.requests().mid(before);
+        QCOMPARE(asked.size(), second.size());
+        QSet<int> connections;
+        for (const RecordedRequest &request : asked)
+            connections.insert(request.connection);
+        QVERIFY2(connections.size() < second.size(), qPrintable(QString::number(connections.size())));
+        QCOMPARE(loader.statistics().networkFailures, 0u);
     }
 
     void failedTileIsAskedForAgainAfterAPause()

@@ -310,8 +310,8 @@ private slots:
 
     // A server that sends interim heads (103 Early Hints) before each
     // answer, which Qt 6.4 stops at: the view is drawn within a moment all
-    // the same, each tile asked for twice at most (by Qt, then over
-    // HTTP/1.0) and none of it taken for a failure; the log says so once.
+    // the same, each tile asked for twice at most (by Qt, then through
+    // libcurl) and none of it taken for a failure; the log says so once.
     void viewBehindInterimHeadsComesAtOnce_data()
     {
         QTest::addColumn<int>("interimHeads");
@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(loader.statistics().networkFailures, 0u);
         QCOMPARE(mapLines(log), QStringList());
         QCOMPARE(serverLines(log),
-                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for over HTTP/1.0"_qs});
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
     }
 
     // A view that stands still costs nothing, whatever size its server

@@ -37,6 +37,33 @@ inline QSslConfiguration loopbackServerTls()
     return configuration;
 }
 
+// A certificate of 127.0.0.1 issued by the loopback certificate, valid in
+// the year 2000 only, and its key: trusted as the loopback certificate is,
+// its name right, and expired.
+inline QSslConfiguration loopbackExpiredServerTls()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(QByteArrayLiteral("-----BEGIN CERTIFICATE-----\n"
+                                                                        "MIIBWTCB/6ADAgECAgECMAoGCCqGSM49BAMCMBQxEjAQBgNVBAMMCTEyNy4wLjAu\n"
+                                                                        "MTAeFw0wMDAxMDEwMDAwMDBaFw0wMTAxMDEwMDAwMDBaMBQxEjAQBgNVBAMMCTEy\n"
+                                                                        "Ny4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABD94qzb2b1WhAQ4FX2f1\n"
+                                                                        "B3gSLJGktHoOOOeuvtOSEnx5DS/tmwCCJzsMxHhC7sMt8v2jgs0zei8xD0Gf3irM\n"
+                                                                        "qX+jQjBAMA8GA1UdEQQIMAaHBH8AAAEwDAYDVR0TAQH/BAIwADAfBgNVHSMEGDAW\n"
+                                                                        "gBT1bDcstckXZWVBK5+y8eRPWVCSnTAKBggqhkjOPQQDAgNJADBGAiEA8DTXEgaa\n"
+                                                                        "huGll8w+mx/yuJjohVbnmuSx+KZpVHxCtdYCIQCwJgYMdG01xE/eKFcEt3jACrwO\n"
+                                                                        "CfeiL4k2CEn97xWVxw==\n"
+                                                                        "-----END CERTIFICATE-----\n"),
+                                                      QSsl::Pem));
+    configuration.setPrivateKey(QSslKey(QByteArrayLiteral("-----BEGIN PRIVATE KEY-----\n"
+                                                          "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgOx6VInzjfYqN+HPD\n"
+                                                          "1hbbJW0QTXsY06TfkUDp23DieruhRANCAAQ/eKs29m9VoQEOBV9n9Qd4EiyRpLR6\n"
+                                                          "Djjnrr7TkhJ8eQ0v7ZsAgic7DMR4Qu7DLfL9o4LNM3ovMQ9Bn94qzKl/\n"
+                                                          "-----END PRIVATE KEY-----\n"),
+                                        QSsl::Ec, QSsl::Pem));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
+}
+
 // While it lives, every TLS client of the process trusts the loopback
 // certificate, as it would a certificate authority of the system's.
 class TrustedLoopbackCertificate

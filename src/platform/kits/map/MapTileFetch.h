@@ -5,7 +5,7 @@
 #include <QString>
 
 // One request for a map tile and its answer, as MapTileLoader reads it,
-// whichever way it was asked for (MapTileReplyFetch, MapTileHttp10Fetch):
+// whichever way it was asked for (MapTileReplyFetch, MapTileCurlFetch):
 // the final head only (a redirect followed, or an interim head, is none),
 // then the bytes as they come, then the end, every byte handed over with a
 // bytesCame() before it. Deleted, it stops at once and signals nothing

@@ -3,8 +3,9 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileCurlFetch.h"
+#include "platform/kits/map/MapTileCurlSession.h"
 #include "platform/kits/map/MapTileDecoder.h"
-#include "platform/kits/map/MapTileHttp10Fetch.h"
 #include "platform/kits/map/MapTileReplyFetch.h"
 
 #include <QDateTime>
@@ -230,7 +231,7 @@ void MapTileLoader::send(const MapTileSchedule::Ask &ask)
     const MapTileMemory::Host *host = m_cache->memory().findHost(m_host);
     MapTileFetch *fetch = nullptr;
     if (host && host->sendsInterimHeads)
-        fetch = new MapTileHttp10Fetch(request, fetchBufferBytes, this);
+        fetch = curlFetch(request);
     else
         fetch = new MapTileReplyFetch(NetworkAccess::mapTiles(ask.lane)->get(request), fetchBufferBytes, this);
     m_fetches.insert(ask.answer, Fetch{ask.tile, ask.urgent, fetch, false, 0, {}});
@@ -326,7 +327,7 @@ void MapTileLoader::finishFetch(AnswerId id)
         refuse(id, fetch->refusal());
         return;
     case MapTileFetch::End::InterimHead:
-        askOverHttp10(id);
+        askPastInterimHeads(id);
         return;
     case MapTileFetch::End::Whole:
     case MapTileFetch::End::Failed:
@@ -341,23 +342,29 @@ void MapTileLoader::finishFetch(AnswerId id)
         decode(ended.tile, ended.body, fetch);
 }
 
-void MapTileLoader::askOverHttp10(AnswerId id)
+void MapTileLoader::askPastInterimHeads(AnswerId id)
 {
     const auto it = m_fetches.find(id);
     // Qt 6.4 skips an interim 100 only: any other 1xx is its final status,
-    // and the answer behind it is left unread. HTTP/1.0 on a connection of
-    // the loader's own reads past it.
+    // and the answer behind it is left unread. libcurl reads past it.
     MapTileMemory::Host &host = m_cache->memory().host(m_host);
     if (!host.sendsInterimHeads) {
         host.sendsInterimHeads = true;
-        qCInfo(lcMapTiles) << "the map tile server sends interim heads; its tiles are asked for over HTTP/1.0";
+        qCInfo(lcMapTiles) << "the map tile server sends interim heads; its tiles are asked for through libcurl";
     }
     // The same answer to the schedule, its deadline running on from the
     // first request, as across a redirect.
     drop(it->fetch);
     ++m_statistics.networkRequests;
-    it->fetch = new MapTileHttp10Fetch(request(it->tile, it->urgent), fetchBufferBytes, this);
+    it->fetch = curlFetch(request(it->tile, it->urgent));
     watch(id, it->fetch);
+}
+
+MapTileFetch *MapTileLoader::curlFetch(const QNetworkRequest &request)
+{
+    if (!m_curl)
+        m_curl = new MapTileCurlSession(this);
+    return new MapTileCurlFetch(request, fetchBufferBytes, m_curl, this);
 }
 
 void MapTileLoader::decode(const MapTileId &tile, const QByteArray &bytes, const MapTileFetch *fetch)

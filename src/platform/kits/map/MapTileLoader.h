@@ -14,6 +14,7 @@
 #include <QTimer>
 
 class MapTileCache;
+class MapTileCurlSession;
 class MapTileFetch;
 class QNetworkRequest;
 
@@ -35,8 +36,9 @@ class QNetworkRequest;
 // Tiles go through Qt's network access (MapTileReplyFetch) unless their
 // server sends interim heads (103 Early Hints), which Qt 6.4 takes for the
 // answer: once it is seen to, that tile and every later one of that server
-// go over HTTP/1.0 (MapTileHttp10Fetch), for the process. Either is a
-// MapTileFetch, read the same way.
+// go through libcurl (MapTileCurlFetch, on the loader's one session of
+// kept-alive connections), for the process. Either is a MapTileFetch, read
+// the same way.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
@@ -154,9 +156,10 @@ private:
     [[nodiscard]] QNetworkRequest request(const MapTileId &tile, bool urgent) const;
     // Reads the answer's fetch from now on.
     void watch(AnswerId id, MapTileFetch *fetch);
-    // Qt read an interim head for the answer: its server's tiles go over
-    // HTTP/1.0 from now on, this one at once.
-    void askOverHttp10(AnswerId id);
+    // Qt read an interim head for the answer: its server's tiles go
+    // through libcurl from now on, this one at once.
+    void askPastInterimHeads(AnswerId id);
+    [[nodiscard]] MapTileFetch *curlFetch(const QNetworkRequest &request);
     void checkHead(AnswerId id);
     void readFetched(AnswerId id);
     void finishFetch(AnswerId id);
@@ -177,6 +180,8 @@ private:
     QSet<MapTileId> m_loading;  // read from disk
     QHash<AnswerId, Fetch> m_fetches;
     QTimer m_wakeTimer;
+    // Made when the first tile goes through libcurl.
+    MapTileCurlSession *m_curl = nullptr;
     bool m_watching = false;
     int m_keptSide = defaultKeptSide;
     Statistics m_statistics;

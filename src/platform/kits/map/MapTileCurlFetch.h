@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/kits/map/MapTileFetch.h"
+
+#include <QList>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QPointer>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+class MapTileCurlSession;
+
+// A tile asked for with libcurl over HTTP/1.1 on the session's kept-alive
+// connections (TLS for https, the peer's certificate and name verified
+// against the system's authorities and those Qt's default configuration
+// adds; through the proxy a QTcpSocket would take, none from the
+// environment): for a server whose interim heads Qt cannot read past; curl
+// reads past them.
+//
+// Bounds of its own, kept as curl hands over each line of a head (curl
+// itself holds no line past 100 KiB): the heads of an answer, interim ones
+// included, at most maximumHeadBytes and maximumHeadLines together, at most
+// maximumInterimHeads of them, each status line "HTTP/1.x NNN ..." and each
+// field well formed (none folded, one length at most). Curl inflates
+// nothing and reads a chunked body within bounds of its own; another
+// transfer coding was not asked for. Of the body the fetch holds at most
+// bufferBytes unread (and one write of curl's past it), pausing the
+// transfer until it is read. A 301, 302, 303, 307 or 308 with a Location is
+// followed as a new transfer, at most the request's
+// maximumRedirectsAllowed() times, never from https to http nor to another
+// scheme. What breaks these rules is the server's fault: the fetch ends
+// refused, saying how. A reset, an answer cut short of its announced
+// length or its last chunk, a certificate refused: failed, in passing (a
+// server's certificate refused is logged, once a session).
+class MapTileCurlFetch final : public MapTileFetch
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 maximumHeadBytes = 16 * 1024;
+    static constexpr int maximumHeadLines = 100;
+    static constexpr int maximumInterimHeads = 4;
+
+    MapTileCurlFetch(const QNetworkRequest &request, qint64 bufferBytes, MapTileCurlSession *session,
+                     QObject *parent = nullptr);
+    ~MapTileCurlFetch() override;
+    Q_DISABLE_COPY_MOVE(MapTileCurlFetch)
+
+    [[nodiscard]] int status() const override { return m_told ? m_status : 0; }
+    [[nodiscard]] qint64 announcedLength() const override { return m_told ? m_length : -1; }
+    [[nodiscard]] QByteArray header(const QByteArray &name) const override;
+    [[nodiscard]] qint64 bytesAvailable() const override { return m_body.size(); }
+    [[nodiscard]] QByteArray read(qint64 most) override;
+
+private:
+    void start(const QUrl &url);
+    void stop();
+    static size_t headArrived(char *bytes, size_t size, size_t count, void *fetch);
+    static size_t bodyArrived(char *bytes, size_t size, size_t count, void *fetch);
+    // False when the line breaks a rule; m_refusal then says which.
+    bool takeHeadLine(QByteArray line);
+    bool takeStatusLine(const QByteArray &line);
+    bool takeField(const QByteArray &line);
+    bool headEnded();
+    void transferDone(CURLcode result);
+    void end(End end, const QString &refusal = {});
+
+    QNetworkRequest m_request;
+    qint64 m_bufferBytes;
+    QPointer<MapTileCurlSession> m_session;
+    CURL *m_easy = nullptr;
+    curl_slist *m_requestFields = nullptr;
+    QUrl m_url;
+    int m_redirects = 0;
+    bool m_done = false;
+
+    // The heads read so far of this request.
+    qint64 m_headBytes = 0;
+    int m_headLines = 0;
+    int m_interimHeads = 0;
+    int m_status = 0;
+    bool m_told = false;
+    QList<QPair<QByteArray, QByteArray>> m_fields;
+    qint64 m_length = -1;
+    QUrl m_redirectTo;
+    QString m_refusal;
+
+    QByteArray m_body;  // came, unread
+    bool m_paused = false;
+    char m_error[CURL_ERROR_SIZE] = {};  // what curl says of a failure
+};

@@ -1,0 +1,131 @@
+#include "platform/kits/map/MapTileCurlSession.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <mutex>
+
+MapTileCurlSession::MapTileCurlSession(QObject *parent)
+    : QObject(parent)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_multi = curl_multi_init();
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &MapTileCurlSession::socketChanged);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &MapTileCurlSession::timerChanged);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+MapTileCurlSession::~MapTileCurlSession()
+{
+    for (auto it = m_transfers.cbegin(); it != m_transfers.cend(); ++it)
+        curl_multi_remove_handle(m_multi, it.key());
+    m_transfers.clear();
+    curl_multi_cleanup(m_multi);
+    for (const Watch &watch : std::as_const(m_watches)) {
+        delete watch.read;
+        delete watch.write;
+    }
+}
+
+void MapTileCurlSession::add(CURL *easy, Done done)
+{
+    m_transfers.insert(easy, std::move(done));
+    curl_multi_add_handle(m_multi, easy);
+}
+
+void MapTileCurlSession::remove(CURL *easy)
+{
+    if (m_transfers.remove(easy))
+        curl_multi_remove_handle(m_multi, easy);
+}
+
+void MapTileCurlSession::resume(CURL *easy)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, easy] {
+            if (m_transfers.contains(easy)) {
+                curl_easy_pause(easy, CURLPAUSE_CONT);
+                collect();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+int MapTileCurlSession::socketChanged(CURL *, curl_socket_t socket, int what, void *session, void *)
+{
+    static_cast<MapTileCurlSession *>(session)->watch(socket, what);
+    return 0;
+}
+
+int MapTileCurlSession::timerChanged(CURLM *, long milliseconds, void *session)
+{
+    auto *self = static_cast<MapTileCurlSession *>(session);
+    if (milliseconds < 0)
+        self->m_timer.stop();
+    else
+        self->m_timer.start(int(milliseconds));
+    return 0;
+}
+
+void MapTileCurlSession::watch(curl_socket_t socket, int what)
+{
+    Watch &watch = m_watches[socket];
+    // Curl may change its mind inside a notifier's own signal.
+    const auto let = [](QSocketNotifier *&notifier) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            notifier = nullptr;
+        }
+    };
+    const bool reading = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool writing = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    if (!reading)
+        let(watch.read);
+    if (!writing)
+        let(watch.write);
+    if (reading && !watch.read) {
+        watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(watch.read, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_IN); });
+    }
+    if (writing && !watch.write) {
+        watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+        connect(watch.write, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_OUT); });
+    }
+    if (what == CURL_POLL_REMOVE)
+        m_watches.remove(socket);
+}
+
+void MapTileCurlSession::act(curl_socket_t socket, int events)
+{
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    collect();
+}
+
+void MapTileCurlSession::collect()
+{
+    QPointer<MapTileCurlSession> alive(this);
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL *easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        const auto it = m_transfers.find(easy);
+        if (it == m_transfers.end())
+            continue;
+        const Done done = std::move(it.value());
+        m_transfers.erase(it);
+        curl_multi_remove_handle(m_multi, easy);
+        done(result);
+        if (!alive)
+            return;
+    }
+}

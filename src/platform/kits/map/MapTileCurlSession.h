@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <utility>
+
+class QSocketNotifier;
+
+// One libcurl multi handle driven from Qt's event loop: curl's sockets are
+// watched by QSocketNotifiers, its timer is a QTimer. Its transfers share
+// its connections, kept alive between them.
+class MapTileCurlSession final : public QObject
+{
+    Q_OBJECT
+public:
+    // With curl's result, once a transfer ends.
+    using Done = std::function<void(CURLcode)>;
+
+    explicit MapTileCurlSession(QObject *parent = nullptr);
+    ~MapTileCurlSession() override;
+    Q_DISABLE_COPY_MOVE(MapTileCurlSession)
+
+    void add(CURL *easy, Done done);
+    // Removes a transfer, ended or not: its done is never called.
+    void remove(CURL *easy);
+    // A paused transfer goes on, from the next turn of the event loop.
+    void resume(CURL *easy);
+    // True the first time a certificate of host is refused: it is told
+    // once, not for each of its tiles.
+    [[nodiscard]] bool firstRefusalOf(const QString &host) { return !std::exchange(m_refusedHosts[host], true); }
+
+private:
+    struct Watch
+    {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+    };
+
+    static int socketChanged(CURL *easy, curl_socket_t socket, int what, void *session, void *);
+    static int timerChanged(CURLM *multi, long milliseconds, void *session);
+    void watch(curl_socket_t socket, int what);
+    void act(curl_socket_t socket, int events);
+    void collect();
+
+    CURLM *m_multi = nullptr;
+    QTimer m_timer;
+    QHash<curl_socket_t, Watch> m_watches;
+    QHash<CURL *, Done> m_transfers;
+    QHash<QString, bool> m_refusedHosts;
+};
