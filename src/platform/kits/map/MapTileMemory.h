@@ -113,7 +113,7 @@ public:
         };
         QHash<QString, Failure> failedSinceAnswer;
         // It sends interim heads, which Qt cannot read past: its tiles are
-        // asked for over HTTP/1.0.
+        // asked for through libcurl.
         bool sendsInterimHeads = false;
         // What the link to it is like, as every map's answers found it:
         // silences of answers that came on afterwards while the link
