@@ -543,6 +543,7 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
             // The failures since the server last answered were its, not the
             // tiles': they wait for its probe, their count as it was.
             for (Failing &failing : m_failing) {
+                failing.awaySince = failing.awaySince || failing.failures > 0 || failing.lastFailAtMs >= 0;
                 const bool answeredSince = std::any_of(m_answered.cbegin(), m_answered.cend(), [&failing](const auto &a) {
                     return a.first >= failing.lastFailAskedAtMs && a.second >= failing.lastFailAtMs;
                 });
@@ -596,7 +597,11 @@ void MapScheduleSimulation::letGo(AnswerId id, MapTileSchedule::Why why)
         // that came on did so after a minute at most): one silent for a
         // minute and a half may be given up.
         const bool longSilence = m_nowMs - answer.lastCameAtMs >= 90 * second;
-        if (m_server.honest() && !m_server.outageWithin(answer.askedAtMs, m_nowMs) && !longSilence)
+        // With nothing of the server come for a deadline before it was
+        // asked and since, the map had nothing to judge the link by but the
+        // deadline.
+        const bool nothingToGoBy = why == Why::NoAnswer && (m_lastBytesAtMs < 0 || m_lastBytesAtMs < answer.askedAtMs - deadline);
+        if (m_server.honest() && !m_server.outageWithin(answer.askedAtMs, m_nowMs) && !longSilence && !nothingToGoBy)
             fail(QStringLiteral("an answer of an honest link was let go (%1: %2 of %3 bytes, %4 ms out)")
                      .arg(QLatin1StringView(nameOf(why)))
                      .arg(body)
@@ -836,6 +841,7 @@ void MapScheduleSimulation::came(AnswerId id, qint64 bytes)
     if (it == m_answers.end())
         return;
     it->second.lastCameAtMs = m_nowMs;
+    m_lastBytesAtMs = m_nowMs;
     qint64 rest = bytes;
     if (!it->second.headTold) {
         Answer &answer = it->second;
@@ -982,7 +988,7 @@ void MapScheduleSimulation::checkPause(const MapTileId &tile)
     // ten minutes after a verdict. Outages, and a server the map took for
     // away since, change what a failure says.
     const auto it = m_failing.constFind(tile);
-    if (it == m_failing.cend() || it->lastFailAtMs < 0 || !m_server.outages.empty()
+    if (it == m_failing.cend() || it->lastFailAtMs < 0 || !m_server.outages.empty() || it->awaySince
         || m_lastAwayAtMs >= it->lastFailAtMs || m_awayFromMs >= 0)
         return;
     const qint64 waited = m_nowMs - it->lastFailAtMs;

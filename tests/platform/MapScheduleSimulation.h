@@ -162,6 +162,9 @@ private:
         qint64 lastFailAtMs = -1;
         qint64 lastFailAskedAtMs = -1;  // when the request that failed was asked
         bool lastFailAlone = false;  // while the server answered a request asked as late
+        // The map took the server for away since it first failed: what it
+        // keeps of the tile's failures is no longer what the tile did.
+        bool awaySince = false;
         qint64 pauseMs = 0;  // the least it waits after it
         qint64 lastAskAtMs = -1;
         qint64 inViewSinceMs = -1;  // -1: not in view
@@ -233,6 +236,7 @@ private:
     qint64 m_asksWhileAway = 0;
     qint64 m_personWhileAway = 0;
     qint64 m_lastAwayAtMs = -1;
+    qint64 m_lastBytesAtMs = -1;  // of any answer
     bool m_lastFailureHadStatus = false;
     int m_longSilencesCut = 0;  // of an honest link  // while the map had the server away, the latest time
     qint64 m_wasted = 0;

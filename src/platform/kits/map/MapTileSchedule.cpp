@@ -808,6 +808,8 @@ void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool pr
     answer.askedAtMs = nowMs;
     answer.lastBytesAtMs = nowMs;
     m_lastAskAtMs = nowMs;
+    if (m_answers.isEmpty())
+        m_outSinceMs = nowMs;
     answer.patienceMs = linkPatience(nowMs);
     m_answers.insert(id, answer);
     ++m_outOnLane[lane];
@@ -1142,6 +1144,11 @@ double MapTileSchedule::turnMs(qint64 nowMs) const
                                             [](const Came &came, qint64 t) { return came.atMs < t; });
         if (first != m_arrivals.cend() && std::next(first) != m_arrivals.cend() && nowMs > first->atMs)
             capacity = std::max(capacity, double(m_bytesCame - std::next(first)->bytesBefore) / double(nowMs - first->atMs));
+        // Or over the last deadline, since answers have been out: a link
+        // that brought one arrival since is one that slow, at the least.
+        const qint64 fromMs = std::max(nowMs - m_settings.deadlineMs, m_outSinceMs);
+        if (nowMs > fromMs)
+            capacity = std::max(capacity, totalRate(fromMs, nowMs + 1) * double(nowMs + 1 - fromMs) / double(nowMs - fromMs));
     }
     if (capacity <= 0)
         return 0;

@@ -364,6 +364,7 @@ private:
     };
     std::deque<Came> m_arrivals;
     qint64 m_lastAskAtMs = -1;
+    qint64 m_outSinceMs = 0;  // since when answers have been out without a break
     qint64 m_bytesCame = 0;
     qint64 m_arrivalsCame = 0;
     // The rates of answers let go while they came, as they were let go: the
