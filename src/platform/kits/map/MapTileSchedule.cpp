@@ -151,6 +151,7 @@ void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
         return;
     noteSilence(nowMs, it->lastBytesAtMs);
     it->received += count;
+    ++it->arrivalCount;
     it->lastBytesAtMs = nowMs;
     it->arrivals.push_back(Arrival{nowMs, it->received});
     // Only the last arrival before the last deadline is needed of those.
@@ -202,7 +203,8 @@ MapTileSchedule::Actions MapTileSchedule::ended(qint64 nowMs, AnswerId id, bool 
         failedInPassing(nowMs, answer);
     } else if (whole) {
         m_decoding.insert(answer.tile);
-        noteRate(nowMs, double(answer.received) / double(std::max<qint64>(nowMs - answer.askedAtMs, 1)));
+        noteRate(nowMs, double(answer.received) / double(std::max<qint64>(nowMs - answer.askedAtMs, 1)),
+                 double(answer.received) / double(std::max(answer.arrivalCount, 1)));
     } else {
         // Cut off after its head: that answer's fault, unless the server
         // has gone quiet.
@@ -388,7 +390,7 @@ void MapTileSchedule::judge(qint64 nowMs)
         // a link without room, slowness is its sharing.
         if (const double best = fastest(nowMs);
             best > 0 && bytesPerMs > 0 && bytesPerMs * farSlower < best && nowMs - answer.lastBytesAtMs < coming
-            && linkHasRoom(nowMs))
+            && comesInBits(answer) && linkHasRoom(nowMs))
             answer.slowSeen = true;
     }
 }
@@ -684,7 +686,7 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
         // for a turn or two waits its turn of the link, and is judged by
         // its silence.
         const bool cameAWhile = nowMs - answer.beganAtMs >= deadline / 4 && nowMs - answer.lastBytesAtMs < coming
-                                && bytesPerMs > 0;
+                                && bytesPerMs > 0 && comesInBits(answer);
         const bool gives = (room && standingOf(answer.tile, nowMs).slow && bytesPerMs * 4 < rates.middle)
                            || answer.slowSeen
                            || (cameAWhile && room && best > 0 && bytesPerMs * farSlower < best)
@@ -1067,9 +1069,9 @@ double MapTileSchedule::fastest(qint64 nowMs) const
     return best;
 }
 
-void MapTileSchedule::noteRate(qint64 nowMs, double bytesPerMs)
+void MapTileSchedule::noteRate(qint64 nowMs, double bytesPerMs, double arrivalBytes)
 {
-    m_rates.push_back(Sample{nowMs, bytesPerMs});
+    m_rates.push_back(Sample{nowMs, bytesPerMs, arrivalBytes});
     while (!m_rates.empty() && (m_rates.front().atMs <= nowMs - 3 * m_settings.deadlineMs || m_rates.size() > 64))
         m_rates.pop_front();
 }
@@ -1173,6 +1175,15 @@ qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
     }
     return std::min(m_settings.missingPauseMs,
                     std::max(draining, qint64(std::max(turnsOfPatience * turn, 1.5 * double(longest)))));
+}
+
+bool MapTileSchedule::comesInBits(const Answer &answer) const
+{
+    // TCP carries a body a segment at a time, and no path's segment is
+    // under 536 bytes: an answer that comes in smaller pieces is written
+    // in bits by its server.
+    constexpr double leastSegmentBytes = 536;
+    return answer.arrivalCount > 0 && double(answer.received) / double(answer.arrivalCount) < leastSegmentBytes;
 }
 
 qint64 MapTileSchedule::stillComing(qint64 nowMs) const

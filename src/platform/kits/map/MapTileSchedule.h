@@ -201,6 +201,7 @@ private:
         int status = 0;
         qint64 announced = -1;
         qint64 received = 0;
+        int arrivalCount = 0;
         qint64 lastBytesAtMs = 0;
         // How long the link's sharing may keep it silent, judged as its
         // silence began (see linkPatience()).
@@ -290,7 +291,7 @@ private:
     [[nodiscard]] double msToDone(const Answer &answer, qint64 nowMs) const;
     // The fastest an answer of the server came lately (bytes a millisecond), 0 when none did.
     [[nodiscard]] double fastest(qint64 nowMs) const;
-    void noteRate(qint64 nowMs, double bytesPerMs);
+    void noteRate(qint64 nowMs, double bytesPerMs, double arrivalBytes);
     // Bytes a millisecond the server brought over [fromMs, toMs).
     [[nodiscard]] double totalRate(qint64 fromMs, qint64 toMs) const;
     // The time the link takes to bring each answer out one more arrival of
@@ -310,6 +311,10 @@ private:
     // How recent an answer's last bytes are while they still come: a turn
     // or two of the link, and at least a sixteenth of a deadline.
     [[nodiscard]] qint64 stillComing(qint64 nowMs) const;
+    // Whether the answer's bytes come in bits, smaller than any TCP
+    // segment: a trickle's, not a share of a link that brings a segment at
+    // a time.
+    [[nodiscard]] bool comesInBits(const Answer &answer) const;
     // The span over which what the link brings is judged: long enough for
     // a few turns of every answer.
     [[nodiscard]] qint64 judgingSpan(qint64 nowMs) const;
@@ -352,6 +357,7 @@ private:
     {
         qint64 atMs;
         double bytesPerMs;
+        double arrivalBytes;  // the size its bytes came in
     };
     std::deque<Sample> m_rates;
     // The server's bytes as they came, over the last two deadlines, with
