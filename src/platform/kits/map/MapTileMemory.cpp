@@ -27,6 +27,8 @@ MapTileMemory::TileState MapTileMemory::standingOf(TileState kept, qint64 nowMs)
         state.untilMs = 0;
     if (state.faults > 0 && faultsAreOld(kept, nowMs))
         state.faults = 0;
+    if (state.verdict && faultsAreOld(kept, nowMs))
+        state.verdict = false;
     if (state.faults == 0) {
         state.slow = false;
         state.alone = false;
@@ -76,7 +78,9 @@ void MapTileMemory::pause(const QString &address, qint64 untilMs, qint64 nowMs)
 {
     prune(nowMs);
     ++m_generation;
-    m_tiles[address].untilMs = untilMs;
+    Tile &tile = m_tiles[address];
+    tile.untilMs = untilMs;
+    tile.verdict = true;
 }
 
 void MapTileMemory::forget(const QString &address)
@@ -108,7 +112,7 @@ void MapTileMemory::prune(qint64 nowMs)
     // A tile waiting for its server is kept as long as a fault would be.
     m_tiles.removeIf([nowMs](const std::pair<const QString &, Tile &> &tile) {
         const Tile &kept = tile.second;
-        return kept.untilMs <= nowMs - (kept.faults ? faultMemoryMs : 0)
+        return kept.untilMs <= nowMs - (kept.faults || kept.verdict ? faultMemoryMs : 0)
                && (!kept.withServer || kept.excusedAtMs <= nowMs - faultMemoryMs);
     });
     m_pruneAt = std::max<qsizetype>(256, 2 * m_tiles.size());

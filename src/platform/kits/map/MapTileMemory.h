@@ -63,6 +63,9 @@ public:
         bool withServer = false;
         bool silentWithServer = false;  // and no status came for it
         qint64 excusedAtMs = 0;
+        // The server spoke on it: it was tried, also once its pause is over
+        // (until that is old news).
+        bool verdict = false;
     };
     [[nodiscard]] TileState state(const QString &address) const { return m_tiles.value(address); }
     // All of it as it stands at nowMs: no pause once over, no faults once

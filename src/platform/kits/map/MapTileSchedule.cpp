@@ -745,7 +745,7 @@ QList<MapTileId> MapTileSchedule::queue(qint64 nowMs) const
 bool MapTileSchedule::isFresh(const MapTileId &tile, qint64 nowMs) const
 {
     const MapTileMemory::TileState standing = standingOf(tile, nowMs);
-    return standing.faults == 0 && !standing.withServer;
+    return standing.faults == 0 && !standing.withServer && !standing.verdict;
 }
 
 qint64 MapTileSchedule::nextWake(qint64 nowMs) const

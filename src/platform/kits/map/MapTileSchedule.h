@@ -253,7 +253,7 @@ private:
     [[nodiscard]] QList<MapTileId> queue(qint64 nowMs) const;
     // The tiles needed, most wanted first.
     [[nodiscard]] QList<MapTileId> needed() const;
-    // Never failed, nor waiting for its server.
+    // Never failed nor spoken on by the server, nor waiting for it.
     [[nodiscard]] bool isFresh(const MapTileId &tile, qint64 nowMs) const;
     [[nodiscard]] qint64 nextWake(qint64 nowMs) const;
 
