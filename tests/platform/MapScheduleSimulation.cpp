@@ -638,8 +638,10 @@ void MapScheduleSimulation::noteFailure(const Answer &answer)
     });
     // (A step behind: what the map knows of a failure as the server goes
     // away is not all the simulation knows.)
-    failing.pauseMs = statedPause(answer.kind, std::max(0, failing.failures - 1));
-    if (!alone && answer.kind != Kind::Missing && answer.kind != Kind::Refused)
+    // A verdict is the server's word on the tile: its status came.
+    const bool verdict = answer.headTold && (answer.kind == Kind::Missing || answer.kind == Kind::Refused);
+    failing.pauseMs = verdict ? missingPause : statedPause(Kind::Broken, std::max(0, failing.failures - 1));
+    if (!alone && !verdict)
         failing.pauseMs = std::min(failing.pauseMs, 2 * pace);
     // An answer that stopped is the tile's own only by what came after it.
     if (answer.kind == Kind::Stalls)
