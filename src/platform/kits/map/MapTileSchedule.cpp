@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -1140,12 +1141,7 @@ double MapTileSchedule::turnMs(qint64 nowMs) const
         size = double(m_bytesCame - oldest.bytesBefore)
                / double(std::max<qint64>(m_arrivalsCame - oldest.arrivalsBefore, 1));
         lastCameAtMs = m_arrivals.back().atMs;
-        // Over what this map has seen of the last quarter deadline, from its
-        // first arrival on.
-        const auto first = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), nowMs - m_settings.deadlineMs / 4,
-                                            [](const Came &came, qint64 t) { return came.atMs < t; });
-        if (first != m_arrivals.cend() && std::next(first) != m_arrivals.cend() && nowMs > first->atMs)
-            capacity = std::max(capacity, double(m_bytesCame - std::next(first)->bytesBefore) / double(nowMs - first->atMs));
+        capacity = std::max(capacity, busyRate(nowMs));
         // Or over the last deadline, since answers have been out: a link
         // that brought one arrival since is one that slow, at the least.
         const qint64 fromMs = std::max(nowMs - m_settings.deadlineMs, m_outSinceMs);
@@ -1159,6 +1155,39 @@ double MapTileSchedule::turnMs(qint64 nowMs) const
     // anything serves no one in turn.
     const qint64 silentSince = std::max(lastCameAtMs, m_lastAskAtMs);
     return nowMs - silentSince <= std::max<qint64>(m_settings.deadlineMs / 4, qint64(4 * turn)) ? turn : 0;
+}
+
+double MapTileSchedule::busyRate(qint64 nowMs) const
+{
+    if (m_busyRateAt == std::pair{nowMs, m_arrivalsCame})
+        return m_busyRate;
+    // The server's bytes over its last arrivals of the last deadline, over
+    // the time the link was bringing them: a gap between two arrivals well
+    // over the usual one is the link idle (a burst, then nothing), and
+    // counts as the usual.
+    constexpr qsizetype looked = 128;
+    auto first = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), nowMs - m_settings.deadlineMs,
+                                  [](const Came &came, qint64 t) { return came.atMs < t; });
+    if (m_arrivals.cend() - first > looked)
+        first = m_arrivals.cend() - looked;
+    std::array<qint64, looked> gaps{};
+    std::size_t count = 0;
+    for (auto it = first; it != m_arrivals.cend() && std::next(it) != m_arrivals.cend(); ++it)
+        gaps[count++] = std::next(it)->atMs - it->atMs;
+    double rate = 0;
+    if (count > 0) {
+        std::array<qint64, looked> sorted = gaps;
+        const auto middle = sorted.begin() + count / 2;
+        std::nth_element(sorted.begin(), middle, sorted.begin() + count);
+        const qint64 most = std::max<qint64>(8 * *middle, 1);
+        qint64 busy = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            busy += std::min(gaps[i], most);
+        rate = double(m_bytesCame - std::next(first)->bytesBefore) / double(std::max<qint64>(busy, 1));
+    }
+    m_busyRateAt = {nowMs, m_arrivalsCame};
+    m_busyRate = rate;
+    return rate;
 }
 
 qint64 MapTileSchedule::linkPatience(qint64 nowMs) const

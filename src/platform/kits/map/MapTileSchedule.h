@@ -298,6 +298,9 @@ private:
     // the size they come in, at the rate they came together over the last
     // deadline; 0 while nothing came.
     [[nodiscard]] double turnMs(qint64 nowMs) const;
+    // What the link brought, bytes a millisecond, over the time it brought
+    // them in the last deadline (its idle spells left out).
+    [[nodiscard]] double busyRate(qint64 nowMs) const;
     // How long an answer that falls silent now may stay so while the link
     // serves the others: many turns, and longer than any silence of its
     // answers that came on lately; 0 while the link brings nothing.
@@ -372,6 +375,8 @@ private:
     qint64 m_lastAskAtMs = -1;
     qint64 m_outSinceMs = 0;  // since when answers have been out without a break
     qint64 m_bytesCame = 0;
+    mutable std::pair<qint64, qint64> m_busyRateAt{-1, -1};  // the time and arrivals it is of
+    mutable double m_busyRate = 0;
     qint64 m_arrivalsCame = 0;
     // The rates of answers let go while they came, as they were let go: the
     // link may carry what they had under way for a while yet, unseen.
