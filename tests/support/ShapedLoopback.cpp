@@ -1,0 +1,351 @@
+#include "support/ShapedLoopback.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The IFB device the packets arriving on loopback go through when the
+// filter is past loopback.
+constexpr char linkDevice[] = "slowlink";
+
+struct State
+{
+    bool entered = false;
+    QString failure;
+    int rate = 0;
+    ShapedLoopback::Placement placement = ShapedLoopback::Placement::PastLoopback;
+    bool linkMade = false;    // the IFB device exists
+    bool redirected = false;  // loopback's arriving packets go through it
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Counted from the kernel's own list: Qt's QThread knows only its own.
+int threadCount()
+{
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(tasks)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+bool writeText(const char *file, const char *text)
+{
+    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t length = ssize_t(std::strlen(text));
+    const bool written = ::write(fd, text, size_t(length)) == length;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return written;
+}
+
+// The process is root in its user namespace, standing for this user and
+// group outside it: tc, run as a child, then keeps the rights it needs
+// over the namespace's network.
+QString mapIds(uid_t uid, gid_t gid)
+{
+    const QByteArray uidMap = "0 " + QByteArray::number(uid) + " 1";
+    const QByteArray gidMap = "0 " + QByteArray::number(gid) + " 1";
+    if (!writeText("/proc/self/setgroups", "deny"))
+        return QStringLiteral("cannot deny setgroups in the user namespace: ") + errnoText(errno);
+    if (!writeText("/proc/self/uid_map", uidMap.constData()))
+        return QStringLiteral("cannot map the user in the user namespace: ") + errnoText(errno);
+    if (!writeText("/proc/self/gid_map", gidMap.constData()))
+        return QStringLiteral("cannot map the group in the user namespace: ") + errnoText(errno);
+    return {};
+}
+
+QString loopbackUp()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return QStringLiteral("no socket to set loopback up with: ") + errnoText(errno);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    QString failure;
+    request.ifr_mtu = ShapedLoopback::mtu;
+    if (::ioctl(fd, SIOCSIFMTU, &request) != 0) {
+        failure = QStringLiteral("cannot set loopback's MTU: ") + errnoText(errno);
+    } else if (::ioctl(fd, SIOCGIFFLAGS, &request) != 0) {
+        failure = QStringLiteral("cannot read loopback's flags: ") + errnoText(errno);
+    } else {
+        request.ifr_flags = short(request.ifr_flags | IFF_UP | IFF_RUNNING);
+        if (::ioctl(fd, SIOCSIFFLAGS, &request) != 0)
+            failure = QStringLiteral("cannot bring loopback up: ") + errnoText(errno);
+    }
+    ::close(fd);
+    return failure;
+}
+
+QString iproute2Program(const QString &name)
+{
+    // Debian puts ip and tc in sbin, which a user's PATH may lack.
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return found;
+}
+
+// Runs ip or tc with arguments; what it wrote, or none with why in failure.
+std::optional<QByteArray> run(const QString &name, const QStringList &arguments, QString *failure)
+{
+    const QString program = iproute2Program(name);
+    if (program.isEmpty()) {
+        *failure = QStringLiteral("no %1 here (Debian's iproute2)").arg(name);
+        return std::nullopt;
+    }
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *failure = QStringLiteral("%1 %2 failed: %3%4")
+                       .arg(name, arguments.join(u' '), QString::fromLocal8Bit(process.readAllStandardError()).trimmed(),
+                            process.error() == QProcess::UnknownError ? QString()
+                                                                      : QStringLiteral(" (") + process.errorString() + u')');
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+std::optional<QByteArray> tc(const QString &arguments, QString *failure)
+{
+    return run(QStringLiteral("tc"), arguments.split(u' '), failure);
+}
+
+std::optional<QByteArray> ip(const QString &arguments, QString *failure)
+{
+    return run(QStringLiteral("ip"), arguments.split(u' '), failure);
+}
+
+QString deviceOf(ShapedLoopback::Placement placement)
+{
+    return placement == ShapedLoopback::Placement::OnLoopback ? QStringLiteral("lo") : QString::fromLatin1(linkDevice);
+}
+
+} // namespace
+
+ShapedLoopback::Statistics ShapedLoopback::Statistics::since(const Statistics &earlier) const
+{
+    Statistics difference = *this;
+    difference.sentBytes -= earlier.sentBytes;
+    difference.sentPackets -= earlier.sentPackets;
+    difference.dropped -= earlier.dropped;
+    difference.overlimits -= earlier.overlimits;
+    return difference;
+}
+
+QString ShapedLoopback::Statistics::text() const
+{
+    return QStringLiteral("sent %1 B in %2 packets, %3 dropped, %4 over the limit")
+        .arg(sentBytes)
+        .arg(sentPackets)
+        .arg(dropped)
+        .arg(overlimits);
+}
+
+bool ShapedLoopback::enter()
+{
+    State &s = state();
+    if (s.entered)
+        return true;
+    const int threads = threadCount();
+    if (threads != 1) {
+        s.failure = threads < 0 ? QStringLiteral("cannot count the process's threads (no /proc/self/task)")
+                                : QStringLiteral("the process has %1 threads already: a namespace must be entered "
+                                                 "before any thread starts")
+                                      .arg(threads);
+        return false;
+    }
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNET) != 0) {
+        const int alone = errno;
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+            s.failure = QStringLiteral("no network namespace of its own: %1; nor with a user namespace: %2")
+                            .arg(errnoText(alone), errnoText(errno));
+            return false;
+        }
+        s.failure = mapIds(uid, gid);
+        if (!s.failure.isEmpty())
+            return false;
+    }
+    s.failure = loopbackUp();
+    if (!s.failure.isEmpty())
+        return false;
+    if (!writeText("/proc/sys/net/ipv4/tcp_no_metrics_save", "1")) {
+        s.failure = QStringLiteral("cannot keep the kernel from saving connections' metrics: ") + errnoText(errno);
+        return false;
+    }
+    s.entered = true;
+    return true;
+}
+
+bool ShapedLoopback::entered()
+{
+    return state().entered;
+}
+
+QString ShapedLoopback::failure()
+{
+    return state().failure;
+}
+
+bool ShapedLoopback::shape(int bytesPerSecond, int queueMs, Placement placement)
+{
+    State &s = state();
+    if (!s.entered) {
+        if (s.failure.isEmpty())
+            s.failure = QStringLiteral("shaped before the namespace was entered");
+        return false;
+    }
+    const QString device = QString::fromLatin1(linkDevice);
+    if (s.rate > 0 && s.placement != placement && !unshape())
+        return false;
+    if (placement == Placement::PastLoopback && !s.linkMade) {
+        if (!ip(QStringLiteral("link add %1 type ifb").arg(device), &s.failure)
+            || !ip(QStringLiteral("link set dev %1 mtu %2 up").arg(device).arg(mtu), &s.failure))
+            return false;
+        s.linkMade = true;
+    }
+    // "bps" is tc's bytes a second.
+    if (!tc(QStringLiteral("qdisc replace dev %1 root tbf rate %2bps burst %3 latency %4ms")
+                .arg(deviceOf(placement))
+                .arg(bytesPerSecond)
+                .arg(burstBytes)
+                .arg(queueMs),
+            &s.failure))
+        return false;
+    // Every packet that arrives on loopback goes out through the link first,
+    // and on to its socket from there.
+    if (placement == Placement::PastLoopback && !s.redirected) {
+        if (!tc(QStringLiteral("qdisc add dev lo handle ffff: ingress"), &s.failure)
+            || !tc(QStringLiteral("filter add dev lo parent ffff: protocol all u32 match u32 0 0 action mirred egress "
+                                  "redirect dev %1")
+                       .arg(device),
+                   &s.failure))
+            return false;
+        s.redirected = true;
+    }
+    s.rate = bytesPerSecond;
+    s.placement = placement;
+    if (!statistics()) {
+        s.failure = QStringLiteral("tc shows no token bucket on %1 after setting one").arg(deviceOf(placement));
+        s.rate = 0;
+        return false;
+    }
+    s.failure.clear();
+    return true;
+}
+
+bool ShapedLoopback::unshape()
+{
+    State &s = state();
+    if (!s.entered || s.rate == 0)
+        return true;
+    if (!tc(QStringLiteral("qdisc del dev %1 root").arg(deviceOf(s.placement)), &s.failure))
+        return false;
+    if (s.redirected) {
+        if (!tc(QStringLiteral("qdisc del dev lo ingress"), &s.failure))
+            return false;
+        s.redirected = false;
+    }
+    s.rate = 0;
+    return true;
+}
+
+int ShapedLoopback::rate()
+{
+    return state().rate;
+}
+
+ShapedLoopback::Placement ShapedLoopback::placement()
+{
+    return state().placement;
+}
+
+QString ShapedLoopback::placementText(Placement placement)
+{
+    return placement == Placement::OnLoopback ? QStringLiteral("on loopback") : QStringLiteral("past loopback");
+}
+
+QString ShapedLoopback::congestionControl()
+{
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/tcp_congestion_control"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).trimmed();
+}
+
+std::optional<ShapedLoopback::Statistics> ShapedLoopback::statistics()
+{
+    if (!state().entered || state().rate == 0)
+        return std::nullopt;
+    QString failure;
+    const std::optional<QByteArray> said
+        = tc(QStringLiteral("-s -j qdisc show dev %1 root").arg(deviceOf(state().placement)), &failure);
+    if (!said)
+        return std::nullopt;
+    const QJsonArray qdiscs = QJsonDocument::fromJson(*said).array();
+    for (const QJsonValue &value : qdiscs) {
+        const QJsonObject qdisc = value.toObject();
+        if (qdisc.value(QLatin1String("kind")).toString() != QLatin1String("tbf"))
+            continue;
+        Statistics statistics;
+        statistics.sentBytes = qdisc.value(QLatin1String("bytes")).toInteger();
+        statistics.sentPackets = qdisc.value(QLatin1String("packets")).toInteger();
+        statistics.dropped = qdisc.value(QLatin1String("drops")).toInteger();
+        statistics.overlimits = qdisc.value(QLatin1String("overlimits")).toInteger();
+        statistics.backlogBytes = qdisc.value(QLatin1String("backlog")).toInteger();
+        return statistics;
+    }
+    return std::nullopt;
+}
+
+bool ShapedLoopback::drain(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (true) {
+        const std::optional<Statistics> now = statistics();
+        if (!now || now->backlogBytes == 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+}
