@@ -20,7 +20,16 @@
 //   - 12 to 30 honest tiles over one shared link of 3 or 6 KB/s: when the
 //     view is whole beside the link's own time, and the answers cut;
 //   - 12 tiles whose 503 page trickles for 60 s before the server heals;
-//   - 20 tiles each answered after a 103 Early Hints.
+//   - 20 tiles each answered after a 103 Early Hints;
+//   - 12 to 30 honest tiles over a link that the kernel makes (loopback in a
+//     network namespace of the program's own at MTU 1,500, every packet
+//     through one token bucket of 3, 6, 12 or 30 KB/s, a burst of 1,600
+//     bytes and a queue of 5 s, placed past loopback so that its drops are
+//     the link's: ShapedLoopback), the server sending each answer at once:
+//     when the view is whole, beside TCP's own time for it (a plain client
+//     that lets nothing go, on 12 and on 18 connections), the answers cut
+//     and what the link sent and dropped. With this part the whole program
+//     runs in that namespace, its loopback unshaped for the other parts.
 // For each: when each good tile was drawn, from when it was asked for,
 // how many requests it took, and the lines the map logged.
 // Goal: every tile of a slow link as soon as the link has brought it; good
@@ -31,14 +40,18 @@
 // neighbours do; an honest shared link's tiles in about the link's own time.
 //
 //   build/benchmarks/bench_map_tile_links [slow|trickle|stall|outage|standing|pans-broken|pans-trickles|
-//                                          shared-links|trickling-page|interim]...
+//                                          shared-links|trickling-page|interim|kernel-links]...
 
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileLoader.h"
+#include "support/HonestTileView.h"
+#include "support/LinkTrace.h"
 #include "support/LoadAverage.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MapTileAnswers.h"
+#include "support/PlainTileFetch.h"
+#include "support/ShapedLoopback.h"
 #include "support/TileImages.h"
 
 #include <QElapsedTimer>
@@ -565,6 +578,80 @@ void measureSharedLink(QTextStream &out, int rate, int count)
     out.flush();
 }
 
+// A view of count honest tiles of 15 to 30 KB over a link of rate bytes a
+// second that the kernel makes, the server sending each answer at once:
+// when the map has it whole, beside the bytes' time at the link's rate and
+// TCP's own time for the view (a plain client that lets nothing go, on 12
+// and on 18 connections, over the same link), the answers cut, and what
+// the link sent and dropped under each.
+void measureKernelLink(QTextStream &out, int rate, int count)
+{
+    const QString name = QStringLiteral("%1 tiles of 15-30 KB over a kernel link of %2 KB/s")
+                             .arg(count)
+                             .arg(double(rate) / 1000.0);
+    if (!ShapedLoopback::shape(rate) || !ShapedLoopback::drain()) {
+        out << name << ": no shaped loopback: " << ShapedLoopback::failure() << "\n";
+        out.flush();
+        return;
+    }
+    const HonestTileView view(count);
+    const auto linkSince = [](const std::optional<ShapedLoopback::Statistics> &before) {
+        const std::optional<ShapedLoopback::Statistics> after = ShapedLoopback::statistics();
+        return before && after ? after->since(*before).text() : QStringLiteral("not counted");
+    };
+    QString map;
+    {
+        LoopbackHttpServer server;
+        if (!server.listen())
+            return;
+        view.serveOn(server);
+        const std::optional<ShapedLoopback::Statistics> before = ShapedLoopback::statistics();
+        Rig rig(server);
+        MapTileLoader &loader = rig.loader;
+        Watch watch(server, loader);
+        want(loader, view.tiles, int(view.tiles.size()));
+        const bool whole = watch.runUntil(900'000, [&] { return watch.allDrawn(view.tiles); });
+        QList<qint64> times;
+        for (const MapTileId &tile : view.tiles) {
+            if (watch.drawn(tile))
+                times.append(watch.drawnAt(tile));
+        }
+        std::sort(times.begin(), times.end());
+        map = (whole ? QStringLiteral("whole at %1 s").arg(seconds(watch.now()))
+                     : QStringLiteral("%1 tiles in 900 s").arg(times.size()))
+              + (times.isEmpty() ? QString()
+                                 : QStringLiteral("; first tile at %1 s, the middle one at %2 s")
+                                       .arg(seconds(times.constFirst()), seconds(times.at(times.size() / 2))))
+              + QStringLiteral("; %1 requests for %2 tiles (%3 cut); %4; %5; link %6")
+                    .arg(server.requestCount())
+                    .arg(count)
+                    .arg(server.requestCount() - count)
+                    .arg(statisticsOf(loader), logged(rig.log), linkSince(before));
+    }
+    QStringList tcp;
+    for (const int lanes : {2, 3}) {
+        ShapedLoopback::drain();
+        LoopbackHttpServer server;
+        if (!server.listen())
+            return;
+        view.serveOn(server);
+        const std::optional<ShapedLoopback::Statistics> before = ShapedLoopback::statistics();
+        const LinkTrace trace = fetchPlainly(server, view.paths(), view.sizes(), lanes, 900'000);
+        const LinkTraceSummary summary = summarize(trace);
+        tcp.append(QStringLiteral("on %1 connections %2, the longest silence that came on %3 s, link %4")
+                       .arg(lanes * MapTileLoader::connectionsPerHost)
+                       .arg(summary.wholeAtMs >= 0 ? QStringLiteral("whole at %1 s").arg(seconds(qint64(summary.wholeAtMs)))
+                                                   : QStringLiteral("%1 of %2 answers whole in 900 s")
+                                                         .arg(summary.whole)
+                                                         .arg(summary.answers))
+                       .arg(seconds(qint64(summary.longestSilenceCameOnMs)), linkSince(before)));
+    }
+    out << name << " (" << view.bodyBytes() / 1000 << " KB, their bytes' time "
+        << seconds(view.bodyBytes() * 1000 / rate) << " s): the map " << map << "; TCP itself " << tcp.join(QStringLiteral("; "))
+        << "; load average " << loadAverage() << "\n";
+    out.flush();
+}
+
 // A view of 12 tiles whose server answers 503 with a short page, announced,
 // that trickles at 40 B/s, for 60 s, then serves the tiles: when the view is
 // whole after the heal.
@@ -632,6 +719,13 @@ void measureInterim(QTextStream &out)
 
 int main(int argc, char **argv)
 {
+    // The kernel's links are the program's own: its namespace is entered
+    // before any thread starts.
+    bool kernelLinks = argc == 1;
+    for (int i = 1; i < argc; ++i)
+        kernelLinks = kernelLinks || qstrcmp(argv[i], "kernel-links") == 0;
+    if (kernelLinks)
+        ShapedLoopback::enter();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -640,7 +734,8 @@ int main(int argc, char **argv)
     if (parts.isEmpty())
         parts = {QStringLiteral("slow"), QStringLiteral("trickle"), QStringLiteral("stall"), QStringLiteral("outage"),
                  QStringLiteral("standing"), QStringLiteral("pans-broken"), QStringLiteral("pans-trickles"),
-                 QStringLiteral("shared-links"), QStringLiteral("trickling-page"), QStringLiteral("interim")};
+                 QStringLiteral("shared-links"), QStringLiteral("trickling-page"), QStringLiteral("interim"),
+                 QStringLiteral("kernel-links")};
 
     if (parts.contains(QStringLiteral("slow"))) {
         const QList<int> nine{15000, 17000, 19000, 21000, 23000, 25000, 27000, 29000, 30000};
@@ -714,5 +809,11 @@ int main(int argc, char **argv)
         measureTricklingPage(out);
     if (parts.contains(QStringLiteral("interim")))
         measureInterim(out);
+    if (parts.contains(QStringLiteral("kernel-links"))) {
+        for (const auto &[rate, count] : {std::pair{3000, 12}, std::pair{3000, 20}, std::pair{3000, 30},
+                                          std::pair{6000, 30}, std::pair{12000, 12}, std::pair{30000, 30}})
+            measureKernelLink(out, rate, count);
+        ShapedLoopback::unshape();
+    }
     return 0;
 }
