@@ -27,11 +27,14 @@ function(zuvel_add_scene name)
     target_sources(zuvel_app PRIVATE ${ARG_SOURCES})
 endfunction()
 
-# zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [TIMEOUT seconds] [LAUNCHER command...])
+# zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [TIMEOUT seconds] [LAUNCHER command...]
+#                [ROWS function:row...])
 # Builds tests/<area>/tst_<Name>.cpp and registers "<area>.<Name>" with CTest;
-# a LAUNCHER runs the test executable as its last argument.
+# a LAUNCHER runs the test executable as its last argument. With ROWS, each
+# row of a data-driven function is registered on its own instead, as
+# "<area>.<Name>.<row>": a process of its own, run beside the others.
 function(zuvel_add_test area name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES;LAUNCHER;ROWS" ${ARGN})
     set(target tst_${area}_${name})
     string(REPLACE "/" "_" target "${target}")
     qt_add_executable(${target} tst_${name}.cpp ${ARG_SOURCES})
@@ -39,15 +42,24 @@ function(zuvel_add_test area name)
     target_link_libraries(${target} PRIVATE zuvel::settings Qt6::Test ${ARG_LIBS} zuvel_test_keychain)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
     string(REPLACE "/" "." testname "${area}.${name}")
-    if(ARG_LAUNCHER)
+    set(testnames "")
+    if(ARG_ROWS)
+        foreach(row IN LISTS ARG_ROWS)
+            string(REGEX REPLACE "^[^:]*:" "" tag "${row}")
+            add_test(NAME ${testname}.${tag} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}> "${row}")
+            list(APPEND testnames ${testname}.${tag})
+        endforeach()
+    elseif(ARG_LAUNCHER)
         add_test(NAME ${testname} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${target}>)
+        set(testnames ${testname})
     else()
         add_test(NAME ${testname} COMMAND ${target})
+        set(testnames ${testname})
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    set_tests_properties(${testname} PROPERTIES
+    set_tests_properties(${testnames} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8")
 endfunction()
