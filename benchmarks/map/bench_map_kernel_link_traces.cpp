@@ -85,13 +85,10 @@ int main(int argc, char **argv)
     const QCommandLineOption placementOption(
         QStringLiteral("on-loopback"),
         QStringLiteral("The filter as loopback's own queue, its drops the sender's (else past loopback, the link's)."));
-    const QCommandLineOption congestionOption(QStringLiteral("congestion"),
-                                              QStringLiteral("TCP's congestion control (the system's unless set)."),
-                                              QStringLiteral("name"));
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Writes every answer's trace there."),
                                         QStringLiteral("file"));
     parser.addOptions(
-        {viewsOption, connectionsOption, runsOption, queueOption, placementOption, congestionOption, jsonOption});
+        {viewsOption, connectionsOption, runsOption, queueOption, placementOption, jsonOption});
     parser.process(app);
 
     const std::optional<QList<std::pair<int, int>>> views = viewsFrom(parser.value(viewsOption));
@@ -112,10 +109,6 @@ int main(int argc, char **argv)
     }
     if (!ShapedLoopback::entered()) {
         err << "no shaped loopback: " << ShapedLoopback::failure() << "\n";
-        return 1;
-    }
-    if (parser.isSet(congestionOption) && !ShapedLoopback::useCongestionControl(parser.value(congestionOption))) {
-        err << ShapedLoopback::failure() << "\n";
         return 1;
     }
     const QString congestion = ShapedLoopback::congestionControl();

@@ -304,21 +304,6 @@ QString ShapedLoopback::placementText(Placement placement)
     return placement == Placement::OnLoopback ? QStringLiteral("on loopback") : QStringLiteral("past loopback");
 }
 
-bool ShapedLoopback::useCongestionControl(const QString &name)
-{
-    State &s = state();
-    if (!s.entered) {
-        if (s.failure.isEmpty())
-            s.failure = QStringLiteral("congestion control set before the namespace was entered");
-        return false;
-    }
-    if (!writeText("/proc/sys/net/ipv4/tcp_congestion_control", name.toLatin1().constData())) {
-        s.failure = QStringLiteral("no congestion control %1 here: %2").arg(name, errnoText(errno));
-        return false;
-    }
-    return true;
-}
-
 QString ShapedLoopback::congestionControl()
 {
     QFile file(QStringLiteral("/proc/sys/net/ipv4/tcp_congestion_control"));

@@ -89,10 +89,8 @@ public:
     [[nodiscard]] static Placement placement();
     // "past loopback" or "on loopback".
     [[nodiscard]] static QString placementText(Placement placement);
-    // The congestion control of the namespace's TCP (as the kernel names
-    // it: "cubic", "bbr"); a new namespace has the system's own. Whether it
-    // is now; failure() says why not.
-    static bool useCongestionControl(const QString &name);
+    // The congestion control of the namespace's TCP, as the kernel names it
+    // ("cubic", "bbr"): the system's own, which a namespace takes.
     [[nodiscard]] static QString congestionControl();
     // tc's counts of the filter now; none when loopback is not shaped or tc
     // said nothing it could read.

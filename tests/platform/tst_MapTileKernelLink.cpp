@@ -1,0 +1,338 @@
+// The map's tiles over a slow link that the kernel makes: the loader and
+// its cache against the loopback server in a network namespace of the
+// test's own, every packet through one token bucket whose drops are the
+// link's (ShapedLoopback), the server sending each answer at once. What the
+// paced server of the other map tests hands out evenly, TCP here gets by
+// turns, in segments, with queueing, drops and retransmissions, as on a
+// real slow link.
+//
+// Each row runs in a process of its own (registered with CTest one by one),
+// as the namespace is the process's.
+
+#include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileLoader.h"
+#include "support/HonestTileView.h"
+#include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MapTileAnswers.h"
+#include "support/ShapedLoopback.h"
+#include "support/TileImages.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QString seconds(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 1);
+}
+
+// Figures go out as they come, whatever captures Qt's messages meanwhile.
+void say(const QString &line)
+{
+    QTextStream out(stdout);
+    out << QTest::currentTestFunction() << '(' << QTest::currentDataTag() << "): " << line << '\n';
+    out.flush();
+}
+
+// One map's loader over a fresh cache, and when each tile was drawn, on a
+// clock started with it.
+class MapRun
+{
+public:
+    explicit MapRun(const LoopbackHttpServer &server)
+        : m_cache(m_folder.path() + QStringLiteral("/map-tiles")),
+          m_loader(MapTileSource(server.baseUrl() + QStringLiteral("tiles/{z}/{x}/{y}.png"), QString()), &m_cache)
+    {
+        m_clock.start();
+        m_deadline.setSingleShot(true);
+        m_deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_deadline, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        QObject::connect(&m_loader, &MapTileLoader::tileLoaded, &m_loader, [this](const MapTileId &tile) {
+            if (!m_drawnAt.contains(tile))
+                m_drawnAt.insert(tile, m_clock.elapsed());
+            if (m_done && m_done())
+                m_loop.quit();
+        });
+    }
+    Q_DISABLE_COPY_MOVE(MapRun)
+
+    [[nodiscard]] qint64 now() const { return m_clock.elapsed(); }
+    [[nodiscard]] qint64 drawnAt(const MapTileId &tile) const { return m_drawnAt.value(tile, -1); }
+    [[nodiscard]] bool allDrawn(const QList<MapTileId> &tiles) const
+    {
+        return std::all_of(tiles.cbegin(), tiles.cend(), [this](const MapTileId &t) { return m_drawnAt.contains(t); });
+    }
+    [[nodiscard]] qsizetype drawnOf(const QList<MapTileId> &tiles) const
+    {
+        return std::count_if(tiles.cbegin(), tiles.cend(), [this](const MapTileId &t) { return m_drawnAt.contains(t); });
+    }
+    [[nodiscard]] const MapTileLoader &loader() const { return m_loader; }
+    // What the map logged, each line once with how often it came.
+    [[nodiscard]] QString logged() const
+    {
+        const QStringList lines = m_log.text().split(u'\n').filter(QStringLiteral("zuvel.platform.map"));
+        QStringList distinct;
+        QHash<QString, int> counts;
+        for (const QString &line : lines) {
+            const QString said = line.section(u':', 1).trimmed();
+            if (!counts.contains(said))
+                distinct.append(said);
+            ++counts[said];
+        }
+        QStringList said;
+        for (const QString &line : std::as_const(distinct))
+            said.append(QStringLiteral("%1 x%2").arg(line).arg(counts.value(line)));
+        return QStringLiteral("%1 lines logged").arg(lines.size())
+               + (said.isEmpty() ? QString() : QStringLiteral(" (") + said.join(QStringLiteral("; ")) + u')');
+    }
+
+    // Names the wanted tiles from within the event loop, as the map does
+    // from its timer (the replies the loader lets go are deleted later).
+    void want(const QList<MapTileId> &tiles, int urgentCount)
+    {
+        QTimer::singleShot(0, &m_loader, [this, tiles, urgentCount] {
+            m_loader.setWantedTiles(tiles, urgentCount);
+            m_loop.quit();
+        });
+        m_loop.exec();
+    }
+    // Runs the event loop until done() after a tile is drawn, or until the
+    // clock says untilMs; whether done() is true.
+    bool runUntil(qint64 untilMs, const std::function<bool()> &done)
+    {
+        m_done = done;
+        // Until the clock says so, whenever the timer fires.
+        while (!done() && now() < untilMs) {
+            m_deadline.start(std::chrono::milliseconds(untilMs - now()));
+            m_loop.exec();
+            m_deadline.stop();
+        }
+        m_done = nullptr;
+        return done();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    LogCapture m_log;
+    MapTileCache m_cache;
+    MapTileLoader m_loader;
+    QElapsedTimer m_clock;
+    QHash<MapTileId, qint64> m_drawnAt;
+    QEventLoop m_loop;
+    QTimer m_deadline;
+    std::function<bool()> m_done;
+};
+
+} // namespace
+
+class tst_MapTileKernelLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void honestLink_data();
+    void honestLink();
+    void panPastTrickles_data();
+    void panPastTrickles();
+};
+
+// A view of honest tiles of 15 to 30 KB on the kernel's link: every tile
+// drawn within a quarter more than TCP itself takes for the view, and next
+// to nothing let go.
+//
+// TCP's own time is a plain client's that lets nothing go, all the view
+// asked at once on 12 and on 18 connections, as the map may use either
+// (bench_map_kernel_link_traces): the slowest of its runs, as it varies a
+// great deal. Drops here are the link's, and TCP backs a connection off
+// for each retransmission lost: a connection may lie silent for minutes
+// while the others take the link, and the view is whole when the unluckiest
+// one is. At 3 KB/s, 38 runs of 12 tiles took 106 to 166 s (half within
+// 120 s); 30 runs of 30 tiles 260 to 367 s (half within 293 s).
+//
+// One answer cut is let pass: TCP's own first bytes came up to 159 s after
+// their request in those runs, when a handshake or a request lost in the
+// link's drops was sent again after long back-offs, and a map cannot tell
+// such an answer from one that never comes.
+void tst_MapTileKernelLink::honestLink_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<qint64>("tcpMs");
+    QTest::newRow("3KBps-12tiles") << 3000 << 12 << qint64(166'000);
+    QTest::newRow("3KBps-30tiles") << 3000 << 30 << qint64(367'000);
+}
+
+void tst_MapTileKernelLink::honestLink()
+{
+    QFETCH(int, rate);
+    QFETCH(int, count);
+    QFETCH(qint64, tcpMs);
+    SHAPED_LOOPBACK_REQUIRE(rate);
+    // Nothing of an earlier row (run in the same process) left on the link.
+    QVERIFY(ShapedLoopback::drain());
+    LoopbackHttpServer server;
+    QVERIFY(server.listen());
+    const HonestTileView view(count);
+    view.serveOn(server);
+    const std::optional<ShapedLoopback::Statistics> before = ShapedLoopback::statistics();
+    QVERIFY(before);
+
+    const qint64 boundMs = tcpMs * 5 / 4;
+    // What the link cannot beat: the answers' bodies at its rate, less the
+    // bucket's first burst.
+    const qint64 bytesMs = (view.bodyBytes() - ShapedLoopback::burstBytes) * 1000 / rate;
+    MapRun map(server);
+    map.want(view.tiles, int(view.tiles.size()));
+    const bool whole = map.runUntil(boundMs, [&] { return map.allDrawn(view.tiles); });
+    const qint64 wholeAt = map.now();
+    const std::optional<ShapedLoopback::Statistics> after = ShapedLoopback::statistics();
+    QVERIFY(after);
+    const ShapedLoopback::Statistics link = after->since(*before);
+
+    QList<qint64> times;
+    for (const MapTileId &tile : view.tiles)
+        times.append(map.drawnAt(tile));
+    // Drawn ones first, in order; then those not drawn (-1).
+    std::sort(times.begin(), times.end(), [](qint64 a, qint64 b) { return a >= 0 && (b < 0 || a < b); });
+    QStringList drawn;
+    for (const qint64 at : std::as_const(times))
+        drawn.append(at >= 0 ? seconds(at) : QStringLiteral("-"));
+    const int cut = server.requestCount() - int(view.tiles.size());
+    say(QStringLiteral("%1 of %2 tiles drawn by %3 s (bound %4 s, TCP itself %5 s, the bytes' time %6 s); drawn at %7 s; "
+                       "%8 answers cut; %9; link %10")
+            .arg(map.drawnOf(view.tiles))
+            .arg(view.tiles.size())
+            .arg(seconds(wholeAt), seconds(boundMs), seconds(tcpMs), seconds(bytesMs), drawn.join(u' '))
+            .arg(cut)
+            .arg(map.logged(), link.text()));
+
+    // The link was the kernel's: the answers went through its filter, and
+    // came no sooner than its rate lets them.
+    QVERIFY2(link.sentBytes >= view.bodyBytes(), qPrintable(link.text()));
+    if (whole)
+        QVERIFY2(wholeAt >= bytesMs, qPrintable(QStringLiteral("whole at %1 s, before the bytes' time %2 s: the link "
+                                                               "was not shaped")
+                                                    .arg(seconds(wholeAt), seconds(bytesMs))));
+    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s")
+                                   .arg(map.drawnOf(view.tiles))
+                                   .arg(view.tiles.size())
+                                   .arg(seconds(boundMs))));
+    QVERIFY2(cut <= 1, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));
+}
+
+// Two tiles in three trickle at rate bytes a second, claiming 30 KB, on a
+// kernel link of 30 KB/s: a view of 40 tiles (some 27 trickling) stands
+// 30 s, then pans a screen: every good tile of the new view is drawn
+// within the bound of the pan.
+void tst_MapTileKernelLink::panPastTrickles_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<qint64>("boundMs");
+    QTest::newRow("trickle-40Bps") << 40 << qint64(20'000);
+}
+
+void tst_MapTileKernelLink::panPastTrickles()
+{
+    QFETCH(int, rate);
+    QFETCH(qint64, boundMs);
+    constexpr int linkRate = 30'000;
+    SHAPED_LOOPBACK_REQUIRE(linkRate);
+    QVERIFY(ShapedLoopback::drain());
+    LoopbackHttpServer server;
+    QVERIFY(server.listen());
+    const auto good = [](const MapTileId &t) { return (t.x + 2 * t.y) % 3 == 0; };
+    server.onPathsUnder("GET", "/tiles/", [rate, good](const RecordedRequest &request) {
+        const std::optional<TilePath> path = tilePathOf(request.path);
+        if (!path || good(MapTileId{path->z, path->x, path->y}))
+            return tileAnswer(request);
+        // A tenth of a second's bytes at a time.
+        QByteArray body = tilePng(path->z, path->x, path->y);
+        body += QByteArray(std::max<qsizetype>(30'000 - body.size(), 0), '\0');
+        return ScriptedAnswer::raw(200, body, "image/png").inParts(int(body.size() * 10 / rate), 100);
+    });
+    const std::optional<ShapedLoopback::Statistics> before = ShapedLoopback::statistics();
+    QVERIFY(before);
+
+    constexpr int firstX = 200, firstY = 200;
+    const QList<MapTileId> first = tilesOfView(firstX, firstY, 8, 5);
+    MapRun map(server);
+    map.want(first, int(first.size()));
+    map.runUntil(30'000, [] { return false; });
+    int tricklingAsked = 0;
+    for (const RecordedRequest &request : server.requests()) {
+        const std::optional<TilePath> path = tilePathOf(request.path);
+        tricklingAsked += path && !good(MapTileId{path->z, path->x, path->y}) ? 1 : 0;
+    }
+
+    const QList<MapTileId> view = tilesOfView(firstX + 8, firstY, 8, 5);
+    QList<MapTileId> waited;
+    for (const MapTileId &tile : view) {
+        if (good(tile))
+            waited.append(tile);
+    }
+    const qint64 pannedAt = map.now();
+    const int requestsBefore = server.requestCount();
+    map.want(view, int(view.size()));
+    const bool whole = map.runUntil(pannedAt + boundMs, [&] { return map.allDrawn(waited); });
+    const std::optional<ShapedLoopback::Statistics> after = ShapedLoopback::statistics();
+    QVERIFY(after);
+    const ShapedLoopback::Statistics link = after->since(*before);
+
+    QList<qint64> times;
+    qint64 goodBytes = 0;
+    for (const MapTileId &tile : std::as_const(waited)) {
+        times.append(map.drawnAt(tile) >= 0 ? map.drawnAt(tile) - pannedAt : -1);
+        goodBytes += tilePng(tile.z, tile.x, tile.y).size();
+    }
+    // Drawn ones first, in order; then those not drawn (-1).
+    std::sort(times.begin(), times.end(), [](qint64 a, qint64 b) { return a >= 0 && (b < 0 || a < b); });
+    QStringList drawn;
+    for (const qint64 at : std::as_const(times))
+        drawn.append(at >= 0 ? seconds(at) : QStringLiteral("-"));
+    say(QStringLiteral("%1 trickling asked for in the first 30 s; panned: %2 of the %3 good tiles drawn within %4 s, at "
+                       "%5 s from the pan; %6 requests after it; %7; link %8")
+            .arg(tricklingAsked)
+            .arg(map.drawnOf(waited))
+            .arg(waited.size())
+            .arg(seconds(boundMs), drawn.join(u' '))
+            .arg(server.requestCount() - requestsBefore)
+            .arg(map.logged(), link.text()));
+
+    // The row did its work: trickles held the map's connections (two lanes
+    // of six) before the pan, and the tiles came through the kernel's filter.
+    QVERIFY2(tricklingAsked >= 2 * MapTileLoader::connectionsPerHost,
+             qPrintable(QStringLiteral("%1 trickling tiles asked for").arg(tricklingAsked)));
+    QVERIFY2(link.sentBytes >= goodBytes, qPrintable(link.text()));
+    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 good tiles within %3 s of the pan")
+                                   .arg(map.drawnOf(waited))
+                                   .arg(waited.size())
+                                   .arg(seconds(boundMs))));
+}
+
+int main(int argc, char *argv[])
+{
+    // First, while the process has one thread: the namespace is then the
+    // whole process's.
+    ShapedLoopback::enter();
+    // A row waits on the link for up to some eight minutes: longer than Qt
+    // Test's own five a function, within CTest's ten.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "560000");
+    QGuiApplication app(argc, argv);
+    tst_MapTileKernelLink test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MapTileKernelLink.moc"
