@@ -227,7 +227,12 @@ void NetworkService::handleAnswer(const HttpResponse &response, const std::optio
             return;
         }
     }
-    handleFailureCase(*response.error, completionHandler, response.statusCode);
+    // A status that came is the server's word, also when the answer was cut
+    // after it: told as the same status whole with a body that cannot be
+    // read. Only a success cut short leaves open what the server did: it is
+    // told as a request that got no answer.
+    const bool successCutShort = isSuccessStatus(response.statusCode) && !response.data;
+    handleFailureCase(*response.error, completionHandler, successCutShort ? std::nullopt : response.statusCode);
 }
 
 void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback &completionHandler,
@@ -247,8 +252,9 @@ void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback
         completionHandler(std::nullopt, AppError::make(*statusCode, message));
     } else {
         const bool transport = error.kind == HttpError::Kind::Transport && error.code != HttpError::Cancelled;
-        // A change that went out and got no whole answer (cut short, or
-        // none in time) may have been saved: never "could not be reached".
+        // A change that went out and got no whole answer (none, or a
+        // success cut short, or none in time) may have been saved: never
+        // "could not be reached".
         const bool mayBeSaved = m_change && transport && error.requestSent;
         if (mayBeSaved && *m_change == SentChanges::Kind::PasswordChange) {
             // The remembered password may be the old one now: sign-in must

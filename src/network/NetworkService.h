@@ -31,8 +31,11 @@ struct HttpResponse;
 // but a GET, a dispensable one, sign-in or a code asked for again) is
 // followed from its send until its answer has been handled (SentChanges), so
 // a sign-out that its answer will no longer reach can tell whether it may
-// have been saved. A change that fails without a whole answer after it went
-// out (cut short, or none in time: HttpError::requestSent) may have been
+// have been saved. The HTTP status speaks first: an answer cut after its
+// status line is told as that status whole with a body that cannot be read
+// (a 401 or 403 goes the token adapter's refresh road before that). A change
+// that fails without a status after it went out, or whose success was cut
+// short (none in time included: HttpError::requestSent), may have been
 // saved, and is told so (NetworkRequestConstants::MayBeSavedMSG,
 // AppError::mayHaveBeenSaved); only one that never left is told as a
 // server that could not be reached or took too long. A password that may

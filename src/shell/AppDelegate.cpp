@@ -119,9 +119,14 @@ void AppDelegate::installSessionExpiryHandler()
         UIWindow *window = delegate ? delegate->window() : nullptr;
         if (!window)
             return;
-        auto *navigation = new AppNavigationController(SignIn::newScreen().viewController);
-        window->setRootViewController(navigation);
         ActivityIndicator::shared().reset();
+        // After the outcomes still up have been read (the session's end
+        // waits for them too), the sign-in screen.
+        const QPointer<UIWindow> shown(window);
+        window->afterAlertsAnswered([shown] {
+            if (shown)
+                shown->setRootViewController(new AppNavigationController(SignIn::newScreen().viewController));
+        });
     });
 }
 
@@ -137,14 +142,27 @@ void AppDelegate::installSessionEndHandler()
             if (changes == SentChanges::Fate::PasswordMayBeChanged)
                 MVDataHandler::shared().setUserPassword(QString());
             ActivityIndicator::shared().reset();
-            UIApplicationDelegate *delegate = UIApplication::shared()->delegate();
-            if (UIWindow *window = delegate ? delegate->window() : nullptr)
-                window->dismissAllAboveRoot();
             // Nothing a page kept for the signed-out account (cookies,
             // storage, caches) reaches the next one's pages.
             UIWebView::discardAllWebData();
-            if (how == UserSession::Ending::Forced)
-                tellSessionEnded(changes);
+            UIApplicationDelegate *delegate = UIApplication::shared()->delegate();
+            UIWindow *window = delegate ? delegate->window() : nullptr;
+            if (!window) {
+                if (how == UserSession::Ending::Forced)
+                    tellSessionEnded(changes);
+                return;
+            }
+            // An outcome already told (a cancel saved, a failure) is read
+            // to its end first: the alert stays until it is answered, with
+            // nothing of the account shown under it. Then what the session
+            // left goes, and its end is told on the sign-in screen.
+            const QPointer<UIWindow> shown(window);
+            window->afterAlertsAnswered([shown, how, changes] {
+                if (shown)
+                    shown->dismissAllAboveRoot();
+                if (how == UserSession::Ending::Forced)
+                    tellSessionEnded(changes);
+            });
         });
     Q_UNUSED(connection)
 }

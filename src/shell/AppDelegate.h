@@ -73,12 +73,16 @@ public:
     // The hosts whose tracking pages the app opens (https only).
     [[nodiscard]] static QStringList associatedDomains();
 
-    // When the server ends an expired access: sign-in becomes the window's
-    // root and the blocking indicator goes.
+    // When the server ends an expired access: the blocking indicator goes,
+    // and sign-in becomes the window's root once the outcomes still up have
+    // been answered (UIWindow::afterAlertsAnswered).
     static void installSessionExpiryHandler();
-    // When a session ends (any sign-out): the blocking indicator, overlays,
-    // alerts and presented screens the signed-out account left on the
-    // window go, and so does all that web pages kept. When it ended without
+    // When a session ends (any sign-out): the blocking indicator and all
+    // that web pages kept go at once; an alert up that only tells something
+    // (an outcome, a failure) stays until it is answered, everything else
+    // on the window hidden meanwhile (UIWindow::afterAlertsAnswered); then
+    // the overlays, alerts and presented screens the signed-out account left
+    // on the window go. When it ended without
     // the person's asking (UserSession::Ending::Forced: a token refresh
     // refused, an expired access), the sign-in screen then says so, once,
     // in an alert: the session expired, sign in again, and what became of

@@ -204,11 +204,21 @@ void SplashViewController::viewDidLoad()
 void SplashViewController::sessionEnded()
 {
     if (m_isNextScreenOpened) {
-        // The sign-out took down what showed, a mandatory update's prompt
-        // or the maintenance message with the rest; that still holds, over
-        // the sign-in screen the sign-out leaves.
-        if (m_updateStop != UpdateStop::None)
-            QMetaObject::invokeMethod(this, &SplashViewController::presentUpdateStop, Qt::QueuedConnection);
+        // The sign-out takes down what showed, a mandatory update's prompt
+        // or the maintenance message with the rest, once the outcomes still
+        // up have been answered; that still holds, over the sign-in screen
+        // the sign-out leaves.
+        if (m_updateStop == UpdateStop::None)
+            return;
+        const QPointer<SplashViewController> self(this);
+        const auto presentAgain = [self] {
+            if (self)
+                QMetaObject::invokeMethod(self, &SplashViewController::presentUpdateStop, Qt::QueuedConnection);
+        };
+        if (UIWindow *window = m_appSharedDelegate ? m_appSharedDelegate->window() : nullptr)
+            window->afterAlertsAnswered(presentAgain);
+        else
+            presentAgain();
         return;
     }
     // Signed out during the start-up (a token refresh refused): what the
@@ -491,6 +501,8 @@ void SplashViewController::presentUpdateStop()
 void SplashViewController::presentUpdatePrompt(const QString &message, bool optional)
 {
     auto *alert = new UIAlertController(QStringLiteral(""), message, UIAlertController::Style::Alert);
+    // Not an outcome a sign-out waits for: it asks for the update.
+    alert->setAsks(true);
     QPointer<SplashViewController> self(this);
     if (optional) {
         alert->addAction({StringHelpers::localized(QStringLiteral("Update_Later")), UIAlertAction::Style::Cancel,

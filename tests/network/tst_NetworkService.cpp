@@ -496,6 +496,93 @@ private slots:
                  passwordMayHaveChanged ? QString() : u"Parcel#2024"_s);
     }
 
+    // A status that came is the server's word, whether or not the body after
+    // it came whole: an answer cut after its head, or half-way through its
+    // body, is told as the same status whole with a body that cannot be read,
+    // and a 401 or 403 is refreshed and sent again first, as when whole. A
+    // change refused so was not saved, and is not told that it may have been.
+    void statusThatCameIsTheServersWord_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("atTheHead"); // cut once the head is out, else half-way through the body
+        // A list goes on the shared connections, where Qt's own stack keeps
+        // a 401's head back until its body is whole: cut, it is no answer.
+        for (const auto &[requestTag, request] :
+             {std::pair{"cancel", Request::Cancel}, std::pair{"list", Request::Countries}}) {
+            for (const int status : {401, 403, 409, 500}) {
+                if (status == 401 && request == Request::Countries)
+                    continue;
+                QTest::addRow("%s-%d-cut-after-the-head", requestTag, status) << request << status << true;
+                QTest::addRow("%s-%d-cut-mid-body", requestTag, status) << request << status << false;
+            }
+        }
+    }
+    void statusThatCameIsTheServersWord()
+    {
+        QFETCH(Request, request);
+        QFETCH(int, status);
+        QFETCH(bool, atTheHead);
+        const bool cancel = request == Request::Cancel;
+        const QByteArray method = cancel ? "POST" : "GET";
+        const QByteArray path = cancel ? "/cancel/TN-1/" : "/countries/";
+        const auto build = [cancel](ApiCallback cb) {
+            return cancel ? OrderApiRequestBuilder::cancelOrder(u"TN-1"_s, u"Not at home"_s, cb) : countries(cb);
+        };
+        // The refused request is sent again after a refresh; that answers
+        // a 401 with the change saved, a 403 with the same refusal.
+        const ScriptedAnswer saved = ScriptedAnswer::json(200, envelope("success", QJsonObject{{"message", "Saved"}}));
+        const ScriptedAnswer refusal =
+            ScriptedAnswer::json(status, envelope("error", QJsonObject{{"error", "Not now"}, {"code", "4000"}}));
+        const ScriptedAnswer cut = atTheHead ? refusal.resetAfterHead() : refusal.resetMidBody();
+        const ScriptedAnswer unreadable = ScriptedAnswer::raw(status, "<html><h1>No</h1></html>", "text/html");
+        struct Told
+        {
+            std::shared_ptr<Outcome> outcome;
+            int sends = 0;
+            QStringList unexpected;
+        };
+        const auto tell = [&](const ScriptedAnswer &first) {
+            m_server.reset();
+            signIn(u"ACCESS-1"_s, u"REFRESH-1"_s);
+            MVDataHandler::shared().setUserPassword(u"Parcel#2024"_s);
+            m_server.on("POST", "//login/refresh/",
+                        ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "ACCESS-2"},
+                                                                                  {"refresh_token", "REFRESH-2"}})));
+            m_server.on(method, path, first, 1);
+            m_server.on(method, path, status == 401 ? saved : first);
+            Told told;
+            told.outcome = run(build);
+            told.sends = int(m_server.requests(method, path).size());
+            told.unexpected = m_server.unexpectedRequests();
+            return told;
+        };
+        const Told whole = tell(unreadable);
+        QVERIFY2(whole.unexpected.isEmpty(), qPrintable(whole.unexpected.join(u'\n')));
+        QCOMPARE(whole.outcome->calls, 1);
+        const Told cutShort = tell(cut);
+        QCOMPARE(cutShort.outcome->calls, 1);
+        QCOMPARE(cutShort.outcome->data, whole.outcome->data);
+        const AppErrorPtr &expected = whole.outcome->error;
+        const AppErrorPtr &error = cutShort.outcome->error;
+        QCOMPARE(error->msg(), expected->msg());
+        QCOMPARE(error->code(), expected->code());
+        QCOMPARE(error->isTransportFailure(), expected->isTransportFailure());
+        QVERIFY(!expected->mayHaveBeenSaved());
+        QVERIFY(!error->mayHaveBeenSaved());
+        // A cancel never goes out behind the person's back: once, and once
+        // more after a refresh. Qt may send a list again on its own.
+        const int sends = status == 401 || status == 403 ? 2 : 1;
+        if (cancel) {
+            QCOMPARE(whole.sends, sends);
+            QCOMPARE(cutShort.sends, sends);
+            const QList<RecordedRequest> sent = m_server.requests(method, path);
+            QCOMPARE(sent.constLast().header("Authorization").value_or(QByteArray()),
+                     sends == 2 ? QByteArray("QVX ACCESS-2") : QByteArray("QVX ACCESS-1"));
+        }
+        QCOMPARE(MVDataHandler::shared().userPassword().value_or(QString()), u"Parcel#2024"_s);
+    }
+
     // Only the server's own words under a status that answers the request
     // are its refusal of it; under one that says it failed, or to ask again
     // later, they tell a failure.

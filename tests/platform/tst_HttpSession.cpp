@@ -5,15 +5,18 @@
 #include "GeoServiceTestSupport.h"
 #include "support/CompressedBodies.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTls.h"
 #include "support/TimerBounds.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 Q_DECLARE_METATYPE(HttpError::Kind)
 Q_DECLARE_METATYPE(HttpError::Fault)
@@ -89,34 +92,45 @@ private slots:
 
     void addressAndQueryArriveAsWritten_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QJsonObject>("parameters");
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QByteArray>("query");
 
-        QTest::newRow("leading-double-slash-kept") << u"/login/refresh/"_qs << QJsonObject() << QByteArray("//login/refresh/") << QByteArray();
-        QTest::newRow("leading-double-slash-with-query") << u"/x/"_qs << QJsonObject{{"a", "b"}} << QByteArray("//x/") << QByteArray("a=b");
-        QTest::newRow("empty-segment-kept") << u"track//status/"_qs << QJsonObject() << QByteArray("/track//status/") << QByteArray();
-        QTest::newRow("plus-is-escaped") << u"order/"_qs << QJsonObject{{"sonumber", "A+B 1"}}
-                                         << QByteArray("/order/") << QByteArray("sonumber=A%2BB%201");
-        QTest::newRow("sorted-and-escaped") << u"appupdate/"_qs
-                                            << QJsonObject{{"z", "&="}, {"a", ""}, {"n", 2}, {"b", true}, {"u", QJsonValue::Null}}
-                                            << QByteArray("/appupdate/") << QByteArray("a=&b=1&n=2&u=&z=%26%3D");
-        QTest::newRow("unicode") << u"x/"_qs << QJsonObject{{"q", u"مسقط"_qs}} << QByteArray("/x/")
-                                 << QByteArray("q=%D9%85%D8%B3%D9%82%D8%B7");
+        // A GET on the shared connections, a POST on one of its own
+        // (NetworkAccess::oneShot): either goes as written.
+        for (const QByteArray method : {QByteArray("GET"), QByteArray("POST")}) {
+            const char *tag = method.constData();
+            QTest::addRow("%s-leading-double-slash-kept", tag) << method << u"/login/refresh/"_qs << QJsonObject()
+                                                               << QByteArray("//login/refresh/") << QByteArray();
+            QTest::addRow("%s-leading-double-slash-with-query", tag) << method << u"/x/"_qs << QJsonObject{{"a", "b"}}
+                                                                     << QByteArray("//x/") << QByteArray("a=b");
+            QTest::addRow("%s-empty-segment-kept", tag) << method << u"track//status/"_qs << QJsonObject()
+                                                        << QByteArray("/track//status/") << QByteArray();
+            QTest::addRow("%s-plus-is-escaped", tag) << method << u"order/"_qs << QJsonObject{{"sonumber", "A+B 1"}}
+                                                     << QByteArray("/order/") << QByteArray("sonumber=A%2BB%201");
+            QTest::addRow("%s-sorted-and-escaped", tag)
+                << method << u"appupdate/"_qs
+                << QJsonObject{{"z", "&="}, {"a", ""}, {"n", 2}, {"b", true}, {"u", QJsonValue::Null}}
+                << QByteArray("/appupdate/") << QByteArray("a=&b=1&n=2&u=&z=%26%3D");
+            QTest::addRow("%s-unicode", tag) << method << u"x/"_qs << QJsonObject{{"q", u"مسقط"_qs}} << QByteArray("/x/")
+                                             << QByteArray("q=%D9%85%D8%B3%D9%82%D8%B7");
+        }
     }
     void addressAndQueryArriveAsWritten()
     {
+        QFETCH(QByteArray, method);
         QFETCH(QString, suffix);
         QFETCH(QJsonObject, parameters);
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, query);
-        m_server.on("GET", path, ScriptedAnswer::json(200, QByteArray("{}")));
+        m_server.on(method, path, ScriptedAnswer::json(200, QByteArray("{}")));
 
         HttpSession session;
         Outcome outcome;
         const auto params = parameters.isEmpty() ? std::nullopt : std::optional<QJsonObject>(parameters);
-        session.responseJSON(HttpRequest::make("GET", m_server.baseUrl() + suffix, params, HttpRequest::ParameterEncoding::UrlQuery),
+        session.responseJSON(HttpRequest::make(method, m_server.baseUrl() + suffix, params, HttpRequest::ParameterEncoding::UrlQuery),
                              true, record(outcome));
         QTRY_VERIFY(outcome.called);
         QVERIFY(outcome.response.isSuccess());
@@ -174,9 +188,12 @@ private slots:
         compressed.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
         QTest::newRow("200-gzip-bomb") << compressed << true << false << kind(HttpError::Kind::JsonSerialization) << 200 << bomb;
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << false << kind(HttpError::Kind::Transport) << 0 << QByteArray();
-        // Head received, connection closed mid-body: no usable answer.
+        // Head received, connection closed or reset mid-body: no body to
+        // use, but the status that came is still the server's word.
         QTest::newRow("cut-short") << ScriptedAnswer::json(200, QByteArray(R"({"status":"success","data":{}})")).cutShort() << true
-                                   << false << kind(HttpError::Kind::Transport) << 0 << QByteArray();
+                                   << false << kind(HttpError::Kind::Transport) << 200 << QByteArray();
+        QTest::newRow("409-reset-after-head") << ScriptedAnswer::json(409, QByteArray(R"({"status":"error"})")).resetAfterHead()
+                                              << false << false << kind(HttpError::Kind::Transport) << 409 << QByteArray();
     }
     void answers()
     {
@@ -199,8 +216,138 @@ private slots:
             QCOMPARE(static_cast<int>(outcome.response.error->kind), errorKind);
         QCOMPARE(outcome.response.statusCode.value_or(0), status);
         QCOMPARE(outcome.response.data.value_or(QByteArray()), data);
-        if (status == 0)
+        if (!success && errorKind == static_cast<int>(HttpError::Kind::Transport)) {
             QCOMPARE(outcome.response.error->code, HttpError::NetworkConnectionLost);
+            QVERIFY(!outcome.response.data);
+        }
+    }
+
+    // A request sent once (a POST) on a connection of its own hears its
+    // answer's status as the head comes, whatever becomes of the body after
+    // it: a 401's too, whose head Qt's own stack keeps back until its body
+    // is whole. The retrier is asked with that status; the request went out.
+    void statusOfAnAnswerCutShortIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<int>("status");
+        const auto refusal = [](int status) {
+            return ScriptedAnswer::json(status, QByteArray(R"({"status":"error","data":{"error":"No","code":"1"}})"));
+        };
+        QTest::newRow("post-401-reset-after-the-head") << QByteArray("POST") << refusal(401).resetAfterHead() << 401;
+        QTest::newRow("post-401-reset-mid-body") << QByteArray("POST") << refusal(401).resetMidBody() << 401;
+        QTest::newRow("post-401-closed-mid-body") << QByteArray("POST") << refusal(401).cutShort() << 401;
+        QTest::newRow("post-401-chunked-reset-mid-body") << QByteArray("POST") << refusal(401).chunked().resetMidBody()
+                                                         << 401;
+        QTest::newRow("post-401-after-an-interim-head") << QByteArray("POST")
+                                                        << refusal(401).afterInterim(103).resetMidBody() << 401;
+        QTest::newRow("post-403-reset-mid-body") << QByteArray("POST") << refusal(403).resetMidBody() << 403;
+        QTest::newRow("post-200-reset-mid-body") << QByteArray("POST") << refusal(200).resetMidBody() << 200;
+        QTest::newRow("get-409-reset-mid-body") << QByteArray("GET") << refusal(409).resetMidBody() << 409;
+        QTest::newRow("get-500-reset-after-the-head") << QByteArray("GET") << refusal(500).resetAfterHead() << 500;
+    }
+    void statusOfAnAnswerCutShortIsKept()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(int, status);
+        m_server.on(method, "/c", answer);
+        HttpSession session;
+        ScriptedRetrier retrier;
+        session.setRetrier(&retrier);
+        const auto body = method == "POST" ? std::optional<QJsonObject>(QJsonObject{{"comments", "late"}})
+                                           : std::nullopt;
+        Outcome outcome;
+        session.responseJSON(HttpRequest::make(method, m_server.baseUrl() + u"c"_qs, body,
+                                               HttpRequest::ParameterEncoding::JsonBody),
+                             true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(!outcome.response.isSuccess());
+        QCOMPARE(outcome.response.error->kind, HttpError::Kind::Transport);
+        QCOMPARE(outcome.response.error->code, HttpError::NetworkConnectionLost);
+        QVERIFY(outcome.response.error->requestSent);
+        QCOMPARE(outcome.response.statusCode, std::optional<int>(status));
+        QVERIFY(!outcome.response.data);
+        QCOMPARE(retrier.seen.size(), 1);
+        QCOMPARE(retrier.seen.constFirst().httpStatus, std::optional<int>(status));
+        if (method == "POST")
+            QCOMPARE(m_server.requests(method, "/c").size(), 1);
+    }
+
+    // A request sent once reads its answer however it is framed: by its
+    // length, in chunks, ended by the close, in parts, after interim heads.
+    void requestSentOnceReadsEveryFraming_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        const ScriptedAnswer saved = ScriptedAnswer::json(200, QByteArray(R"({"status":"success","data":{"n":12345}})"));
+        QTest::newRow("length") << saved;
+        QTest::newRow("chunked") << saved.chunked();
+        QTest::newRow("until-close") << saved.untilClose();
+        QTest::newRow("length-in-parts") << saved.inParts(4, 20);
+        QTest::newRow("chunked-in-parts") << saved.chunked().inParts(4, 20);
+        QTest::newRow("after-interim-heads") << saved.afterInterim(103, 2);
+    }
+    void requestSentOnceReadsEveryFraming()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        m_server.on("POST", "/s", answer);
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(HttpRequest::make("POST", m_server.baseUrl() + u"s"_qs, QJsonObject{{"k", "v"}},
+                                               HttpRequest::ParameterEncoding::JsonBody),
+                             true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        QVERIFY(outcome.response.isSuccess());
+        QCOMPARE(outcome.response.statusCode, std::optional<int>(200));
+        QCOMPARE(outcome.response.data, std::optional<QByteArray>(R"({"status":"success","data":{"n":12345}})"));
+        QCOMPARE(outcome.response.json.toObject().value(u"data"_qs).toObject().value(u"n"_qs).toInt(), 12345);
+        const QList<RecordedRequest> sent = m_server.requests("POST", "/s");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.constFirst().jsonBody(), (QJsonObject{{"k", "v"}}));
+    }
+
+    // A request sent once goes over TLS too, to a server whose certificate
+    // is trusted, and to no other: an untrusted one is the handshake's
+    // failure, and the request never left.
+    void requestSentOnceGoesOverTls_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("not-trusted") << false;
+    }
+    void requestSentOnceGoesOverTls()
+    {
+        QFETCH(bool, trusted);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS here");
+        LoopbackHttpServer secure;
+        secure.encryptWith(loopbackServerTls());
+        QVERIFY(secure.listen());
+        secure.on("POST", "/s", ScriptedAnswer::json(401, QByteArray(R"({"status":"error"})")).resetMidBody());
+        std::optional<TrustedLoopbackCertificate> trust;
+        if (trusted)
+            trust.emplace();
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(HttpRequest::make("POST", secure.baseUrl() + u"s"_qs, QJsonObject{{"k", "v"}},
+                                               HttpRequest::ParameterEncoding::JsonBody),
+                             true, record(outcome));
+        QTRY_VERIFY(outcome.called);
+        QVERIFY(!outcome.response.isSuccess());
+        if (trusted) {
+            // Its head heard, cut short as over a plain connection.
+            QCOMPARE(outcome.response.statusCode, std::optional<int>(401));
+            QCOMPARE(outcome.response.error->code, HttpError::NetworkConnectionLost);
+            QVERIFY(outcome.response.error->requestSent);
+            QCOMPARE(secure.requests("POST", "/s").size(), 1);
+            QCOMPARE(secure.requests("POST", "/s").constFirst().jsonBody(), (QJsonObject{{"k", "v"}}));
+        } else {
+            QCOMPARE(outcome.response.error->code, HttpError::SecureConnectionFailed);
+            QVERIFY(!outcome.response.error->requestSent);
+            QCOMPARE(secure.requestCount(), 0);
+        }
+        LOOPBACK_VERIFY_NO_UNEXPECTED(secure);
     }
 
     // Each time-out ends the request at its interval: not before it (Qt's

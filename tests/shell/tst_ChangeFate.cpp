@@ -3,20 +3,26 @@
 // schedule, a cancel from the inbox, the profile's settings, a new
 // password, sign-up, its one-time code, a password reset) by how its answer
 // ends: saved; refused; failed before it went out; cut after it went out,
-// at its head or half-way through its body; held past the API's 30 s; a
-// forced sign-out under it; and for the cancel, the list asked for after it
-// failing (the server's words, a page, cut), held or signed out. Each row
-// says what is shown and heard, in order, and what the list, the stores
-// and the server hold afterwards. A change that went out and got no whole
-// answer may have been saved, and is told so; only one that never left
-// could not reach the server. Qt passes what a screen reader hears on only
+// at its head or half-way through its body; refused for its token, for
+// good, as a conflict or as the server's failure, each cut half-way through;
+// held past the API's 30 s; a forced sign-out under it; and for the cancel,
+// the list asked for after it failing (the server's words, a page, cut,
+// twice), held or signed out. Each row says what is shown and heard, in
+// order, and what the list, the stores and the server hold afterwards.
+// The status that came speaks first: an answer cut after it is told as that
+// status, a 401 refreshed and sent again. A change that went out and got no
+// status, or a success cut short, may have been saved, and is told so; only
+// one that never left could not reach the server. Every alert heard stays
+// until the person answers it. Qt passes what a screen reader hears on only
 // while its bridge is up: run through tests/support/with-screen-reader-session.
 
 #include "ChangeRoads.h"
 #include "RequestFailures.h"
 #include "ShellTestSupport.h"
 
+#include "core/AppErrorType.h"
 #include "kit/StringHelpers.h"
+#include "support/AtspiClient.h"
 #include "support/HeardEvents.h"
 
 #include <QLabel>
@@ -32,6 +38,9 @@ const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kAdapterRefresh = "//login/refresh/";
 const QString kRefusal = u"That cannot be done now."_qs;
 const QString kCancelled = u"Your order TN-1 has been cancelled."_qs;
+// The second order's, cancelled after the first.
+const QByteArray kSecondCancel = "/cancel/TN-2/";
+const QString kSecondCancelled = u"Your order TN-2 has been cancelled."_qs;
 
 QString text(const char *key)
 {
@@ -101,11 +110,18 @@ public:
         CutMidBody,          // saved; reset half-way through the answer's body
         HeldPastTheDeadline, // saved; no answer within the API's 30 s
         SignedOutUnderIt,    // saved; a forced sign-out while its answer is on the way
+        TokenRefusedCut,     // a 401 reset half-way through its body; signed in, the refresh renews
+                             // the pair and it is sent again, saved
+        ForbiddenCut,        // a 403 reset half-way through, each time it is sent
+        ConflictCut,         // a 409 reset half-way through
+        ServerFailureCut,    // a 500 reset half-way through
         ListFails,           // the cancel saved; the list after it a 503 in the server's words
         ListFailsWithAPage,  // ... a 503 with a page
         ListCut,             // ... reset half-way through
         ListHeld,            // ... no answer within the API's 30 s
         ListSignedOut,       // ... refused, and its refresh: a forced sign-out
+        ListFailsAgain,      // ... a 503 in the server's words; then the second order cancelled,
+                             // and its list failing too
     };
     Q_ENUM(Ending)
 
@@ -121,6 +137,7 @@ private:
     Ending m_ending = Ending::Saved;
     // The server's side: whether it has the change, and its orders in progress.
     bool m_changeCame = false;
+    int m_changeSends = 0;
     bool m_saved = false;
     QStringList m_onServer;
 
@@ -129,8 +146,18 @@ private:
     ScriptedAnswer answerChange()
     {
         m_changeCame = true;
-        if (m_ending == Ending::Refused)
-            return failure(400, kRefusal, 4000);
+        ++m_changeSends;
+        switch (m_ending) {
+        case Ending::Refused: return failure(400, kRefusal, 4000);
+        case Ending::TokenRefusedCut:
+            if (m_changeSends == 1)
+                return failure(401, u"Unauthorized"_qs, 401).resetMidBody();
+            break;
+        case Ending::ForbiddenCut: return failure(403, u"Forbidden"_qs, 403).resetMidBody();
+        case Ending::ConflictCut: return failure(409, kRefusal, 4009).resetMidBody();
+        case Ending::ServerFailureCut: return failure(500, u"Busy, try again"_qs, 5000).resetMidBody();
+        default: break;
+        }
         m_saved = true;
         if (m_change == Change::Cancel)
             m_onServer.removeAll(u"TN-1"_qs);
@@ -155,7 +182,8 @@ private:
         switch (m_ending) {
         case Ending::SignedOutUnderIt:
         case Ending::ListSignedOut: return failure(401, u"Unauthorized"_qs, 401);
-        case Ending::ListFails: return failure(503, u"Busy, try again"_qs, 5003);
+        case Ending::ListFails:
+        case Ending::ListFailsAgain: return failure(503, u"Busy, try again"_qs, 5003);
         case Ending::ListFailsWithAPage:
             return ScriptedAnswer::raw(503, "<html><h1>Service Unavailable</h1></html>", "text/html");
         case Ending::ListCut: return list.resetMidBody();
@@ -183,23 +211,64 @@ private:
         return heardInOrder;
     }
 
-    // Answers each alert, as it comes on top, with the key a person would
-    // press, the keyboard in it; gives the session alert's words.
-    QString answerAlerts()
+    // The alerts a person answered, as heard (alert()), in order; the
+    // session alert's words, if one came; what went wrong, if anything.
+    struct Answered
     {
+        QStringList alerts;
         QString signedOutWith;
-        while (!alerts(window()).isEmpty()) {
+        QString fault;
+    };
+
+    // Answers each alert, as it comes on top, with the key a person would
+    // press, the keyboard in it, once read has looked at it; with a sign-out
+    // to come, waits for its alert after the others.
+    Answered answerAlerts(bool signOutToCome, const std::function<void()> &read = {})
+    {
+        Answered answered;
+        for (;;) {
+            if (alerts(window()).isEmpty()
+                && (!signOutToCome || !answered.signedOutWith.isNull()
+                    || !QTest::qWaitFor([this] { return !alerts(window()).isEmpty(); }, 10000))) {
+                break;
+            }
             UIAlertController *top = alerts(window()).constLast();
-            if (!QTest::qWaitFor([top] { return isIn(QApplication::focusWidget(), top); }))
-                return u"the keyboard is not in the alert "_qs + top->message();
+            if (!QTest::qWaitFor([top] { return isIn(QApplication::focusWidget(), top); })) {
+                answered.fault = u"the keyboard is not in the alert "_qs + top->message();
+                break;
+            }
+            if (read)
+                read();
+            // Named as a screen reader names it: its title, else its message.
+            answered.alerts << alert(top->alertTitle().isEmpty() ? top->message() : top->alertTitle());
             if (top->alertTitle() == AppDelegate::sessionEndedTitle())
-                signedOutWith = top->message();
+                answered.signedOutWith = top->message();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            if (!QTest::qWaitFor([this, top] { return !alerts(window()).contains(top); }))
-                return u"unanswered: "_qs + top->message();
+            if (!QTest::qWaitFor([this, top] { return !alerts(window()).contains(top); })) {
+                answered.fault = u"unanswered: "_qs + top->message();
+                break;
+            }
             settle();
         }
-        return signedOutWith;
+        return answered;
+    }
+
+    // The second order cancelled from its card, as the first was.
+    void cancelSecondOrder()
+    {
+        m_server.on("POST", kSecondCancel, [this](const RecordedRequest &) {
+            m_onServer.removeAll(u"TN-2"_qs);
+            return success(QJsonObject{{u"message"_qs, kSecondCancelled}});
+        });
+        InProgressTableViewCell *card = inProgressCard(window(), 1);
+        QVERIFY(card);
+        QVERIFY(card->leftButton()->order());
+        QCOMPARE(card->leftButton()->order()->tracking_number, u"TN-2"_qs);
+        QTest::mouseClick(card->leftButton(), Qt::LeftButton);
+        CancelOrderCommentsView *overlay = reasonOverlay(window());
+        QVERIFY(overlay);
+        QTest::keyClicks(overlay->userInputField(), u"Away all week"_qs);
+        QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
     }
 
 private slots:
@@ -214,6 +283,7 @@ private slots:
     {
         resetState();
         m_changeCame = false;
+        m_changeSends = 0;
         m_saved = false;
         m_onServer = QStringList{u"TN-1"_qs, u"TN-2"_qs};
     }
@@ -242,6 +312,10 @@ private slots:
         const QStringList both{u"TN-1"_qs, u"TN-2"_qs};
         const QStringList cancelled{u"TN-2"_qs};
         const QString unreachable = text("SERVER_UNREACHABLE_MSG");
+        // The words of a status whose body cannot be read.
+        const QString loginAgain = AppErrorType::typeForHTTPCode(401).message();
+        const QString doesNotExist = AppErrorType::typeForHTTPCode(409).message();
+        const QString serverFailed = RequestFailures::wordsFor(RequestFailures::Words::Server);
         const QString notUpdated = text("Order_List_Not_Updated");
         const QString sessionExpired = AppDelegate::sessionEndedTitle();
         const QList<std::pair<const char *, Change>> changes{
@@ -282,6 +356,27 @@ private slots:
                                                      << QString() << true << listedIfSaved << storedIfSaved << false
                                                      << scheduled << rememberedIfSaved;
             }
+            // A status that came is the server's word, cut after it or not:
+            // refused for its token, signed in, the change is sent again
+            // with a new one, and saved; any other, told as that status.
+            if (signedIn) {
+                QTest::addRow("%s-token-refused-cut", tag)
+                    << change << Ending::TokenRefusedCut << toldSaved << QString() << true << listedIfSaved
+                    << storedIfSaved << false << scheduled << rememberedIfSaved;
+            } else {
+                QTest::addRow("%s-token-refused-cut", tag)
+                    << change << Ending::TokenRefusedCut << QStringList{alert(loginAgain)} << QString() << false
+                    << listedIfNot << storedIfNot << false << false << kOldPassword;
+            }
+            const QList<std::tuple<const char *, Ending, QString>> statuses{
+                {"forbidden-cut", Ending::ForbiddenCut, loginAgain},
+                {"conflict-cut", Ending::ConflictCut, doesNotExist},
+                {"server-failure-cut", Ending::ServerFailureCut, serverFailed}};
+            for (const auto &[statusTag, ending, words] : statuses) {
+                QTest::addRow("%s-%s", tag, statusTag) << change << ending << QStringList{alert(words)} << QString()
+                                                       << false << listedIfNot << storedIfNot << false << false
+                                                       << kOldPassword;
+            }
             if (signedIn) {
                 const QString cutOff = text(password ? "SESSION_ENDED_PASSWORD_MAY_BE_CHANGED_MSG"
                                                      : "SESSION_ENDED_MAY_BE_SAVED_MSG");
@@ -302,7 +397,14 @@ private slots:
                                                   << QStringList{alert(kCancelled), said(notUpdated)} << QString()
                                                   << true << both << both << true << false << kOldPassword;
         }
-        // Told before the sign-out, which has nothing more to say of it.
+        // Each failure of a list after a change is heard, after its alert,
+        // though its words still show from the one before.
+        QTest::newRow("cancel-saved-list-fails-again")
+            << Change::Cancel << Ending::ListFailsAgain
+            << QStringList{alert(kCancelled), said(notUpdated), alert(kSecondCancelled), said(notUpdated)} << QString()
+            << true << both << both << true << false << kOldPassword;
+        // Told before the sign-out, which waits for its alert to be answered
+        // and has nothing more to say of it.
         QTest::newRow("cancel-saved-list-signed-out")
             << Change::Cancel << Ending::ListSignedOut << QStringList{alert(kCancelled), alert(sessionExpired)}
             << text("SESSION_ENDED_MSG") << true << QStringList{} << QStringList{} << false << false << kOldPassword;
@@ -327,10 +429,16 @@ private slots:
 
         // Before the launch's own routes.
         m_server.on("POST", path, [this](const RecordedRequest &) { return answerChange(); });
-        if (signedIn) {
+        // Refused for its token, the change waits for a refresh, which
+        // renews the pair; elsewhere it is refused: a forced sign-out.
+        // Signed out, a code or a password reset refused for its token waits
+        // for a refresh too, which the server refuses.
+        const bool renews = ending == Ending::TokenRefusedCut || ending == Ending::ForbiddenCut;
+        m_server.on("POST", kAdapterRefresh,
+                    renews && signedIn ? success(tokenPair(u"ACCESS-2"_qs, u"REFRESH-2"_qs))
+                                       : failure(401, u"Refresh token expired"_qs, 1005));
+        if (signedIn)
             m_server.on("GET", kInProgress, [this](const RecordedRequest &) { return answerList(); });
-            m_server.on("POST", kAdapterRefresh, failure(401, u"Refresh token expired"_qs, 1005));
-        }
         launchTo(m_delegate, m_server, signedIn, m_onServer);
         ChangeRoads::open(change, window(), m_server);
         if (QTest::currentTestFailed())
@@ -353,15 +461,71 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(noRequestPending() && ActivityIndicator::shared().lockCount() == 0,
                                  RequestFailures::kLongestMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        const QString answered = answerAlerts();
-        QCOMPARE(answered, signedOutWith);
+        // Under a sign-out, a screen reader's own read of each alert as the
+        // person comes to answer it: what it can reach, from outside.
+        std::unique_ptr<AtspiClient> reader;
+        QStringList readAlerts;
+        QStringList ordersRead;
+        std::function<void()> read;
+        if (ending == Ending::ListSignedOut) {
+            reader = std::make_unique<AtspiClient>(QStringLiteral(PYTHON3_BINARY), QStringLiteral(ATSPI_WALKER_SCRIPT));
+            QVERIFY(reader->start());
+            read = [&] {
+                for (const AtspiClient::Node &node : reader->tree()) {
+                    if (node.role == u"alert" && node.is(u"showing"_qs))
+                        readAlerts << alert(node.name);
+                    // An order, but in the cancel's own words.
+                    if (node.name.contains(u"TN-") && node.name != kCancelled)
+                        ordersRead << node.role + u": "_qs + node.name;
+                }
+                // Nor seen: the inbox is not drawn under the alert.
+                if (MVInboxListViewController *shown = inbox(window()); shown && shown->isVisible())
+                    ordersRead << u"the inbox shows"_qs;
+            };
+        }
+        // Nothing goes out for a signed-out account while its alerts are read.
+        const int sentBeforeTheAlerts = m_server.requestCount();
+        Answered answered = answerAlerts(!signedOutWith.isEmpty(), read);
+        QCOMPARE(answered.fault, QString());
+        if (ending == Ending::ListFailsAgain) {
+            // The first outcome and its list heard, the second order goes.
+            QTRY_COMPARE(told(heardEvents).size(), 2);
+            cancelSecondOrder();
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_VERIFY_WITH_TIMEOUT(noRequestPending() && ActivityIndicator::shared().lockCount() == 0,
+                                     RequestFailures::kLongestMs);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            const Answered again = answerAlerts(false);
+            QCOMPARE(again.fault, QString());
+            answered.alerts << again.alerts;
+            QCOMPARE(m_server.requests("POST", kSecondCancel).size(), 1);
+        }
+        QCOMPARE(answered.signedOutWith, signedOutWith);
         QTRY_COMPARE(told(heardEvents), heard);
+        // Every alert heard stayed until the person answered it, not taken
+        // away by what came after it.
+        QStringList heardAlerts = heard;
+        heardAlerts.removeIf([](const QString &told) { return !told.startsWith(alert(QString())); });
+        QCOMPARE(answered.alerts, heardAlerts);
+        if (reader) {
+            QCOMPARE(readAlerts, heardAlerts);
+            QCOMPARE(ordersRead, QStringList());
+        }
+        if (!signedOutWith.isEmpty())
+            QCOMPARE(m_server.requestCount(), sentBeforeTheAlerts);
 
-        // The server: sent once (never again behind the person's back), or
-        // never, and holding it or not.
-        QCOMPARE(m_server.requests("POST", path).size(), ending == Ending::BeforeItWentOut ? 0 : 1);
+        // The server: sent once (never again behind the person's back), and
+        // once more after a refresh when refused for its token; or never;
+        // holding it or not.
+        const int sends = ending == Ending::BeforeItWentOut ? 0 : signedIn && renews ? 2 : 1;
+        const QList<RecordedRequest> sent = m_server.requests("POST", path);
+        QCOMPARE(sent.size(), sends);
+        if (sends == 2)
+            QCOMPARE(sent.constLast().header("Authorization").value_or(QByteArray()), QByteArray("QVX ACCESS-2"));
         QCOMPARE(m_saved, savedOnServer);
-        // The list on show and its stored copy; what the person finds next.
+        // The list on show, and the answer the store keeps of it (which no
+        // start shows: the inbox asks for the list in progress each time).
         QCOMPARE(listedInProgress(window()), listed);
         QCOMPARE(storedInProgress(), stored);
         MVInboxListViewController *shownInbox = inbox(window());

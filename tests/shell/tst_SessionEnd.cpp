@@ -259,8 +259,8 @@ private slots:
     {
         QFETCH(Road, road);
         launchSignedIn();
-        // A screen presented over the inbox with an alert on it, both text
-        // overlays and the blocking indicator.
+        // A screen presented over the inbox with an alert that tells
+        // something on it, both text overlays and the blocking indicator.
         QPointer<UIViewController> presented = new UIViewController;
         container()->present(presented, false);
         QCOMPARE(window()->presentedViewControllers().size(), 1);
@@ -273,7 +273,23 @@ private slots:
         ActivityIndicator::shared().lockView();
 
         signOut(road);
+        // The alert that tells something is read to its end first: it
+        // stays, the wait goes, and nothing else of the account shows.
+        QVERIFY(!ActivityIndicator::shared().isShown());
+        QCOMPARE(ActivityIndicator::shared().lockCount(), 0);
+        QCOMPARE(alerts(window()).size(), 1);
+        UIAlertController *leftOver = alerts(window()).constFirst();
+        QCOMPARE(leftOver->message(), u"Left over"_qs);
+        QVERIFY(leftOver->isVisible());
+        QVERIFY(!window()->rootViewController()->isVisible());
+        QVERIFY(presented && !presented->isVisible());
+        QVERIFY(cancelReason && !cancelReason->isVisible());
+        QVERIFY(notes && !notes->isVisible());
+        QVERIFY(leftOver->triggerAction(u"Okay"_qs));
+        // Then the rest goes, and sign-in shows.
+        QTRY_VERIFY(!window()->isWaitingForAlerts());
         verifySignInShown(road);
+        QVERIFY(window()->rootViewController()->isVisible());
         QTRY_VERIFY(!presented);
         QTRY_VERIFY(!cancelReason);
         QTRY_VERIFY(!notes);

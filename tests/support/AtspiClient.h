@@ -41,9 +41,18 @@ public:
     }
     ~AtspiClient()
     {
-        // It may be waiting for an answer: keep answering until it is gone.
+        // It may be waiting for an answer: keep answering until it is gone,
+        // in an event loop that answers each question as it comes (a wait
+        // that sleeps between turns made each of its reads of the tree take
+        // seconds).
         m_process.closeWriteChannel();
-        if (!QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, 30000)) {
+        if (m_process.state() != QProcess::NotRunning) {
+            QEventLoop loop;
+            QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }

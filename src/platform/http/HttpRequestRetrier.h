@@ -40,7 +40,7 @@ public:
     {
         HttpRequest request;            // as it was sent (adapted)
         HttpError error;
-        std::optional<int> httpStatus;  // absent without an HTTP answer
+        std::optional<int> httpStatus;  // absent without a status line; there also when the answer was cut after it
         int retryCount = 0;             // how often it has been sent again already
     };
 

@@ -393,17 +393,29 @@ void HttpSession::finishReply(const std::shared_ptr<Task> &task)
     response.request = task->sent;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError qerror = reply->error();
-    // An answer cut off by a time-out or a lost connection is no answer,
-    // even when its status line had arrived: its body cannot be trusted.
+    // An answer cut off by a time-out or a lost connection has no body to
+    // trust; its status line, when one came, is still the server's word on
+    // the request (a refusal for its token is refused whatever follows).
     const bool transportFailed = task->timedOut || isTransportLevel(qerror);
-    if (!transportFailed && status.isValid() && status.toInt() > 0) {
-        response.statusCode = status.toInt();
+    const int answered = status.isValid() ? status.toInt() : 0;
+    // Cut short, only a final answer's status counts: not an interim head
+    // (1xx), nor a redirect's, which was followed or not taken.
+    const bool finalStatus = answered >= 200 && (answered < 300 || answered >= 400);
+    if (answered > 0 && (!transportFailed || finalStatus)) {
+        response.statusCode = answered;
         response.headers = reply->rawHeaderPairs();
-        response.data = reply->readAll();
+        if (!transportFailed)
+            response.data = reply->readAll();
     }
 
     if (transportFailed || !response.statusCode) {
         response.error = transportError(qerror, task->timedOut, status);
+        // Only a cut answer keeps its status: one that stands as no answer
+        // at all (not followed, not HTTP) does not.
+        if (response.error->kind != HttpError::Kind::Transport) {
+            response.statusCode.reset();
+            response.headers.clear();
+        }
     } else if (task->validateStatus && (*response.statusCode < 200 || *response.statusCode > 299)) {
         response.error = HttpError{HttpError::Kind::StatusValidation, HttpError::BadServerResponse};
     }

@@ -32,16 +32,19 @@ class QNetworkAccessManager;
 // refresh): then it fails as timed out at once, without the retrier.
 //
 // Sending again: a request whose method is not idempotent (POST, PATCH...)
-// goes on the wire at most once per send, on a connection of its own. When
-// that closes before the answer, it fails with NetworkConnectionLost; only
-// the retrier may send it again. Redirected with its body (307, 308), it
-// fails as the server's fault (HttpError::Kind::BadResponse). Idempotent
-// requests share kept-alive connections and keep the HTTP stack's own
-// second try.
+// goes on the wire at most once per send, on a connection of its own
+// (NetworkAccess::oneShot). When that closes before the answer, it fails
+// with NetworkConnectionLost; only the retrier may send it again.
+// Redirected with its body (307, 308), it fails as the server's fault
+// (HttpError::Kind::BadResponse); it follows no other redirect either,
+// which stands as its answer. Idempotent requests share kept-alive
+// connections and keep the HTTP stack's own second try.
 //
 // Failures carry a kind and a code (HttpError), never words, and whether
 // the request had gone out whole or been answered in part (requestSent):
-// Qt's word that it was written, or any of an answer. A redirect
+// Qt's word that it was written, or any of an answer. An answer cut after
+// its status line fails as the transport did, with that status (for the
+// retrier too): a 401 cut mid-body is still a refusal. A redirect
 // followed too often or where it may not go is a BadResponse, as is an
 // answer that is not HTTP; a redirect to another scheme is not followed,
 // and stands as the answer.

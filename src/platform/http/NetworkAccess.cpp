@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QSysInfo>
 
+#include "platform/http/OneShotHttpReply.h"
+
 namespace {
 
 QPointer<QNetworkAccessManager> g_installed;
@@ -44,11 +46,40 @@ void dropManagers()
     delete g_builtIn.data();
 }
 
+// Sends each HTTP request on a connection of its own with a reply that
+// tells every final head as it comes (OneShotHttpReply); anything else as
+// Qt does.
+class OneShotManager final : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
+                                 QIODevice *outgoingData) override
+    {
+        const QString scheme = request.url().scheme().toLower();
+        QByteArray verb;
+        switch (operation) {
+        case PostOperation: verb = "POST"; break;
+        case PutOperation: verb = "PUT"; break;
+        case DeleteOperation: verb = "DELETE"; break;
+        case CustomOperation: verb = request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray(); break;
+        default: break;
+        }
+        if (verb.isEmpty() || (scheme != u"http" && scheme != u"https"))
+            return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+        // Read whole now: a body that can be read once is not read again.
+        return new OneShotHttpReply(this, request, verb, outgoingData ? outgoingData->readAll() : QByteArray(), this);
+    }
+};
+
+template<typename Manager = QNetworkAccessManager>
 QNetworkAccessManager *makeManager()
 {
     // Once per application; a second call finds nothing left to drop.
     qAddPostRoutine(dropManagers);
-    auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    auto *manager = new Manager(QCoreApplication::instance());
     // Each client object sets its own redirect policy per request.
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     return manager;
@@ -75,9 +106,8 @@ QNetworkAccessManager *NetworkAccess::oneShot()
     if (g_installed)
         return g_installed;
     if (!g_oneShot) {
-        // A manager keeps its connections to itself; HttpSession asks it to
-        // close each one after its request.
-        g_oneShot = makeManager();
+        // Each request on a connection of its own, closed after its answer.
+        g_oneShot = makeManager<OneShotManager>();
         g_oneShot->setCookieJar(new SharedCookies(g_oneShot));
     }
     return g_oneShot;

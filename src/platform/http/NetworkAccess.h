@@ -17,9 +17,10 @@ public:
     static void setShared(QNetworkAccessManager *manager);
 
     // The manager for requests that must reach the server at most once
-    // (see HttpSession). Its connections are its own, so such a request
-    // never goes out on a kept-alive connection that the server may be
-    // closing at that moment; it shares the cookies of shared(). An
+    // (see HttpSession). Each goes on a connection of its own, so it never
+    // goes out on a kept-alive connection that the server may be closing at
+    // that moment, with a reply that tells its answer's head as it comes,
+    // a 401's too (OneShotHttpReply); it shares the cookies of shared(). An
     // installed manager serves these requests too.
     [[nodiscard]] static QNetworkAccessManager *oneShot();
 

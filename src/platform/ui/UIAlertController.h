@@ -46,6 +46,14 @@ public:
     // Acts as a tap on the first action with this title; false when none.
     bool triggerAction(const QString &title);
 
+    // It only tells something (an outcome, a failure): one button, and not
+    // one that asks for a step (setAsks). A question has more buttons; a
+    // message with none never goes.
+    [[nodiscard]] bool onlyTells() const { return m_actions.size() == 1 && !m_asks; }
+    // Its one button asks the person to act (a mandatory update's prompt),
+    // rather than closing what it told.
+    void setAsks(bool asks) { m_asks = asks; }
+
     // The action Return answers with: the first of the default style, else
     // the only action; -1 when there is none (a cancel and a destructive
     // action are never taken by a bare Return).
@@ -85,4 +93,5 @@ private:
     QList<UIAlertAction> m_actions;
     QList<QPushButton *> m_buttons;
     bool m_handled = false;
+    bool m_asks = false;
 };

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QWindow>
 
@@ -102,7 +103,11 @@ void UIWindow::setRootViewController(UIViewController *vc, RootTransition transi
     if (vc) {
         vc->setParent(this);
         vc->setGeometry(rect());
-        vc->show();
+        // Under alerts still to be answered, it shows once they have been.
+        if (isWaitingForAlerts())
+            m_hiddenForAlerts.append(vc);
+        else
+            vc->show();
     }
     if (QWidget *launchScreen = m_launchScreen.data()) {
         m_launchScreen = nullptr;
@@ -283,6 +288,72 @@ void UIWindow::dismissAllAboveRoot()
     }
 }
 
+void UIWindow::afterAlertsAnswered(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (m_releasingAfterAlerts) {
+        then();
+        return;
+    }
+    if (isWaitingForAlerts()) {
+        m_afterAlerts.append(std::move(then));
+        return;
+    }
+    for (UIViewController *vc : presentedViewControllers()) {
+        auto *alert = qobject_cast<UIAlertController *>(vc);
+        if (alert && alert->onlyTells())
+            m_alertsAwaited.append(alert);
+    }
+    if (m_alertsAwaited.isEmpty()) {
+        then();
+        return;
+    }
+    m_afterAlerts.append(std::move(then));
+    // Nothing but those alerts shows meanwhile: they keep the keyboard,
+    // and what lay under them can be neither seen nor reached.
+    const Accessibility::FocusMove move;
+    QList<QWidget *> others = layers();
+    if (m_root)
+        others.prepend(m_root);
+    for (QWidget *layer : std::as_const(others)) {
+        const bool awaited = std::any_of(m_alertsAwaited.cbegin(), m_alertsAwaited.cend(),
+                                         [layer](const QPointer<UIAlertController> &alert) { return alert == layer; });
+        if (awaited || !layer->isVisibleTo(this))
+            continue;
+        m_hiddenForAlerts.append(layer);
+        layer->hide();
+    }
+    restack();
+}
+
+void UIWindow::releaseAfterAlerts()
+{
+    m_releaseQueued = false;
+    m_alertsAwaited.removeIf([this](const QPointer<UIAlertController> &alert) {
+        return !alert || !m_presented.contains(alert.data());
+    });
+    if (!m_alertsAwaited.isEmpty() || m_afterAlerts.isEmpty())
+        return;
+    const Accessibility::FocusMove move;
+    // What runs now runs as if nothing were awaited, and its own thens at once.
+    const QList<std::function<void()>> thens = std::exchange(m_afterAlerts, {});
+    const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenForAlerts, {});
+    {
+        const QScopedValueRollback releasing(m_releasingAfterAlerts, true);
+        for (const std::function<void()> &then : thens)
+            then();
+    }
+    const QList<QWidget *> stack = layers();
+    for (const QPointer<QWidget> &layer : hidden) {
+        // Only what is still on the window as the root or a layer.
+        if (layer && layer->parentWidget() == this && (layer == m_root || stack.contains(layer.data())))
+            layer->show();
+    }
+    restack();
+    keepFocusInWindow();
+}
+
 void UIWindow::addPresentedViewController(UIViewController *vc)
 {
     if (!vc)
@@ -336,6 +407,14 @@ void UIWindow::removePresentedViewController(UIViewController *vc)
     if (!showScreenComeOnTop() && previous && focusWasInside && previous->isVisibleTo(this) && previous->isEnabled())
         previous->setFocus(Qt::OtherFocusReason);
     keepFocusInWindow();
+    // The last alert awaited has been answered: what waited for it runs
+    // after what its button does, which runs once it has gone.
+    const bool awaited = std::any_of(m_alertsAwaited.cbegin(), m_alertsAwaited.cend(),
+                                     [vc](const QPointer<UIAlertController> &alert) { return alert == vc; });
+    if (awaited && !m_releaseQueued) {
+        m_releaseQueued = true;
+        QMetaObject::invokeMethod(this, &UIWindow::releaseAfterAlerts, Qt::QueuedConnection);
+    }
 }
 
 bool UIWindow::isShownLayer(const QWidget *layer) const

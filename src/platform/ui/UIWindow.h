@@ -10,6 +10,7 @@
 #include "platform/ui/UIViewController.h"
 
 class FocusRing;
+class UIAlertController;
 
 // The application window: one root screen and its layers above it. From
 // the bottom: the root, the screens presented over it, then the overlays
@@ -74,6 +75,17 @@ public:
     // added with addSubview, which leave the window and are released. What
     // a signed-out account left on the window goes this way.
     void dismissAllAboveRoot();
+
+    // Runs then once every alert up now that only tells something
+    // (UIAlertController::onlyTells) has been answered, after what its
+    // button does; at once when there is none. Meanwhile everything else on
+    // the window (the root, the screens and views above it, the other
+    // alerts) is hidden, out of sight and of a screen reader's reach, until
+    // then has run: what a sign-out takes away is not shown under the
+    // outcome it waits for. Asked again while it waits, the next then runs
+    // after it, in turn.
+    void afterAlertsAnswered(std::function<void()> then);
+    [[nodiscard]] bool isWaitingForAlerts() const { return !m_alertsAwaited.isEmpty(); }
 
     // Presentation hosting, used by UIViewController::present/dismiss.
     void addPresentedViewController(UIViewController *vc);
@@ -173,6 +185,15 @@ private:
     // that has come on top: it shows now, and takes the keyboard, as it
     // would have had it come on top at once. False when none has.
     bool showScreenComeOnTop();
+
+    // The hold of afterAlertsAnswered: the alerts still to be answered,
+    // what runs once they have been, and what was hidden meanwhile.
+    void releaseAfterAlerts();
+    QList<QPointer<UIAlertController>> m_alertsAwaited;
+    QList<std::function<void()>> m_afterAlerts;
+    QList<QPointer<QWidget>> m_hiddenForAlerts;
+    bool m_releaseQueued = false;
+    bool m_releasingAfterAlerts = false;
 
     QPointer<UIViewController> m_root;
     QList<QPointer<UIViewController>> m_presented;

@@ -379,8 +379,10 @@ void MVInboxListViewController::presentOrderListNotUpdated(MyOrdersViewType orde
     if (UIRefreshControl *control = refreshControlOf(orderViewType))
         control->endRefreshing();
     noticeOf(orderViewType) = message;
+    // Each failure is the outcome of its own reload: heard again, though
+    // the words still show from the one before.
     if (orderViewType == m_orderViewType)
-        showListNotice();
+        showListNotice(ContentMessage::Heard::AsAnOutcome);
 }
 
 UIRefreshControl *MVInboxListViewController::refreshControlOf(MyOrdersViewType orderViewType) const
@@ -394,7 +396,7 @@ std::optional<QString> &MVInboxListViewController::noticeOf(MyOrdersViewType ord
     return orderViewType == MyOrdersViewType::InProgress ? m_inProgressNotice : m_completedNotice;
 }
 
-void MVInboxListViewController::showListNotice()
+void MVInboxListViewController::showListNotice(ContentMessage::Heard heard)
 {
     const std::optional<QString> &notice = noticeOf(m_orderViewType);
     if (!notice) {
@@ -405,7 +407,7 @@ void MVInboxListViewController::showListNotice()
     // not from under an alert, but once that has gone.
     const UITableView *list = m_orderViewType == MyOrdersViewType::InProgress ? m_ordersInProgressTableView
                                                                               : m_ordersCompletedTableView;
-    ContentMessage::show(m_listNoticeView, m_listNoticeLabel, *notice, list);
+    ContentMessage::show(m_listNoticeView, m_listNoticeLabel, *notice, list, heard);
 }
 
 void MVInboxListViewController::presentErrorResponseOutput(bool isError, const QString &message)

@@ -2,6 +2,7 @@
 
 #include "core/MyOrdersViewType.h"
 #include "core/Orders.h"
+#include "kit/ContentMessage.h"
 #include "platform/table/UITableViewDataSource.h"
 #include "platform/table/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
@@ -107,7 +108,7 @@ private:
     void loadDataInTable(MyOrdersViewType orderViewMode);
     void showErrorView(const QString &message);
     // The notice of the list on show, if it has one; else none shows.
-    void showListNotice();
+    void showListNotice(ContentMessage::Heard heard = ContentMessage::Heard::AsTheyShow);
     [[nodiscard]] UIRefreshControl *refreshControlOf(MyOrdersViewType orderViewType) const;
     [[nodiscard]] std::optional<QString> &noticeOf(MyOrdersViewType orderViewType);
     [[nodiscard]] bool usesTwoSections(const UITableView *tableView) const;

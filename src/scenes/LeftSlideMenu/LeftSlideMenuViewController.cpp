@@ -15,6 +15,7 @@
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
 #include "platform/ui/UIAlertController.h"
+#include "platform/ui/UIWindow.h"
 #include "scenes/LeftSlideMenu/LeftMenuTableViewCell.h"
 #include "scenes/LeftSlideMenu/LeftSlideMenuConfigurator.h"
 
@@ -279,6 +280,17 @@ void LeftSlideMenuViewController::signOut(UserSession::Ending how)
     SideMenuController *container = SideMenuController::containerOf(this);
     if (!container)
         return;
-    container->changeMainViewController(m_signInController, true);
     container->lockLeftMenu();
+    // Sign-in shows once the outcomes still up have been answered, as the
+    // session's end waits for them (UIWindow::afterAlertsAnswered).
+    const QPointer<SideMenuController> menu(container);
+    const QPointer<UIViewController> signIn(m_signInController);
+    const auto showSignIn = [menu, signIn] {
+        if (menu && signIn)
+            menu->changeMainViewController(signIn, true);
+    };
+    if (UIWindow *window = container->containingWindow())
+        window->afterAlertsAnswered(showSignIn);
+    else
+        showSignIn();
 }

@@ -19,8 +19,9 @@
 // About and Sign out. Each item's screen is made once, when the menu's view
 // loads, inside its own navigation controller, and kept. Sign-out (asked for
 // here, or forced by "LogoutRequired", which the menu hears from its
-// creation on) clears the account and shows sign-in; from then on this menu
-// no longer opens.
+// creation on) clears the account at once and shows sign-in once the
+// outcomes still up have been answered; from then on this menu no longer
+// opens.
 class LeftSlideMenuViewController : public UIViewController,
                                     public LeftSlideMenuPresenterOutput,
                                     public LeftMenuProtocol,
