@@ -376,13 +376,13 @@ void MapTileLoader::decode(const MapTileId &tile, const QByteArray &bytes, const
             ++m_statistics.decodes;
             if (image.isNull()) {
                 qCWarning(lcMapTiles) << "a map tile answer that is no usable picture was refused";
-                apply(m_schedule.decoded(now(), tile, false));
+                apply(m_schedule.decoded(now(), tile, MapTileSchedule::Decode::Refused));
                 return;
             }
             if (freshness.keep)
                 m_cache->store(url, bytes, freshness.expires);
             store(tile, image);
-            apply(m_schedule.decoded(now(), tile, true));
+            apply(m_schedule.decoded(now(), tile, MapTileSchedule::Decode::Usable));
         },
         m_keptSide);
 }
