@@ -223,7 +223,7 @@ int main(int argc, char **argv)
         int decoded = 0;
         for (int i = 0; i < 100; ++i) {
             for (const QByteArray *bytes : {&largest, &answers.last().second})
-                decoding->decode(*bytes, &context, [&decoded](const QImage &) { ++decoded; });
+                decoding->decode(*bytes, &context, [&decoded](const QImage &, MapTileDecoder::Refusal) { ++decoded; });
         }
         QElapsedTimer started;
         started.start();

@@ -914,7 +914,7 @@ void MapScheduleSimulation::whole(AnswerId id)
                      .arg(most));
         m_waiting.erase(waiting);
     }
-    apply(m_schedule->decoded(m_nowMs, answer.tile, true));
+    apply(m_schedule->decoded(m_nowMs, answer.tile, MapTileSchedule::Decode::Usable));
 }
 
 void MapScheduleSimulation::connectionLost(Connection connection)

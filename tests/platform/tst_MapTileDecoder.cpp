@@ -100,7 +100,27 @@ private slots:
         const QByteArray zeros = pngWithZerosAfterRows(noise, qint64(1) << 30);
         QVERIFY(zeros.size() > 1'000'000);
         row("png-zlib-bomb-after-rows", zeros, Refusal::None, noise, unchecked, 256 * (1 + 3 * 256) + 64 * 1024);
-        row("png-cut-short", tile.left(tile.size() / 2), Refusal::Unreadable, {});
+        // The bytes end before every pixel came: cut short, told from a
+        // picture that is broken.
+        const QByteArray noisePng = imageAs(noise, "png");
+        for (const qsizetype cut : {qsizetype(8), qsizetype(20), qsizetype(37), noisePng.size() / 4,
+                                    noisePng.size() / 2, noisePng.size() - 100}) {
+            row(QByteArray("png-cut-at-" + QByteArray::number(cut)).constData(), noisePng.left(cut), Refusal::CutShort, {});
+        }
+        row("png-cut-short", tile.left(tile.size() / 2), Refusal::CutShort, {});
+        const QByteArray interlaced = interlacedPng(translucent);
+        row("png-interlaced-cut-short", interlaced.left(interlaced.size() * 3 / 4), Refusal::CutShort, {});
+        // Broken, whole: a check sum that is wrong, rows that are no zlib
+        // stream, a header no PNG may have.
+        QByteArray wrongSum = tile;
+        wrongSum[29] = char(wrongSum.at(29) ^ 0x55);
+        row("png-with-a-wrong-check-sum", wrongSum, Refusal::Unreadable, {});
+        const QByteArray header = tile.left(33);
+        row("png-rows-not-zlib", header + pngChunk("IDAT", QByteArray(4096, '\xA5')) + pngChunk("IEND", {}),
+            Refusal::Unreadable, {});
+        QByteArray depth = tile.mid(16, 13);
+        depth[8] = 3; // bits a sample
+        row("png-of-3-bits-a-sample", tile.left(8) + pngChunk("IHDR", depth) + tile.mid(33), Refusal::Unreadable, {});
         // Every pixel came: drawn, as a JPEG without its end is.
         row("png-without-its-end", tile.chopped(12), Refusal::None, tileDrawn);
 
@@ -140,8 +160,23 @@ private slots:
         row("jpeg-of-1025-px", imageAs(plainImage(1025), "jpeg"), Refusal::TooLarge, {}, 1, 1024);
         const QByteArray side1024 = imageAs(plainImage(1024), "jpeg");
         row("jpeg-of-1024-px", side1024, Refusal::None, drawnByQt(side1024), 1);
-        row("jpeg-cut-short", baseline.left(baseline.size() / 2), Refusal::Unreadable, {});
-        row("jpeg-progressive-cut-short", scans64.left(scans64.size() * 2 / 3), Refusal::Unreadable, {});
+        for (const qsizetype cut : {qsizetype(3), qsizetype(30), scanHeaderEnd(baseline, 1) - 4,
+                                    scanHeaderEnd(baseline, 1), baseline.size() / 2, baseline.size() - 100}) {
+            row(QByteArray("jpeg-cut-at-" + QByteArray::number(cut)).constData(), baseline.left(cut), Refusal::CutShort, {});
+        }
+        row("jpeg-cut-short", baseline.left(baseline.size() / 2), Refusal::CutShort, {});
+        row("jpeg-grey-cut-short", grey.left(grey.size() / 2), Refusal::CutShort, {});
+        row("jpeg-progressive-cut-short", scans64.left(scans64.size() * 2 / 3), Refusal::CutShort, {});
+        row("jpeg-progressive-cut-in-a-scan-header", scans64.left(scanHeaderEnd(scans64, 10) - 3), Refusal::CutShort,
+            {});
+        // Broken, whole: a precision no baseline picture has, a scan of a
+        // component its frame does not have.
+        QByteArray precision = baseline;
+        precision[baseline.indexOf("\xFF\xC0") + 4] = 7;
+        row("jpeg-of-precision-7", precision, Refusal::Unreadable, {});
+        QByteArray stranger = baseline;
+        stranger[baseline.indexOf("\xFF\xDA") + 5] = char(0x7E); // the first component of the scan
+        row("jpeg-scan-of-a-component-not-in-its-frame", stranger, Refusal::Unreadable, {});
         // Every row came, but not the end marker: drawn, as Qt draws it.
         row("jpeg-without-its-end", baseline.chopped(2), Refusal::None, drawnByQt(baseline), 1);
         row("jpeg-grey-without-its-end", grey.chopped(2), Refusal::None, drawnByQt(grey), 1);
@@ -151,14 +186,15 @@ private slots:
         // Cut where the next scan or restart begins: no scan runs out in
         // the middle, yet rows or bits of them did not come.
         row("jpeg-progressive-cut-before-its-last-scan", scans64.left(scans64.lastIndexOf("\xFF\xDA")),
-            Refusal::Unreadable, {});
-        row("jpeg-cut-before-a-restart-marker", restarts.left(restarts.indexOf("\xFF\xD3")), Refusal::Unreadable, {});
+            Refusal::CutShort, {});
+        row("jpeg-cut-before-a-restart-marker", restarts.left(restarts.indexOf("\xFF\xD3")), Refusal::CutShort, {});
         // An arithmetic-coded scan reads zeros past a marker by the
         // standard's own rule: without its end, a cut one cannot be told
         // from a whole one.
         const QByteArray arithmetic = coefficientJpeg(256, 5, JpegCoding::Arithmetic, JpegScript::Progressive, 0, 2);
         row("jpeg-arithmetic-coded", arithmetic, Refusal::None, drawnByQt(arithmetic), 2);
-        row("jpeg-arithmetic-coded-without-its-end", arithmetic.chopped(2), Refusal::Unreadable, {});
+        row("jpeg-arithmetic-coded-without-its-end", arithmetic.chopped(2), Refusal::CutShort, {});
+        row("jpeg-arithmetic-coded-cut-short", arithmetic.left(arithmetic.size() / 2), Refusal::CutShort, {});
 
         // Neither.
         row("empty", {}, Refusal::NotPngOrJpeg, {}, unchecked, 0);

@@ -265,13 +265,34 @@ private slots:
         QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops") << true << 1 << QString();
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << 1 << QString();
         // A reset cuts an answer off, announced or not; here a picture of
-        // which half does not decode.
+        // which half does not decode. Through Qt, and through libcurl (past
+        // an interim head, Qt's request and then libcurl's for each try).
         const ScriptedAnswer picture = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png");
-        QTest::newRow("reset-mid-body") << picture.resetMidBody() << true << 1 << QString();
-        // Qt 6.4 ends a body of no announced length at the connection's
-        // end, orderly or not, and tells no reset: the half picture is taken
-        // for the answer.
-        QTest::newRow("reset-mid-body-until-close") << picture.untilClose().resetMidBody() << true << 1 << QString();
+        const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
+        for (const auto &[prefix, interim] : {std::pair{"", false}, std::pair{"103-then-", true}}) {
+            const auto row = [prefix = QByteArray(prefix), interim](const char *name, const ScriptedAnswer &answer,
+                                                                    bool passing, const QString &logged) {
+                QTest::newRow(QByteArray(prefix + name).constData())
+                    << (interim ? answer.afterInterim(103) : answer) << passing << (interim ? 2 : 1) << logged;
+            };
+            row("reset-mid-body", picture.resetMidBody(), true, QString());
+            row("reset-mid-body-chunked", picture.chunked().resetMidBody(), true, QString());
+            // Qt 6.4 ends a body of no announced length at the connection's
+            // end, orderly or not, and tells no reset: the half picture is
+            // taken for the answer, and found cut short.
+            row("reset-mid-body-until-close", picture.untilClose().resetMidBody(), true, QString());
+            // Ended in order before its length, or its last chunk: cut off.
+            row("closed-mid-body", picture.cutShort(), true, QString());
+            row("closed-mid-body-chunked", picture.chunked().cutShort(), true, QString());
+            // Ended in order, no length said: as likely the network's.
+            row("closed-mid-body-until-close", picture.untilClose().cutShort(), true, QString());
+            // Whole as the server said, and short: its verdict.
+            row("whole-answer-of-a-picture-cut-short",
+                ScriptedAnswer::raw(200, picture.body.left(picture.body.size() / 2), "image/png"), false, noPicture);
+            row("whole-chunked-answer-of-a-picture-cut-short",
+                ScriptedAnswer::raw(200, picture.body.left(picture.body.size() / 2), "image/png").chunked(), false,
+                noPicture);
+        }
         // The status speaks first: a failure that passes, whatever comes
         // with it, never taken for a picture that is no tile.
         QTest::newRow("unavailable-without-a-page") << ScriptedAnswer::empty(503) << true << 1 << QString();
@@ -339,7 +360,6 @@ private slots:
         QVERIFY(!cache.readDiskAndWait(source().tileUrl(tile)));
 
         if (passing) {
-            QEXPECT_FAIL("reset-mid-body-until-close", "Qt 6.4 takes a reset for the end of a body of no length", Abort);
             QTRY_VERIFY((m_server.release(), !loader.cachedTile(tile).isNull()));
         } else {
             QCOMPARE(requestsFor(tile), requestsPerTry);
@@ -348,8 +368,11 @@ private slots:
             QCOMPARE(loader.statistics().networkFailures, 1u + 2u);  // the reference's two
         }
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
-        // One tile failing is no news of the server.
-        QCOMPARE(serverLines(log), QStringList());
+        // One tile failing is no news of the server; its interim heads are.
+        QCOMPARE(serverLines(log),
+                 answer.interimStatuses.isEmpty()
+                     ? QStringList()
+                     : QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
         // Nor does Qt find a fault of its own in how the answer was let go.
         QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
     }
@@ -434,7 +457,7 @@ private slots:
         int decoded = 0;
         for (int i = 0; i < 100; ++i) {
             for (const QByteArray *bytes : {&largest, &manyScans})
-                cache->decode(*bytes, &context, [&decoded](const QImage &) { ++decoded; });
+                cache->decode(*bytes, &context, [&decoded](const QImage &, MapTileDecoder::Refusal) { ++decoded; });
         }
         // Under way: the worker has answered for the first.
         QTRY_VERIFY(decoded > 0);

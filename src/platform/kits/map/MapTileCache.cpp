@@ -225,14 +225,16 @@ void MapTileCache::decode(const QByteArray &bytes, QObject *context, Decoded dec
     QMetaObject::invokeMethod(m_worker, [this, bytes, alive, keptSide, decoded = std::move(decoded)]() mutable {
         if (m_closing)
             return;
-        QImage image = kept(MapTileDecoder::decode(bytes, &m_closing).image, keptSide);
+        const MapTileDecoder::Result result = MapTileDecoder::decode(bytes, &m_closing);
+        QImage image = kept(result.image, keptSide);
         if (m_closing)
             return;
         QMetaObject::invokeMethod(
             this,
-            [alive = std::move(alive), decoded = std::move(decoded), image = std::move(image)] {
+            [alive = std::move(alive), decoded = std::move(decoded), image = std::move(image),
+             refusal = result.refusal] {
                 if (alive)
-                    decoded(image);
+                    decoded(image, refusal);
             },
             Qt::QueuedConnection);
     });

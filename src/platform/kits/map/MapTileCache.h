@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/kits/map/MapTileDecoder.h"
 #include "platform/kits/map/MapTileMemory.h"
 
 #include <QByteArray>
@@ -69,7 +70,7 @@ public:
 
     enum class DiskState { Missing, Fresh, Stale };
     using Loaded = std::function<void(const QImage &image, DiskState state)>;
-    using Decoded = std::function<void(const QImage &image)>;
+    using Decoded = std::function<void(const QImage &image, MapTileDecoder::Refusal refusal)>;
 
     // Reads and decodes a tile from disk. loaded runs later on the cache's
     // thread, unless context is gone by then: Missing when the tile is not
@@ -79,8 +80,9 @@ public:
     // scaled down to it on that side.
     void load(const QUrl &url, QObject *context, Loaded loaded, int keptSide = 0);
     // Decodes tile bytes; decoded runs later with the image, null when the
-    // bytes are no tile (see MapTileDecoder), unless context is gone by then;
-    // scaled as load() scales it.
+    // bytes are no tile, and the decoder's refusal, None with an image (see
+    // MapTileDecoder), unless context is gone by then; scaled as load()
+    // scales it.
     void decode(const QByteArray &bytes, QObject *context, Decoded decoded, int keptSide = 0);
     // Writes and removes happen in order with the reads, later.
     void store(const QUrl &url, const QByteArray &bytes, const QDateTime &expires);

@@ -114,6 +114,7 @@ struct JpegRun
     const std::atomic_bool *abandon;
     Refusal refusal; // why the library was stopped, Unreadable when it stopped itself
     Work work;
+    bool ranOut;                // the library asked for more bytes than there are
     bool endMadeUp;             // the bytes ended before the end marker: one was made up
     unsigned scannedComponents; // a bit for each component a scan has carried
 };
@@ -174,10 +175,11 @@ void jpegProgress(j_common_ptr common)
 // own; one that needed more than came is found cut short (jpegMessage,
 // jpegWhole). An arithmetic-coded scan reads zeros past a marker by the
 // standard's own rule, so there a cut picture cannot be told from a whole
-// one: such a picture without its end is refused.
+// one: such a picture without its end is taken for cut short.
 boolean jpegOutOfBytes(j_decompress_ptr info)
 {
     JpegRun *run = jpegRunOf(reinterpret_cast<j_common_ptr>(info));
+    run->ranOut = true;
     if (run->endMadeUp || info->arith_code)
         ERREXIT(info, JERR_INPUT_EOF);
     static const JOCTET end[] = {0xFF, JPEG_EOI};
@@ -275,6 +277,10 @@ MapTileDecoder::Result decodeJpeg(QByteArrayView bytes, const std::atomic_bool *
             run->refusal = Refusal::None;
         }
     }
+    // The library gave up on its own once it had run out of bytes: what it
+    // lacked was the rest of the picture, not a picture read otherwise.
+    if (!read && run->refusal == Refusal::Unreadable && run->ranOut)
+        run->refusal = Refusal::CutShort;
     result.refusal = run->refusal;
     result.scans = run->info.input_scan_number;
     if (run->endMadeUp)
@@ -305,7 +311,7 @@ struct PngRun
     bool interlaced;
     png_uint_32 height; // once the rows are read
     bool rowsDone;
-    Refusal stopped; // why the reading was left, None when it was not
+    Refusal stopped; // why the reading was left (stopped, or out of bytes), None when libpng left it
     Work work;
 };
 static_assert(std::is_standard_layout_v<PngRun> && std::is_trivially_destructible_v<PngRun>);
@@ -329,8 +335,10 @@ void pngRead(png_structp png, png_bytep out, size_t length)
         run->rowsDone = true;
         png_error(png, "rows done");
     }
-    if (length > run->size - run->at)
+    if (length > run->size - run->at) {
+        run->stopped = Refusal::CutShort;
         png_error(png, "cut short");
+    }
     // libpng feeds the inflater as it needs bytes for a row: one row may
     // take in the whole file (empty deflate blocks code no pixel), so the
     // work is looked at here as well as between rows.

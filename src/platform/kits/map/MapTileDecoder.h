@@ -20,9 +20,11 @@
 // reads them; the first scan past the cap ends the decode. A PNG is read
 // only as far as its rows go, with every chunk but its palette and
 // transparency skipped unread (text and profiles may inflate a thousand
-// times). A tile any of whose pixels did not come (cut short) is no tile;
-// one whose every pixel came is drawn without its end (a PNG's IEND, a
-// JPEG's end marker), as Qt draws it.
+// times). A tile any of whose pixels did not come is no tile; one whose
+// every pixel came is drawn without its end (a PNG's IEND, a JPEG's end
+// marker), as Qt draws it. A picture whose bytes ran out before the
+// library was done is told apart (CutShort) from one that is broken
+// (Unreadable): the network may have cut the one, not the other.
 //
 // Within every bound of size and scans a picture may still cost seconds of
 // processor time (an arithmetic-coded JPEG whose every coefficient is
@@ -60,7 +62,8 @@ public:
         TooLarge,     // a side of more than maximumTileSide pixels
         TooManyScans, // a JPEG past maximumJpegScans
         TooMuchWork,  // past workBudgetNs() of processor time
-        Unreadable,   // the library refused it: broken, cut short, a kind it does not draw
+        Unreadable,   // the library refused it: broken, or a kind it does not draw
+        CutShort,     // the bytes ended before the picture did
         Abandoned,    // abandon was set
     };
 

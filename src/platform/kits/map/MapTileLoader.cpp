@@ -41,6 +41,14 @@ QString oversized()
     return QStringLiteral("larger than %1 bytes").arg(MapTileLoader::maximumTileBytes);
 }
 
+// Whether the answer ended with its connection: no length announced, nor
+// chunks, whose last one says the body is whole. There Qt 6.4 takes a reset
+// for the answer's end, so a body the network cut reads as whole.
+bool endedWithItsConnection(const MapTileFetch *fetch)
+{
+    return fetch->announcedLength() < 0 && !fetch->header("Transfer-Encoding").toLower().contains("chunked");
+}
+
 struct Freshness
 {
     bool keep = true;
@@ -370,19 +378,30 @@ MapTileFetch *MapTileLoader::curlFetch(const QNetworkRequest &request)
 void MapTileLoader::decode(const MapTileId &tile, const QByteArray &bytes, const MapTileFetch *fetch)
 {
     const Freshness freshness = freshnessOf(fetch);
+    const bool mayBeCut = endedWithItsConnection(fetch);
     m_cache->decode(
         bytes, this,
-        [this, tile, url = m_source.tileUrl(tile), bytes, freshness](const QImage &image) {
+        [this, tile, url = m_source.tileUrl(tile), bytes, freshness,
+         mayBeCut](const QImage &image, MapTileDecoder::Refusal refusal) {
+            using Decode = MapTileSchedule::Decode;
             ++m_statistics.decodes;
             if (image.isNull()) {
+                // Cut short where the network may have cut it: a failure
+                // that passes, unlogged as an answer cut off is. Where the
+                // server said where its answer ends, the picture is what
+                // it sent.
+                if (refusal == MapTileDecoder::Refusal::CutShort && mayBeCut) {
+                    apply(m_schedule.decoded(now(), tile, Decode::CutShort));
+                    return;
+                }
                 qCWarning(lcMapTiles) << "a map tile answer that is no usable picture was refused";
-                apply(m_schedule.decoded(now(), tile, false));
+                apply(m_schedule.decoded(now(), tile, Decode::Refused));
                 return;
             }
             if (freshness.keep)
                 m_cache->store(url, bytes, freshness.expires);
             store(tile, image);
-            apply(m_schedule.decoded(now(), tile, true));
+            apply(m_schedule.decoded(now(), tile, Decode::Usable));
         },
         m_keptSide);
 }

@@ -86,7 +86,10 @@ public:
     // more than NetworkAccess::maximumRedirects times or where a redirect
     // may not go: it is refused, neither decoded nor kept, with one line in
     // the log, and asked for again only after missingTilePauseMs, as the
-    // server would most likely send the same.
+    // server would most likely send the same. But a picture cut short in
+    // an answer that ended with its connection (no length announced, no
+    // chunks) fails in passing, neither drawn nor kept: Qt 6.4 takes a
+    // reset there for the answer's end, so the network may have cut it.
     static constexpr qint64 maximumTileBytes = MapTileDecoder::maximumTileBytes;
     // The requests Qt sends at once to one host on one manager, as its
     // documentation says: a lane's connections.

@@ -84,8 +84,8 @@ MapTileSchedule::Actions MapTileSchedule::want(qint64 nowMs, const QList<MapTile
     // Those of answers still out, or decoding, are kept too.
     for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it)
         addresses.insert(it->tile, address(it->tile));
-    for (const MapTileId &tile : std::as_const(m_decoding))
-        addresses.insert(tile, address(tile));
+    for (auto it = m_decoding.cbegin(); it != m_decoding.cend(); ++it)
+        addresses.insert(it.key(), address(it.key()));
     m_addresses = std::move(addresses);
     return finish(nowMs);
 }
@@ -203,7 +203,7 @@ MapTileSchedule::Actions MapTileSchedule::ended(qint64 nowMs, AnswerId id, bool 
         ++m_out.failures;
         failedInPassing(nowMs, answer);
     } else if (whole) {
-        m_decoding.insert(answer.tile);
+        m_decoding.insert(answer.tile, answer);
         noteRate(nowMs, double(answer.received) / double(std::max<qint64>(nowMs - answer.askedAtMs, 1)),
                  double(answer.received) / double(std::max(answer.arrivalCount, 1)));
     } else {
@@ -229,11 +229,12 @@ MapTileSchedule::Actions MapTileSchedule::refused(qint64 nowMs, AnswerId id)
     return finish(nowMs);
 }
 
-MapTileSchedule::Actions MapTileSchedule::decoded(qint64 nowMs, const MapTileId &tile, bool usable)
+MapTileSchedule::Actions MapTileSchedule::decoded(qint64 nowMs, const MapTileId &tile, Decode decode)
 {
     account(nowMs);
-    if (m_decoding.remove(tile)) {
-        if (usable) {
+    if (m_decoding.contains(tile)) {
+        const Answer answer = m_decoding.take(tile);
+        if (decode == Decode::Usable) {
             const QString &at = address(tile);
             m_memory.forget(at);
             m_needed.remove(tile);
@@ -242,9 +243,13 @@ MapTileSchedule::Actions MapTileSchedule::decoded(qint64 nowMs, const MapTileId 
             came.append({tile, at});
             if (came.size() > 8)
                 came.removeFirst();
-        } else {
+        } else if (decode == Decode::Refused) {
             ++m_out.failures;
             verdict(nowMs, tile);
+        } else {
+            // As an answer cut off after its head.
+            ++m_out.failures;
+            failedInPassing(nowMs, answer);
         }
     }
     return finish(nowMs);

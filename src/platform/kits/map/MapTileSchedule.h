@@ -170,7 +170,17 @@ public:
     // The answer is the server's fault and was let go: the server would
     // most likely send the same, so the tile waits missingPauseMs.
     Actions refused(qint64 nowMs, AnswerId answer);
-    Actions decoded(qint64 nowMs, const MapTileId &tile, bool usable);
+    // What became of a 200 ended whole.
+    enum class Decode {
+        Usable,
+        // No picture a tile can be: the server's verdict, as refused().
+        Refused,
+        // A picture cut short in an answer whose end may have been the
+        // network's (no length announced, ended by the connection's end):
+        // a failure that passes, as an answer cut off is.
+        CutShort,
+    };
+    Actions decoded(qint64 nowMs, const MapTileId &tile, Decode decode);
     Actions wake(qint64 nowMs);
     // The system says its network is back.
     Actions networkBack(qint64 nowMs);
@@ -351,7 +361,8 @@ private:
     QHash<MapTileId, AnswerId> m_askedFor;  // answers that still hold their tile
     int m_urgentCount = 0;
     QSet<MapTileId> m_needed;
-    QSet<MapTileId> m_decoding;
+    // Tiles being decoded, with the answers that brought them.
+    QHash<MapTileId, Answer> m_decoding;
     QMap<AnswerId, Answer> m_answers;  // in the order asked, so that ties fall alike each run
     QHash<int, int> m_outOnLane;  // answers out on each lane
     AnswerId m_nextAnswer = 1;
