@@ -100,7 +100,7 @@ private slots:
 
         // A GET on the shared connections, a POST on one of its own
         // (NetworkAccess::oneShot): either goes as written.
-        for (const QByteArray method : {QByteArray("GET"), QByteArray("POST")}) {
+        for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST")}) {
             const char *tag = method.constData();
             QTest::addRow("%s-leading-double-slash-kept", tag) << method << u"/login/refresh/"_qs << QJsonObject()
                                                                << QByteArray("//login/refresh/") << QByteArray();

@@ -360,7 +360,6 @@ void MapTileSchedule::judge(qint64 nowMs)
                 letGo(id, Why::PageNotAtOnce);
             continue;
         }
-        const qint64 out = nowMs - answer.askedAtMs;
         if (!answer.began) {
             if (quietFor(nowMs, answer.askedAtMs, std::max(answer.patienceMs, patienceNow), deadline)) {
                 const Answer gone = answer;
