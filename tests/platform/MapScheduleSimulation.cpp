@@ -168,10 +168,13 @@ void MapScheduleSimulation::drawServer()
         link.mss = 65'483;
         link.queueMs = 60'000;
     } else if (kind < 0.8) {
-        // A slow link shaped as the kernel shapes one, a queue of 5 s.
+        // A slow link shaped as the kernel shapes one, a queue of 5 s: on
+        // the sender's own machine (what does not fit waits), or past it
+        // (what does not fit is lost, and TCP times out and backs off).
         m_server.link = LinkKind::Slow;
         link.bytesPerMs = uniform(1.0, 12.0);
         link.queueMs = 5000;
+        link.localQueue = chance(0.5);
     } else {
         m_server.link = LinkKind::Fast;
         link.bytesPerMs = uniform(50, 500);
@@ -317,7 +320,7 @@ QString MapScheduleSimulation::describe() const
                           "claiming %8; outages: %9; %10 steps")
         .arg(qRound64(link.bytesPerMs * 1000))
         .arg(m_server.link == LinkKind::Loopback ? QStringLiteral("loopback")
-             : m_server.link == LinkKind::Slow   ? QStringLiteral("slow")
+             : m_server.link == LinkKind::Slow   ? (link.localQueue ? QStringLiteral("slow") : QStringLiteral("slow, lossy"))
                                                  : QStringLiteral("fast"))
         .arg(link.queueMs)
         .arg(m_server.delayMs)
@@ -587,7 +590,10 @@ void MapScheduleSimulation::letGo(AnswerId id, MapTileSchedule::Why why)
     tell(QStringLiteral("lets %1 go (%2), %3 bytes in").arg(nameOf(answer.tile), QLatin1StringView(nameOf(why))).arg(body));
     if (why != Why::NoLongerWanted && why != Why::AskedAgain && why != Why::PageNotAtOnce)
         noteFailure(answer);
-    if (why == Why::HeldUp || why == Why::Trickled || why == Why::Stalled || why == Why::NoAnswer) {
+    // An answer asked again is cut as well: its connection may be waiting
+    // out TCP's back-off.
+    if (why == Why::HeldUp || why == Why::Trickled || why == Why::Stalled || why == Why::NoAnswer
+        || why == Why::AskedAgain) {
         m_figures.wastedBytes += body;
         if (answer.kind == Kind::Good)
             m_wasted += answer.received;
@@ -601,7 +607,11 @@ void MapScheduleSimulation::letGo(AnswerId id, MapTileSchedule::Why why)
         // asked and since, the map had nothing to judge the link by but the
         // deadline.
         const bool nothingToGoBy = why == Why::NoAnswer && (m_lastBytesAtMs < 0 || m_lastBytesAtMs < answer.askedAtMs - deadline);
-        if (m_server.honest() && !m_server.outageWithin(answer.askedAtMs, m_nowMs) && !longSilence && !nothingToGoBy)
+        // Asked again as a server taken for away answers: whether it was
+        // away is for the checks of aways to say.
+        const bool backFromAway = why == Why::AskedAgain && m_awayFromMs >= 0;
+        if (m_server.honest() && !m_server.outageWithin(answer.askedAtMs, m_nowMs) && !longSilence && !nothingToGoBy
+            && !backFromAway)
             fail(QStringLiteral("an answer of an honest link was let go (%1: %2 of %3 bytes, %4 ms out)")
                      .arg(QLatin1StringView(nameOf(why)))
                      .arg(body)

@@ -124,7 +124,8 @@ public:
 
 private:
     QTemporaryDir m_folder;
-    LogCapture m_log;
+    // Every answer let go named, the quiet ones too.
+    LogCapture m_log{QStringLiteral("zuvel.platform.map.debug=true")};
     MapTileCache m_cache;
     MapTileLoader m_loader;
     QElapsedTimer m_clock;
@@ -210,12 +211,13 @@ void tst_MapTileKernelLink::honestLink()
         drawn.append(at >= 0 ? seconds(at) : QStringLiteral("-"));
     const int cut = server.requestCount() - int(view.tiles.size());
     say(QStringLiteral("%1 of %2 tiles drawn by %3 s (bound %4 s, TCP itself %5 s, the bytes' time %6 s); drawn at %7 s; "
-                       "%8 answers cut; %9; link %10")
+                       "%8 answers cut (%11 asked by the map); %9; link %10")
             .arg(map.drawnOf(view.tiles))
             .arg(view.tiles.size())
             .arg(seconds(wholeAt), seconds(boundMs), seconds(tcpMs), seconds(bytesMs), drawn.join(u' '))
             .arg(cut)
-            .arg(map.logged(), link.text()));
+            .arg(map.logged(), link.text())
+            .arg(map.loader().statistics().networkRequests));
 
     // The link was the kernel's: the answers went through its filter, and
     // came no sooner than its rate lets them.

@@ -209,10 +209,15 @@ void MapTileLoader::apply(const MapTileSchedule::Actions &actions)
             qCWarning(lcMapTiles) << "a map tile answer that held other tiles up was dropped";
             break;
         // No answer is the network's as likely as the server's, and a
-        // failure's page was told by its status: not logged.
+        // failure's page was told by its status: for debugging only.
         case MapTileSchedule::Why::NoAnswer:
+            qCDebug(lcMapTiles) << "a map tile answer that never began was dropped";
+            break;
         case MapTileSchedule::Why::PageNotAtOnce:
+            qCDebug(lcMapTiles) << "a map tile failure's page that did not come at once was dropped";
+            break;
         case MapTileSchedule::Why::AskedAgain:
+            qCDebug(lcMapTiles) << "a map tile answer asked of a server away was asked again";
             break;
         }
     }

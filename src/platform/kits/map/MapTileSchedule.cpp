@@ -36,6 +36,12 @@ constexpr int probesWhenAsked = 3;
 // (some ten, measured on links the kernel shapes).
 constexpr double turnsOfPatience = 30;
 
+// What a slow link's silences may reach whatever its turn: where the link
+// drops what it cannot hold, TCP backs a connection off twice as long for
+// each retransmission or handshake lost (1, 3, 7, 15, 31, 63 s), and one
+// lies silent, begun or not, for a minute or more while the others come.
+constexpr qint64 backOffMs = 90'000;
+
 } // namespace
 
 MapTileSchedule::MapTileSchedule(MapTileMemory &memory, QString host,
@@ -172,21 +178,28 @@ void MapTileSchedule::noteSilence(qint64 nowMs, qint64 sinceMs)
     if (silence < m_settings.deadlineMs / 8)
         return;
     // The link's only if it kept bringing the others' bytes meanwhile.
-    const qint64 gapMost = std::max<qint64>(m_settings.deadlineMs / 4, 1);
-    qint64 last = sinceMs;
-    auto it = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), sinceMs,
-                               [](const Came &came, qint64 atMs) { return came.atMs < atMs; });
-    for (; it != m_arrivals.cend(); ++it) {
-        if (it->atMs - last >= gapMost)
-            return;
-        last = it->atMs;
-    }
-    if (nowMs - last >= gapMost)
+    if (!broughtThroughout(sinceMs, nowMs))
         return;
     auto &silences = m_memory.host(m_host).silences;
     silences.emplace_back(nowMs, silence);
     while (silences.front().first <= nowMs - totalsMemoryMs)
         silences.pop_front();
+}
+
+bool MapTileSchedule::broughtThroughout(qint64 fromMs, qint64 nowMs) const
+{
+    // Arrivals are kept for two deadlines: a span further back is judged
+    // by those. A slow link's own gaps are some turns long.
+    const qint64 gapMost = std::max<qint64>(m_settings.deadlineMs / 4, qint64(4 * turnMs(nowMs)));
+    qint64 last = std::max(fromMs, nowMs - 2 * m_settings.deadlineMs);
+    auto it = std::lower_bound(m_arrivals.cbegin(), m_arrivals.cend(), last,
+                               [](const Came &came, qint64 atMs) { return came.atMs < atMs; });
+    for (; it != m_arrivals.cend(); ++it) {
+        if (it->atMs - last >= gapMost)
+            return false;
+        last = it->atMs;
+    }
+    return nowMs - last < gapMost;
 }
 
 MapTileSchedule::Actions MapTileSchedule::ended(qint64 nowMs, AnswerId id, bool whole)
@@ -935,11 +948,14 @@ void MapTileSchedule::answered(qint64 nowMs, const Answer &answer)
     if (!host.away) {
         // A request asked well before this one and still unanswered went
         // out into a silence that has ended (an outage too short to be
-        // taken for one): it is asked again, not waited for.
+        // taken for one): it is asked again, not waited for. Where the
+        // link brought the others' bytes all along, there was no silence:
+        // its connection waits out TCP's back-off, and is left to.
         const qint64 quarter = m_settings.deadlineMs / 4;
         QList<AnswerId> lost;
         for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
-            if (!it->began && !it->probe && answer.askedAtMs - it->askedAtMs >= std::max(quarter, it->patienceMs))
+            if (!it->began && !it->probe && answer.askedAtMs - it->askedAtMs >= std::max(quarter, it->patienceMs)
+                && !broughtThroughout(it->askedAtMs, nowMs))
                 lost.append(it.key());
         }
         for (const AnswerId id : std::as_const(lost))
@@ -1206,8 +1222,12 @@ qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
         if (atMs > nowMs - totalsMemoryMs)
             longest = std::max(longest, silence);
     }
+    // A link that serves each answer by turns (its patience beyond the
+    // deadline) is one whose losses may back a connection off that long.
+    const qint64 byTurns = qint64(turnsOfPatience * turn);
+    const qint64 backOff = byTurns >= m_settings.deadlineMs ? backOffMs : 0;
     return std::min(m_settings.missingPauseMs,
-                    std::max(draining, qint64(std::max(turnsOfPatience * turn, 1.5 * double(longest)))));
+                    std::max({draining, backOff, byTurns, qint64(1.5 * double(longest))}));
 }
 
 bool MapTileSchedule::comesInBits(const Answer &answer) const

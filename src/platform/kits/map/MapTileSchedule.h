@@ -315,6 +315,9 @@ private:
     // serves the others: many turns, and longer than any silence of its
     // answers that came on lately; 0 while the link brings nothing.
     [[nodiscard]] qint64 linkPatience(qint64 nowMs) const;
+    // Whether the server's bytes kept coming from fromMs to now, no gap a
+    // quarter of a deadline or four turns long.
+    [[nodiscard]] bool broughtThroughout(qint64 fromMs, qint64 nowMs) const;
     // Silent since sinceMs with the given patience and at least floorMs:
     // stopped.
     [[nodiscard]] static bool quietFor(qint64 nowMs, qint64 sinceMs, qint64 patienceMs, qint64 floorMs)
