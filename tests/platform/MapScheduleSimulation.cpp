@@ -25,6 +25,9 @@ constexpr qint64 requestBytes = 300;
 constexpr qint64 keepAliveMs = 60 * second;
 constexpr qint64 trickleTickMs = 100;
 constexpr qint64 missingPause = 10 * minute;
+// TCP may leave a connection of a slow link silent for minutes while the
+// others come; one silent this long may be given up as stalled.
+constexpr qint64 longSilenceMs = 90 * second;
 
 const QString host = QStringLiteral("http://tiles.test");
 
@@ -508,8 +511,14 @@ qint64 MapScheduleSimulation::allowed(const Waiting &waiting, qint64 untilMs) co
     // Each trickling tile in view is tried in turn, some eighteen at a time,
     // a quarter of a deadline each.
     const qint64 turns = (m_tricklingInView + lanes * connections + connections - 1) / (lanes * connections + connections);
+    // On a slow link a stalled answer cannot be told from one TCP backs
+    // off until it has been silent as long as the honest link's check lets
+    // one be (longSilenceMs): it may hold a connection that long.
+    const bool stalls = std::any_of(m_server.kinds.cbegin(), m_server.kinds.cend(),
+                                    [](const auto &k) { return k.first == Kind::Stalls; });
+    const qint64 backOff = m_server.link == LinkKind::Slow && stalls ? longSilenceMs : 0;
     const qint64 fixed = 3 * deadline / 2 + 4 * m_server.delayMs + m_server.interimMs + roundTrips + linkMs
-                         + turns * deadline / 4;
+                         + turns * deadline / 4 + backOff;
     const bool lacks = std::any_of(m_server.kinds.cbegin(), m_server.kinds.cend(), [](const auto &k) {
         return k.first == Kind::Broken || k.first == Kind::PageTrickles;
     });
@@ -602,7 +611,7 @@ void MapScheduleSimulation::letGo(AnswerId id, MapTileSchedule::Why why)
         // others come (the kernel's links leave some so for good: answers
         // that came on did so after a minute at most): one silent for a
         // minute and a half may be given up.
-        const bool longSilence = m_nowMs - answer.lastCameAtMs >= 90 * second;
+        const bool longSilence = m_nowMs - answer.lastCameAtMs >= longSilenceMs;
         // With nothing of the server come for a deadline before it was
         // asked and since, the map had nothing to judge the link by but the
         // deadline.

@@ -161,10 +161,13 @@ private slots:
 // one is. At 3 KB/s, 38 runs of 12 tiles took 106 to 166 s (half within
 // 120 s); 30 runs of 30 tiles 260 to 367 s (half within 293 s).
 //
-// One answer cut is let pass: TCP's own first bytes came up to 159 s after
-// their request in those runs, when a handshake or a request lost in the
-// link's drops was sent again after long back-offs, and a map cannot tell
-// such an answer from one that never comes.
+// An answer in fifteen, and one more, may be cut: TCP's own first bytes
+// came up to 159 s after their request in those runs, when a handshake or
+// a request lost in the link's drops was sent again after long back-offs,
+// and a connection lay silent mid-answer for up to 278 s while the others
+// came. The map waits out a minute and a half of such silence on a slow
+// link (as its simulation checks), and cannot tell a longer one from an
+// answer that never comes. Before, 5 to 25 of 30 were cut.
 void tst_MapTileKernelLink::honestLink_data()
 {
     QTest::addColumn<int>("rate");
@@ -230,7 +233,7 @@ void tst_MapTileKernelLink::honestLink()
                                    .arg(map.drawnOf(view.tiles))
                                    .arg(view.tiles.size())
                                    .arg(seconds(boundMs))));
-    QVERIFY2(cut <= 1, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));
+    QVERIFY2(cut <= 1 + count / 15, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));
 }
 
 // Two tiles in three trickle at rate bytes a second, claiming 30 KB, on a
