@@ -167,7 +167,7 @@ private slots:
 // and a connection lay silent mid-answer for up to 278 s while the others
 // came. The map waits out a minute and a half of such silence on a slow
 // link (as its simulation checks), and cannot tell a longer one from an
-// answer that never comes. Before, 5 to 25 of 30 were cut.
+// answer that never comes. Before this schedule, 10 to 25 of 30 were cut.
 void tst_MapTileKernelLink::honestLink_data()
 {
     QTest::addColumn<int>("rate");
