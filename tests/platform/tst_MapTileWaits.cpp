@@ -224,9 +224,11 @@ private slots:
             QTest::newRow(qPrintable(u"slow-link-of-%1-KBps-carrying-%2-tiles"_qs.arg(rate / 1000).arg(count)))
                 << rate << 0 << 0 << 0 << 0 << sizes << false << 0 << linkMs + linkMs / 4 + 5000 << QStringList() << 5000;
         }
+        // The three stall together, with nothing else answered: the server
+        // may be the one failing, and each may wait two retry pauses.
         QTest::newRow("one-stall-then-recovery")
             << 0 << 0 << 0 << 0 << 0 << QList<int>(3, 2000) << true << deadline
-            << deadline + retryPause + deadline / 2 << QStringList{stalled} << deadline;
+            << deadline + 2 * retryPause + deadline / 2 << QStringList{stalled} << deadline;
     }
     void tilesComeAsTheLinkAllows()
     {

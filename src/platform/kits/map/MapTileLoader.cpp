@@ -19,7 +19,7 @@
 #include <limits>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcMapTiles, "zuvel.platform.map")
+Q_LOGGING_CATEGORY(lcMapTiles, "zuvel.platform.map", QtInfoMsg)
 
 namespace {
 
