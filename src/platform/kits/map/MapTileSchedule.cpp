@@ -118,7 +118,7 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
     it->announced = announced;
     noteSilence(nowMs, it->lastBytesAtMs);
     it->lastBytesAtMs = nowMs;
-    it->patienceMs = linkPatience(nowMs, false);
+    it->patienceMs = linkPatience(nowMs);
     // What follows may let other answers go: the iterator is not used past
     // this point.
     const Answer answer = *it;
@@ -169,7 +169,7 @@ void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
     ++m_arrivalsCame;
     while (!m_arrivals.empty() && m_arrivals.front().atMs < nowMs - 2 * m_settings.deadlineMs)
         m_arrivals.pop_front();
-    it->patienceMs = linkPatience(nowMs, false);
+    it->patienceMs = linkPatience(nowMs);
 }
 
 void MapTileSchedule::noteSilence(qint64 nowMs, qint64 sinceMs)
@@ -320,7 +320,7 @@ MapTileSchedule::Actions MapTileSchedule::finish(qint64 nowMs)
         askProbe(nowMs);
     // Those asked now share the link with one another: their patience is
     // the link's with all of them out.
-    const qint64 patience = linkPatience(nowMs, false);
+    const qint64 patience = linkPatience(nowMs);
     for (Answer &answer : m_answers) {
         if (answer.askedAtMs == nowMs && !answer.began)
             answer.patienceMs = std::max(answer.patienceMs, patience);
@@ -830,7 +830,7 @@ void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool pr
     m_lastAskAtMs = nowMs;
     if (m_answers.isEmpty())
         m_outSinceMs = nowMs;
-    answer.patienceMs = linkPatience(nowMs, false);
+    answer.patienceMs = linkPatience(nowMs);
     m_answers.insert(id, answer);
     ++m_outOnLane[lane];
     m_askedFor.insert(tile, id);
@@ -849,7 +849,7 @@ void MapTileSchedule::letGo(AnswerId id, Why why)
         // The link carries what it had under way of it for a while yet,
         // unseen, as it would have: the answers asked meanwhile wait as
         // long as they would have beside it.
-        const qint64 patience = linkPatience(m_accountedToMs, false);
+        const qint64 patience = linkPatience(m_accountedToMs);
         MapTileMemory::Host &host = m_memory.host(m_host);
         if (patience > 0 && m_accountedToMs + std::min(patience, m_settings.deadlineMs) > host.drainUntilMs) {
             host.drainUntilMs = m_accountedToMs + std::min(patience, m_settings.deadlineMs);
@@ -1209,7 +1209,7 @@ double MapTileSchedule::busyRate(qint64 nowMs) const
     return rate;
 }
 
-qint64 MapTileSchedule::linkPatience(qint64 nowMs, bool backOffToo) const
+qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
 {
     const MapTileMemory::Host *host = m_memory.findHost(m_host);
     const qint64 draining = host && nowMs < host->drainUntilMs ? host->drainPatienceMs : 0;
@@ -1222,11 +1222,12 @@ qint64 MapTileSchedule::linkPatience(qint64 nowMs, bool backOffToo) const
             longest = std::max(longest, silence);
     }
     // A link that serves each answer by turns (its patience beyond the
-    // deadline) is one whose losses may back a connection off that long:
-    // judged as it serves the others now, never kept by an answer from a
-    // guess at the link made of its first bytes.
+    // deadline) is one whose losses may back a connection off that long;
+    // known as such once it brought a few arrivals for each answer out,
+    // not from a guess made of its first bytes (a burst, then a stall).
     const qint64 byTurns = qint64(turnsOfPatience * turn);
-    const qint64 backOff = backOffToo && byTurns >= m_settings.deadlineMs ? backOffMs : 0;
+    const bool grounded = m_arrivals.size() >= 2 * std::max<qsizetype>(m_answers.size(), 1);
+    const qint64 backOff = grounded && byTurns >= m_settings.deadlineMs ? backOffMs : 0;
     return std::min(m_settings.missingPauseMs,
                     std::max({draining, backOff, byTurns, qint64(1.5 * double(longest))}));
 }

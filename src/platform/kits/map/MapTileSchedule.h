@@ -314,9 +314,7 @@ private:
     // How long an answer that falls silent now may stay so while the link
     // serves the others: many turns, and longer than any silence of its
     // answers that came on lately; 0 while the link brings nothing.
-    // backOffToo: with what TCP's back-off calls for, judged as the link
-    // serves the others now (not to be kept by an answer).
-    [[nodiscard]] qint64 linkPatience(qint64 nowMs, bool backOffToo = true) const;
+    [[nodiscard]] qint64 linkPatience(qint64 nowMs) const;
     // Whether the server's bytes kept coming from fromMs to now, no gap a
     // quarter of a deadline or four turns long.
     [[nodiscard]] bool broughtThroughout(qint64 fromMs, qint64 nowMs) const;
