@@ -48,7 +48,15 @@
 //   and answers let go as they came leave the link busy, unseen, for the
 //   patience it called for, a deadline at most. The deadline, and for a
 //   tile waiting a quarter of it, are the least. On loopback a turn is a
-//   moment: those alone count.
+//   moment: those alone count. Where the link plainly serves by turns
+//   (thirty of them past a deadline, once it brought a few arrivals for
+//   each answer out), the patience is a minute and a half at least: a
+//   link that drops what it cannot hold has TCP back a connection off,
+//   doubling, for each retransmission or handshake lost.
+// - A request still unanswered when one asked well after it is answered
+//   went out into a silence that has ended, and is asked again: but only
+//   where the link did go silent meanwhile. While it brought the others'
+//   bytes all along, that connection is waiting out TCP, and is left to.
 // - The status speaks first. Only a 200 brings a tile. A 5xx, 408 or 429
 //   is a failure that passes, whatever page comes with it; any other status
 //   is the server's verdict on the tile, asked for again only after
