@@ -161,13 +161,18 @@ private slots:
 // one is. At 3 KB/s, 38 runs of 12 tiles took 106 to 166 s (half within
 // 120 s); 30 runs of 30 tiles 260 to 367 s (half within 293 s).
 //
-// An answer in fifteen, and one more, may be cut: TCP's own first bytes
+// Next to nothing is thrown away: of the bytes the map received, at most a
+// fifteenth of the view's more than the view itself (about a tile), and at
+// most a quarter of the requests, and one more, cut. TCP's own first bytes
 // came up to 159 s after their request in those runs, when a handshake or
 // a request lost in the link's drops was sent again after long back-offs,
 // and a connection lay silent mid-answer for up to 278 s while the others
 // came. The map waits out a minute and a half of such silence on a slow
 // link (as its simulation checks), and cannot tell a longer one from an
-// answer that never comes. Before this schedule, 10 to 25 of 30 were cut.
+// answer that never comes; nor, before any byte of the server came, a
+// request whose handshake is backing off from one that went nowhere: such
+// a request is asked again, throwing nothing away. Before this schedule,
+// 10 to 25 answers of 30 were cut, most of them half come.
 void tst_MapTileKernelLink::honestLink_data()
 {
     QTest::addColumn<int>("rate");
@@ -214,13 +219,15 @@ void tst_MapTileKernelLink::honestLink()
         drawn.append(at >= 0 ? seconds(at) : QStringLiteral("-"));
     const int cut = server.requestCount() - int(view.tiles.size());
     say(QStringLiteral("%1 of %2 tiles drawn by %3 s (bound %4 s, TCP itself %5 s, the bytes' time %6 s); drawn at %7 s; "
-                       "%8 answers cut (%11 asked by the map); %9; link %10")
+                       "%8 answers cut (%11 asked by the map), %12 bytes received of the view's %13; %9; link %10")
             .arg(map.drawnOf(view.tiles))
             .arg(view.tiles.size())
             .arg(seconds(wholeAt), seconds(boundMs), seconds(tcpMs), seconds(bytesMs), drawn.join(u' '))
             .arg(cut)
             .arg(map.logged(), link.text())
-            .arg(map.loader().statistics().networkRequests));
+            .arg(map.loader().statistics().networkRequests)
+            .arg(map.loader().statistics().bytesReceived)
+            .arg(view.bodyBytes()));
 
     // The link was the kernel's: the answers went through its filter, and
     // came no sooner than its rate lets them.
@@ -233,7 +240,10 @@ void tst_MapTileKernelLink::honestLink()
                                    .arg(map.drawnOf(view.tiles))
                                    .arg(view.tiles.size())
                                    .arg(seconds(boundMs))));
-    QVERIFY2(cut <= 1 + count / 15, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));
+    const qint64 thrownAway = qint64(map.loader().statistics().bytesReceived) - view.bodyBytes();
+    QVERIFY2(thrownAway <= view.bodyBytes() / 15,
+             qPrintable(QStringLiteral("%1 bytes thrown away, of %2").arg(thrownAway).arg(view.bodyBytes())));
+    QVERIFY2(cut <= 1 + count / 4, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));
 }
 
 // Two tiles in three trickle at rate bytes a second, claiming 30 KB, on a
