@@ -9,21 +9,24 @@
 #include <functional>
 #include <utility>
 
+class QNetworkProxy;
 class QSocketNotifier;
+class QSslConfiguration;
+class QUrl;
 
 // One libcurl multi handle driven from Qt's event loop: curl's sockets are
 // watched by QSocketNotifiers, its timer is a QTimer. Its transfers share
-// its connections, kept alive between them.
-class MapTileCurlSession final : public QObject
+// its connections, kept alive between them, unless a transfer forbids it.
+class CurlSession final : public QObject
 {
     Q_OBJECT
 public:
     // With curl's result, once a transfer ends.
     using Done = std::function<void(CURLcode)>;
 
-    explicit MapTileCurlSession(QObject *parent = nullptr);
-    ~MapTileCurlSession() override;
-    Q_DISABLE_COPY_MOVE(MapTileCurlSession)
+    explicit CurlSession(QObject *parent = nullptr);
+    ~CurlSession() override;
+    Q_DISABLE_COPY_MOVE(CurlSession)
 
     void add(CURL *easy, Done done);
     // Removes a transfer, ended or not: its done is never called.
@@ -33,6 +36,15 @@ public:
     // True the first time a certificate of host is refused: it is told
     // once, not for each of its tiles.
     [[nodiscard]] bool firstRefusalOf(const QString &host) { return !std::exchange(m_refusedHosts[host], true); }
+
+    // The proxy a QTcpSocket would take for url (the application's unless
+    // chosen is other than the default), as curl names it; empty for none,
+    // so that curl reads no proxy of its own from the environment.
+    [[nodiscard]] static QByteArray proxyFor(const QUrl &url, const QNetworkProxy &chosen);
+    [[nodiscard]] static QByteArray proxyFor(const QUrl &url);
+    // Has easy trust, beyond the system's authorities (curl reads those
+    // itself), what configuration trusts.
+    static void trust(CURL *easy, const QSslConfiguration &configuration);
 
 private:
     struct Watch
