@@ -353,6 +353,7 @@ bool OneShotHttpReply::headEnded()
         setRawHeader(name, value);
     if (chunked)
         m_length = -1;
+    m_chunked = chunked;
     m_told = true;
     emit metaDataChanged();
     if (m_status == 307 || m_status == 308) {
@@ -425,12 +426,15 @@ void OneShotHttpReply::transferDone(CURLcode result)
         end(TimeoutError, text);
         return;
     // Closed or reset before the answer ended; its head, when it came, is
-    // kept.
+    // kept. Curl tells chunks it cannot read by the same code, and only its
+    // message says which.
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-        if (proxyStatus == 407)
+        if (result == CURLE_RECV_ERROR && m_chunked && text.contains(u"chunked-encoding"))
+            end(ProtocolFailure, text);
+        else if (proxyStatus == 407)
             end(ProxyAuthenticationRequiredError, text);
         else if (m_proxied && proxyStatus && (proxyStatus < 200 || proxyStatus > 299))
             end(UnknownProxyError, text);

@@ -94,6 +94,7 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_headers;
     qint64 m_headSize = 0;
     bool m_told = false;            // the final head came
+    bool m_chunked = false;         // its body comes in chunks
     qint64 m_length = -1;           // the body's announced length, -1 when none
     qint64 m_received = 0;          // of the body
     QByteArray m_buffer;            // the body, not yet read by the caller
