@@ -10,6 +10,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -390,6 +393,27 @@ private slots:
         QVERIFY(!r.hasHeader("Expect"));
         QVERIFY(!r.hasHeader("Content-Type"));
         QVERIFY(!r.hasHeader("Accept"));
+    }
+
+    // A request sent once goes through the proxy its manager was given: one
+    // that refuses the connection fails it, and the server never hears of it.
+    void requestSentOnceGoesThroughItsManagersProxy()
+    {
+        m_server.on("POST", "/x", ScriptedAnswer::empty(204));
+        const QUrl refusing(refusingBaseUrl());
+        QNetworkAccessManager *manager = NetworkAccess::oneShot();
+        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, refusing.host(), quint16(refusing.port())));
+        const auto restore = qScopeGuard([manager] { manager->setProxy(QNetworkProxy()); });
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(HttpRequest::make("POST", m_server.baseUrl() + u"x"_qs, QJsonObject{{"k", "v"}},
+                                               HttpRequest::ParameterEncoding::JsonBody),
+                             true, record(outcome));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 10000);
+        QVERIFY(!outcome.response.isSuccess());
+        QCOMPARE(outcome.response.error->code, HttpError::CannotConnectToHost);
+        QVERIFY(!outcome.response.error->requestSent);
+        QCOMPARE(m_server.requestCount(), 0);
     }
 
     // Each time-out ends the request at its interval: not before it (Qt's

@@ -1,6 +1,5 @@
 #include "platform/http/CurlSession.h"
 
-#include <QNetworkProxy>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QSslCertificate>
@@ -134,24 +133,30 @@ void CurlSession::collect()
     }
 }
 
-QByteArray CurlSession::proxyFor(const QUrl &url, const QNetworkProxy &chosen)
+bool CurlSession::useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen)
 {
     QNetworkProxy proxy = chosen;
     if (proxy.type() == QNetworkProxy::DefaultProxy) {
         const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
         proxy = proxies.value(0, QNetworkProxy::applicationProxy());
     }
-    const QByteArray address = QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
+    const QByteArray hostAndPort = QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
+    QByteArray address;
     switch (proxy.type()) {
-    case QNetworkProxy::HttpProxy: return "http://" + address;
-    case QNetworkProxy::Socks5Proxy: return "socks5h://" + address;
-    default: return {};
+    case QNetworkProxy::HttpProxy: address = "http://" + hostAndPort; break;
+    case QNetworkProxy::Socks5Proxy: address = "socks5h://" + hostAndPort; break;
+    default: break;
     }
-}
-
-QByteArray CurlSession::proxyFor(const QUrl &url)
-{
-    return proxyFor(url, QNetworkProxy(QNetworkProxy::DefaultProxy));
+    curl_easy_setopt(easy, CURLOPT_PROXY, address.constData());
+    if (address.isEmpty())
+        return false;
+    if (!proxy.user().isEmpty()) {
+        // As a socket answers the proxy's challenge, whichever it is.
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+    }
+    return true;
 }
 
 void CurlSession::trust(CURL *easy, const QSslConfiguration &configuration)

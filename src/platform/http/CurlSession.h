@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QTimer>
 
@@ -9,7 +10,6 @@
 #include <functional>
 #include <utility>
 
-class QNetworkProxy;
 class QSocketNotifier;
 class QSslConfiguration;
 class QUrl;
@@ -37,11 +37,11 @@ public:
     // once, not for each of its tiles.
     [[nodiscard]] bool firstRefusalOf(const QString &host) { return !std::exchange(m_refusedHosts[host], true); }
 
-    // The proxy a QTcpSocket would take for url (the application's unless
-    // chosen is other than the default), as curl names it; empty for none,
-    // so that curl reads no proxy of its own from the environment.
-    [[nodiscard]] static QByteArray proxyFor(const QUrl &url, const QNetworkProxy &chosen);
-    [[nodiscard]] static QByteArray proxyFor(const QUrl &url);
+    // Has easy go through the proxy a QTcpSocket would take for url (the
+    // application's unless chosen is other than the default), with its
+    // credentials; through none else, so that curl reads no proxy of its own
+    // from the environment. True when it goes through one.
+    static bool useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen = QNetworkProxy());
     // Has easy trust, beyond the system's authorities (curl reads those
     // itself), what configuration trusts.
     static void trust(CURL *easy, const QSslConfiguration &configuration);

@@ -128,9 +128,7 @@ void OneShotHttpReply::start()
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     // The bytes are the answer's own: nothing inflated.
     curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    const QByteArray proxy = CurlSession::proxyFor(address, m_manager ? m_manager->proxy() : QNetworkProxy());
-    m_proxied = !proxy.isEmpty();
-    curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.constData());
+    m_proxied = CurlSession::useProxy(m_easy, address, m_manager ? m_manager->proxy() : QNetworkProxy());
     // Through a proxy as a socket goes: a tunnel, its own head not told.
     curl_easy_setopt(m_easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

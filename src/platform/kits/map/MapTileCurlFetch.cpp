@@ -117,8 +117,7 @@ void MapTileCurlFetch::start(const QUrl &url)
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     m_error[0] = '\0';
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
-    const QByteArray proxy = CurlSession::proxyFor(url);
-    curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.constData());
+    CurlSession::useProxy(m_easy, url);
     // Redirects are followed here, by this fetch's rules.
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     // Nothing inflated: the bytes are the answer's own.
