@@ -9,8 +9,8 @@
 //
 //   build/benchmarks/bench_map_interim_fetch [VIEWS]
 
+#include "platform/http/CurlSession.h"
 #include "platform/kits/map/MapTileCurlFetch.h"
-#include "platform/kits/map/MapTileCurlSession.h"
 #include "support/LoadAverage.h"
 #include "support/LoopbackTls.h"
 #include "support/ResidentPeak.h"
@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         server->moveToThread(&thread);
         const QString scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
         {
-            auto session = std::make_unique<MapTileCurlSession>();
+            auto session = std::make_unique<CurlSession>();
             QList<double> wall;
             QList<double> cpu;
             QList<double> connections;

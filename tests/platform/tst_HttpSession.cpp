@@ -10,6 +10,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -348,6 +351,69 @@ private slots:
             QCOMPARE(secure.requestCount(), 0);
         }
         LOOPBACK_VERIFY_NO_UNEXPECTED(secure);
+    }
+
+    // A request sent once carries its own fields and the ones HTTP needs,
+    // none a transport adds of its own: no type or accepted types it did not
+    // give, and no "Expect: 100-continue", for a large body too, that would
+    // hold the body back for an answer first.
+    void requestSentOnceCarriesOnlyItsOwnFields_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<qsizetype>("bodySize");
+        QTest::newRow("post-empty") << QByteArray("POST") << qsizetype(0);
+        QTest::newRow("post-small") << QByteArray("POST") << qsizetype(20);
+        QTest::newRow("post-over-a-mebibyte") << QByteArray("POST") << qsizetype(3 * 1024 * 1024);
+        QTest::newRow("patch-small") << QByteArray("PATCH") << qsizetype(20);
+    }
+    void requestSentOnceCarriesOnlyItsOwnFields()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(qsizetype, bodySize);
+        m_server.on(method, "/o", ScriptedAnswer::empty(204));
+        HttpSession session;
+        HttpRequest request(method, m_server.baseUrl() + u"o"_qs);
+        const QByteArray body(bodySize, 'b');
+        request.setBody(body);
+        request.setHeader("X-Own", "o");
+        Outcome outcome;
+        session.responseJSON(request, false, record(outcome));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 10000);
+        QCOMPARE(outcome.response.statusCode, std::optional<int>(204));
+        const QList<RecordedRequest> sent = m_server.requests(method, "/o");
+        QCOMPARE(sent.size(), 1);
+        const RecordedRequest &r = sent.constFirst();
+        QCOMPARE(r.version, QByteArray("HTTP/1.1"));
+        QCOMPARE(r.body.size(), body.size());
+        QVERIFY(r.body == body);
+        QCOMPARE(r.header("Host"), std::optional<QByteArray>(QUrl(m_server.baseUrl()).authority().toLatin1()));
+        QCOMPARE(r.header("X-Own"), std::optional<QByteArray>("o"));
+        QCOMPARE(r.header("Content-Length"), std::optional<QByteArray>(QByteArray::number(bodySize)));
+        QCOMPARE(r.header("Connection"), std::optional<QByteArray>("close"));
+        QVERIFY(!r.hasHeader("Expect"));
+        QVERIFY(!r.hasHeader("Content-Type"));
+        QVERIFY(!r.hasHeader("Accept"));
+    }
+
+    // A request sent once goes through the proxy its manager was given: one
+    // that refuses the connection fails it, and the server never hears of it.
+    void requestSentOnceGoesThroughItsManagersProxy()
+    {
+        m_server.on("POST", "/x", ScriptedAnswer::empty(204));
+        const QUrl refusing(refusingBaseUrl());
+        QNetworkAccessManager *manager = NetworkAccess::oneShot();
+        manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, refusing.host(), quint16(refusing.port())));
+        const auto restore = qScopeGuard([manager] { manager->setProxy(QNetworkProxy()); });
+        HttpSession session;
+        Outcome outcome;
+        session.responseJSON(HttpRequest::make("POST", m_server.baseUrl() + u"x"_qs, QJsonObject{{"k", "v"}},
+                                               HttpRequest::ParameterEncoding::JsonBody),
+                             true, record(outcome));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.called, 10000);
+        QVERIFY(!outcome.response.isSuccess());
+        QCOMPARE(outcome.response.error->code, HttpError::CannotConnectToHost);
+        QVERIFY(!outcome.response.error->requestSent);
+        QCOMPARE(m_server.requestCount(), 0);
     }
 
     // Each time-out ends the request at its interval: not before it (Qt's

@@ -1,60 +1,57 @@
 #include "platform/http/OneShotHttpReply.h"
 
+#include "platform/http/CurlSession.h"
+
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QSslConfiguration>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <optional>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
 
 namespace {
 
-// What the socket holds of the body at most before more is handed to it:
-// the system's own buffers say how much has gone.
-constexpr qint64 kWriteAhead = 64 * 1024;
 // A head (status line and header fields) longer than this is no answer of
-// an HTTP server.
-constexpr qsizetype kLongestHead = 64 * 1024;
+// an HTTP server. Curl keeps its own bound on each line.
+constexpr qint64 kLongestHead = 64 * 1024;
 
-QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError error)
+// Marks the reply as inside one of curl's callbacks while it lives: what it
+// tells there may make a caller abort, and curl's handle cannot be let go
+// until curl has returned.
+class InCurl
 {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
-    case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
-    case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
-    case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError: return QNetworkReply::SslHandshakeFailedError;
-    case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
-    case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
-    case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
-    case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
-    case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
-    case QAbstractSocket::ProxyProtocolError: return QNetworkReply::UnknownProxyError;
-    default: break;
+public:
+    explicit InCurl(bool &flag)
+        : m_flag(flag)
+        , m_before(std::exchange(flag, true))
+    {
     }
-    return QNetworkReply::UnknownNetworkError;
+    ~InCurl() { m_flag = m_before; }
+    InCurl(const InCurl &) = delete;
+    InCurl &operator=(const InCurl &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_before;
+};
+
+// The session of the manager's one-shot requests, made with the first.
+CurlSession *sessionOf(QObject *owner)
+{
+    auto *session = owner->findChild<CurlSession *>(QString(), Qt::FindDirectChildrenOnly);
+    return session ? session : new CurlSession(owner);
 }
 
-// The next line of input (its end, LF or CRLF, taken off), if a whole one is there.
-std::optional<QByteArray> takeLine(QByteArray &input)
+bool named(const QByteArray &name, const char *wanted)
 {
-    const qsizetype end = input.indexOf('\n');
-    if (end < 0)
-        return std::nullopt;
-    QByteArray line = input.left(end);
-    input.remove(0, end + 1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    return name.compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -73,7 +70,10 @@ OneShotHttpReply::OneShotHttpReply(QNetworkAccessManager *manager, const QNetwor
     QMetaObject::invokeMethod(this, &OneShotHttpReply::start, Qt::QueuedConnection);
 }
 
-OneShotHttpReply::~OneShotHttpReply() = default;
+OneShotHttpReply::~OneShotHttpReply()
+{
+    release();
+}
 
 qint64 OneShotHttpReply::bytesAvailable() const
 {
@@ -92,117 +92,206 @@ qint64 OneShotHttpReply::readData(char *data, qint64 maxSize)
 
 void OneShotHttpReply::abort()
 {
-    fail(OperationCanceledError, QStringLiteral("Operation canceled"));
+    end(OperationCanceledError, QStringLiteral("Operation canceled"));
 }
 
 void OneShotHttpReply::start()
 {
     if (m_finished)
         return;
+    m_session = sessionOf(m_manager ? static_cast<QObject *>(m_manager.data()) : this);
     const QUrl address = url();
-    const bool secure = address.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
-    if (secure) {
-        auto *socket = new QSslSocket(this);
-        socket->setSslConfiguration(request().sslConfiguration());
-        connect(socket, &QSslSocket::encrypted, this, [this] {
-            emit encrypted();
-            sendRequest();
-        });
-        m_socket = socket;
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QAbstractSocket::connected, this, &OneShotHttpReply::sendRequest);
-    }
-    if (m_manager && m_manager->proxy().type() != QNetworkProxy::DefaultProxy)
-        m_socket->setProxy(m_manager->proxy());
-    connect(m_socket, &QIODevice::readyRead, this, &OneShotHttpReply::readAnswer);
-    connect(m_socket, &QIODevice::bytesWritten, this, &OneShotHttpReply::bytesWritten);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &OneShotHttpReply::connectionEnded);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, &OneShotHttpReply::socketFailed);
-    emit socketStartedConnecting();
-    const quint16 port = quint16(address.port(secure ? 443 : 80));
-    if (secure)
-        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(address.host(), port);
-    else
-        m_socket->connectToHost(address.host(), port);
-}
 
-QByteArray OneShotHttpReply::requestHead() const
-{
-    const QNetworkRequest &sent = request();
     // The target as Qt's stack writes it: path and query, escaped, its dot
-    // segments taken out.
-    QUrl target = url();
+    // segments taken out; curl sends it as it is.
+    QUrl target = address;
     QUrl::FormattingOptions format = QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveUserInfo
                                      | QUrl::RemoveFragment | QUrl::FullyEncoded;
     if (target.path().isEmpty())
         target.setPath(QStringLiteral("/"));
     else
         format |= QUrl::NormalizePathSegments;
+    const QByteArray whole = address.toEncoded(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                               | QUrl::RemoveFragment | QUrl::FullyEncoded)
+                             + target.toEncoded(format);
 
-    QByteArray head = m_verb + ' ' + target.toEncoded(format) + " HTTP/1.1\r\n";
-    head += "Host: " + url().authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1() + "\r\n";
-    bool hasLength = false;
+    m_easy = curl_easy_init();
+    curl_easy_setopt(m_easy, CURLOPT_URL, whole.constData());
+    curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
+    // At most once: a connection of its own, closed after the answer.
+    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // The bytes are the answer's own: nothing inflated.
+    curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    m_proxied = CurlSession::useProxy(m_easy, address, m_manager ? m_manager->proxy() : QNetworkProxy());
+    // Through a proxy as a socket goes: a tunnel, its own head not told.
+    curl_easy_setopt(m_easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (address.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
+        CurlSession::trust(m_easy, request().sslConfiguration());
+
+    curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_verb.constData());
+    if (m_verb == "HEAD") {
+        curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+    } else if (!m_body.isEmpty() || m_verb != "GET") {
+        // From memory, its length told; the body lives as long as the transfer.
+        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
+        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_body.constData());
+    }
+    m_fields = requestFields();
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_fields);
+
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &OneShotHttpReply::headArrived);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &OneShotHttpReply::bodyArrived);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    // Curl tells each part of the request as it hands it to the system:
+    // what went, as a socket's bytesWritten says.
+    curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &OneShotHttpReply::wentOut);
+    curl_easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
+
+    emit socketStartedConnecting();
+    m_session->add(m_easy, [this](CURLcode result) { transferDone(result); });
+}
+
+curl_slist *OneShotHttpReply::requestFields() const
+{
+    const QNetworkRequest &sent = request();
+    curl_slist *fields = nullptr;
+    const auto add = [&fields](const QByteArray &field) { fields = curl_slist_append(fields, field.constData()); };
+    add("Host: " + url().authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
     bool hasConnection = false;
     bool hasCookie = false;
+    bool hasType = false;
+    bool hasAccept = false;
+    bool hasExpect = false;
     for (const QByteArray &name : sent.rawHeaderList()) {
-        if (name.compare("host", Qt::CaseInsensitive) == 0)
+        if (named(name, "host"))
             continue;
-        hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
-        hasConnection = hasConnection || name.compare("connection", Qt::CaseInsensitive) == 0;
-        hasCookie = hasCookie || name.compare("cookie", Qt::CaseInsensitive) == 0;
-        head += name + ": " + sent.rawHeader(name) + "\r\n";
+        hasConnection = hasConnection || named(name, "connection");
+        hasCookie = hasCookie || named(name, "cookie");
+        hasType = hasType || named(name, "content-type");
+        hasAccept = hasAccept || named(name, "accept");
+        hasExpect = hasExpect || named(name, "expect");
+        const QByteArray value = sent.rawHeader(name);
+        // "Name;" is curl's way to send a field with no value.
+        add(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value));
     }
-    if (!hasLength && (!m_body.isEmpty() || m_verb != "GET"))
-        head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
     if (!hasConnection)
-        head += "Connection: close\r\n";
+        add("Connection: close");
+    // Fields curl would add of its own, not sent unless asked for.
+    if (!hasType)
+        add("Content-Type:");
+    if (!hasAccept)
+        add("Accept:");
+    if (!hasExpect)
+        add("Expect:");
     QNetworkCookieJar *jar = m_manager ? m_manager->cookieJar() : nullptr;
     if (!hasCookie && jar) {
         QByteArrayList cookies;
         for (const QNetworkCookie &cookie : jar->cookiesForUrl(url()))
             cookies.append(cookie.toRawForm(QNetworkCookie::NameAndValueOnly));
         if (!cookies.isEmpty())
-            head += "Cookie: " + cookies.join("; ") + "\r\n";
+            add("Cookie: " + cookies.join("; "));
     }
-    head += "\r\n";
-    return head;
+    return fields;
 }
 
-void OneShotHttpReply::sendRequest()
+size_t OneShotHttpReply::headArrived(char *bytes, size_t size, size_t count, void *reply)
 {
-    if (m_finished)
-        return;
-    const QByteArray head = requestHead();
-    m_headBytes = head.size();
-    m_socket->write(head);
-    writeMore();
+    auto *self = static_cast<OneShotHttpReply *>(reply);
+    const InCurl inCurl(self->m_inCurl);
+    const size_t length = size * count;
+    if (self->m_finished)
+        return 0;
+    const bool taken = self->takeHeadLine(QByteArray(bytes, qsizetype(length)));
+    return taken && !self->m_finished ? length : 0;
 }
 
-void OneShotHttpReply::writeMore()
+size_t OneShotHttpReply::bodyArrived(char *bytes, size_t size, size_t count, void *reply)
 {
-    while (m_bodyQueued < m_body.size() && m_socket->bytesToWrite() < kWriteAhead) {
-        const qint64 part = std::min<qint64>(kWriteAhead, m_body.size() - m_bodyQueued);
-        const qint64 queued = m_socket->write(m_body.constData() + m_bodyQueued, part);
-        if (queued <= 0)
+    auto *self = static_cast<OneShotHttpReply *>(reply);
+    const InCurl inCurl(self->m_inCurl);
+    const size_t length = size * count;
+    if (self->m_finished)
+        return 0;
+    self->takeBody(bytes, qint64(length));
+    return self->m_finished ? 0 : length;
+}
+
+int OneShotHttpReply::wentOut(CURL *, curl_infotype type, char *, size_t size, void *reply)
+{
+    auto *self = static_cast<OneShotHttpReply *>(reply);
+    const InCurl inCurl(self->m_inCurl);
+    if (self->m_finished)
+        return 0;
+    if (type == CURLINFO_HEADER_OUT)
+        self->headWent(qint64(size));
+    else if (type == CURLINFO_DATA_OUT)
+        self->bodyWent(qint64(size));
+    return 0;
+}
+
+void OneShotHttpReply::headWent(qint64 bytes)
+{
+    if (!m_encrypted && url().scheme().compare(u"https", Qt::CaseInsensitive) == 0) {
+        // The handshake is done once the head can go.
+        m_encrypted = true;
+        emit encrypted();
+        if (m_finished)
             return;
-        m_bodyQueued += queued;
     }
+    m_headWent += bytes;
+    bodyWent(0);
 }
 
-void OneShotHttpReply::bytesWritten(qint64 bytes)
+void OneShotHttpReply::bodyWent(qint64 bytes)
 {
-    if (m_finished)
-        return;
-    m_written += bytes;
-    const qint64 bodyDone = std::clamp<qint64>(m_written - m_headBytes, 0, m_body.size());
-    if (!m_body.isEmpty() && bodyDone > 0)
-        emit uploadProgress(bodyDone, m_body.size());
-    if (!m_requestSent && m_written >= m_headBytes + m_body.size()) {
+    m_bodyWent = std::min<qint64>(m_bodyWent + bytes, m_body.size());
+    if (bytes > 0 && !m_body.isEmpty()) {
+        emit uploadProgress(m_bodyWent, m_body.size());
+        if (m_finished)
+            return;
+    }
+    if (!m_requestSent && m_headWent > 0 && m_bodyWent == m_body.size()) {
         m_requestSent = true;
         emit requestSent();
     }
-    writeMore();
+}
+
+bool OneShotHttpReply::takeHeadLine(QByteArray line)
+{
+    if (m_told)
+        return true;  // trailers of a chunked body: not the head
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    m_headSize += line.size();
+    if (m_headSize > kLongestHead) {
+        refuse(ProtocolFailure, QStringLiteral("The answer's head is too long"));
+        return false;
+    }
+    if (!m_status) {
+        if (!readStatusLine(line)) {
+            refuse(ProtocolFailure, QStringLiteral("The answer's status line cannot be read"));
+            return false;
+        }
+        m_headers.clear();
+        return true;
+    }
+    if (line.isEmpty())
+        return headEnded();
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return true;
 }
 
 bool OneShotHttpReply::readStatusLine(const QByteArray &line)
@@ -224,13 +313,13 @@ bool OneShotHttpReply::readStatusLine(const QByteArray &line)
     return true;
 }
 
-bool OneShotHttpReply::headArrived()
+bool OneShotHttpReply::headEnded()
 {
-    if (m_status >= 100 && m_status < 200) {
+    if (m_status < 200) {
         // An interim head: the answer is still to come.
+        m_status = 0;
         m_headers.clear();
         m_headSize = 0;
-        m_reading = Reading::StatusLine;
         return true;
     }
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_status);
@@ -240,12 +329,12 @@ bool OneShotHttpReply::headArrived()
     QNetworkCookieJar *jar = m_manager ? m_manager->cookieJar() : nullptr;
     bool chunked = false;
     for (const auto &[name, value] : std::as_const(m_headers)) {
-        const bool cookie = name.compare("set-cookie", Qt::CaseInsensitive) == 0;
+        const bool cookie = named(name, "set-cookie");
         if (cookie && jar)
             jar->setCookiesFromUrl(QNetworkCookie::parseCookies(value), url());
-        if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0 && value.toLower().contains("chunked"))
+        if (named(name, "transfer-encoding") && value.toLower().contains("chunked"))
             chunked = true;
-        if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+        if (named(name, "content-length")) {
             bool number = false;
             const qint64 length = value.trimmed().toLongLong(&number);
             m_length = number && length >= 0 ? length : -1;
@@ -262,184 +351,129 @@ bool OneShotHttpReply::headArrived()
         setRawHeader(name, value);
     if (chunked)
         m_length = -1;
+    m_chunked = chunked;
+    m_told = true;
     emit metaDataChanged();
     if (m_status == 307 || m_status == 308) {
         // Followed, it would send the body again.
-        fail(ContentReSendError, QStringLiteral("The request was redirected with its body"));
+        refuse(ContentReSendError, QStringLiteral("The request was redirected with its body"));
         return false;
     }
-    if (m_verb == "HEAD" || m_status == 204 || m_status == 304 || (!chunked && m_length == 0)) {
-        finishAnswer();
-        return false;
-    }
-    m_reading = chunked ? Reading::ChunkSize : Reading::Body;
     return true;
 }
 
-void OneShotHttpReply::takeBody(const QByteArray &bytes)
+void OneShotHttpReply::takeBody(const char *bytes, qint64 size)
 {
-    if (bytes.isEmpty())
+    if (size <= 0 || !m_told)
         return;
-    m_buffer += bytes;
-    m_received += bytes.size();
+    m_buffer.append(bytes, qsizetype(size));
+    m_received += size;
     emit readyRead();
-    emit downloadProgress(m_received, m_length);
+    if (!m_finished)
+        emit downloadProgress(m_received, m_length);
 }
 
-void OneShotHttpReply::readAnswer()
+void OneShotHttpReply::refuse(NetworkError code, const QString &text)
 {
-    if (m_finished || !m_socket)
-        return;
-    m_input += m_socket->readAll();
-    for (;;) {
-        if (m_finished)
-            return;
-        switch (m_reading) {
-        case Reading::StatusLine: {
-            // Blank lines a server left before the answer are passed over.
-            while (m_input.startsWith("\r\n") || m_input.startsWith('\n'))
-                m_input.remove(0, m_input.startsWith('\n') ? 1 : 2);
-            if (m_input.size() >= 5 && !m_input.startsWith("HTTP/")) {
-                fail(ProtocolFailure, QStringLiteral("The answer is not HTTP"));
-                return;
-            }
-            const std::optional<QByteArray> line = takeLine(m_input);
-            if (!line) {
-                if (m_input.size() > kLongestHead)
-                    fail(ProtocolFailure, QStringLiteral("The answer's head is too long"));
-                return;
-            }
-            if (!readStatusLine(*line)) {
-                fail(ProtocolFailure, QStringLiteral("The answer's status line cannot be read"));
-                return;
-            }
-            m_headers.clear();
-            m_headSize = line->size();
-            m_reading = Reading::Head;
-            break;
-        }
-        case Reading::Head: {
-            const std::optional<QByteArray> line = takeLine(m_input);
-            if (!line) {
-                if (m_headSize + m_input.size() > kLongestHead)
-                    fail(ProtocolFailure, QStringLiteral("The answer's head is too long"));
-                return;
-            }
-            m_headSize += line->size();
-            if (m_headSize > kLongestHead) {
-                fail(ProtocolFailure, QStringLiteral("The answer's head is too long"));
-                return;
-            }
-            if (line->isEmpty()) {
-                if (!headArrived())
-                    return;
-                break;
-            }
-            const qsizetype colon = line->indexOf(':');
-            if (colon > 0)
-                m_headers.append({line->left(colon).trimmed(), line->mid(colon + 1).trimmed()});
-            break;
-        }
-        case Reading::Body: {
-            const qint64 wanted = m_length < 0 ? m_input.size() : std::min<qint64>(m_length - m_received, m_input.size());
-            takeBody(m_input.left(wanted));
-            m_input.remove(0, wanted);
-            if (m_length >= 0 && m_received == m_length) {
-                finishAnswer();
-                return;
-            }
-            if (m_input.isEmpty())
-                return;
-            break;
-        }
-        case Reading::ChunkSize: {
-            const std::optional<QByteArray> line = takeLine(m_input);
-            if (!line)
-                return;
-            // Extensions after ";" are passed over.
-            const qsizetype extensions = line->indexOf(';');
-            const QByteArray size = (extensions < 0 ? *line : line->left(extensions)).trimmed();
-            bool number = false;
-            m_chunkLeft = size.toLongLong(&number, 16);
-            if (!number || m_chunkLeft < 0) {
-                fail(ProtocolFailure, QStringLiteral("The answer's chunk cannot be read"));
-                return;
-            }
-            m_reading = m_chunkLeft == 0 ? Reading::Trailer : Reading::ChunkData;
-            break;
-        }
-        case Reading::ChunkData: {
-            const qint64 wanted = std::min<qint64>(m_chunkLeft, m_input.size());
-            takeBody(m_input.left(wanted));
-            m_input.remove(0, wanted);
-            m_chunkLeft -= wanted;
-            if (m_chunkLeft > 0)
-                return;
-            m_reading = Reading::ChunkEnd;
-            break;
-        }
-        case Reading::ChunkEnd: {
-            const std::optional<QByteArray> line = takeLine(m_input);
-            if (!line)
-                return;
-            m_reading = Reading::ChunkSize;
-            break;
-        }
-        case Reading::Trailer: {
-            const std::optional<QByteArray> line = takeLine(m_input);
-            if (!line)
-                return;
-            if (line->isEmpty()) {
-                finishAnswer();
-                return;
-            }
-            break;
-        }
-        case Reading::Done:
-            return;
-        }
+    if (m_refusal == NoError) {
+        m_refusal = code;
+        m_refusalText = text;
     }
 }
 
-void OneShotHttpReply::connectionEnded()
+void OneShotHttpReply::transferDone(CURLcode result)
 {
+    long systemError = 0;
+    long proxyStatus = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &systemError);
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    const QString text = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(result));
+    release();
     if (m_finished)
         return;
-    // What came before the end is read first.
-    readAnswer();
-    if (m_finished)
-        return;
-    if (m_reading == Reading::Body && m_length < 0) {
-        // Its end told by the close.
-        finishAnswer();
+    if (m_refusal != NoError) {
+        end(m_refusal, m_refusalText);
         return;
     }
-    // Cut short: before the answer, or in it, its head kept when it came.
-    fail(RemoteHostClosedError, QStringLiteral("The connection ended before the answer did"));
-}
-
-void OneShotHttpReply::socketFailed()
-{
-    if (m_finished || !m_socket)
+    if (result != CURLE_OK)
+        qCDebug(lcHttp) << "one-shot transfer failed" << int(result);
+    switch (result) {
+    case CURLE_OK:
+        if (m_told)
+            end(NoError, QString());
+        else
+            end(ProtocolFailure, QStringLiteral("The answer is not HTTP"));
         return;
-    const QAbstractSocket::SocketError error = m_socket->error();
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        connectionEnded();
+    case CURLE_COULDNT_RESOLVE_HOST:
+        end(HostNotFoundError, text);
+        return;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        end(ProxyNotFoundError, text);
+        return;
+    case CURLE_COULDNT_CONNECT:
+        if (m_proxied)
+            end(ProxyConnectionRefusedError, text);
+        else if (systemError == ECONNREFUSED)
+            end(ConnectionRefusedError, text);
+        else if (systemError == ETIMEDOUT)
+            end(TimeoutError, text);
+        else
+            end(UnknownNetworkError, text);
+        return;
+    case CURLE_OPERATION_TIMEDOUT:
+        end(TimeoutError, text);
+        return;
+    // Closed or reset before the answer ended; its head, when it came, is
+    // kept. Curl tells chunks it cannot read by the same code, and only its
+    // message says which.
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        if (result == CURLE_RECV_ERROR && m_chunked && text.contains(u"chunked-encoding"))
+            end(ProtocolFailure, text);
+        else if (proxyStatus == 407)
+            end(ProxyAuthenticationRequiredError, text);
+        else if (m_proxied && proxyStatus && (proxyStatus < 200 || proxyStatus > 299))
+            end(UnknownProxyError, text);
+        else
+            end(RemoteHostClosedError, text);
+        return;
+    case CURLE_PROXY:
+        end(proxyStatus == 407 ? ProxyAuthenticationRequiredError : UnknownProxyError, text);
+        return;
+    // No HTTP: no status line (curl refuses HTTP/0.9), a head curl cannot
+    // read, a line of a head longer than curl keeps (curl 7.88 calls that
+    // out of memory, later versions too large).
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_OUT_OF_MEMORY:
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE:
+#endif
+        end(ProtocolFailure, text);
+        return;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        // The network's as likely as the server's (a portal, a proxy that
+        // intercepts): said once for each host.
+        if (m_session && m_session->firstRefusalOf(url().host()))
+            qCWarning(lcHttp).noquote() << "a server's certificate was refused:" << text;
+        end(SslHandshakeFailedError, text);
+        return;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CRL_BADFILE:
+        end(SslHandshakeFailedError, text);
+        return;
+    default:
+        end(UnknownNetworkError, text);
         return;
     }
-    qCDebug(lcHttp) << "one-shot connection failed" << error;
-    fail(replyError(error), m_socket->errorString());
-}
-
-void OneShotHttpReply::finishAnswer()
-{
-    m_reading = Reading::Done;
-    end(NoError, QString());
-}
-
-void OneShotHttpReply::fail(NetworkError code, const QString &text)
-{
-    end(code, text);
 }
 
 void OneShotHttpReply::end(NetworkError code, const QString &text)
@@ -447,15 +481,30 @@ void OneShotHttpReply::end(NetworkError code, const QString &text)
     if (m_finished)
         return;
     m_finished = true;
-    // The connection is this request's alone: it goes with the answer.
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-    }
+    // The connection is this request's alone: it goes with the answer. Curl
+    // lets go of it only once its callback has returned.
+    if (m_inCurl)
+        QMetaObject::invokeMethod(this, &OneShotHttpReply::release, Qt::QueuedConnection);
+    else
+        release();
     if (code != NoError) {
         setError(code, text);
         emit errorOccurred(code);
     }
     setFinished(true);
     emit finished();
+}
+
+void OneShotHttpReply::release()
+{
+    if (m_inCurl)
+        return;
+    if (m_easy) {
+        if (m_session)
+            m_session->remove(m_easy);
+        curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
+    }
+    curl_slist_free_all(m_fields);
+    m_fields = nullptr;
 }

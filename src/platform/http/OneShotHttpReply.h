@@ -4,7 +4,9 @@
 #include <QNetworkReply>
 #include <QPointer>
 
-class QAbstractSocket;
+#include <curl/curl.h>
+
+class CurlSession;
 class QNetworkAccessManager;
 
 // One HTTP/1.1 exchange on a connection of its own, for a request that must
@@ -17,16 +19,24 @@ class QNetworkAccessManager;
 // (metaDataChanged, the status attribute), whatever becomes of the body
 // after it, so a refusal cut short is still a refusal.
 //
+// Libcurl speaks the HTTP (on the manager's CurlSession): the connection,
+// the request, the heads and their bounds, the body's framing, TLS, the
+// proxy. Curl never sends the request twice: its connection is fresh and
+// never reused, nothing is retried, no redirect followed, no
+// "Expect: 100-continue" sent unless asked for. This reply tells what curl
+// hands it as Qt's replies do.
+//
 // What it does as Qt's replies do: the request's raw headers, "Host" and
 // the cookies of the manager's jar; the answer's headers and cookies kept;
 // interim heads (1xx) passed over; a body framed by its length, in chunks
-// or by the close; plain or TLS (the request's SSL configuration, its
-// errors never ignored); the application's proxy. Progress as the bytes go
-// (uploadProgress as the system takes them, requestSent once all have
-// gone) and come (downloadProgress); errors with Qt's codes: refused, host
-// not found, closed or reset before the answer ended (RemoteHostClosedError,
-// the status kept when its head came), cancelled (abort), TLS, an answer
-// that is not HTTP (ProtocolFailure). It follows no redirect: a 307 or 308,
+// or by the close; plain or TLS (the request's SSL configuration's
+// authorities trusted besides the system's, its errors never ignored); the
+// application's proxy. Progress as the bytes go (uploadProgress as the
+// system takes them, requestSent once all have gone) and come
+// (downloadProgress); errors with Qt's codes: refused, host not found,
+// closed or reset before the answer ended (RemoteHostClosedError, the
+// status kept when its head came), cancelled (abort), TLS, an answer that
+// is not HTTP (ProtocolFailure). It follows no redirect: a 307 or 308,
 // which would send the body again, fails with ContentReSendError as Qt's
 // stack does for a body it cannot read twice; any other stands as the
 // answer.
@@ -49,42 +59,46 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override;
 
 private:
-    enum class Reading { StatusLine, Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
-
     void start();
-    void sendRequest();
-    void writeMore();
-    void bytesWritten(qint64 bytes);
-    void readAnswer();
+    [[nodiscard]] curl_slist *requestFields() const;
+    static size_t headArrived(char *bytes, size_t size, size_t count, void *reply);
+    static size_t bodyArrived(char *bytes, size_t size, size_t count, void *reply);
+    static int wentOut(CURL *easy, curl_infotype type, char *bytes, size_t size, void *reply);
+    [[nodiscard]] bool takeHeadLine(QByteArray line);
     [[nodiscard]] bool readStatusLine(const QByteArray &line);
-    [[nodiscard]] bool headArrived();
-    void takeBody(const QByteArray &bytes);
-    void connectionEnded();
-    void socketFailed();
-    void finishAnswer();
-    void fail(NetworkError code, const QString &text);
+    [[nodiscard]] bool headEnded();
+    void takeBody(const char *bytes, qint64 size);
+    void headWent(qint64 bytes);
+    void bodyWent(qint64 bytes);
+    void transferDone(CURLcode result);
+    void refuse(NetworkError code, const QString &text);
     void end(NetworkError code, const QString &text);
-    [[nodiscard]] QByteArray requestHead() const;
+    void release();
 
     QPointer<QNetworkAccessManager> m_manager;
     QByteArray m_verb;
     QByteArray m_body;
-    QAbstractSocket *m_socket = nullptr;
-    QByteArray m_head;              // the request's head, until it is written
-    qint64 m_headBytes = 0;
-    qint64 m_bodyQueued = 0;        // of m_body, handed to the socket
-    qint64 m_written = 0;           // of head and body, taken by the system
+    QPointer<CurlSession> m_session;
+    CURL *m_easy = nullptr;
+    curl_slist *m_fields = nullptr;
+    char m_error[CURL_ERROR_SIZE] = {};
+    bool m_proxied = false;
+    bool m_inCurl = false;          // in one of curl's callbacks: the transfer cannot be let go
+    qint64 m_headWent = 0;          // of the request's head, taken by the system
+    qint64 m_bodyWent = 0;          // of the body, taken by the system
     bool m_requestSent = false;
+    bool m_encrypted = false;
 
-    Reading m_reading = Reading::StatusLine;
-    QByteArray m_input;             // read from the socket, not yet parsed
-    int m_status = 0;
+    int m_status = 0;               // of the head being read, 0 before its status line
     QByteArray m_reason;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     qint64 m_headSize = 0;
+    bool m_told = false;            // the final head came
+    bool m_chunked = false;         // its body comes in chunks
     qint64 m_length = -1;           // the body's announced length, -1 when none
-    qint64 m_chunkLeft = 0;
     qint64 m_received = 0;          // of the body
     QByteArray m_buffer;            // the body, not yet read by the caller
+    NetworkError m_refusal = NoError; // decided in a callback, told once curl has let go
+    QString m_refusalText;
     bool m_finished = false;
 };

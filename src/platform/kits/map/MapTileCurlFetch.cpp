@@ -1,11 +1,9 @@
 #include "platform/kits/map/MapTileCurlFetch.h"
 
-#include "platform/kits/map/MapTileCurlSession.h"
+#include "platform/http/CurlSession.h"
 
 #include <QLoggingCategory>
-#include <QNetworkProxy>
 #include <QRegularExpression>
-#include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <algorithm>
@@ -27,20 +25,6 @@ QString headTooLong()
 QString notAskedFor()
 {
     return QStringLiteral("in a transfer encoding not asked for");
-}
-
-// The proxy a QTcpSocket would take for url, as curl names it; empty for
-// none, so that curl reads no proxy of its own from the environment.
-QByteArray proxyFor(const QUrl &url)
-{
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    const QNetworkProxy proxy = proxies.value(0, QNetworkProxy::applicationProxy());
-    const QByteArray address = QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
-    switch (proxy.type()) {
-    case QNetworkProxy::HttpProxy: return "http://" + address;
-    case QNetworkProxy::Socks5Proxy: return "socks5h://" + address;
-    default: return {};
-    }
 }
 
 bool isToken(QByteArrayView name)
@@ -67,7 +51,7 @@ bool isRedirect(int status)
 
 } // namespace
 
-MapTileCurlFetch::MapTileCurlFetch(const QNetworkRequest &request, qint64 bufferBytes, MapTileCurlSession *session,
+MapTileCurlFetch::MapTileCurlFetch(const QNetworkRequest &request, qint64 bufferBytes, CurlSession *session,
                                    QObject *parent)
     : MapTileFetch(parent)
     , m_request(request)
@@ -133,8 +117,7 @@ void MapTileCurlFetch::start(const QUrl &url)
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     m_error[0] = '\0';
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
-    const QByteArray proxy = proxyFor(url);
-    curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.constData());
+    CurlSession::useProxy(m_easy, url);
     // Redirects are followed here, by this fetch's rules.
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     // Nothing inflated: the bytes are the answer's own.
@@ -149,15 +132,8 @@ void MapTileCurlFetch::start(const QUrl &url)
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &MapTileCurlFetch::bodyArrived);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
     if (url.scheme() == u"https") {
-        // What Qt's default configuration trusts beyond the system's
-        // authorities (curl reads those itself).
-        QByteArray added;
-        for (const QSslCertificate &certificate : QSslConfiguration::defaultConfiguration().caCertificates())
-            added += certificate.toPem();
-        if (!added.isEmpty()) {
-            curl_blob blob{added.data(), size_t(added.size()), CURL_BLOB_COPY};
-            curl_easy_setopt(m_easy, CURLOPT_CAINFO_BLOB, &blob);
-        }
+        // What Qt's default configuration trusts.
+        CurlSession::trust(m_easy, QSslConfiguration::defaultConfiguration());
     }
     m_session->add(m_easy, [this](CURLcode result) { transferDone(result); });
 }

@@ -10,7 +10,7 @@
 
 #include <curl/curl.h>
 
-class MapTileCurlSession;
+class CurlSession;
 
 // A tile asked for with libcurl over HTTP/1.1 on the session's kept-alive
 // connections (TLS for https, the peer's certificate and name verified
@@ -42,7 +42,7 @@ public:
     static constexpr int maximumHeadLines = 100;
     static constexpr int maximumInterimHeads = 4;
 
-    MapTileCurlFetch(const QNetworkRequest &request, qint64 bufferBytes, MapTileCurlSession *session,
+    MapTileCurlFetch(const QNetworkRequest &request, qint64 bufferBytes, CurlSession *session,
                      QObject *parent = nullptr);
     ~MapTileCurlFetch() override;
     Q_DISABLE_COPY_MOVE(MapTileCurlFetch)
@@ -68,7 +68,7 @@ private:
 
     QNetworkRequest m_request;
     qint64 m_bufferBytes;
-    QPointer<MapTileCurlSession> m_session;
+    QPointer<CurlSession> m_session;
     CURL *m_easy = nullptr;
     curl_slist *m_requestFields = nullptr;
     QUrl m_url;

@@ -1,10 +1,10 @@
 #include "platform/kits/map/MapTileLoader.h"
 
 #include "platform/foundation/Reachability.h"
+#include "platform/http/CurlSession.h"
 #include "platform/http/NetworkAccess.h"
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileCurlFetch.h"
-#include "platform/kits/map/MapTileCurlSession.h"
 #include "platform/kits/map/MapTileDecoder.h"
 #include "platform/kits/map/MapTileReplyFetch.h"
 
@@ -376,7 +376,7 @@ void MapTileLoader::askPastInterimHeads(AnswerId id)
 MapTileFetch *MapTileLoader::curlFetch(const QNetworkRequest &request)
 {
     if (!m_curl)
-        m_curl = new MapTileCurlSession(this);
+        m_curl = new CurlSession(this);
     return new MapTileCurlFetch(request, fetchBufferBytes, m_curl, this);
 }
 

@@ -13,8 +13,8 @@
 #include <QSet>
 #include <QTimer>
 
+class CurlSession;
 class MapTileCache;
-class MapTileCurlSession;
 class MapTileFetch;
 class QNetworkRequest;
 
@@ -184,7 +184,7 @@ private:
     QHash<AnswerId, Fetch> m_fetches;
     QTimer m_wakeTimer;
     // Made when the first tile goes through libcurl.
-    MapTileCurlSession *m_curl = nullptr;
+    CurlSession *m_curl = nullptr;
     bool m_watching = false;
     int m_keptSide = defaultKeptSide;
     Statistics m_statistics;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QTimer>
 
@@ -10,20 +11,22 @@
 #include <utility>
 
 class QSocketNotifier;
+class QSslConfiguration;
+class QUrl;
 
 // One libcurl multi handle driven from Qt's event loop: curl's sockets are
 // watched by QSocketNotifiers, its timer is a QTimer. Its transfers share
-// its connections, kept alive between them.
-class MapTileCurlSession final : public QObject
+// its connections, kept alive between them, unless a transfer forbids it.
+class CurlSession final : public QObject
 {
     Q_OBJECT
 public:
     // With curl's result, once a transfer ends.
     using Done = std::function<void(CURLcode)>;
 
-    explicit MapTileCurlSession(QObject *parent = nullptr);
-    ~MapTileCurlSession() override;
-    Q_DISABLE_COPY_MOVE(MapTileCurlSession)
+    explicit CurlSession(QObject *parent = nullptr);
+    ~CurlSession() override;
+    Q_DISABLE_COPY_MOVE(CurlSession)
 
     void add(CURL *easy, Done done);
     // Removes a transfer, ended or not: its done is never called.
@@ -33,6 +36,15 @@ public:
     // True the first time a certificate of host is refused: it is told
     // once, not for each of its tiles.
     [[nodiscard]] bool firstRefusalOf(const QString &host) { return !std::exchange(m_refusedHosts[host], true); }
+
+    // Has easy go through the proxy a QTcpSocket would take for url (the
+    // application's unless chosen is other than the default), with its
+    // credentials; through none else, so that curl reads no proxy of its own
+    // from the environment. True when it goes through one.
+    static bool useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen = QNetworkProxy());
+    // Has easy trust, beyond the system's authorities (curl reads those
+    // itself), what configuration trusts.
+    static void trust(CURL *easy, const QSslConfiguration &configuration);
 
 private:
     struct Watch

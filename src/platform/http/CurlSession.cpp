@@ -1,26 +1,29 @@
-#include "platform/kits/map/MapTileCurlSession.h"
+#include "platform/http/CurlSession.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
 
 #include <mutex>
 
-MapTileCurlSession::MapTileCurlSession(QObject *parent)
+CurlSession::CurlSession(QObject *parent)
     : QObject(parent)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &MapTileCurlSession::socketChanged);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::socketChanged);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &MapTileCurlSession::timerChanged);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::timerChanged);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
 
-MapTileCurlSession::~MapTileCurlSession()
+CurlSession::~CurlSession()
 {
     for (auto it = m_transfers.cbegin(); it != m_transfers.cend(); ++it)
         curl_multi_remove_handle(m_multi, it.key());
@@ -32,19 +35,19 @@ MapTileCurlSession::~MapTileCurlSession()
     }
 }
 
-void MapTileCurlSession::add(CURL *easy, Done done)
+void CurlSession::add(CURL *easy, Done done)
 {
     m_transfers.insert(easy, std::move(done));
     curl_multi_add_handle(m_multi, easy);
 }
 
-void MapTileCurlSession::remove(CURL *easy)
+void CurlSession::remove(CURL *easy)
 {
     if (m_transfers.remove(easy))
         curl_multi_remove_handle(m_multi, easy);
 }
 
-void MapTileCurlSession::resume(CURL *easy)
+void CurlSession::resume(CURL *easy)
 {
     QMetaObject::invokeMethod(
         this,
@@ -57,15 +60,15 @@ void MapTileCurlSession::resume(CURL *easy)
         Qt::QueuedConnection);
 }
 
-int MapTileCurlSession::socketChanged(CURL *, curl_socket_t socket, int what, void *session, void *)
+int CurlSession::socketChanged(CURL *, curl_socket_t socket, int what, void *session, void *)
 {
-    static_cast<MapTileCurlSession *>(session)->watch(socket, what);
+    static_cast<CurlSession *>(session)->watch(socket, what);
     return 0;
 }
 
-int MapTileCurlSession::timerChanged(CURLM *, long milliseconds, void *session)
+int CurlSession::timerChanged(CURLM *, long milliseconds, void *session)
 {
-    auto *self = static_cast<MapTileCurlSession *>(session);
+    auto *self = static_cast<CurlSession *>(session);
     if (milliseconds < 0)
         self->m_timer.stop();
     else
@@ -73,7 +76,7 @@ int MapTileCurlSession::timerChanged(CURLM *, long milliseconds, void *session)
     return 0;
 }
 
-void MapTileCurlSession::watch(curl_socket_t socket, int what)
+void CurlSession::watch(curl_socket_t socket, int what)
 {
     Watch &watch = m_watches[socket];
     // Curl may change its mind inside a notifier's own signal.
@@ -102,16 +105,16 @@ void MapTileCurlSession::watch(curl_socket_t socket, int what)
         m_watches.remove(socket);
 }
 
-void MapTileCurlSession::act(curl_socket_t socket, int events)
+void CurlSession::act(curl_socket_t socket, int events)
 {
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
     collect();
 }
 
-void MapTileCurlSession::collect()
+void CurlSession::collect()
 {
-    QPointer<MapTileCurlSession> alive(this);
+    QPointer<CurlSession> alive(this);
     int left = 0;
     while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
         if (message->msg != CURLMSG_DONE)
@@ -127,5 +130,42 @@ void MapTileCurlSession::collect()
         done(result);
         if (!alive)
             return;
+    }
+}
+
+bool CurlSession::useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen)
+{
+    QNetworkProxy proxy = chosen;
+    if (proxy.type() == QNetworkProxy::DefaultProxy) {
+        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+        proxy = proxies.value(0, QNetworkProxy::applicationProxy());
+    }
+    const QByteArray hostAndPort = QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
+    QByteArray address;
+    switch (proxy.type()) {
+    case QNetworkProxy::HttpProxy: address = "http://" + hostAndPort; break;
+    case QNetworkProxy::Socks5Proxy: address = "socks5h://" + hostAndPort; break;
+    default: break;
+    }
+    curl_easy_setopt(easy, CURLOPT_PROXY, address.constData());
+    if (address.isEmpty())
+        return false;
+    if (!proxy.user().isEmpty()) {
+        // As a socket answers the proxy's challenge, whichever it is.
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+    }
+    return true;
+}
+
+void CurlSession::trust(CURL *easy, const QSslConfiguration &configuration)
+{
+    QByteArray added;
+    for (const QSslCertificate &certificate : configuration.caCertificates())
+        added += certificate.toPem();
+    if (!added.isEmpty()) {
+        curl_blob blob{added.data(), size_t(added.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
 }
