@@ -257,25 +257,6 @@ QByteArray pathOf(const MapTileId &tile)
     return QStringLiteral("/tiles/%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y).toLatin1();
 }
 
-// columns × rows tiles of level 10 from (firstX, firstY), nearest the
-// middle first, as the map asks for them.
-QList<MapTileId> viewOf(int firstX, int firstY, int columns, int rows)
-{
-    const double middleX = firstX + columns / 2.0;
-    const double middleY = firstY + rows / 2.0;
-    QList<std::pair<double, MapTileId>> byDistance;
-    for (int y = firstY; y < firstY + rows; ++y) {
-        for (int x = firstX; x < firstX + columns; ++x)
-            byDistance.append({std::hypot(x + 0.5 - middleX, y + 0.5 - middleY), MapTileId{10, x, y}});
-    }
-    std::stable_sort(byDistance.begin(), byDistance.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<MapTileId> view;
-    for (const auto &[distance, tile] : std::as_const(byDistance))
-        view.append(tile);
-    return view;
-}
-
 QString seconds(qint64 ms)
 {
     return QString::number(double(ms) / 1000.0, 'f', 1);
@@ -284,20 +265,7 @@ QString seconds(qint64 ms)
 // What the map logged: each line once, with how often it came.
 QString logged(const LogCapture &log)
 {
-    const QStringList lines = log.text().split(u'\n').filter(QStringLiteral("zuvel.platform.map"));
-    QStringList distinct;
-    QHash<QString, int> counts;
-    for (const QString &line : lines) {
-        const QString said = line.section(u':', 1).trimmed();
-        if (!counts.contains(said))
-            distinct.append(said);
-        ++counts[said];
-    }
-    QStringList said;
-    for (const QString &line : std::as_const(distinct))
-        said.append(counts.value(line) > 1 ? QStringLiteral("%1 x%2").arg(line).arg(counts.value(line)) : line);
-    return QStringLiteral("%1 lines logged").arg(lines.size())
-           + (said.isEmpty() ? QString() : QStringLiteral(" (") + said.join(QStringLiteral("; ")) + u')');
+    return log.counted(QStringLiteral("zuvel.platform.map"));
 }
 
 QString statisticsOf(const MapTileLoader &loader)
@@ -418,9 +386,9 @@ void measurePansBroken(QTextStream &out, bool ring)
     const auto good = [](const MapTileId &t) { return !isBroken(t); };
     constexpr int firstX = 100, firstY = 100;
     const auto wantedAt = [ring](int x) {
-        QList<MapTileId> wanted = viewOf(x, firstY, 6, 5);
+        QList<MapTileId> wanted = tilesOfView(x, firstY, 6, 5);
         if (ring) {
-            for (const MapTileId &tile : viewOf(x - 1, firstY - 1, 8, 7)) {
+            for (const MapTileId &tile : tilesOfView(x - 1, firstY - 1, 8, 7)) {
                 if (!wanted.contains(tile))
                     wanted.append(tile);
             }
@@ -494,7 +462,7 @@ void measurePansTrickles(QTextStream &out, int rate, int columns)
     MapTileLoader &loader = rig.loader;
     Watch watch(server, loader);
     constexpr int firstX = 200, firstY = 200;
-    const QList<MapTileId> first = viewOf(firstX, firstY, 8, 5);
+    const QList<MapTileId> first = tilesOfView(firstX, firstY, 8, 5);
     const QList<MapTileId> firstGood = undrawn(watch, first, good);
     want(loader, first, int(first.size()));
     watch.runFor(30'000);
@@ -502,7 +470,7 @@ void measurePansTrickles(QTextStream &out, int rate, int columns)
         return std::count_if(tiles.cbegin(), tiles.cend(), [&](const MapTileId &t) { return watch.drawn(t); });
     };
     const qsizetype firstDrawn = drawnOf(firstGood);
-    const QList<MapTileId> view = viewOf(firstX + columns, firstY, 8, 5);
+    const QList<MapTileId> view = tilesOfView(firstX + columns, firstY, 8, 5);
     const QList<MapTileId> waited = undrawn(watch, view, good);
     const qsizetype trickling = std::count_if(view.cbegin(), view.cend(), [&](const MapTileId &t) { return !good(t); });
     const qint64 pannedAt = watch.now();
@@ -545,7 +513,7 @@ void measureSharedLink(QTextStream &out, int rate, int count)
     if (!server.listen())
         return;
     const int columns = count % 6 == 0 ? 6 : 5;
-    const QList<MapTileId> view = viewOf(300, 300, columns, count / columns);
+    const QList<MapTileId> view = tilesOfView(300, 300, columns, count / columns);
     qint64 bytes = 0;
     for (qsizetype i = 0; i < view.size(); ++i) {
         const MapTileId &tile = view.at(i);
@@ -668,7 +636,7 @@ void measureTricklingPage(QTextStream &out)
                 .inParts(int(webServerPage.size() * 10 / 40), 100);
         return tileAnswer(request);
     });
-    const QList<MapTileId> view = viewOf(400, 400, 4, 3);
+    const QList<MapTileId> view = tilesOfView(400, 400, 4, 3);
     Rig rig(server);
     MapTileLoader &loader = rig.loader;
     Watch watch(server, loader);
@@ -698,7 +666,7 @@ void measureInterim(QTextStream &out)
         return;
     server.onPathsUnder("GET", "/tiles/",
                         [](const RecordedRequest &request) { return tileAnswer(request).afterInterim(103); });
-    const QList<MapTileId> view = viewOf(500, 500, 5, 4);
+    const QList<MapTileId> view = tilesOfView(500, 500, 5, 4);
     Rig rig(server);
     MapTileLoader &loader = rig.loader;
     Watch watch(server, loader);

@@ -79,23 +79,7 @@ public:
     }
     [[nodiscard]] const MapTileLoader &loader() const { return m_loader; }
     // What the map logged, each line once with how often it came.
-    [[nodiscard]] QString logged() const
-    {
-        const QStringList lines = m_log.text().split(u'\n').filter(QStringLiteral("zuvel.platform.map"));
-        QStringList distinct;
-        QHash<QString, int> counts;
-        for (const QString &line : lines) {
-            const QString said = line.section(u':', 1).trimmed();
-            if (!counts.contains(said))
-                distinct.append(said);
-            ++counts[said];
-        }
-        QStringList said;
-        for (const QString &line : std::as_const(distinct))
-            said.append(QStringLiteral("%1 x%2").arg(line).arg(counts.value(line)));
-        return QStringLiteral("%1 lines logged").arg(lines.size())
-               + (said.isEmpty() ? QString() : QStringLiteral(" (") + said.join(QStringLiteral("; ")) + u')');
-    }
+    [[nodiscard]] QString logged() const { return m_log.counted(QStringLiteral("zuvel.platform.map")); }
 
     // Names the wanted tiles from within the event loop, as the map does
     // from its timer (the replies the loader lets go are deleted later).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -35,6 +36,26 @@ public:
     {
         QMutexLocker lock(&mutex());
         return lines().join(u'\n');
+    }
+
+    // The lines of a category, each once with how often it came, after
+    // their count: "3 lines logged (a x2; b)".
+    [[nodiscard]] QString counted(const QString &category) const
+    {
+        const QStringList lines = text().split(u'\n').filter(category + u':');
+        QStringList distinct;
+        QHash<QString, int> counts;
+        for (const QString &line : lines) {
+            const QString said = line.section(u':', 1).trimmed();
+            if (!counts.contains(said))
+                distinct.append(said);
+            ++counts[said];
+        }
+        QStringList said;
+        for (const QString &line : std::as_const(distinct))
+            said.append(counts.value(line) > 1 ? QStringLiteral("%1 x%2").arg(line).arg(counts.value(line)) : line);
+        return QStringLiteral("%1 lines logged").arg(lines.size())
+               + (said.isEmpty() ? QString() : QStringLiteral(" (") + said.join(QStringLiteral("; ")) + u')');
     }
 
 private:
