@@ -112,7 +112,7 @@ private slots:
     }
     void pagesOfTheDevelopmentBuildAreServed()
     {
-        // Run as the README says, every page the app links (the sign-up
+        // Run as docs/running.md says, every page the app links (the sign-up
         // terms, the side menu) is one the development server has. The
         // server here listens on a port of its own, so the path after the
         // compiled-in base address is asked of it.
