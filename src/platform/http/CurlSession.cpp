@@ -1,5 +1,7 @@
 #include "platform/http/CurlSession.h"
 
+#include "platform/http/HttpIdentity.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QSslCertificate>
@@ -148,8 +150,14 @@ bool CurlSession::useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &cho
     default: break;
     }
     curl_easy_setopt(easy, CURLOPT_PROXY, address.constData());
+    // The app's name, also in a tunnel's CONNECT (the request's own field
+    // stands for the request).
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, HttpIdentity::userAgent().constData());
     if (address.isEmpty())
         return false;
+    // A tunnel for https alone: an http request is handed to the proxy
+    // whole, as Qt's stack hands it.
+    curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, long(HttpIdentity::tunnels(url, proxy)));
     if (!proxy.user().isEmpty()) {
         // As a socket answers the proxy's challenge, whichever it is.
         curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);

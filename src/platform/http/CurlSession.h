@@ -37,10 +37,12 @@ public:
     // once, not for each of its tiles.
     [[nodiscard]] bool firstRefusalOf(const QString &host) { return !std::exchange(m_refusedHosts[host], true); }
 
-    // Has easy go through the proxy a QTcpSocket would take for url (the
-    // application's unless chosen is other than the default), with its
-    // credentials; through none else, so that curl reads no proxy of its own
-    // from the environment. True when it goes through one.
+    // Has easy go through the proxy Qt's stack would take for url (the
+    // application's, HttpIdentity's, unless chosen is other than the
+    // default), with its credentials, in a tunnel for https alone; through
+    // none else, so that curl reads no proxy of its own from the
+    // environment. A tunnel's CONNECT names the app as its requests do.
+    // True when it goes through one.
     static bool useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen = QNetworkProxy());
     // Has easy trust, beyond the system's authorities (curl reads those
     // itself), what configuration trusts.

@@ -1,6 +1,7 @@
 #include "platform/http/OneShotHttpReply.h"
 
 #include "platform/http/CurlSession.h"
+#include "platform/http/HttpIdentity.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -128,9 +129,9 @@ void OneShotHttpReply::start()
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     // The bytes are the answer's own: nothing inflated.
     curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // Through a proxy as Qt's stack goes: handed whole when plain, in a
+    // tunnel for https, the tunnel's own head not told.
     m_proxied = CurlSession::useProxy(m_easy, address, m_manager ? m_manager->proxy() : QNetworkProxy());
-    // Through a proxy as a socket goes: a tunnel, its own head not told.
-    curl_easy_setopt(m_easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (address.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
         CurlSession::trust(m_easy, request().sslConfiguration());
@@ -162,7 +163,9 @@ void OneShotHttpReply::start()
 
 curl_slist *OneShotHttpReply::requestFields() const
 {
-    const QNetworkRequest &sent = request();
+    // With the app's identity, whoever made the request.
+    QNetworkRequest sent = request();
+    HttpIdentity::identify(sent);
     curl_slist *fields = nullptr;
     const auto add = [&fields](const QByteArray &field) { fields = curl_slist_append(fields, field.constData()); };
     add("Host: " + url().authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());

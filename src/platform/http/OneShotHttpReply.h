@@ -31,7 +31,8 @@ class QNetworkAccessManager;
 // interim heads (1xx) passed over; a body framed by its length, in chunks
 // or by the close; plain or TLS (the request's SSL configuration's
 // authorities trusted besides the system's, its errors never ignored); the
-// application's proxy. Progress as the bytes go (uploadProgress as the
+// app's identity (HttpIdentity: its header fields, its proxy, a tunnel for
+// https alone). Progress as the bytes go (uploadProgress as the
 // system takes them, requestSent once all have gone) and come
 // (downloadProgress); errors with Qt's codes: refused, host not found,
 // closed or reset before the answer ended (RemoteHostClosedError, the

@@ -1,6 +1,7 @@
 #include "platform/kits/map/MapTileCurlFetch.h"
 
 #include "platform/http/CurlSession.h"
+#include "platform/http/HttpIdentity.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -58,6 +59,8 @@ MapTileCurlFetch::MapTileCurlFetch(const QNetworkRequest &request, qint64 buffer
     , m_bufferBytes(bufferBytes)
     , m_session(session)
 {
+    // The app's identity, whoever made the request.
+    HttpIdentity::identify(m_request);
     // Once its signals are connected.
     QMetaObject::invokeMethod(this, [this] { start(m_request.url()); }, Qt::QueuedConnection);
 }
