@@ -14,9 +14,13 @@ class QSocketNotifier;
 class QSslConfiguration;
 class QUrl;
 
+struct CurlLibrary;
+
 // One libcurl multi handle driven from Qt's event loop: curl's sockets are
 // watched by QSocketNotifiers, its timer is a QTimer. Its transfers share
 // its connections, kept alive between them, unless a transfer forbids it.
+// Made, it opens libcurl (CurlLibrary) if no session did before; where
+// libcurl cannot be opened, library() is nullptr and nothing may be added.
 class CurlSession final : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,9 @@ public:
     explicit CurlSession(QObject *parent = nullptr);
     ~CurlSession() override;
     Q_DISABLE_COPY_MOVE(CurlSession)
+
+    // The library its transfers are made with; nullptr when it cannot be had.
+    [[nodiscard]] const CurlLibrary *library() const { return m_curl; }
 
     void add(CURL *easy, Done done);
     // Removes a transfer, ended or not: its done is never called.
@@ -61,6 +68,7 @@ private:
     void act(curl_socket_t socket, int events);
     void collect();
 
+    const CurlLibrary *m_curl = nullptr;
     CURLM *m_multi = nullptr;
     QTimer m_timer;
     QHash<curl_socket_t, Watch> m_watches;
