@@ -39,6 +39,8 @@
 #include "platform/webview/UIWebView.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTls.h"
+#include "support/MapTileAnswers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +91,7 @@ enum class Route {
     Loopback,       // http to 127.0.0.1: directly, the proxy set all the same
     LoopbackSecure, // https to 127.0.0.1: directly
     Bypassed,       // http to the address and port no_proxy names: directly
+    Untrusted,      // https to 127.0.0.1 under a certificate no authority of the app's signed: refused
 };
 
 const char *nameOf(Route route)
@@ -99,6 +102,7 @@ const char *nameOf(Route route)
     case Route::Loopback: return "loopback-direct";
     case Route::LoopbackSecure: return "loopback-tls-direct";
     case Route::Bypassed: return "no-proxy-direct";
+    case Route::Untrusted: return "untrusted-refused";
     }
     return "";
 }
@@ -315,7 +319,7 @@ private slots:
         for (const Kind kind : {Kind::List, Kind::Change, Kind::TileOverQt, Kind::TileOverCurl, Kind::PlaceSearch,
                                 Kind::PlaceLookup, Kind::ReverseGeocoder, Kind::Page}) {
             for (const Route route : {Route::Plain, Route::Secure, Route::Loopback, Route::LoopbackSecure,
-                                      Route::Bypassed}) {
+                                      Route::Bypassed, Route::Untrusted}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(nameOf(kind)),
                                                                       QLatin1String(nameOf(route)))))
                     << kind << route;
@@ -329,6 +333,13 @@ private slots:
         if (!wireReady())
             return;
         HttpIdentity::setProxySettings(m_settings);
+        if (route == Route::Untrusted) {
+            // No stack takes it: the app's authorities are the same for all.
+            const QUrl base(QStringLiteral("https://127.0.0.1:%1/").arg(m_untrusted.port()));
+            QVERIFY(!ask(kind, base, m_untrusted));
+            QCOMPARE(m_untrusted.requestCount(), 0);
+            return;
+        }
         const bool secure = route == Route::Secure || route == Route::LoopbackSecure;
         const bool loopback = route == Route::Loopback || route == Route::LoopbackSecure;
         LoopbackHttpServer &origin = secure ? m_secure : route == Route::Bypassed ? m_bypassed : m_plain;
@@ -404,10 +415,12 @@ private slots:
     void cleanup()
     {
         HttpIdentity::setProxySettings({});
-        for (LoopbackHttpServer *server : {&m_plain, &m_secure, &m_bypassed}) {
-            LOOPBACK_VERIFY_NO_UNEXPECTED(*server);
+        QStringList unexpected;
+        for (LoopbackHttpServer *server : {&m_plain, &m_secure, &m_bypassed, &m_untrusted}) {
+            unexpected += server->unexpectedRequests();
             server->reset();
         }
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
     }
 
     void cleanupTestCase()
@@ -427,6 +440,9 @@ private:
     bool ask(Kind kind, const QUrl &base, LoopbackHttpServer &origin)
     {
         origin.onPathsUnder("GET", "/", [](const RecordedRequest &request) {
+            // A whole tile: the loader asks for nothing more.
+            if (request.path.startsWith("/tiles/"))
+                return tileAnswer(request);
             if (request.path.endsWith(".html"))
                 return ScriptedAnswer::raw(200, "<!doctype html><title>Page</title><p>Page</p>", "text/html");
             return ScriptedAnswer::json(200, QByteArray("{}"));
@@ -457,9 +473,11 @@ private:
             auto *loader = new MapTileLoader(MapTileSource(base.toString() + u"tiles/{z}/{x}/{y}.png"_s, u"Tiles"_s),
                                              cache.get());
             owner.reset(loader);
-            // The origin's request is the end here.
+            // The origin's request is the end here, or the loader's failure.
             QObject::connect(&origin, &LoopbackHttpServer::requestReceived, loader, [&done] { done = true; });
             loader->setWantedTiles({MapTileId{3, 4, 5}}, 1);
+            QTest::qWaitFor([&] { return done || loader->statistics().networkFailures > 0; }, 30000);
+            done = true;
             break;
         }
         case Kind::TileOverCurl: {
@@ -548,8 +566,9 @@ private:
         QSslConfiguration::setDefaultConfiguration(trusting);
 
         m_secure.encryptWith(tls);
+        m_untrusted.encryptWith(loopbackServerTls());
         if (!m_plain.listen(QHostAddress::AnyIPv4) || !m_secure.listen(QHostAddress::AnyIPv4)
-            || !m_bypassed.listen(QHostAddress::AnyIPv4))
+            || !m_bypassed.listen(QHostAddress::AnyIPv4) || !m_untrusted.listen())
             return cannot("the origins cannot listen");
 
         // The proxy: CONNECT to the TLS origin's port alone.
@@ -598,6 +617,7 @@ private:
     LoopbackHttpServer m_plain;
     LoopbackHttpServer m_secure;
     LoopbackHttpServer m_bypassed;
+    LoopbackHttpServer m_untrusted;
     std::unique_ptr<QProcess> m_proxy;
     std::optional<QSslConfiguration> m_trusted;
     QHostAddress m_address;
