@@ -469,14 +469,17 @@ private:
             break;
         }
         case Kind::TileOverQt: {
-            cache = std::make_unique<MapTileCache>(m_folder.path() + u"/tiles"_s);
+            // A cache of its own: nothing of an earlier row's tiles.
+            cache = std::make_unique<MapTileCache>(m_folder.path() + u"/tiles-"_s + QString::number(++m_caches));
             auto *loader = new MapTileLoader(MapTileSource(base.toString() + u"tiles/{z}/{x}/{y}.png"_s, u"Tiles"_s),
                                              cache.get());
             owner.reset(loader);
             // The origin's request is the end here, or the loader's failure.
             QObject::connect(&origin, &LoopbackHttpServer::requestReceived, loader, [&done] { done = true; });
             loader->setWantedTiles({MapTileId{3, 4, 5}}, 1);
-            QTest::qWaitFor([&] { return done || loader->statistics().networkFailures > 0; }, 30000);
+            // Whole, with nothing more asked that could come after the row.
+            QTest::qWaitFor([&] { return (done && loader->pendingCount() == 0) || loader->statistics().networkFailures > 0; },
+                            30000);
             done = true;
             break;
         }
@@ -623,6 +626,7 @@ private:
     QHostAddress m_address;
     Settings m_settings;
     bool m_ready = false;
+    int m_caches = 0;
 };
 
 QTEST_MAIN(tst_HttpIdentity)
