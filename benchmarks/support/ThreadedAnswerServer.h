@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
 
 class ThreadedAnswerServer
@@ -34,6 +35,8 @@ public:
     }
     void setSilent(bool silent) { m_server->setSilent(silent); }
     void setChunked(bool chunked) { m_server->setChunked(chunked); }
+    // Connections its clients opened so far.
+    [[nodiscard]] int connections() const { return m_server->connections(); }
 
 private:
     class Server : public QTcpServer
@@ -66,9 +69,12 @@ private:
             m_chunked = chunked;
         }
 
+        [[nodiscard]] int connections() const { return m_connections; }
+
     protected:
         void incomingConnection(qintptr descriptor) override
         {
+            ++m_connections;
             auto *socket = new QTcpSocket(this);
             socket->setSocketDescriptor(descriptor);
             connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
@@ -113,6 +119,7 @@ private:
         QByteArray m_contentType = "application/json";
         bool m_silent = false;
         bool m_chunked = false;
+        std::atomic_int m_connections{0};
         QHash<QTcpSocket *, QByteArray> m_pending;
     };
 

@@ -10,9 +10,11 @@
 
 namespace {
 
+const QString kScheme = QStringLiteral("QVX ");
+
 QString makeOAuth(const QString &token)
 {
-    return QStringLiteral("QVX ") + token;
+    return kScheme + token;
 }
 
 } // namespace
@@ -43,6 +45,11 @@ QString MVNetworkHeaders::oAuth() const
 {
     const std::optional<QString> token = TokenManager::token(TokenKey::authToken);
     return token ? makeOAuth(*token) : QString();
+}
+
+bool MVNetworkHeaders::isSessionAuthorization(const QString &value)
+{
+    return value.size() > kScheme.size() && value.startsWith(kScheme);
 }
 
 QMap<QString, QString> MVNetworkHeaders::toDictionary() const

@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QMap<QString, QString> toDictionary() const override;
     // The "Authorization" value, or empty text without a stored token.
     [[nodiscard]] QString oAuth() const;
+    // Whether an "Authorization" value is one of these: a session's access
+    // token, not another scheme's credentials nor an empty one.
+    [[nodiscard]] static bool isSessionAuthorization(const QString &value);
 
 private:
     [[nodiscard]] static Channel makeChannel();

@@ -30,6 +30,16 @@ bool isMarkedWithoutAuthorization(const HttpRequest &request)
     return request.userInfo(TokenAdapter::withoutAuthorizationKey).toBool();
 }
 
+// Whether the request went out with the session's access token: only then
+// can a refused request be helped by a new one. A request made signed out
+// (a password reset, say) carried none, and its 401 is the server's word
+// on the request itself.
+bool carriedSessionToken(const HttpRequest &sent)
+{
+    const std::optional<QByteArray> authorization = sent.header("Authorization");
+    return authorization && MVNetworkHeaders::isSessionAuthorization(QString::fromLatin1(*authorization));
+}
+
 UserSession::Generation sessionOf(const HttpRequest &request)
 {
     const QVariant session = request.userInfo(TokenAdapter::sessionKey);
@@ -84,12 +94,13 @@ void TokenAdapter::should(HttpSession &, const FailedRequest &failed, RetryCompl
     // Refused for its token: whatever it asked, the server did none of it.
     if (unauthorised)
         SentChanges::refused(failed.request);
-    // Requests sent without a token cannot be helped by a new one; a
-    // request refused again right after a refresh is not re-sent forever;
-    // and nobody waits any more for a request of a signed-out account.
+    // Requests sent without a token (marked so, or made signed out) cannot
+    // be helped by a new one; a request refused again right after a refresh
+    // is not re-sent forever; and nobody waits any more for a request of a
+    // signed-out account.
     const UserSession::Generation session = sessionOf(failed.request);
-    if (!unauthorised || isMarkedWithoutAuthorization(failed.request) || failed.retryCount > 0
-        || !UserSession::shared().isCurrent(session)) {
+    if (!unauthorised || isMarkedWithoutAuthorization(failed.request) || !carriedSessionToken(failed.request)
+        || failed.retryCount > 0 || !UserSession::shared().isCurrent(session)) {
         completion(false, 0.0);
         return;
     }

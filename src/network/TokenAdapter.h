@@ -28,7 +28,10 @@ class HttpSession;
 // with the new token, or fails. A request refused for a
 // token that a finished refresh has replaced since it went out is re-sent at
 // once with the stored token, without another refresh. Each request is
-// re-sent at most once; marked requests and other failures are never retried.
+// re-sent at most once; marked requests, requests that went out without the
+// session's access token (made signed out: a refresh could not help them,
+// and their 401 is the server's answer) and other failures are never
+// retried, and start no refresh.
 // Only a refresh the server refused (TokenRefresh::Verdict::Refused) posts
 // "LogoutRequired" and deletes the access and refresh tokens; the held
 // requests then end with their own 401 or 403. A refresh without a verdict

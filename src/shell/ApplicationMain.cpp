@@ -5,6 +5,7 @@
 #include "kit/UIApplicationHelpers.h"
 #include "platform/foundation/KeyedArchiveStore.h"
 #include "platform/geo/NominatimReverseGeocoder.h"
+#include "platform/http/HttpIdentity.h"
 #include "platform/links/SingleInstance.h"
 #include "platform/links/UserActivity.h"
 #include "platform/push/RemoteNotificationCenter.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -42,6 +44,9 @@ std::unique_ptr<QApplication> ApplicationMain::makeApplication(int &argc, char *
     QApplication::setApplicationDisplayName(QStringLiteral("Zuvel"));
     QApplication::setDesktopFileName(QStringLiteral("zuvel"));
     QApplication::setApplicationVersion(UIApplicationHelpers::applicationVersion());
+    // The system's proxy, as the environment states it, for every request
+    // of the app; read here once, nowhere below.
+    HttpIdentity::setProxySettings(HttpIdentity::ProxySettings::fromEnvironment(QProcessEnvironment::systemEnvironment()));
     return app;
 }
 

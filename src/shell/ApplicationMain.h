@@ -21,7 +21,8 @@ class UIWindow;
 class ApplicationMain
 {
 public:
-    // The application object, named as the app. A start without a display
+    // The application object, named as the app, its requests going through
+    // the proxy the environment names (HttpIdentity). A start without a display
     // (WindowSystemStart) says so on errors alone, no window being there to
     // show it in, and the process ends here with status 1, as a start
     // that does not open ends.

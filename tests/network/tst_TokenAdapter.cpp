@@ -557,6 +557,83 @@ private slots:
         QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"old"_s));
     }
 
+    // A request refused 401 or 403 is helped by a new token only when it
+    // went out with the session's: made signed out it carried none, and its
+    // refusal is the server's answer to the request itself, told as such,
+    // with no refresh sent and nobody signed out.
+    void onlyARequestThatCarriedATokenIsRefreshed_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("signedIn");
+        const struct
+        {
+            const char *tag;
+            QByteArray method;
+            QByteArray path;
+        } kinds[] = {
+            {"list", "GET", "/order/"},
+            {"password-reset", "POST", "/password/"},
+            {"reset-code", "POST", "/password/reset/"},
+            {"cancel", "POST", "/cancel/T1/"},
+        };
+        for (const auto &kind : kinds) {
+            for (const int status : {401, 403}) {
+                for (const bool signedIn : {false, true}) {
+                    const QByteArray tag = QByteArray(kind.tag) + '-' + QByteArray::number(status)
+                                           + (signedIn ? "-signed-in" : "-signed-out");
+                    QTest::newRow(tag.constData()) << kind.method << kind.path << status << signedIn;
+                }
+            }
+        }
+    }
+    void onlyARequestThatCarriedATokenIsRefreshed()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(int, status);
+        QFETCH(bool, signedIn);
+        if (signedIn)
+            signIn(u"old"_s, u"r1"_s);
+        m_server.on(method, path, [status](const RecordedRequest &r) {
+            if (r.header("Authorization") == std::optional<QByteArray>("QVX new"))
+                return ScriptedAnswer::json(200, envelope("success", QJsonObject{{"message", "Done"}}));
+            return refusal(status, "Not for you", "4010");
+        });
+        // What the server says to a refresh with no refresh token.
+        m_server.on("POST", "//login/refresh/",
+                    signedIn ? tokenPair("new", "r2") : refusal(400, "Your session has ended.", "4011"));
+
+        const auto outcome = run([&](ApiCallback cb) {
+            if (path == "/password/")
+                return AuthApiRequestBuilder::updatePassword({u"123456"_s, u"Parcel#2025"_s, u"a@b.co"_s}, cb);
+            if (path == "/password/reset/")
+                return AuthApiRequestBuilder::resetPassword(u"a@b.co"_s, cb);
+            if (method == "POST")
+                return OrderApiRequestBuilder::cancelOrder(u"T1"_s, u"late"_s, cb);
+            return OrderApiRequestBuilder::getOrderDetail(u"1"_s, cb);
+        });
+        QTest::qWait(50);
+        QCOMPARE(outcome->calls, 1);
+        const QList<RecordedRequest> sent = m_server.requests(method, path);
+        if (signedIn) {
+            QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+            QCOMPARE(sent.size(), 2);
+            QCOMPARE(sent.last().header("Authorization"), std::optional<QByteArray>("QVX new"));
+            QVERIFY(outcome->data);
+            QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"new"_s));
+        } else {
+            QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 0);
+            QCOMPARE(sent.size(), 1);
+            QVERIFY(!sent.first().hasHeader("Authorization"));
+            QVERIFY(!outcome->data);
+            QCOMPARE(outcome->error->code(), 4010);
+            QCOMPARE(outcome->error->msg(), u"Not for you"_s);
+        }
+        QCOMPARE(m_logouts, 0);
+    }
+
     void adaptTouchesOnlyTheApi()
     {
         TokenManager::storeToken(u"t"_s, TokenKey::authToken);

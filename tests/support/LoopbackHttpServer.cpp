@@ -273,11 +273,17 @@ LoopbackHttpServer::~LoopbackHttpServer()
     }
 }
 
+bool LoopbackHttpServer::listen(const QHostAddress &address)
+{
+    m_address = address;
+    return listen();
+}
+
 bool LoopbackHttpServer::listen()
 {
     if (m_server->isListening())
         return true;
-    if (!m_server->listen(QHostAddress::LocalHost, m_port))
+    if (!m_server->listen(m_address, m_port))
         return false;
     m_port = m_server->serverPort();
     return true;

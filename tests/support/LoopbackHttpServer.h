@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -141,6 +142,10 @@ public:
 
     // Starts listening on 127.0.0.1 at a free port; true when listening.
     [[nodiscard]] bool listen();
+    // On address instead (QHostAddress::AnyIPv4: every address of the
+    // machine, loopback included), for a test that must reach it by
+    // another name than loopback; baseUrl() still names 127.0.0.1.
+    [[nodiscard]] bool listen(const QHostAddress &address);
     [[nodiscard]] quint16 port() const;
     // "http://127.0.0.1:<port>/", or https once encrypted
     [[nodiscard]] QString baseUrl() const;
@@ -228,6 +233,7 @@ private:
 
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;  // kept while connections are refused
+    QHostAddress m_address{QHostAddress::LocalHost};
     bool m_encrypted = false;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;

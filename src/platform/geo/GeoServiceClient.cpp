@@ -2,24 +2,13 @@
 
 #include "platform/geo/GeoServiceError.h"
 #include "platform/http/HttpRequest.h"
-#include "platform/http/NetworkAccess.h"
 
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcGeoService, "zuvel.platform.geo")
 
 namespace {
-
-QByteArray acceptLanguage()
-{
-    const QString tag = QLocale().bcp47Name();
-    // The "C" locale names no language.
-    if (tag.isEmpty() || tag == u"C")
-        return QByteArrayLiteral("en");
-    return tag.toLatin1();
-}
 
 HttpClientConfiguration configuration(double timeoutSeconds)
 {
@@ -28,10 +17,10 @@ HttpClientConfiguration configuration(double timeoutSeconds)
     config.requestCachePolicy = HttpClientConfiguration::CachePolicy::ReloadIgnoringLocalCacheData;
     config.timeoutIntervalForRequest = timeoutSeconds;
     config.timeoutIntervalForResource = timeoutSeconds;
+    // The app's name and the person's language go with every request
+    // (HttpIdentity).
     config.httpAdditionalHeaders = {
-        {QByteArrayLiteral("User-Agent"), NetworkAccess::userAgent()},
         {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
-        {QByteArrayLiteral("Accept-Language"), acceptLanguage()},
     };
     return config;
 }

@@ -13,8 +13,8 @@
 
 // The HTTP side the geocoding and places clients share: GET
 // <base><endpoint>?<query> on the app's network access manager, every query
-// value percent-escaped, naming the app (User-Agent) and asking for the
-// user's language, with a time-out. Each request's handler runs exactly
+// value percent-escaped, with the app's identity (HttpIdentity: naming the
+// app and asking for the user's language), with a time-out. Each request's handler runs exactly
 // once, later, on the calling thread, with the JSON answer or a
 // GeoServiceError; the handler may destroy the client. cancel() and the
 // destructor drop whatever is in flight: those handlers never run.

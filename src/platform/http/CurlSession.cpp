@@ -1,23 +1,26 @@
 #include "platform/http/CurlSession.h"
 
+#include "platform/http/CurlLibrary.h"
+#include "platform/http/HttpIdentity.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrl>
 
-#include <mutex>
 
 CurlSession::CurlSession(QObject *parent)
     : QObject(parent)
+    , m_curl(CurlLibrary::load())
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::socketChanged);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::timerChanged);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    if (!m_curl)
+        return;
+    m_multi = m_curl->multi_init();
+    m_curl->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::socketChanged);
+    m_curl->multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    m_curl->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::timerChanged);
+    m_curl->multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
@@ -25,10 +28,12 @@ CurlSession::CurlSession(QObject *parent)
 
 CurlSession::~CurlSession()
 {
-    for (auto it = m_transfers.cbegin(); it != m_transfers.cend(); ++it)
-        curl_multi_remove_handle(m_multi, it.key());
+    if (m_curl) {
+        for (auto it = m_transfers.cbegin(); it != m_transfers.cend(); ++it)
+            m_curl->multi_remove_handle(m_multi, it.key());
+        m_curl->multi_cleanup(m_multi);
+    }
     m_transfers.clear();
-    curl_multi_cleanup(m_multi);
     for (const Watch &watch : std::as_const(m_watches)) {
         delete watch.read;
         delete watch.write;
@@ -38,13 +43,13 @@ CurlSession::~CurlSession()
 void CurlSession::add(CURL *easy, Done done)
 {
     m_transfers.insert(easy, std::move(done));
-    curl_multi_add_handle(m_multi, easy);
+    m_curl->multi_add_handle(m_multi, easy);
 }
 
 void CurlSession::remove(CURL *easy)
 {
     if (m_transfers.remove(easy))
-        curl_multi_remove_handle(m_multi, easy);
+        m_curl->multi_remove_handle(m_multi, easy);
 }
 
 void CurlSession::resume(CURL *easy)
@@ -53,7 +58,7 @@ void CurlSession::resume(CURL *easy)
         this,
         [this, easy] {
             if (m_transfers.contains(easy)) {
-                curl_easy_pause(easy, CURLPAUSE_CONT);
+                m_curl->easy_pause(easy, CURLPAUSE_CONT);
                 collect();
             }
         },
@@ -108,7 +113,7 @@ void CurlSession::watch(curl_socket_t socket, int what)
 void CurlSession::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    m_curl->multi_socket_action(m_multi, socket, events, &running);
     collect();
 }
 
@@ -116,7 +121,7 @@ void CurlSession::collect()
 {
     QPointer<CurlSession> alive(this);
     int left = 0;
-    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+    while (CURLMsg *message = m_curl->multi_info_read(m_multi, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL *easy = message->easy_handle;
@@ -126,7 +131,7 @@ void CurlSession::collect()
             continue;
         const Done done = std::move(it.value());
         m_transfers.erase(it);
-        curl_multi_remove_handle(m_multi, easy);
+        m_curl->multi_remove_handle(m_multi, easy);
         done(result);
         if (!alive)
             return;
@@ -135,6 +140,8 @@ void CurlSession::collect()
 
 bool CurlSession::useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen)
 {
+    // Loaded: easy is its.
+    const CurlLibrary &curl = *CurlLibrary::load();
     QNetworkProxy proxy = chosen;
     if (proxy.type() == QNetworkProxy::DefaultProxy) {
         const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
@@ -147,14 +154,20 @@ bool CurlSession::useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &cho
     case QNetworkProxy::Socks5Proxy: address = "socks5h://" + hostAndPort; break;
     default: break;
     }
-    curl_easy_setopt(easy, CURLOPT_PROXY, address.constData());
+    curl.easy_setopt(easy, CURLOPT_PROXY, address.constData());
+    // The app's name, also in a tunnel's CONNECT (the request's own field
+    // stands for the request).
+    curl.easy_setopt(easy, CURLOPT_USERAGENT, HttpIdentity::userAgent().constData());
     if (address.isEmpty())
         return false;
+    // A tunnel for https alone: an http request is handed to the proxy
+    // whole, as Qt's stack hands it.
+    curl.easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, long(HttpIdentity::tunnels(url, proxy)));
     if (!proxy.user().isEmpty()) {
         // As a socket answers the proxy's challenge, whichever it is.
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+        curl.easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        curl.easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+        curl.easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
     }
     return true;
 }
@@ -166,6 +179,6 @@ void CurlSession::trust(CURL *easy, const QSslConfiguration &configuration)
         added += certificate.toPem();
     if (!added.isEmpty()) {
         curl_blob blob{added.data(), size_t(added.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        CurlLibrary::load()->easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
 }

@@ -14,9 +14,13 @@ class QSocketNotifier;
 class QSslConfiguration;
 class QUrl;
 
+struct CurlLibrary;
+
 // One libcurl multi handle driven from Qt's event loop: curl's sockets are
 // watched by QSocketNotifiers, its timer is a QTimer. Its transfers share
 // its connections, kept alive between them, unless a transfer forbids it.
+// Made, it opens libcurl (CurlLibrary) if no session did before; where
+// libcurl cannot be opened, library() is nullptr and nothing may be added.
 class CurlSession final : public QObject
 {
     Q_OBJECT
@@ -28,6 +32,9 @@ public:
     ~CurlSession() override;
     Q_DISABLE_COPY_MOVE(CurlSession)
 
+    // The library its transfers are made with; nullptr when it cannot be had.
+    [[nodiscard]] const CurlLibrary *library() const { return m_curl; }
+
     void add(CURL *easy, Done done);
     // Removes a transfer, ended or not: its done is never called.
     void remove(CURL *easy);
@@ -37,10 +44,12 @@ public:
     // once, not for each of its tiles.
     [[nodiscard]] bool firstRefusalOf(const QString &host) { return !std::exchange(m_refusedHosts[host], true); }
 
-    // Has easy go through the proxy a QTcpSocket would take for url (the
-    // application's unless chosen is other than the default), with its
-    // credentials; through none else, so that curl reads no proxy of its own
-    // from the environment. True when it goes through one.
+    // Has easy go through the proxy Qt's stack would take for url (the
+    // application's, HttpIdentity's, unless chosen is other than the
+    // default), with its credentials, in a tunnel for https alone; through
+    // none else, so that curl reads no proxy of its own from the
+    // environment. A tunnel's CONNECT names the app as its requests do.
+    // True when it goes through one.
     static bool useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen = QNetworkProxy());
     // Has easy trust, beyond the system's authorities (curl reads those
     // itself), what configuration trusts.
@@ -59,6 +68,7 @@ private:
     void act(curl_socket_t socket, int events);
     void collect();
 
+    const CurlLibrary *m_curl = nullptr;
     CURLM *m_multi = nullptr;
     QTimer m_timer;
     QHash<curl_socket_t, Watch> m_watches;

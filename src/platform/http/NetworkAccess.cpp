@@ -6,8 +6,8 @@
 #include <QNetworkCookieJar>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSysInfo>
 
+#include "platform/http/HttpIdentity.h"
 #include "platform/http/OneShotHttpReply.h"
 
 namespace {
@@ -46,17 +46,36 @@ void dropManagers()
     delete g_builtIn.data();
 }
 
-// Sends each HTTP request on a connection of its own with a reply that
-// tells every final head as it comes (OneShotHttpReply); anything else as
-// Qt does.
-class OneShotManager final : public QNetworkAccessManager
+// Sends every request with the app's identity, whoever made it.
+class IdentifiedManager : public QNetworkAccessManager
 {
 public:
     using QNetworkAccessManager::QNetworkAccessManager;
 
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
-                                 QIODevice *outgoingData) override
+                                 QIODevice *outgoingData) final
+    {
+        QNetworkRequest identified = request;
+        HttpIdentity::identify(identified);
+        return send(operation, identified, outgoingData);
+    }
+    virtual QNetworkReply *send(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData)
+    {
+        return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+    }
+};
+
+// Sends each HTTP request on a connection of its own with a reply that
+// tells every final head as it comes (OneShotHttpReply); anything else as
+// Qt does.
+class OneShotManager final : public IdentifiedManager
+{
+public:
+    using IdentifiedManager::IdentifiedManager;
+
+protected:
+    QNetworkReply *send(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData) override
     {
         const QString scheme = request.url().scheme().toLower();
         QByteArray verb;
@@ -68,13 +87,13 @@ protected:
         default: break;
         }
         if (verb.isEmpty() || (scheme != u"http" && scheme != u"https"))
-            return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+            return IdentifiedManager::send(operation, request, outgoingData);
         // Read whole now: a body that can be read once is not read again.
         return new OneShotHttpReply(this, request, verb, outgoingData ? outgoingData->readAll() : QByteArray(), this);
     }
 };
 
-template<typename Manager = QNetworkAccessManager>
+template<typename Manager = IdentifiedManager>
 QNetworkAccessManager *makeManager()
 {
     // Once per application; a second call finds nothing left to drop.
@@ -123,15 +142,8 @@ QNetworkAccessManager *NetworkAccess::mapTiles(int lane)
     return manager;
 }
 
-QByteArray NetworkAccess::userAgent()
-{
-    return QStringLiteral("Zuvel/%1 (%2; Qt %3)")
-        .arg(QStringLiteral(ZUVEL_VERSION), QSysInfo::kernelType(), QString::fromLatin1(qVersion()))
-        .toUtf8();
-}
-
 void NetworkAccess::askPlainly(QNetworkRequest &request)
 {
-    request.setRawHeader("Accept-Encoding", "identity");
+    HttpIdentity::identify(request);
     request.setMaximumRedirectsAllowed(maximumRedirects);
 }

@@ -8,7 +8,9 @@ class QNetworkRequest;
 // The process's one network access manager, shared by every HTTP client
 // object (web pages load in their engine's own network service). Made on
 // first use on the calling (main) thread; the application or a test may
-// install another one before that.
+// install another one before that. Each manager made here sends every
+// request with the app's identity (HttpIdentity): its header fields, its
+// proxy (Qt asks the application's proxy factory), its authorities.
 class NetworkAccess
 {
 public:
@@ -33,21 +35,15 @@ public:
     static constexpr int mapTileLanes = 3;
     [[nodiscard]] static QNetworkAccessManager *mapTiles(int lane);
 
-    // How the app names itself to the map tile and geocoding services, whose
-    // usage policies ask every client for a User-Agent of its own:
-    // "Zuvel/<version> (<kernel>; Qt <version>)".
-    [[nodiscard]] static QByteArray userAgent();
-
     // Redirects a request of the app follows at most: enough for a service
     // that moved, while one that sends a request round in circles fails at
     // once rather than after Qt's own 50.
     static constexpr int maximumRedirects = 3;
 
     // What every request of the app asks of its server, set on it before it
-    // goes: the answer as it is, uncompressed ("Accept-Encoding: identity"),
-    // and maximumRedirects at most. Without an Accept-Encoding of the
-    // request's own, Qt asks for gzip and inflates whatever comes back on
-    // the thread of the reply, the interface thread, where a small answer
-    // may inflate to gigabytes; with one, it hands over the bytes as sent.
+    // goes: the app's identity (HttpIdentity: its name, the person's
+    // language, the answer as it is, uncompressed) and maximumRedirects at
+    // most. The managers above set the identity on every request they
+    // send, whoever made it.
     static void askPlainly(QNetworkRequest &request);
 };

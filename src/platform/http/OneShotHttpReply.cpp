@@ -1,6 +1,8 @@
 #include "platform/http/OneShotHttpReply.h"
 
+#include "platform/http/CurlLibrary.h"
 #include "platform/http/CurlSession.h"
+#include "platform/http/HttpIdentity.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -99,7 +101,20 @@ void OneShotHttpReply::start()
 {
     if (m_finished)
         return;
+    // libcurl is opened off the interface thread when the first request
+    // needs it.
+    if (!m_libraryAsked) {
+        m_libraryAsked = true;
+        CurlLibrary::whenLoaded(this, [this] { start(); });
+        return;
+    }
     m_session = sessionOf(m_manager ? static_cast<QObject *>(m_manager.data()) : this);
+    m_curl = m_session->library();
+    if (!m_curl) {
+        // Nothing left: the request is as one that could not connect.
+        end(UnknownNetworkError, QStringLiteral("libcurl could not be loaded"));
+        return;
+    }
     const QUrl address = url();
 
     // The target as Qt's stack writes it: path and query, escaped, its dot
@@ -115,46 +130,46 @@ void OneShotHttpReply::start()
                                                | QUrl::RemoveFragment | QUrl::FullyEncoded)
                              + target.toEncoded(format);
 
-    m_easy = curl_easy_init();
-    curl_easy_setopt(m_easy, CURLOPT_URL, whole.constData());
-    curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
+    m_easy = m_curl->easy_init();
+    m_curl->easy_setopt(m_easy, CURLOPT_URL, whole.constData());
+    m_curl->easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    m_curl->easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
     // At most once: a connection of its own, closed after the answer.
-    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    m_curl->easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     // The bytes are the answer's own: nothing inflated.
-    curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    m_curl->easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // Through a proxy as Qt's stack goes: handed whole when plain, in a
+    // tunnel for https, the tunnel's own head not told.
     m_proxied = CurlSession::useProxy(m_easy, address, m_manager ? m_manager->proxy() : QNetworkProxy());
-    // Through a proxy as a socket goes: a tunnel, its own head not told.
-    curl_easy_setopt(m_easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (address.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
         CurlSession::trust(m_easy, request().sslConfiguration());
 
-    curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_verb.constData());
+    m_curl->easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_verb.constData());
     if (m_verb == "HEAD") {
-        curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+        m_curl->easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
     } else if (!m_body.isEmpty() || m_verb != "GET") {
         // From memory, its length told; the body lives as long as the transfer.
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_body.constData());
+        m_curl->easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
+        m_curl->easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_body.constData());
     }
     m_fields = requestFields();
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_fields);
+    m_curl->easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_fields);
 
-    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &OneShotHttpReply::headArrived);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &OneShotHttpReply::bodyArrived);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    m_curl->easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &OneShotHttpReply::headArrived);
+    m_curl->easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    m_curl->easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &OneShotHttpReply::bodyArrived);
+    m_curl->easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
     // Curl tells each part of the request as it hands it to the system:
     // what went, as a socket's bytesWritten says.
-    curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &OneShotHttpReply::wentOut);
-    curl_easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &OneShotHttpReply::wentOut);
+    m_curl->easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
+    m_curl->easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
 
     emit socketStartedConnecting();
     m_session->add(m_easy, [this](CURLcode result) { transferDone(result); });
@@ -162,9 +177,11 @@ void OneShotHttpReply::start()
 
 curl_slist *OneShotHttpReply::requestFields() const
 {
-    const QNetworkRequest &sent = request();
+    // With the app's identity, whoever made the request.
+    QNetworkRequest sent = request();
+    HttpIdentity::identify(sent);
     curl_slist *fields = nullptr;
-    const auto add = [&fields](const QByteArray &field) { fields = curl_slist_append(fields, field.constData()); };
+    const auto add = [this, &fields](const QByteArray &field) { fields = m_curl->slist_append(fields, field.constData()); };
     add("Host: " + url().authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
     bool hasConnection = false;
     bool hasCookie = false;
@@ -385,9 +402,9 @@ void OneShotHttpReply::transferDone(CURLcode result)
 {
     long systemError = 0;
     long proxyStatus = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &systemError);
-    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
-    const QString text = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(result));
+    m_curl->easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &systemError);
+    m_curl->easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    const QString text = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(m_curl->easy_strerror(result));
     release();
     if (m_finished)
         return;
@@ -499,12 +516,14 @@ void OneShotHttpReply::release()
 {
     if (m_inCurl)
         return;
+    if (!m_curl)
+        return;
     if (m_easy) {
         if (m_session)
             m_session->remove(m_easy);
-        curl_easy_cleanup(m_easy);
+        m_curl->easy_cleanup(m_easy);
         m_easy = nullptr;
     }
-    curl_slist_free_all(m_fields);
+    m_curl->slist_free_all(m_fields);
     m_fields = nullptr;
 }

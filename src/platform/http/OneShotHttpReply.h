@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 class CurlSession;
+struct CurlLibrary;
 class QNetworkAccessManager;
 
 // One HTTP/1.1 exchange on a connection of its own, for a request that must
@@ -31,7 +32,8 @@ class QNetworkAccessManager;
 // interim heads (1xx) passed over; a body framed by its length, in chunks
 // or by the close; plain or TLS (the request's SSL configuration's
 // authorities trusted besides the system's, its errors never ignored); the
-// application's proxy. Progress as the bytes go (uploadProgress as the
+// app's identity (HttpIdentity: its header fields, its proxy, a tunnel for
+// https alone). Progress as the bytes go (uploadProgress as the
 // system takes them, requestSent once all have gone) and come
 // (downloadProgress); errors with Qt's codes: refused, host not found,
 // closed or reset before the answer ended (RemoteHostClosedError, the
@@ -39,7 +41,8 @@ class QNetworkAccessManager;
 // is not HTTP (ProtocolFailure). It follows no redirect: a 307 or 308,
 // which would send the body again, fails with ContentReSendError as Qt's
 // stack does for a body it cannot read twice; any other stands as the
-// answer.
+// answer. Where libcurl cannot be loaded (CurlLibrary), it fails before
+// anything left, as a request that could not connect (UnknownNetworkError).
 class OneShotHttpReply final : public QNetworkReply
 {
     Q_OBJECT
@@ -79,6 +82,8 @@ private:
     QByteArray m_verb;
     QByteArray m_body;
     QPointer<CurlSession> m_session;
+    bool m_libraryAsked = false;
+    const CurlLibrary *m_curl = nullptr;  // once started
     CURL *m_easy = nullptr;
     curl_slist *m_fields = nullptr;
     char m_error[CURL_ERROR_SIZE] = {};

@@ -1,5 +1,7 @@
 #include "platform/webview/WebEngineLoader.h"
 
+#include "platform/http/HttpIdentity.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -154,7 +156,7 @@ WebEngineBackend *WebEngineLoader::engine(QString *error)
             reason = plugin.errorString();
         } else {
             const bool root = geteuid() == 0;
-            if (backend->start(engineArguments(root), &reason)) {
+            if (backend->start(engineArguments(root), HttpIdentity::headerFields(), &reason)) {
                 loader.engine = backend;
                 if (root)
                     qCWarning(lcWebView) << "running as root: the web engine's renderer runs without its sandbox";

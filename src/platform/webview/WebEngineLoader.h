@@ -37,7 +37,8 @@ public:
 
     // The engine's arguments: pages drawn in software, with overlay scroll
     // bars; the renderer's sandbox off when the process runs as root (the
-    // engine refuses to start sandboxed as root), never otherwise.
+    // engine refuses to start sandboxed as root), never otherwise. (Its
+    // pages' proxy is the application's: HttpIdentity::pagesProxy().)
     [[nodiscard]] static QStringList engineArguments(bool runningAsRoot);
 
     // The plugin's file for this program.

@@ -75,9 +75,13 @@ class WebEngineBackend
 {
 public:
     virtual ~WebEngineBackend() = default;
-    // Once, before the first page: the engine's command-line arguments.
-    // False with a reason when the engine cannot run here.
-    [[nodiscard]] virtual bool start(const QStringList &engineArguments, QString *error) = 0;
+    // Once, before the first page: the engine's command-line arguments and
+    // the header fields every request of its pages names the app and the
+    // person's language with (User-Agent, Accept-Language; see
+    // HttpIdentity). False with a reason when the
+    // engine cannot run here.
+    [[nodiscard]] virtual bool start(const QStringList &engineArguments,
+                                     const QList<QPair<QByteArray, QByteArray>> &headerFields, QString *error) = 0;
     // A page shown in a widget of parent; events go to events, which must
     // outlive the widget. nullptr once the engine has shut down.
     [[nodiscard]] virtual WebPageBackend *createPage(QWidget *parent, WebPageEvents *events) = 0;
@@ -90,5 +94,5 @@ public:
     virtual void discardAllWebData() = 0;
 };
 
-#define ZuvelWebEngineBackend_iid "org.zuvel.WebEngineBackend/3"
+#define ZuvelWebEngineBackend_iid "org.zuvel.WebEngineBackend/4"
 Q_DECLARE_INTERFACE(WebEngineBackend, ZuvelWebEngineBackend_iid)

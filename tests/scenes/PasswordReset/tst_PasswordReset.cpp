@@ -19,6 +19,7 @@
 #include "scenes/PasswordReset/PasswordResetInteractor.h"
 #include "scenes/PasswordReset/PasswordResetViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
+#include "support/LogCapture.h"
 #include "support/NoSuccessAnswers.h"
 #include "support/TimerBounds.h"
 
@@ -295,6 +296,40 @@ private slots:
         QCOMPARE(m_navigation->topViewController(), screen);
         QCOMPARE(MVDataHandler::shared().userPassword(), std::optional(rememberedPassword));
         QVERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    // Made signed out, the update carries no token: a refusal is the
+    // server's answer to it, told as such. No token refresh goes out (the
+    // server would refuse it) and nobody is signed out.
+    void signedOutRefusalIsTheServersAnswer_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("401-with-its-words") << failure(401, QStringLiteral("The code is not correct"), QStringLiteral("4001"))
+                                            << QStringLiteral("The code is not correct");
+        QTest::newRow("403-with-its-words") << failure(403, QStringLiteral("Too many tries"), QStringLiteral("4003"))
+                                            << QStringLiteral("Too many tries");
+    }
+
+    void signedOutRefusalIsTheServersAnswer()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, message);
+        LogCapture log(QStringLiteral("zuvel.network.info=true"));
+        m_server.on("POST", "/password/", answer);
+        m_server.on("POST", "//login/refresh/", failure(400, QStringLiteral("Your session has ended."), QStringLiteral("4011")));
+        auto *screen = openReset();
+        fillValid(screen);
+        button(screen, u"verifyButton")->click();
+
+        QTRY_COMPARE(lastAlertMessage(), message);
+        QCOMPARE(alerts().size(), 1);
+        QCOMPARE(m_server.requests("POST", "/password/").size(), 1);
+        QVERIFY(!m_server.requests("POST", "/password/").first().hasHeader("Authorization"));
+        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 0);
+        QVERIFY2(!log.text().contains(u"signing out"), qPrintable(log.text()));
+        QCOMPARE(m_navigation->topViewController(), screen);
+        QCOMPARE(codeField(screen)->text(), goodCode);
     }
 
     void withoutAnEmailNothingIsSent()

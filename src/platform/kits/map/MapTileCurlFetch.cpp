@@ -1,6 +1,8 @@
 #include "platform/kits/map/MapTileCurlFetch.h"
 
+#include "platform/http/CurlLibrary.h"
 #include "platform/http/CurlSession.h"
+#include "platform/http/HttpIdentity.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -58,6 +60,8 @@ MapTileCurlFetch::MapTileCurlFetch(const QNetworkRequest &request, qint64 buffer
     , m_bufferBytes(bufferBytes)
     , m_session(session)
 {
+    // The app's identity, whoever made the request.
+    HttpIdentity::identify(m_request);
     // Once its signals are connected.
     QMetaObject::invokeMethod(this, [this] { start(m_request.url()); }, Qt::QueuedConnection);
 }
@@ -94,10 +98,11 @@ QByteArray MapTileCurlFetch::read(qint64 most)
 void MapTileCurlFetch::start(const QUrl &url)
 {
     stop();
-    if (!m_session) {
+    if (!m_session || !m_session->library()) {
         end(End::Failed);
         return;
     }
+    const CurlLibrary &curl = *m_session->library();
     m_url = url;
     m_headBytes = 0;
     m_headLines = 0;
@@ -109,28 +114,28 @@ void MapTileCurlFetch::start(const QUrl &url)
     m_redirectTo.clear();
     m_paused = false;
 
-    m_easy = curl_easy_init();
+    m_easy = curl.easy_init();
     const QByteArray address = url.toEncoded();
-    curl_easy_setopt(m_easy, CURLOPT_URL, address.constData());
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(m_easy, CURLOPT_URL, address.constData());
+    curl.easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     m_error[0] = '\0';
-    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
+    curl.easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
     CurlSession::useProxy(m_easy, url);
     // Redirects are followed here, by this fetch's rules.
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
     // Nothing inflated: the bytes are the answer's own.
-    curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl.easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     for (const QByteArray &name : m_request.rawHeaderList()) {
         if (name.compare("Host", Qt::CaseInsensitive) != 0 && name.compare("Connection", Qt::CaseInsensitive) != 0)
-            m_requestFields = curl_slist_append(m_requestFields, QByteArray(name + ": " + m_request.rawHeader(name)).constData());
+            m_requestFields = curl.slist_append(m_requestFields, QByteArray(name + ": " + m_request.rawHeader(name)).constData());
     }
-    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_requestFields);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &MapTileCurlFetch::headArrived);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &MapTileCurlFetch::bodyArrived);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl.easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_requestFields);
+    curl.easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &MapTileCurlFetch::headArrived);
+    curl.easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl.easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &MapTileCurlFetch::bodyArrived);
+    curl.easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
     if (url.scheme() == u"https") {
         // What Qt's default configuration trusts.
         CurlSession::trust(m_easy, QSslConfiguration::defaultConfiguration());
@@ -140,13 +145,16 @@ void MapTileCurlFetch::start(const QUrl &url)
 
 void MapTileCurlFetch::stop()
 {
+    // Whatever there is came from the library, loaded for good.
+    const CurlLibrary *curl = CurlLibrary::load();
     if (m_easy) {
         if (m_session)
             m_session->remove(m_easy);
-        curl_easy_cleanup(m_easy);
+        curl->easy_cleanup(m_easy);
         m_easy = nullptr;
     }
-    curl_slist_free_all(m_requestFields);
+    if (m_requestFields)
+        curl->slist_free_all(m_requestFields);
     m_requestFields = nullptr;
 }
 

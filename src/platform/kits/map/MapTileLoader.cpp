@@ -254,8 +254,8 @@ void MapTileLoader::send(const MapTileSchedule::Ask &ask)
 QNetworkRequest MapTileLoader::request(const MapTileId &tile, bool urgent) const
 {
     QNetworkRequest request(m_source.tileUrl(tile));
-    request.setRawHeader("User-Agent", NetworkAccess::userAgent());
     request.setRawHeader("Accept", "image/png,image/*;q=0.8");
+    // The app's identity (its name, as the tile servers' policies ask) too.
     NetworkAccess::askPlainly(request);
     // Tiles go to the tile cache, never to the manager's own cache.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

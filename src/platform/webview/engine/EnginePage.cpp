@@ -1,6 +1,9 @@
 #include "platform/webview/engine/EnginePage.h"
 
 #include <QLoggingCategory>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QWebEngineCertificateError>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
@@ -41,6 +44,21 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
     : QWebEnginePage(profile, parent)
     , m_events(events)
 {
+    // Pages trust the authorities the app's other requests trust: the
+    // engine keeps a store of its own, without those the application's
+    // default TLS configuration adds. A certificate it refuses for its
+    // authority alone is taken when Qt's verification, with those
+    // authorities, finds nothing wrong with it for the host (its name and
+    // dates included); any other refusal stands.
+    connect(this, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
+        if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && error.isOverridable()
+            && QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty()) {
+            error.acceptCertificate();
+            return;
+        }
+        qCDebug(lcEnginePage) << "a page's certificate was refused:" << error.type();
+        error.rejectCertificate();
+    });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (!m_events)
             return;

@@ -156,10 +156,17 @@ WebEnginePlugin::~WebEnginePlugin()
     shutDown();
 }
 
-bool WebEnginePlugin::start(const QStringList &engineArguments, QString *error)
+bool WebEnginePlugin::start(const QStringList &engineArguments, const QList<QPair<QByteArray, QByteArray>> &headerFields,
+                            QString *error)
 {
     if (m_profile)
         return true;
+    for (const auto &[name, value] : headerFields) {
+        if (name.compare("User-Agent", Qt::CaseInsensitive) == 0)
+            m_userAgent = QString::fromLatin1(value);
+        else if (name.compare("Accept-Language", Qt::CaseInsensitive) == 0)
+            m_acceptLanguage = QString::fromLatin1(value);
+    }
     if (m_shutDown) {
         if (error)
             *error = QStringLiteral("the engine has shut down");
@@ -204,6 +211,11 @@ QWebEngineProfile *WebEnginePlugin::makeProfile()
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setSpellCheckEnabled(false);
+    // Pages name the app as its other requests do.
+    if (!m_userAgent.isEmpty())
+        profile->setHttpUserAgent(m_userAgent);
+    if (!m_acceptLanguage.isEmpty())
+        profile->setHttpAcceptLanguage(m_acceptLanguage);
     applySettings(profile->settings());
     connect(profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
         download->cancel();

@@ -31,7 +31,8 @@ public:
     ~WebEnginePlugin() override;
     Q_DISABLE_COPY_MOVE(WebEnginePlugin)
 
-    bool start(const QStringList &engineArguments, QString *error) override;
+    bool start(const QStringList &engineArguments, const QList<QPair<QByteArray, QByteArray>> &headerFields,
+               QString *error) override;
     WebPageBackend *createPage(QWidget *parent, WebPageEvents *events) override;
     void clearWebData() override;
     void discardAllWebData() override;
@@ -45,5 +46,7 @@ private:
     FrameSettler m_settler;
     QPointer<QWebEngineProfile> m_profile;
     QList<QPointer<EngineView>> m_views;
+    QString m_userAgent;        // of every profile's requests
+    QString m_acceptLanguage;
     bool m_shutDown = false;
 };
