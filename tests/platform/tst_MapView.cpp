@@ -3,13 +3,14 @@
 #include "platform/kits/map/MapView.h"
 #include "platform/kits/map/MapViewDelegate.h"
 #include "platform/kits/map/WebMercator.h"
+#include "support/KeyRuns.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TileImages.h"
+#include "support/TimerBounds.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -100,38 +101,6 @@ private:
     Wait m_wait;
 };
 
-// One key event of a run: its delay after the one before, and whether the
-// platform's auto-repeat sent it.
-struct KeyStep
-{
-    int after = 0;
-    QEvent::Type type = QEvent::KeyPress;
-    bool autoRepeat = false;
-};
-
-// Presses spacing ms apart, each held for hold ms. With repeatDelay, one
-// press held down instead, repeated by the platform after repeatDelay and
-// then every spacing ms (a release and a press each time, as X sends them)
-// until it made presses.
-QList<KeyStep> keyRun(int presses, int spacing, int hold, int repeatDelay)
-{
-    QList<KeyStep> steps;
-    if (repeatDelay > 0) {
-        steps << KeyStep{0, QEvent::KeyPress, false};
-        for (int i = 1; i < presses; ++i) {
-            steps << KeyStep{i == 1 ? repeatDelay : spacing, QEvent::KeyRelease, true}
-                  << KeyStep{0, QEvent::KeyPress, true};
-        }
-        steps << KeyStep{spacing, QEvent::KeyRelease, false};
-        return steps;
-    }
-    for (int i = 0; i < presses; ++i) {
-        steps << KeyStep{i == 0 ? 0 : spacing - hold, QEvent::KeyPress, false}
-              << KeyStep{hold, QEvent::KeyRelease, false};
-    }
-    return steps;
-}
-
 } // namespace
 
 class tst_MapView : public QObject
@@ -181,29 +150,6 @@ private:
     }
 
     QColor pixelAt(const QPoint &point) const { return m_view->grab().toImage().pixelColor(point); }
-
-    // Sends the steps of a run of key to target, each on a precise timer
-    // started as the one before it fired: however busy the machine, a key
-    // due before the map's rest ends is taken before it, as timers that are
-    // all due fire in the order of their ends.
-    static void playKeys(QWidget *target, Qt::Key key, const QList<KeyStep> &steps)
-    {
-        qsizetype next = 0;
-        QTimer timer;
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, target, [&] {
-            do {
-                const KeyStep &step = steps.at(next++);
-                QKeyEvent event(step.type, key, Qt::NoModifier, QString(), step.autoRepeat);
-                QApplication::sendEvent(target, &event);
-            } while (next < steps.size() && steps.at(next).after == 0);
-            if (next < steps.size())
-                timer.start(steps.at(next).after);
-        });
-        timer.start(steps.first().after);
-        QTRY_VERIFY_WITH_TIMEOUT(next == steps.size(), 30000);
-    }
 
 private slots:
     void initTestCase() { QVERIFY(m_server.listen()); }
@@ -631,7 +577,7 @@ private slots:
         view.setDelegate(&screen);
         const QPointF before = WebMercator::project(view.camera().target, 14.0);
 
-        playKeys(&view, Qt::Key(key), keyRun(presses, spacing, hold, repeatDelay));
+        QVERIFY(KeyRuns::play(&view, Qt::Key(key), KeyRuns::run(presses, spacing, hold, repeatDelay)));
         screen.events << u"keys stopped"_qs;
         const CameraPosition end = view.camera();
         QTRY_VERIFY_WITH_TIMEOUT(screen.count(u"idle"_qs) > 0, 10000);
@@ -661,7 +607,7 @@ private slots:
     // pressed with Shift comes up as another); as soon as the keys go to
     // another control (the idle delay after); or, should its release never
     // reach the map (taken by a layer over the window), the hold limit
-    // after its press. Told by order against precise timers, as above.
+    // after its press.
     void heldKeyHoldsTheRestUntilLetGo_data()
     {
         QTest::addColumn<int>("pressKey");
@@ -690,38 +636,31 @@ private slots:
         settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
         view.setDelegate(&m_delegate);
 
-        QStringList order;
-        QTimer early;
-        QTimer late;
-        for (QTimer *timer : {&early, &late}) {
-            timer->setTimerType(Qt::PreciseTimer);
-            timer->setSingleShot(true);
-        }
-        connect(&early, &QTimer::timeout, this, [&order] { order << u"early"_qs; });
-        connect(&late, &QTimer::timeout, this, [&order] { order << u"late"_qs; });
-        connect(&view, &MapView::cameraIdle, this, [&order] { order << u"idle"_qs; });
-        const bool lost = releaseKey == 0 && !focusLeaves;
-        if (lost) {
-            early.start(MapView::keyHoldLimitMs * 9 / 10);
-            late.start(MapView::keyHoldLimitMs * 3 / 2);
-        }
-        QTest::keyPress(&view, Qt::Key(pressKey), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(m_delegate.folded(), (QStringList{u"will-move gesture"_qs, u"changed"_qs}));
-        if (!lost) {
+        const auto press = [&] {
+            QTest::keyPress(&view, Qt::Key(pressKey), Qt::KeyboardModifiers(modifiers));
+        };
+        const auto idles = [this] { return m_delegate.count(u"idle"_qs); };
+        std::optional<TimerBounds::Looks<int>> looks;
+        if (releaseKey == 0 && !focusLeaves) {
+            looks = TimerBounds::look(MapView::keyHoldLimitMs, idles, press);
+        } else {
+            press();
             // Held past the idle delay, the keys' rest and X's wait before
             // a repeat.
             QTest::qWait(800);
-            QCOMPARE(m_delegate.count(u"idle"_qs), 0);
-            const int rest = focusLeaves ? idleMs : std::max(idleMs, QGuiApplication::styleHints()->keyboardInputInterval());
-            early.start(rest * 9 / 10);
-            if (focusLeaves)
-                view.findChild<QToolButton *>(u"zoomInButton"_qs)->setFocus(Qt::TabFocusReason);
-            else
-                QTest::keyRelease(&view, Qt::Key(releaseKey), Qt::KeyboardModifiers(modifiers));
-            late.start(rest * 3 / 2);
+            QCOMPARE(idles(), 0);
+            const int rest = focusLeaves ? idleMs
+                                         : std::max(idleMs, QGuiApplication::styleHints()->keyboardInputInterval());
+            looks = TimerBounds::look(rest, idles, [&] {
+                if (focusLeaves)
+                    view.findChild<QToolButton *>(u"zoomInButton"_qs)->setFocus(Qt::TabFocusReason);
+                else
+                    QTest::keyRelease(&view, Qt::Key(releaseKey), Qt::KeyboardModifiers(modifiers));
+            });
         }
-        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
-        QCOMPARE(order, (QStringList{u"early"_qs, u"idle"_qs, u"late"_qs}));
+        QVERIFY(looks);
+        QCOMPARE(looks->atEarliest, 0);
+        QCOMPARE(looks->atLatest, 1);
         QCOMPARE(m_delegate.folded(), (QStringList{u"will-move gesture"_qs, u"changed"_qs, u"idle"_qs}));
     }
 
