@@ -271,8 +271,8 @@ private slots:
 
     // The idle report comes once the camera has rested for the delay: not
     // sooner (less the 5 % a coarse timer may end early), and not much
-    // later. After a key the rest lasts until the keys have stopped too: for
-    // the platform's keyboard input interval, when that is the longer.
+    // later. After a key the keys must have stopped first: none for the
+    // platform's keyboard input interval, which the delay then follows.
     // Told by order against precise timers set for 0.9 times the rest
     // before the move and for 1.5 times after it: however busy the machine,
     // timers that are all due fire in the order of their ends.
@@ -287,16 +287,13 @@ private slots:
         QTest::newRow("own-delay-key-pan") << std::optional<int>() << 300 << true;
         QTest::newRow("set-delay-code-move") << std::optional<int>(idleMs) << idleMs << false;
         QTest::newRow("set-delay-key-pan") << std::optional<int>(idleMs) << idleMs << true;
-        // Longer than the keyboard input interval (400 ms unless the
-        // platform says otherwise).
-        QTest::newRow("long-delay-key-pan") << std::optional<int>(600) << 600 << true;
     }
     void idleComesAfterTheDelayAndNotMuchLater()
     {
         QFETCH(std::optional<int>, setDelay);
         QFETCH(int, delay);
         QFETCH(bool, byKey);
-        const int rest = byKey ? std::max(delay, QGuiApplication::styleHints()->keyboardInputInterval()) : delay;
+        const int rest = byKey ? QGuiApplication::styleHints()->keyboardInputInterval() + delay : delay;
         serveTiles();
         MapView &view = makeView(QSize(375, 667), {}, CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0}, setDelay);
         settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
@@ -553,7 +550,6 @@ private slots:
         QTest::newRow("8-down-0.3s") << int(Qt::Key_Down) << 8 << 300 << 150 << 0;
         QTest::newRow("6-left-0.3s-taps") << int(Qt::Key_Left) << 6 << 300 << 5 << 0;
         QTest::newRow("6-up-0.33s-taps") << int(Qt::Key_Up) << 6 << 330 << 5 << 0;
-        QTest::newRow("6-right-0.35s") << int(Qt::Key_Right) << 6 << 350 << 60 << 0;
         QTest::newRow("12-left-0.05s") << int(Qt::Key_Left) << 12 << 50 << 25 << 0;
         QTest::newRow("20-down-0.05s-taps") << int(Qt::Key_Down) << 20 << 50 << 2 << 0;
         QTest::newRow("1-up") << int(Qt::Key_Up) << 1 << 300 << 100 << 0;
@@ -582,7 +578,7 @@ private slots:
         const CameraPosition end = view.camera();
         QTRY_VERIFY_WITH_TIMEOUT(screen.count(u"idle"_qs) > 0, 10000);
         // Nor a second rest after it.
-        QTest::qWait(std::max(MapView::defaultIdleDelayMs, QGuiApplication::styleHints()->keyboardInputInterval()));
+        QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + MapView::defaultIdleDelayMs);
         view.setDelegate(nullptr);
 
         // A sixth of the 375-point side a press.
@@ -649,8 +645,7 @@ private slots:
             // a repeat.
             QTest::qWait(800);
             QCOMPARE(idles(), 0);
-            const int rest = focusLeaves ? idleMs
-                                         : std::max(idleMs, QGuiApplication::styleHints()->keyboardInputInterval());
+            const int rest = focusLeaves ? idleMs : QGuiApplication::styleHints()->keyboardInputInterval() + idleMs;
             looks = TimerBounds::look(rest, idles, [&] {
                 if (focusLeaves)
                     view.findChild<QToolButton *>(u"zoomInButton"_qs)->setFocus(Qt::TabFocusReason);

@@ -328,7 +328,7 @@ void MapView::startGesture()
 
 int MapView::keyRest() const
 {
-    return std::max(m_idleDelay, QGuiApplication::styleHints()->keyboardInputInterval());
+    return QGuiApplication::styleHints()->keyboardInputInterval() + m_idleDelay;
 }
 
 void MapView::idleTimeout()

@@ -114,9 +114,10 @@ public:
     [[nodiscard]] int idleDelay() const { return m_idleDelay; }
     void setIdleDelay(int milliseconds) { m_idleDelay = qMax(0, milliseconds); }
     // After a key, how long no key may be held or come before the camera
-    // rests: the idle delay, or the platform's keyboard input interval
-    // (QStyleHints, 400 ms unless it says otherwise), which tells two
-    // presses of one run from two runs, when that is longer.
+    // rests. The keys have stopped once none came for the platform's
+    // keyboard input interval (QStyleHints, 400 ms unless it says
+    // otherwise), which tells two presses of one run from two runs; then
+    // the idle delay runs, as after a finger lets go.
     [[nodiscard]] int keyRest() const;
 
     // The view point showing a coordinate (the nearest copy of the world),
