@@ -3,12 +3,17 @@
 #include "platform/kits/map/MapView.h"
 #include "platform/kits/map/MapViewDelegate.h"
 #include "platform/kits/map/WebMercator.h"
+#include "support/KeyRuns.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TileImages.h"
+#include "support/TimerBounds.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +71,35 @@ bool near(double a, double b, double tolerance = 1e-7)
 {
     return std::abs(a - b) <= tolerance;
 }
+
+// The screen around the map, as the delivery location screen is: each rest
+// has its point checked, and until the answer comes a wait over the window
+// turns every key away.
+class CheckingDelegate : public RecordingDelegate
+{
+public:
+    explicit CheckingDelegate(int checkMs) : m_checkMs(checkMs) {}
+
+    void mapViewIdleAtCameraPosition(MapView *view, const CameraPosition &position) override
+    {
+        RecordingDelegate::mapViewIdleAtCameraPosition(view, position);
+        qApp->installEventFilter(&m_wait);
+        QTimer::singleShot(m_checkMs, &m_wait, [this] { qApp->removeEventFilter(&m_wait); });
+    }
+
+private:
+    class Wait : public QObject
+    {
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+                   || event->type() == QEvent::ShortcutOverride;
+        }
+    };
+    const int m_checkMs;
+    Wait m_wait;
+};
 
 } // namespace
 
@@ -237,9 +271,11 @@ private slots:
 
     // The idle report comes once the camera has rested for the delay: not
     // sooner (less the 5 % a coarse timer may end early), and not much
-    // later. Told by order against precise timers set for 0.9 times the
-    // delay before the move and for 1.5 times after it: however busy the
-    // machine, timers that are all due fire in the order of their ends.
+    // later. After a key the keys must have stopped first: none for the
+    // platform's keyboard input interval, which the delay then follows.
+    // Told by order against precise timers set for 0.9 times the rest
+    // before the move and for 1.5 times after it: however busy the machine,
+    // timers that are all due fire in the order of their ends.
     void idleComesAfterTheDelayAndNotMuchLater_data()
     {
         QTest::addColumn<std::optional<int>>("setDelay");
@@ -257,6 +293,7 @@ private slots:
         QFETCH(std::optional<int>, setDelay);
         QFETCH(int, delay);
         QFETCH(bool, byKey);
+        const int rest = byKey ? QGuiApplication::styleHints()->keyboardInputInterval() + delay : delay;
         serveTiles();
         MapView &view = makeView(QSize(375, 667), {}, CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0}, setDelay);
         settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
@@ -271,12 +308,12 @@ private slots:
         connect(&early, &QTimer::timeout, this, [&order] { order << u"early"_qs; });
         connect(&late, &QTimer::timeout, this, [&order] { order << u"late"_qs; });
         connect(&view, &MapView::cameraIdle, this, [&order] { order << u"idle"_qs; });
-        early.start(delay * 9 / 10);
+        early.start(rest * 9 / 10);
         if (byKey)
             QTest::keyClick(&view, Qt::Key_Left);
         else
             view.setCamera(CameraPosition{QGeoCoordinate(23.5832831, 58.2835757), 14.0});
-        late.start(delay * 3 / 2);
+        late.start(rest * 3 / 2);
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
         QCOMPARE(order, (QStringList{u"early"_qs, u"idle"_qs, u"late"_qs}));
     }
@@ -490,6 +527,135 @@ private slots:
         QVERIFY2(near(after.x() - before.x(), pan.x(), 1e-3) && near(after.y() - before.y(), pan.y(), 1e-3),
                  qPrintable(u"moved by %1, %2"_qs.arg(after.x() - before.x()).arg(after.y() - before.y())));
         QTRY_COMPARE(m_delegate.count(u"idle"_qs), 1);
+        QCOMPARE(m_delegate.folded(), (QStringList{u"will-move gesture"_qs, u"changed"_qs, u"idle"_qs}));
+    }
+
+    // Each press of an arrow moves the map one step, however quickly the
+    // next follows, and a key held down moves it a step at each repeat. The
+    // run is one move: will-move once, and one rest once the keys have
+    // stopped. The screen here checks each rest with a wait that turns keys
+    // away, as the location screen does, so a rest between two presses
+    // would cost the next its step. Presses spaced by about the map's own
+    // idle delay: held for half the spacing (as a person or xdotool's
+    // --delay holds them) or tapped (xdotool key, then a sleep).
+    void eachPressOfARunMovesOneStep_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<int>("hold");
+        // The platform's wait before a held key repeats; 0 for presses.
+        QTest::addColumn<int>("repeatDelay");
+        QTest::newRow("12-right-0.3s") << int(Qt::Key_Right) << 12 << 300 << 150 << 0;
+        QTest::newRow("8-down-0.3s") << int(Qt::Key_Down) << 8 << 300 << 150 << 0;
+        QTest::newRow("6-left-0.3s-taps") << int(Qt::Key_Left) << 6 << 300 << 5 << 0;
+        QTest::newRow("6-up-0.33s-taps") << int(Qt::Key_Up) << 6 << 330 << 5 << 0;
+        QTest::newRow("12-left-0.05s") << int(Qt::Key_Left) << 12 << 50 << 25 << 0;
+        QTest::newRow("20-down-0.05s-taps") << int(Qt::Key_Down) << 20 << 50 << 2 << 0;
+        QTest::newRow("1-up") << int(Qt::Key_Up) << 1 << 300 << 100 << 0;
+        // X's own repeat (660 ms, then 25 a second) and GNOME's (500 ms,
+        // then 30 a second).
+        QTest::newRow("held-right-x-repeat") << int(Qt::Key_Right) << 12 << 40 << 0 << 660;
+        QTest::newRow("held-up-gnome-repeat") << int(Qt::Key_Up) << 10 << 33 << 0 << 500;
+    }
+    void eachPressOfARunMovesOneStep()
+    {
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(int, spacing);
+        QFETCH(int, hold);
+        QFETCH(int, repeatDelay);
+        serveTiles();
+        // The idle delay the location screen has: the map's own.
+        MapView &view = makeView(QSize(375, 667), {}, CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0}, std::nullopt);
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        CheckingDelegate screen(200);
+        view.setDelegate(&screen);
+        const QPointF before = WebMercator::project(view.camera().target, 14.0);
+
+        QVERIFY(KeyRuns::play(&view, Qt::Key(key), KeyRuns::run(presses, spacing, hold, repeatDelay)));
+        screen.events << u"keys stopped"_qs;
+        const CameraPosition end = view.camera();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.count(u"idle"_qs) > 0, 10000);
+        // Nor a second rest after it.
+        QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + MapView::defaultIdleDelayMs);
+        view.setDelegate(nullptr);
+
+        // A sixth of the 375-point side a press.
+        const QPointF direction = key == Qt::Key_Left    ? QPointF(-1, 0)
+                                  : key == Qt::Key_Right ? QPointF(1, 0)
+                                  : key == Qt::Key_Up    ? QPointF(0, -1)
+                                                         : QPointF(0, 1);
+        const QPointF moved = WebMercator::project(end.target, 14.0) - before;
+        const QPointF expected = direction * 62.5 * presses;
+        QVERIFY2(near(moved.x(), expected.x(), 1e-3) && near(moved.y(), expected.y(), 1e-3),
+                 qPrintable(u"moved %1, %2 steps"_qs.arg(moved.x() / 62.5).arg(moved.y() / 62.5)));
+        QCOMPARE(screen.count(u"changed"_qs), presses);
+        QCOMPARE(screen.folded(),
+                 (QStringList{u"will-move gesture"_qs, u"changed"_qs, u"keys stopped"_qs, u"idle"_qs}));
+        QCOMPARE(view.camera(), end);
+        QCOMPARE(screen.idles.first(), end);
+    }
+
+    // A key held down holds the camera as a finger does: no rest while it
+    // is down, whatever the wait before the platform repeats it. The rest
+    // comes once it is let go (the keys' rest after it, also when a key
+    // pressed with Shift comes up as another); as soon as the keys go to
+    // another control (the idle delay after); or, should its release never
+    // reach the map (taken by a layer over the window), the hold limit
+    // after its press.
+    void heldKeyHoldsTheRestUntilLetGo_data()
+    {
+        QTest::addColumn<int>("pressKey");
+        QTest::addColumn<int>("modifiers");
+        // The key that comes up; 0 when none does.
+        QTest::addColumn<int>("releaseKey");
+        QTest::addColumn<bool>("focusLeaves");
+        QTest::newRow("released") << int(Qt::Key_Down) << 0 << int(Qt::Key_Down) << false;
+        QTest::newRow("plus-comes-up-as-equals") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << int(Qt::Key_Equal)
+                                                 << false;
+        QTest::newRow("focus-leaves") << int(Qt::Key_Left) << 0 << 0 << true;
+        QTest::newRow("release-lost") << int(Qt::Key_Right) << 0 << 0 << false;
+    }
+    void heldKeyHoldsTheRestUntilLetGo()
+    {
+        QFETCH(int, pressKey);
+        QFETCH(int, modifiers);
+        QFETCH(int, releaseKey);
+        QFETCH(bool, focusLeaves);
+        serveTiles();
+        MapView &view = makeView();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view.hasFocus());
+        settle(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+        view.setDelegate(&m_delegate);
+
+        const auto press = [&] {
+            QTest::keyPress(&view, Qt::Key(pressKey), Qt::KeyboardModifiers(modifiers));
+        };
+        const auto idles = [this] { return m_delegate.count(u"idle"_qs); };
+        std::optional<TimerBounds::Looks<int>> looks;
+        if (releaseKey == 0 && !focusLeaves) {
+            looks = TimerBounds::look(MapView::keyHoldLimitMs, idles, press);
+        } else {
+            press();
+            // Held past the idle delay, the keys' rest and X's wait before
+            // a repeat.
+            QTest::qWait(800);
+            QCOMPARE(idles(), 0);
+            const int rest = focusLeaves ? idleMs : QGuiApplication::styleHints()->keyboardInputInterval() + idleMs;
+            looks = TimerBounds::look(rest, idles, [&] {
+                if (focusLeaves)
+                    view.findChild<QToolButton *>(u"zoomInButton"_qs)->setFocus(Qt::TabFocusReason);
+                else
+                    QTest::keyRelease(&view, Qt::Key(releaseKey), Qt::KeyboardModifiers(modifiers));
+            });
+        }
+        QVERIFY(looks);
+        QCOMPARE(looks->atEarliest, 0);
+        QCOMPARE(looks->atLatest, 1);
         QCOMPARE(m_delegate.folded(), (QStringList{u"will-move gesture"_qs, u"changed"_qs, u"idle"_qs}));
     }
 

@@ -1,4 +1,5 @@
 #include "LocationTestSupport.h"
+#include "support/KeyRuns.h"
 #include "support/SceneTestEnvironment.h"
 
 #include "core/CoordinateText.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/geo/PlaceLookup.h"
 #include "platform/kits/map/MapView.h"
+#include "platform/kits/map/WebMercator.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UITextField.h"
 #include "scenes/ScheduleInformation/ScheduleInformationInteractor.h"
@@ -609,6 +611,61 @@ private slots:
         QVERIFY(QAccessible::queryAccessibleInterface(map)->text(QAccessible::Description).startsWith(status));
         QCOMPARE(QAccessible::queryAccessibleInterface(m_screen->placeSearchButton())->text(QAccessible::Name),
                  u"Sultan Qaboos Street"_s);
+    }
+
+    // Each press of an arrow pans the map a step, with the keyboard on it,
+    // however quickly the next follows. The rest, its address and its zone
+    // check, with the wait that turns keys away meanwhile, come once, after
+    // the keys have stopped: never between two presses, where the wait
+    // would take the next press. With the map's own idle delay, not the
+    // quicker one the other tests set; presses held for half their spacing
+    // (xdotool's key --delay), or tapped (xdotool key, then a sleep).
+    void keyRunPansAStepAPressThenChecksOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<int>("hold");
+        QTest::newRow("12-right-0.3s") << int(Qt::Key_Right) << 12 << 300 << 150;
+        QTest::newRow("8-down-0.33s-taps") << int(Qt::Key_Down) << 8 << 330 << 5;
+    }
+    void keyRunPansAStepAPressThenChecksOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(int, spacing);
+        QFETCH(int, hold);
+        m_server.on("GET", kReverse, geocoded(u"Way 3021"_s), 1);
+        m_server.on("GET", kReverse, geocoded(u"Sultan Qaboos Street"_s));
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)), 1);
+        // The wait stays up a while at each check.
+        m_server.on("GET", kGeofence, success(zone(u"MCT-03"_s), 150));
+        openScreen(order(true));
+        QTRY_VERIFY(m_screen->confirmButton()->isEnabled());
+        settle();
+        MapView *map = m_screen->locationMapView()->userMapView();
+        map->setIdleDelay(MapView::defaultIdleDelayMs);
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        map->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), map);
+        const double zoom = map->camera().zoom;
+        const QPointF before = WebMercator::project(map->camera().target, zoom);
+        const double step = std::max(16.0, std::min(map->width(), map->height()) * MapView::keyPanShare);
+
+        QVERIFY(KeyRuns::play(map, Qt::Key(key), KeyRuns::run(presses, spacing, hold)));
+        QTRY_VERIFY(m_server.requests("GET", kGeofence).size() >= 2);
+        settle();
+        QTRY_VERIFY(m_screen->confirmButton()->isEnabled());
+
+        const QPointF moved = (WebMercator::project(map->camera().target, zoom) - before) / step;
+        const QPointF expected = key == Qt::Key_Right ? QPointF(presses, 0) : QPointF(0, presses);
+        QVERIFY2(std::abs(moved.x() - expected.x()) < 1e-3 && std::abs(moved.y() - expected.y()) < 1e-3,
+                 qPrintable(u"moved %1, %2 steps"_s.arg(moved.x()).arg(moved.y())));
+        // The opening point and the rest after the keys: one address and
+        // one zone check each.
+        QCOMPARE(m_server.requests("GET", kReverse).size(), 2);
+        QCOMPARE(m_server.requests("GET", kGeofence).size(), 2);
+        QCOMPARE(QApplication::focusWidget(), map);
     }
 
     // A zone check that failed says so over the button, which checks the

@@ -7,6 +7,8 @@
 #include "platform/ui/Accessibility.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QtMath>
 #include <QSet>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -156,7 +159,6 @@ MapView::MapView(const MapTileSource &source, MapTileCache *cache, QWidget *pare
 
     m_camera = CameraPosition{QGeoCoordinate(0.0, 0.0), m_minimumZoom};
     m_idleTimer.setSingleShot(true);
-    m_idleTimer.setInterval(defaultIdleDelayMs);
     connect(&m_idleTimer, &QTimer::timeout, this, &MapView::idleTimeout);
     m_tilesTimer.setSingleShot(true);
     m_tilesTimer.setInterval(0);
@@ -310,7 +312,7 @@ void MapView::moveTo(const CameraPosition &camera, Cause cause)
             return;
     }
     m_camera = camera;
-    m_idleTimer.start();
+    m_idleTimer.start(m_idleDelay);
     updateControls();
     updateWantedTiles();
     update();
@@ -324,11 +326,33 @@ void MapView::startGesture()
     m_gestureReported = false;
 }
 
+int MapView::keyRest() const
+{
+    return QGuiApplication::styleHints()->keyboardInputInterval() + m_idleDelay;
+}
+
 void MapView::idleTimeout()
 {
     // A finger or button still on the map: its release restarts the wait.
     if (!m_moving || m_grip.active)
         return;
+    // Keys still coming: the next press of the run may follow. The end is
+    // told by the clock, not by the timer, which may end early.
+    if (m_lastKey.isValid()) {
+        const qint64 since = m_lastKey.elapsed();
+        if (m_keyHeld && since < keyHoldLimitMs) {
+            m_idleTimer.start(int(keyHoldLimitMs - since));
+            return;
+        }
+        if (m_keyHeld)
+            qCDebug(lcMapView) << "a key held on the map sent nothing for" << since << "ms; taken as let go";
+        m_keyHeld = false;
+        if (since < keyRest()) {
+            m_idleTimer.start(int(keyRest() - since));
+            return;
+        }
+        m_lastKey.invalidate();
+    }
     m_moving = false;
     m_gestureReported = false;
     if (m_delegate)
@@ -382,7 +406,7 @@ void MapView::letGo()
     m_grip = Grip{};
     setCursor(m_settings.scrollGestures ? Qt::OpenHandCursor : Qt::ArrowCursor);
     if (m_moving)
-        m_idleTimer.start();
+        m_idleTimer.start(m_idleDelay);
 }
 
 void MapView::mousePressEvent(QMouseEvent *event)
@@ -450,8 +474,10 @@ void MapView::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-    if (!event->isAutoRepeat())
-        startGesture();
+    // One gesture for the run of presses, as for a run of wheel steps: it
+    // reports will-move once and ends when the camera rests.
+    m_keyHeld = true;
+    m_lastKey.start();
     if (zoom != 0.0) {
         if (m_settings.zoomGestures || m_settings.zoomButtons)
             zoomAround(viewCentre(), m_camera.zoom + zoom);
@@ -461,6 +487,48 @@ void MapView::keyPressEvent(QKeyEvent *event)
         return;
     // The point a step away comes to the centre.
     moveTo(clamped(cameraShowing(coordinateForPoint(viewCentre() + pan), viewCentre(), m_camera.zoom)), Cause::Gesture);
+}
+
+void MapView::keyReleaseEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        break;
+    default:
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    // A repeat's release is not the key let go. A key pressed with Shift
+    // may come up as another (+ as =): any of the map's keys lets go.
+    if (!m_keyHeld || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    m_keyHeld = false;
+    m_lastKey.start();
+    if (m_moving)
+        m_idleTimer.start(keyRest());
+}
+
+void MapView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    // Keys go elsewhere now: those of the map have stopped, and a key still
+    // down is let go.
+    if (!m_lastKey.isValid())
+        return;
+    m_keyHeld = false;
+    m_lastKey.invalidate();
+    if (m_moving)
+        m_idleTimer.start(m_idleDelay);
 }
 
 bool MapView::event(QEvent *event)

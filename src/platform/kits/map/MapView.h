@@ -3,6 +3,7 @@
 #include "platform/kits/map/CameraPosition.h"
 #include "platform/kits/map/MapTileSource.h"
 
+#include <QElapsedTimer>
 #include <QGeoCoordinate>
 #include <QMargins>
 #include <QPointF>
@@ -32,10 +33,14 @@ struct MapTileId;
 //
 // From the keyboard the map takes the focus: the arrow keys pan it (a
 // sixth of the view a press, half of it with Shift), + and − zoom one level
-// about the centre, each press a gesture as a drag or a button would be;
-// its buttons are reached by Tab. A screen reader reads it as the canvas
-// "Map", described by what the embedding screen says of the place it shows
-// (accessibleStatus) and then by its keys.
+// about the centre; its buttons are reached by Tab. Each press moves the
+// camera at once, and a run of presses is one gesture, as a drag is: a key
+// held down holds the camera as a finger does, and the camera rests only
+// once the keys have stopped (keyRest()). So however quickly presses
+// follow, nothing the idle report starts (a check of the resting point that
+// turns keys away meanwhile) comes between them. A screen reader reads it
+// as the canvas "Map", described by what the embedding screen says of the
+// place it shows (accessibleStatus) and then by its keys.
 class MapView : public QWidget
 {
     Q_OBJECT
@@ -55,6 +60,10 @@ public:
     static constexpr double defaultMaximumZoom = 20.0;
     // Share of the view's smaller side one arrow press pans.
     static constexpr double keyPanShare = 1.0 / 6.0;
+    // How long a key taken down is held with nothing more from it (no
+    // auto-repeat, no release): longer than the usual wait before a held
+    // key repeats (660 ms on X). Past it, its release is taken as lost.
+    static constexpr int keyHoldLimitMs = 1500;
 
     // On the compiled-in tile source and the app's tile cache.
     explicit MapView(QWidget *parent = nullptr);
@@ -102,8 +111,14 @@ public:
     void setAccessibleStatus(const QString &status);
 
     // How long the camera must rest before the idle report.
-    [[nodiscard]] int idleDelay() const { return m_idleTimer.interval(); }
-    void setIdleDelay(int milliseconds) { m_idleTimer.setInterval(qMax(0, milliseconds)); }
+    [[nodiscard]] int idleDelay() const { return m_idleDelay; }
+    void setIdleDelay(int milliseconds) { m_idleDelay = qMax(0, milliseconds); }
+    // After a key, how long no key may be held or come before the camera
+    // rests. The keys have stopped once none came for the platform's
+    // keyboard input interval (QStyleHints, 400 ms unless it says
+    // otherwise), which tells two presses of one run from two runs; then
+    // the idle delay runs, as after a finger lets go.
+    [[nodiscard]] int keyRest() const;
 
     // The view point showing a coordinate (the nearest copy of the world),
     // and the coordinate shown at a view point.
@@ -133,6 +148,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     enum class Cause { Code, Gesture };
@@ -185,10 +202,13 @@ private:
     QMargins m_controlMargins;
     QString m_accessibleStatus;
 
+    int m_idleDelay = defaultIdleDelayMs;
     QTimer m_idleTimer;
     QTimer m_tilesTimer;
     bool m_moving = false;           // between will-move and idle
     bool m_gestureReported = false;  // the current gesture reported will-move
+    bool m_keyHeld = false;          // a key the map took is down
+    QElapsedTimer m_lastKey;         // since the map's last key; invalid once the keys stopped
     quint64 m_moveSerial = 0;
     Grip m_grip;
 

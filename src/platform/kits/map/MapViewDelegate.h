@@ -7,7 +7,8 @@ class MapView;
 // What a map view reports about its camera and its my-location button. A
 // move starts with exactly one will-move report, changes the camera one or
 // more times (each reported), and ends with one idle report once the camera
-// has rested for the map's idle delay with no finger or button held on it.
+// has rested for the map's idle delay with no finger, button or key held on
+// it, and the keys have stopped (see MapView).
 // A move that starts before the idle report of the previous one reports
 // will-move again but shares its idle report. All calls come on the main
 // thread.
