@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMapTileFetch, "zuvel.platform.map")
 
@@ -168,8 +169,17 @@ size_t MapTileCurlFetch::bodyArrived(char *bytes, size_t size, size_t count, voi
         return CURL_WRITEFUNC_PAUSE;
     }
     self->m_body.append(bytes, qsizetype(length));
-    emit self->bytesCame();
+    // Told once a turn of the event loop, whatever curl handed over
+    // meanwhile: a chunked body comes a chunk to a call, however small.
+    if (!std::exchange(self->m_reportDue, true))
+        QMetaObject::invokeMethod(self, &MapTileCurlFetch::report, Qt::QueuedConnection);
     return length;
+}
+
+void MapTileCurlFetch::report()
+{
+    if (std::exchange(m_reportDue, false) && !m_done)
+        emit bytesCame();
 }
 
 bool MapTileCurlFetch::takeHeadLine(QByteArray line)
@@ -341,6 +351,9 @@ void MapTileCurlFetch::end(End end, const QString &refusal)
 {
     if (m_done)
         return;
+    // Every byte is told before the end.
+    if (std::exchange(m_reportDue, false))
+        emit bytesCame();
     m_done = true;
     finish(end, refusal);
 }
