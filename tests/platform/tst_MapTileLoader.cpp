@@ -293,6 +293,22 @@ private slots:
             row("whole-chunked-answer-of-a-picture-cut-short",
                 ScriptedAnswer::raw(200, picture.body.left(picture.body.size() / 2), "image/png").chunked(), false,
                 noPicture);
+            // Chunks no HTTP reader can follow, after half a picture: the
+            // server's verdict, as no other answer will come of it. Qt
+            // takes a chunk's size it cannot read for the last chunk, and
+            // the picture so far for the answer; libcurl refuses it. A
+            // size past what 64 bits hold (2^63 and on) is none.
+            const QString malformedChunks = interim ? u"a map tile answer whose chunks are malformed was refused"_qs
+                                                    : noPicture;
+            const ScriptedAnswer half = ScriptedAnswer::raw(200, picture.body.left(picture.body.size() / 2), "image/png").chunked();
+            for (const auto &[name, tail] :
+                 {std::pair{"chunk-size-of-2^63", QByteArray("8000000000000000\r\n")},
+                  std::pair{"chunk-size-of-2^64-1", QByteArray("ffffffffffffffff\r\n")},
+                  std::pair{"chunk-size-of-17-digits", QByteArray("10000000000000000\r\n")},
+                  std::pair{"chunk-size-not-hexadecimal", QByteArray("zz\r\n")},
+                  std::pair{"chunk-longer-than-its-size", QByteArray("1\r\nxx\r\n0\r\n\r\n")}}) {
+                row(name, half.thenRaw(tail + QByteArray(1000, 'x')), false, malformedChunks);
+            }
         }
         // The status speaks first: a failure that passes, whatever comes
         // with it, never taken for a picture that is no tile.

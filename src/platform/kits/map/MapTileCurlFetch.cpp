@@ -333,6 +333,17 @@ void MapTileCurlFetch::transferDone(CURLcode result)
 #endif
         end(End::Refused, headTooLong());
         return;
+    // A chunked body curl cannot read (a chunk's size that is no number, or
+    // none curl can hold, as 2^63; a chunk longer than it said) is no HTTP;
+    // curl tells it from a reset by its message alone ("... in
+    // chunked-encoding", or of a chunk's size in later versions).
+    case CURLE_RECV_ERROR:
+        if (QByteArrayView(m_error).contains("chunk")) {
+            end(End::Refused, QStringLiteral("whose chunks are malformed"));
+            return;
+        }
+        end(End::Failed);
+        return;
     // The network's as likely as the server's (a portal, a proxy that
     // intercepts), but its own line: else the log says only that the
     // server does not answer.
