@@ -783,6 +783,65 @@ private slots:
                      qPrintable(QString::number(statistics.byteReports)));
     }
 
+    // Where every tile of a view is a bomb refused as it begins (in an
+    // encoding not asked for, or neither PNG nor JPEG by its first bytes),
+    // each of its 30 tiles is asked for once: none again before its pause
+    // ends, however the refusals and the requests that take their
+    // connections fall.
+    void viewOfBombsIsAskedForOnce_data()
+    {
+        QTest::addColumn<bool>("pastInterimHead");
+        QTest::addColumn<ScriptedAnswer>("bomb");
+        QTest::addColumn<QString>("logged");
+        ScriptedAnswer gzip = ScriptedAnswer::raw(200, compressedZeros(qint64(1) << 30, Wrapping::Gzip).body, "image/png");
+        gzip.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
+        const ScriptedAnswer svg = ScriptedAnswer::raw(
+            200, compressedPadded(svgTileStart, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body, "image/svg+xml");
+        for (const auto &[prefix, interim] : {std::pair{"", false}, std::pair{"103-then-", true}}) {
+            QTest::newRow(QByteArray(QByteArray(prefix) + "gzip-bombs").constData())
+                << interim << (interim ? gzip.afterInterim(103) : gzip)
+                << u"a map tile answer in an encoding not asked for was refused"_qs;
+            QTest::newRow(QByteArray(QByteArray(prefix) + "svg-bombs").constData())
+                << interim << (interim ? svg.afterInterim(103) : svg)
+                << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
+        }
+    }
+    void viewOfBombsIsAskedForOnce()
+    {
+        QFETCH(bool, pastInterimHead);
+        QFETCH(ScriptedAnswer, bomb);
+        QFETCH(QString, logged);
+        m_server.on("GET", "/tiles/0/0/0.png", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        m_server.onPathsUnder("GET", "/tiles/", [bomb](const RecordedRequest &) { return bomb; });
+        QList<MapTileId> view;
+        for (int x = 0; x < 6; ++x) {
+            for (int y = 0; y < 5; ++y)
+                view.append(MapTileId{5, x, y});
+        }
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        // Its server's tiles go through libcurl from now on.
+        if (pastInterimHead) {
+            QVERIFY(load(loader, reference));
+            loader.resetStatistics();
+        }
+        loader.setWantedTiles(view, int(view.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(loader.statistics().networkFailures, quint64(view.size()), 10000);
+        QTRY_COMPARE(loader.pendingCount(), 0);
+        // Looked at again, as a map does as it is drawn.
+        for (int look = 0; look < 5; ++look) {
+            QTest::qWait(100);
+            loader.setWantedTiles(view, int(view.size()));
+        }
+        for (const MapTileId &tile : std::as_const(view)) {
+            QVERIFY2(requestsFor(tile) == 1,
+                     qPrintable(u"%1/%2/%3 asked %4 times"_qs.arg(tile.z).arg(tile.x).arg(tile.y).arg(requestsFor(tile))));
+        }
+        QCOMPARE(loader.statistics().networkRequests, quint64(view.size()));
+        QCOMPARE(mapLines(log), QStringList(view.size(), u"zuvel.platform.map: "_qs + logged));
+    }
+
     // A server may send interim heads (103 Early Hints) before its answer:
     // no answer yet, though Qt 6.4 takes one for the answer and reads
     // nothing past it. Once it does, that tile is asked for again at once,
