@@ -9,6 +9,7 @@
 #include "support/LoopbackTls.h"
 #include "support/MapTileAnswers.h"
 #include "support/ResidentPeak.h"
+#include "support/ThreadCpuTime.h"
 #include "support/TileImages.h"
 #include "support/TimerBounds.h"
 
@@ -292,6 +293,22 @@ private slots:
             row("whole-chunked-answer-of-a-picture-cut-short",
                 ScriptedAnswer::raw(200, picture.body.left(picture.body.size() / 2), "image/png").chunked(), false,
                 noPicture);
+            // Chunks no HTTP reader can follow, after half a picture: the
+            // server's verdict, as no other answer will come of it. Qt
+            // takes a chunk's size it cannot read for the last chunk, and
+            // the picture so far for the answer; libcurl refuses it. A
+            // size past what 64 bits hold (2^63 and on) is none.
+            const QString malformedChunks = interim ? u"a map tile answer whose chunks are malformed was refused"_qs
+                                                    : noPicture;
+            const ScriptedAnswer half = ScriptedAnswer::raw(200, picture.body.left(picture.body.size() / 2), "image/png").chunked();
+            for (const auto &[name, tail] :
+                 {std::pair{"chunk-size-of-2^63", QByteArray("8000000000000000\r\n")},
+                  std::pair{"chunk-size-of-2^64-1", QByteArray("ffffffffffffffff\r\n")},
+                  std::pair{"chunk-size-of-17-digits", QByteArray("10000000000000000\r\n")},
+                  std::pair{"chunk-size-not-hexadecimal", QByteArray("zz\r\n")},
+                  std::pair{"chunk-longer-than-its-size", QByteArray("1\r\nxx\r\n0\r\n\r\n")}}) {
+                row(name, half.thenRaw(tail + QByteArray(1000, 'x')), false, malformedChunks);
+            }
         }
         // The status speaks first: a failure that passes, whatever comes
         // with it, never taken for a picture that is no tile.
@@ -631,6 +648,198 @@ private slots:
         QVERIFY(referenceComes(loader, screen));
         for (const MapTileId &tile : std::as_const(screen))
             QCOMPARE(requestsFor(tile), 1);
+    }
+
+    // What an answer costs grows with its bytes, never with the pieces they
+    // come in. A server that floods a view's tiles in pieces (one-byte
+    // chunks, one-byte writes of an announced length or of one the
+    // connection ends, the extension of a chunk that never ends), through
+    // Qt and through libcurl (its server having sent a 103 before), keeps
+    // the event loop answering and the process's memory within the tiles'
+    // own bounds; each tile ends as it must, refused or failed in passing,
+    // and is asked for once. What came of a fetch is told to the schedule
+    // once a read, however many chunks it held. Each row: the answer,
+    // whether a read may hold a byte alone (so that only its bytes bound
+    // the reads), and what the log may say of each tile.
+    void answersInPiecesCostByTheirBytes_data()
+    {
+        QTest::addColumn<bool>("pastInterimHead");
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<bool>("readsOfAByte");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("deadlineMs");
+
+        const QByteArray signature = tilePng(0, 0, 0).left(8);
+        const ScriptedAnswer start = ScriptedAnswer::raw(200, signature, "image/png");
+        constexpr qint64 size = 256 * 1024;
+        ScriptedAnswer announced = start;
+        announced.headers.append({"Content-Length", QByteArray::number(size)});
+        const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
+        for (const auto &[prefix, interim] : {std::pair{"", false}, std::pair{"103-then-", true}}) {
+            const auto row = [prefix = QByteArray(prefix), interim](const char *name, const ScriptedAnswer &answer,
+                                                                    bool readsOfAByte, const QString &logged) {
+                QTest::newRow(QByteArray(prefix + name).constData())
+                    << interim << (interim ? answer.afterInterim(103) : answer) << readsOfAByte << logged
+                    << MapTileLoader::timeoutMs;
+            };
+            // In writes of 4096 chunks, as fast as the client reads; then
+            // the last chunk. Fewer than of the writes: Qt's own thread
+            // reads a chunked body a byte at a time, each a call to the
+            // system, at some ten KB/s.
+            row("one-byte-chunks",
+                start.chunked().flooded("1\r\nx\r\n", 4096, size / 4 - signature.size(), "0\r\n\r\n"), false,
+                noPicture);
+            row("one-byte-writes-of-a-length", announced.flooded("x", 1, size - signature.size()), true, noPicture);
+        }
+        // Without end, up to the cap: not through Qt, whose thread would
+        // take minutes to bring it.
+        QTest::newRow("103-then-one-byte-chunks-without-end")
+            << true << start.chunked().flooded("1\r\nx\r\n", 4096).afterInterim(103) << false
+            << u"a map tile answer larger than 2097152 bytes was refused"_qs << MapTileLoader::timeoutMs;
+        // No byte of the tile ever comes, however much comes on the wire: a
+        // silence, let go after a deadline (a short one here). Not through
+        // Qt: Qt 6.4's network thread reads a chunk's size line for as long
+        // as it goes on, keeping all of it and serving no other connection
+        // of its manager meanwhile.
+        QTest::newRow("103-then-endless-chunk-extension")
+            << true << start.chunked().thenRaw("1;x=").flooded("a", 4096).afterInterim(103) << false
+            << u"a map tile answer that stalled was dropped"_qs << 3000;
+    }
+    void answersInPiecesCostByTheirBytes()
+    {
+        QFETCH(bool, pastInterimHead);
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(bool, readsOfAByte);
+        QFETCH(QString, logged);
+        QFETCH(int, deadlineMs);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 6; ++x)
+            tiles.append(MapTileId{3, x, 0});
+        m_server.on("GET", "/tiles/0/0/0.png", [pastInterimHead](const RecordedRequest &r) {
+            return pastInterimHead ? tileAnswer(r).afterInterim(103) : tileAnswer(r);
+        });
+        m_server.onPathsUnder("GET", "/tiles/3/", [answer](const RecordedRequest &) { return answer; });
+        std::optional<LogCapture> log(std::in_place);
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(600'000);
+        // A tile first, through libcurl where its server sent a 103: the
+        // view's go there at once.
+        QVERIFY(load(loader, reference));
+        loader.resetStatistics();
+
+        const std::optional<double> before = resetPeakResidentMiB();
+        const qint64 processorBefore = threadCpuNs();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 longestGap = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.callOnTimeout([&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        tick.start(10);
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        const bool ended = QTest::qWaitFor([&loader, &tiles] {
+            return loader.statistics().networkFailures >= quint64(tiles.size()) && loader.pendingCount() == 0;
+        }, 120'000);
+        tick.stop();
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        const double peak = peakResidentMiB();
+        const MapTileLoader::Statistics statistics = loader.statistics();
+        const QStringList lines = mapLines(*log);
+        log.reset();
+        qInfo("%lld ms, the loop's longest gap %lld ms, peak resident %.1f MiB from %.1f, the main thread's processor "
+              "%lld ms, %llu bytes in %llu reads",
+              clock.elapsed(), longestGap, peak, before.value_or(0), (threadCpuNs() - processorBefore) / 1'000'000,
+              statistics.bytesReceived, statistics.byteReports);
+        QVERIFY(ended);
+        // Within a second whatever the machine's load (a tenth of one, or a
+        // quarter under a chunk's endless extension, when it has the
+        // processor to itself): the fault held the loop for ten seconds and
+        // more.
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        // Each tile's bytes up to the cap, in a buffer that may double as it
+        // grows, and room for what the fetches and Qt hold: the fault kept
+        // some 40 bytes for each piece.
+        if (before) {
+            const double tileMiB = double(MapTileLoader::maximumTileBytes) / (1 << 20);
+            QVERIFY2(peak - *before < double(tiles.size()) * 2 * tileMiB + 32, qPrintable(QString::number(peak - *before)));
+        }
+        QCOMPARE(statistics.networkFailures, quint64(tiles.size()));
+        for (const MapTileId &tile : std::as_const(tiles)) {
+            QVERIFY(loader.cachedTile(tile).isNull());
+            QCOMPARE(requestsFor(tile), 1);
+        }
+        QCOMPARE(lines, QStringList(tiles.size(), u"zuvel.platform.map: "_qs + logged));
+        // A read holds thousands of one-byte chunks; a tile's first may be
+        // its signature alone.
+        if (!readsOfAByte)
+            QVERIFY2(statistics.byteReports <= statistics.bytesReceived / 64 + quint64(tiles.size()),
+                     qPrintable(QString::number(statistics.byteReports)));
+    }
+
+    // Where every tile of a view is a bomb refused as it begins (in an
+    // encoding not asked for, or neither PNG nor JPEG by its first bytes),
+    // each of its 30 tiles is asked for once: none again before its pause
+    // ends, however the refusals and the requests that take their
+    // connections fall.
+    void viewOfBombsIsAskedForOnce_data()
+    {
+        QTest::addColumn<bool>("pastInterimHead");
+        QTest::addColumn<ScriptedAnswer>("bomb");
+        QTest::addColumn<QString>("logged");
+        ScriptedAnswer gzip = ScriptedAnswer::raw(200, compressedZeros(qint64(1) << 30, Wrapping::Gzip).body, "image/png");
+        gzip.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
+        const ScriptedAnswer svg = ScriptedAnswer::raw(
+            200, compressedPadded(svgTileStart, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body, "image/svg+xml");
+        for (const auto &[prefix, interim] : {std::pair{"", false}, std::pair{"103-then-", true}}) {
+            QTest::newRow(QByteArray(QByteArray(prefix) + "gzip-bombs").constData())
+                << interim << (interim ? gzip.afterInterim(103) : gzip)
+                << u"a map tile answer in an encoding not asked for was refused"_qs;
+            QTest::newRow(QByteArray(QByteArray(prefix) + "svg-bombs").constData())
+                << interim << (interim ? svg.afterInterim(103) : svg)
+                << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
+        }
+    }
+    void viewOfBombsIsAskedForOnce()
+    {
+        QFETCH(bool, pastInterimHead);
+        QFETCH(ScriptedAnswer, bomb);
+        QFETCH(QString, logged);
+        m_server.on("GET", "/tiles/0/0/0.png", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        m_server.onPathsUnder("GET", "/tiles/", [bomb](const RecordedRequest &) { return bomb; });
+        QList<MapTileId> view;
+        for (int x = 0; x < 6; ++x) {
+            for (int y = 0; y < 5; ++y)
+                view.append(MapTileId{5, x, y});
+        }
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        // Its server's tiles go through libcurl from now on.
+        if (pastInterimHead) {
+            QVERIFY(load(loader, reference));
+            loader.resetStatistics();
+        }
+        loader.setWantedTiles(view, int(view.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(loader.statistics().networkFailures, quint64(view.size()), 10000);
+        QTRY_COMPARE(loader.pendingCount(), 0);
+        // Looked at again, as a map does as it is drawn.
+        for (int look = 0; look < 5; ++look) {
+            QTest::qWait(100);
+            loader.setWantedTiles(view, int(view.size()));
+        }
+        for (const MapTileId &tile : std::as_const(view)) {
+            QVERIFY2(requestsFor(tile) == 1,
+                     qPrintable(u"%1/%2/%3 asked %4 times"_qs.arg(tile.z).arg(tile.x).arg(tile.y).arg(requestsFor(tile))));
+        }
+        QCOMPARE(loader.statistics().networkRequests, quint64(view.size()));
+        QCOMPARE(mapLines(log), QStringList(view.size(), u"zuvel.platform.map: "_qs + logged));
     }
 
     // A server may send interim heads (103 Early Hints) before its answer:

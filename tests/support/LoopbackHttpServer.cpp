@@ -13,7 +13,13 @@
 #include <algorithm>
 #include <utility>
 
+#include <cerrno>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +198,24 @@ ScriptedAnswer ScriptedAnswer::chunked() const
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::thenRaw(const QByteArray &bytes) const
+{
+    ScriptedAnswer copy = *this;
+    copy.rawTail = bytes;
+    return copy;
+}
+
+ScriptedAnswer ScriptedAnswer::flooded(const QByteArray &piece, int piecesPerWrite, qint64 pieces,
+                                       const QByteArray &ending) const
+{
+    ScriptedAnswer copy = *this;
+    copy.floodPiece = piece;
+    copy.floodPiecesPerWrite = std::max(piecesPerWrite, 1);
+    copy.floodPieces = pieces;
+    copy.floodEnding = ending;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::untilClose() const
 {
     ScriptedAnswer copy = *this;
@@ -266,6 +290,7 @@ void LoopbackHttpServer::pace()
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
+    stopFloods();
     const auto sockets = m_connections.keys();
     for (QTcpSocket *socket : sockets) {
         socket->disconnect(this);
@@ -297,6 +322,7 @@ quint16 LoopbackHttpServer::port() const
 void LoopbackHttpServer::refuseConnections()
 {
     m_server->close();
+    stopFloods();
     const auto sockets = m_connections.keys();
     for (QTcpSocket *socket : sockets) {
         socket->disconnect(this);
@@ -346,6 +372,7 @@ void LoopbackHttpServer::onPathsUnder(const QByteArray &method, const QByteArray
 
 void LoopbackHttpServer::reset()
 {
+    stopFloods();
     m_routes.clear();
     m_requests.clear();
     m_unexpected.clear();
@@ -593,15 +620,21 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
             const QByteArray chunk = body.mid(at, 16384);
             chunks += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
         }
-        body = chunks + "0\r\n\r\n";
+        const bool ended = answer.rawTail.isEmpty() && answer.floodPiece.isEmpty();
+        body = ended ? chunks + "0\r\n\r\n" : chunks;
     } else if (!hasLength && hasBody && answer.framing == Framing::Length) {
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     }
     // As HTTP/1.1 asks: a client that says "Connection: close" gets its
     // answer, then the connection ends; so does an answer whose end is the
     // connection's.
-    const bool close = closeAfterAnswer(socket) || (hasBody && answer.framing == Framing::UntilClose);
+    const bool raw = !answer.rawTail.isEmpty() || !answer.floodPiece.isEmpty();
+    const bool close = closeAfterAnswer(socket) || (hasBody && answer.framing == Framing::UntilClose) || raw;
     out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (raw) {
+        flood(socket, out + body, answer);
+        return;
+    }
     if (answer.stallMidBody) {
         // The connection stays busy: nothing more goes out on it.
         put(socket, out + body.left(body.size() / 2));
@@ -679,4 +712,68 @@ void LoopbackHttpServer::finishAnswer(QTcpSocket *socket, bool close)
                     processBuffer(guarded);
             });
     }
+}
+
+void LoopbackHttpServer::flood(QTcpSocket *socket, const QByteArray &head, const ScriptedAnswer &answer)
+{
+    // Its bytes go past any encryption.
+    Q_ASSERT(!m_encrypted);
+    // What the socket holds goes first; then its descriptor is the writer's.
+    socket->flush();
+    const int fd = ::dup(int(socket->socketDescriptor()));
+    if (fd < 0)
+        return;
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    auto flood = std::make_unique<Flood>();
+    std::atomic<bool> *stop = &flood->stop;
+    const QByteArray lead = head + answer.rawTail;
+    const qint64 pieces = answer.floodPiece.isEmpty() ? 0 : answer.floodPieces;
+    const QByteArray write = answer.floodPiece.repeated(answer.floodPiecesPerWrite);
+    const qint64 writes = pieces < 0 ? -1 : pieces / answer.floodPiecesPerWrite;
+    const QByteArray last = pieces < 0 ? QByteArray()
+                                       : answer.floodPiece.repeated(pieces % answer.floodPiecesPerWrite) + answer.floodEnding;
+    flood->writer = std::thread([fd, stop, lead, write, writes, last] {
+        // False once the client is gone, or the server stops.
+        const auto sendAll = [fd, stop](const QByteArray &bytes) {
+            const char *at = bytes.constData();
+            qsizetype left = bytes.size();
+            while (left > 0) {
+                if (stop->load())
+                    return false;
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, 100) < 0 && errno != EINTR)
+                    return false;
+                if (ready.revents & (POLLERR | POLLHUP | POLLNVAL))
+                    return false;
+                if (!(ready.revents & POLLOUT))
+                    continue;
+                const ssize_t sent = ::send(fd, at, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (sent < 0) {
+                    if (errno == EAGAIN || errno == EINTR)
+                        continue;
+                    return false;
+                }
+                at += sent;
+                left -= sent;
+            }
+            return true;
+        };
+        bool going = sendAll(lead);
+        for (qint64 i = 0; going && (writes < 0 || i < writes); ++i)
+            going = sendAll(write);
+        if (going && sendAll(last))
+            ::shutdown(fd, SHUT_WR);
+        ::close(fd);
+    });
+    m_floods.push_back(std::move(flood));
+}
+
+void LoopbackHttpServer::stopFloods()
+{
+    for (const std::unique_ptr<Flood> &flood : m_floods) {
+        flood->stop = true;
+        flood->writer.join();
+    }
+    m_floods.clear();
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -71,6 +75,11 @@ struct ScriptedAnswer
     bool held = false;            // kept back until the test releases it
     QList<int> interimStatuses;   // interim heads (1xx) that go first, in turn
     QByteArray statusLine;        // sent as is for the final status line, when set
+    QByteArray rawTail;           // after the body, sent as is (see thenRaw())...
+    QByteArray floodPiece;        // ...then this, again and again (see flooded())
+    int floodPiecesPerWrite = 1;
+    qint64 floodPieces = -1;      // -1: without end
+    QByteArray floodEnding;       // after the last piece, as is
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
@@ -117,6 +126,21 @@ struct ScriptedAnswer
     // The same answer under that final status line, as it is (no CRLF).
     [[nodiscard]] ScriptedAnswer underStatusLine(const QByteArray &line) const;
     [[nodiscard]] ScriptedAnswer untilClose() const;
+    // The same answer, its body framed as it says but its end never told
+    // (no last chunk), then bytes as they are, on the wire past any
+    // framing; then the connection closes, unless flooded() goes on. Sent
+    // by a thread of the server's own, as flooded() is; not over TLS.
+    [[nodiscard]] ScriptedAnswer thenRaw(const QByteArray &bytes) const;
+    // The same answer, its end never told, then (past thenRaw()'s bytes)
+    // piece after piece as they are, piecesPerWrite of them in each write,
+    // pieces in all (-1: for as long as the client takes them), then
+    // ending as it is: a server that floods. Written by a thread of the
+    // server's own, each write sent at once (no Nagle) as fast as the
+    // client reads, whatever the test's event loop does; not through the
+    // link's rate. The connection closes once the ending went, or once the
+    // client has closed it.
+    [[nodiscard]] ScriptedAnswer flooded(const QByteArray &piece, int piecesPerWrite, qint64 pieces = -1,
+                                         const QByteArray &ending = {}) const;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 at a random port for tests. It keeps
@@ -204,6 +228,14 @@ private:
         std::optional<bool> finishWhenSent;  // the answer's end, closing or not, once unsent is out
         bool resetWhenSent = false;  // or a reset, once unsent is out
     };
+    // The writer of an answer's raw tail and flood, on a descriptor of its
+    // own for the connection (the socket's, duplicated), which it closes as
+    // it ends.
+    struct Flood
+    {
+        std::thread writer;
+        std::atomic<bool> stop{false};
+    };
     struct HeldAnswer
     {
         QPointer<QTcpSocket> socket;
@@ -230,6 +262,11 @@ private:
     // Hands the link's share of the last moments to the connections by turns.
     void pace();
     [[nodiscard]] bool closeAfterAnswer(QTcpSocket *socket) const;
+    // Hands the connection to a writer of its own for the rest of the
+    // answer: what precedes it, its raw tail and its flood.
+    void flood(QTcpSocket *socket, const QByteArray &head, const ScriptedAnswer &answer);
+    // Stops every such writer and waits for it.
+    void stopFloods();
 
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;  // kept while connections are refused
@@ -246,6 +283,7 @@ private:
     QElapsedTimer m_linkClock;
     double m_linkCredit = 0;
     int m_linkTurn = 0;
+    std::vector<std::unique_ptr<Flood>> m_floods;
 };
 
 #define LOOPBACK_VERIFY_NO_UNEXPECTED(server) \

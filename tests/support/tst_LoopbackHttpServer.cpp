@@ -256,6 +256,47 @@ private slots:
         LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
     }
 
+    // An answer whose end is never told: its body framed as it says, then
+    // raw bytes and a flood as they are, on the wire past the framing; the
+    // connection closes after the flood's ending, or goes on for as long as
+    // the client reads, and a flood without end stops when the client goes.
+    void rawTailAndFlood()
+    {
+        const ScriptedAnswer start = ScriptedAnswer::raw(200, "abc", "text/plain").chunked();
+        m_server.on("GET", "/counted", start.thenRaw("1;x").flooded("y", 3, 7, "!"));
+        m_server.on("GET", "/endless", start.flooded("z", 1000));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write("GET /counted HTTP/1.1\r\nHost: h\r\n\r\n");
+        QByteArray wire;
+        QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+        QTRY_VERIFY((wire += socket.readAll(), closed.size() == 1));
+        wire += socket.readAll();
+        QVERIFY2(wire.contains("Transfer-Encoding: chunked\r\n"), wire.constData());
+        QVERIFY2(wire.contains("Connection: close\r\n"), wire.constData());
+        QVERIFY2(wire.endsWith("\r\n\r\n3\r\nabc\r\n1;xyyyyyyy!"), wire.constData());
+
+        QTcpSocket flooded;
+        flooded.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(flooded.waitForConnected(3000));
+        flooded.write("GET /endless HTTP/1.1\r\nHost: h\r\n\r\n");
+        QByteArray endless;
+        QTRY_VERIFY_WITH_TIMEOUT((endless += flooded.readAll()).size() > 4 << 20, 10000);
+        QVERIFY(endless.contains("\r\n\r\n3\r\nabc\r\nzzzz"));
+        QVERIFY(!endless.contains("0\r\n\r\n"));
+        flooded.abort();
+        // The client gone, the server answers on.
+        m_server.on("GET", "/after", ScriptedAnswer::raw(200, "ok", "text/plain"));
+        QTcpSocket after;
+        after.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(after.waitForConnected(3000));
+        after.write("GET /after HTTP/1.1\r\nHost: h\r\n\r\n");
+        QByteArray answer;
+        QTRY_VERIFY((answer += after.readAll()).endsWith("\r\n\r\nok"));
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_server);
+    }
+
     // A slow server: the head and the first part at once, the rest part by
     // part; the answer is whole in the end.
     void answerInPartsComesOverTime()

@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMapTileFetch, "zuvel.platform.map")
 
@@ -176,8 +177,17 @@ size_t MapTileCurlFetch::bodyArrived(char *bytes, size_t size, size_t count, voi
         return CURL_WRITEFUNC_PAUSE;
     }
     self->m_body.append(bytes, qsizetype(length));
-    emit self->bytesCame();
+    // Told once a turn of the event loop, whatever curl handed over
+    // meanwhile: a chunked body comes a chunk to a call, however small.
+    if (!std::exchange(self->m_reportDue, true))
+        QMetaObject::invokeMethod(self, &MapTileCurlFetch::report, Qt::QueuedConnection);
     return length;
+}
+
+void MapTileCurlFetch::report()
+{
+    if (std::exchange(m_reportDue, false) && !m_done)
+        emit bytesCame();
 }
 
 bool MapTileCurlFetch::takeHeadLine(QByteArray line)
@@ -331,6 +341,17 @@ void MapTileCurlFetch::transferDone(CURLcode result)
 #endif
         end(End::Refused, headTooLong());
         return;
+    // A chunked body curl cannot read (a chunk's size that is no number, or
+    // none curl can hold, as 2^63; a chunk longer than it said) is no HTTP;
+    // curl tells it from a reset by its message alone ("... in
+    // chunked-encoding", or of a chunk's size in later versions).
+    case CURLE_RECV_ERROR:
+        if (QByteArrayView(m_error).contains("chunk")) {
+            end(End::Refused, QStringLiteral("whose chunks are malformed"));
+            return;
+        }
+        end(End::Failed);
+        return;
     // The network's as likely as the server's (a portal, a proxy that
     // intercepts), but its own line: else the log says only that the
     // server does not answer.
@@ -349,6 +370,9 @@ void MapTileCurlFetch::end(End end, const QString &refusal)
 {
     if (m_done)
         return;
+    // Every byte is told before the end.
+    if (std::exchange(m_reportDue, false))
+        emit bytesCame();
     m_done = true;
     finish(end, refusal);
 }

@@ -24,16 +24,18 @@ class CurlSession;
 // included, at most maximumHeadBytes and maximumHeadLines together, at most
 // maximumInterimHeads of them, each status line "HTTP/1.x NNN ..." and each
 // field well formed (none folded, one length at most). Curl inflates
-// nothing and reads a chunked body within bounds of its own; another
-// transfer coding was not asked for. Of the body the fetch holds at most
-// bufferBytes unread (and one write of curl's past it), pausing the
-// transfer until it is read. A 301, 302, 303, 307 or 308 with a Location is
-// followed as a new transfer, at most the request's
-// maximumRedirectsAllowed() times, never from https to http nor to another
-// scheme. What breaks these rules is the server's fault: the fetch ends
-// refused, saying how. A reset, an answer cut short of its announced
-// length or its last chunk, a certificate refused: failed, in passing (a
-// server's certificate refused is logged, once a session).
+// nothing and reads a chunked body within bounds of its own (one it cannot
+// read is malformed); another transfer coding was not asked for. Of the
+// body the fetch holds at most bufferBytes unread (and one write of curl's
+// past it), pausing the transfer until it is read, and tells of what came
+// once a turn of the event loop, however many pieces curl handed over
+// meanwhile. A 301, 302, 303, 307 or 308 with a Location is followed as a
+// new transfer, at most the request's maximumRedirectsAllowed() times,
+// never from https to http nor to another scheme. What breaks these rules
+// is the server's fault: the fetch ends refused, saying how. A reset, an
+// answer cut short of its announced length or its last chunk, a
+// certificate refused: failed, in passing (a server's certificate refused
+// is logged, once a session).
 class MapTileCurlFetch final : public MapTileFetch
 {
     Q_OBJECT
@@ -63,6 +65,8 @@ private:
     bool takeStatusLine(const QByteArray &line);
     bool takeField(const QByteArray &line);
     bool headEnded();
+    // Tells of the bytes that came since it last did.
+    void report();
     void transferDone(CURLcode result);
     void end(End end, const QString &refusal = {});
 
@@ -87,6 +91,7 @@ private:
     QString m_refusal;
 
     QByteArray m_body;  // came, unread
+    bool m_reportDue = false;  // bytes came that are not told yet
     bool m_paused = false;
     char m_error[CURL_ERROR_SIZE] = {};  // what curl says of a failure
 };

@@ -313,6 +313,8 @@ void MapTileLoader::readFetched(AnswerId id)
     const bool tile = it->status == 200;
     const QByteArray arrived = tile ? fetch->read(maximumTileBytes + 1 - it->body.size()) : fetch->readAll();
     m_statistics.bytesReceived += arrived.size();
+    if (!arrived.isEmpty())
+        ++m_statistics.byteReports;
     m_schedule.bytes(now(), id, arrived.size());
     if (!tile)
         return;

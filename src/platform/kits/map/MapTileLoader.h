@@ -55,6 +55,9 @@ public:
         // Answer bytes the network handed over: those read, and those still
         // unread in a reply let go.
         quint64 bytesReceived = 0;
+        // Times answer bytes were told to the schedule: once for each read
+        // of a fetch that brought any, however many pieces it held.
+        quint64 byteReports = 0;
 
         [[nodiscard]] double hitRate() const { return lookups ? double(memoryHits) / double(lookups) : 0.0; }
     };

@@ -160,11 +160,20 @@ void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
     it->received += count;
     ++it->arrivalCount;
     it->lastBytesAtMs = nowMs;
-    it->arrivals.push_back(Arrival{nowMs, it->received});
+    // Those of one millisecond are kept as one, which is all that is looked
+    // at of them: bytes in many small pieces cost no more than in one.
+    if (!it->arrivals.empty() && it->arrivals.back().atMs == nowMs)
+        it->arrivals.back().bytes = it->received;
+    else
+        it->arrivals.push_back(Arrival{nowMs, it->received});
     // Only the last arrival before the last deadline is needed of those.
     while (it->arrivals.size() > 1 && it->arrivals.at(1).atMs <= nowMs - m_settings.deadlineMs)
         it->arrivals.pop_front();
-    m_arrivals.push_back(Came{nowMs, m_bytesCame, m_arrivalsCame});
+    if (m_arrivals.empty() || m_arrivals.back().atMs != nowMs)
+        m_arrivals.push_back(Came{nowMs, m_bytesCame, m_arrivalsCame});
+    m_lastArrivals.emplace_back(nowMs, m_bytesCame);
+    if (qsizetype(m_lastArrivals.size()) > lastArrivalsKept)
+        m_lastArrivals.pop_front();
     m_bytesCame += count;
     ++m_arrivalsCame;
     while (!m_arrivals.empty() && m_arrivals.front().atMs < nowMs - 2 * m_settings.deadlineMs)
@@ -1185,14 +1194,14 @@ double MapTileSchedule::busyRate(qint64 nowMs) const
     // are kept), over the time the link was bringing them: a gap between
     // two arrivals well over the usual one is the link idle (a burst, then
     // nothing, as answers that stall leave it), and counts as the usual.
-    constexpr qsizetype looked = 128;
-    auto first = m_arrivals.cbegin();
-    if (m_arrivals.cend() - first > looked)
-        first = m_arrivals.cend() - looked;
+    constexpr qsizetype looked = lastArrivalsKept;
+    auto first = m_lastArrivals.cbegin();
+    while (first != m_lastArrivals.cend() && !m_arrivals.empty() && first->first < m_arrivals.front().atMs)
+        ++first;
     std::array<qint64, looked> gaps{};
     std::size_t count = 0;
-    for (auto it = first; it != m_arrivals.cend() && std::next(it) != m_arrivals.cend(); ++it)
-        gaps[count++] = std::next(it)->atMs - it->atMs;
+    for (auto it = first; it != m_lastArrivals.cend() && std::next(it) != m_lastArrivals.cend(); ++it)
+        gaps[count++] = std::next(it)->first - it->first;
     double rate = 0;
     if (count > 0) {
         std::array<qint64, looked> sorted = gaps;
@@ -1202,7 +1211,7 @@ double MapTileSchedule::busyRate(qint64 nowMs) const
         qint64 busy = 0;
         for (std::size_t i = 0; i < count; ++i)
             busy += std::min(gaps[i], most);
-        rate = double(m_bytesCame - std::next(first)->bytesBefore) / double(std::max<qint64>(busy, 1));
+        rate = double(m_bytesCame - std::next(first)->second) / double(std::max<qint64>(busy, 1));
     }
     m_busyRateAt = {nowMs, m_arrivalsCame};
     m_busyRate = rate;
@@ -1226,7 +1235,7 @@ qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
     // known as such once it brought a few arrivals for each answer out,
     // not from a guess made of its first bytes (a burst, then a stall).
     const qint64 byTurns = qint64(turnsOfPatience * turn);
-    const bool grounded = m_arrivals.size() >= 2 * std::max<qsizetype>(m_answers.size(), 1);
+    const bool grounded = arrivalsKept() >= 2 * std::max<qsizetype>(m_answers.size(), 1);
     const qint64 backOff = grounded && byTurns >= m_settings.deadlineMs ? backOffMs : 0;
     return std::min(m_settings.missingPauseMs,
                     std::max({draining, backOff, byTurns, qint64(1.5 * double(longest))}));

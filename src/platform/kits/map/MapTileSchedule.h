@@ -224,7 +224,7 @@ private:
         // How long the link's sharing may keep it silent, judged as its
         // silence began (see linkPatience()).
         qint64 patienceMs = 0;
-        std::deque<Arrival> arrivals;  // of the last deadline, and the one before
+        std::deque<Arrival> arrivals;  // of the last deadline, and the one before; one a millisecond
         // Its status has spoken: only its short page is still let come.
         qint64 pageUntilMs = -1;
         // Seen far slower than the server can be.
@@ -386,7 +386,8 @@ private:
     };
     std::deque<Sample> m_rates;
     // The server's bytes as they came, over the last two deadlines, with
-    // the bytes and arrivals counted up to each.
+    // the bytes and arrivals counted up to each: one for each millisecond
+    // that brought any, with the bytes and arrivals before its first.
     struct Came
     {
         qint64 atMs;
@@ -394,6 +395,15 @@ private:
         qint64 arrivalsBefore;
     };
     std::deque<Came> m_arrivals;
+    // How many arrivals those hold.
+    [[nodiscard]] qint64 arrivalsKept() const
+    {
+        return m_arrivals.empty() ? 0 : m_arrivalsCame - m_arrivals.front().arrivalsBefore;
+    }
+    // The last arrivals one by one, with the bytes before each, for the
+    // link's busy rate.
+    static constexpr qsizetype lastArrivalsKept = 128;
+    std::deque<std::pair<qint64, qint64>> m_lastArrivals;
     qint64 m_lastAskAtMs = -1;
     qint64 m_outSinceMs = 0;  // since when answers have been out without a break
     qint64 m_bytesCame = 0;
