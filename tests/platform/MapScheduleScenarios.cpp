@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -68,7 +69,7 @@ class Drive
 {
 public:
     explicit Drive(const MapTileSchedule::Settings &settings = {})
-        : schedule(memory, host, addressOf, settings)
+        : schedule(std::make_unique<MapTileSchedule>(memory, host, addressOf, settings))
     {
     }
 
@@ -86,7 +87,7 @@ public:
     };
 
     MapTileMemory memory;
-    MapTileSchedule schedule;
+    std::unique_ptr<MapTileSchedule> schedule;
     qint64 now = 0;
     qint64 wakeAt = -1;
     std::vector<Asked> asked;
@@ -96,7 +97,15 @@ public:
     QSet<AnswerId> over;  // let go or ended
     QStringList failures;
 
-    [[nodiscard]] const MapTileSchedule::Settings &settings() const { return schedule.settings(); }
+    [[nodiscard]] const MapTileSchedule::Settings &settings() const { return schedule->settings(); }
+    // The map closed (its answers let go) and another opened, on the same
+    // memory.
+    void newMap()
+    {
+        take(schedule->want(now, {}, 0));
+        schedule = std::make_unique<MapTileSchedule>(memory, host, addressOf, settings());
+        wakeAt = -1;
+    }
 
     void take(const MapTileSchedule::Actions &actions)
     {
@@ -118,7 +127,7 @@ public:
     {
         while (wakeAt >= 0 && wakeAt <= toMs) {
             now = std::max(now, wakeAt);
-            take(schedule.wake(now));
+            take(schedule->wake(now));
         }
         now = std::max(now, toMs);
     }
@@ -128,7 +137,7 @@ public:
     {
         for (qint64 t = now + everyMs; t <= toMs; t += everyMs) {
             runTo(t);
-            take(schedule.wake(now));
+            take(schedule->wake(now));
         }
         runTo(toMs);
     }
@@ -141,14 +150,14 @@ public:
                 return done();
             }
             now = std::max(now, wakeAt);
-            take(schedule.wake(now));
+            take(schedule->wake(now));
         }
         return true;
     }
     void look(const QList<MapTileId> &view, int urgent)
     {
-        take(schedule.want(now, view, urgent));
-        take(schedule.need(now, view));
+        take(schedule->want(now, view, urgent));
+        take(schedule->need(now, view));
     }
     // The answer for the tile asked last and still out; 0 for none.
     [[nodiscard]] AnswerId answerOf(const MapTileId &tile) const
@@ -161,14 +170,14 @@ public:
     }
     void head(const MapTileId &tile, int status, qint64 announced)
     {
-        take(schedule.head(now, answerOf(tile), status, announced));
+        take(schedule->head(now, answerOf(tile), status, announced));
     }
-    void bytes(const MapTileId &tile, qint64 count) { schedule.bytes(now, answerOf(tile), count); }
+    void bytes(const MapTileId &tile, qint64 count) { schedule->bytes(now, answerOf(tile), count); }
     void end(const MapTileId &tile, bool whole)
     {
         const AnswerId id = answerOf(tile);
         over.insert(id);
-        take(schedule.ended(now, id, whole));
+        take(schedule->ended(now, id, whole));
     }
     // The tile comes whole at once.
     void came(const MapTileId &tile, qint64 size)
@@ -176,7 +185,7 @@ public:
         head(tile, 200, size);
         bytes(tile, size);
         end(tile, true);
-        take(schedule.decoded(now, tile, MapTileSchedule::Decode::Usable));
+        take(schedule->decoded(now, tile, MapTileSchedule::Decode::Usable));
     }
     // A tile of 20 kB that comes in 20 ms: the server and link are quick.
     void quickTile(const MapTileId &tile)
@@ -187,7 +196,7 @@ public:
         runTo(now + 10);
         bytes(tile, 20'000);
         end(tile, true);
-        take(schedule.decoded(now, tile, MapTileSchedule::Decode::Usable));
+        take(schedule->decoded(now, tile, MapTileSchedule::Decode::Usable));
     }
 
     // When the tile was first asked for from fromMs on; -1 when it was not.
@@ -320,6 +329,42 @@ QString pauseDoublesToItsCap()
     return d.outcome();
 }
 
+// The server's verdict on a tile keeps its faults: a fault after it is
+// paused as the next in a row.
+QString verdictKeepsFaults()
+{
+    Drive d;
+    const MapTileSchedule::Settings &s = d.settings();
+    const MapTileId tile = tileAt(1);
+    int nextOther = 100;
+    QStringList steps;
+    // 503, 503, 404, 503: the pauses of faults one and two, the verdict's,
+    // and fault three's.
+    const int statuses[] = {503, 503, 404, 503};
+    const qint64 pauses[] = {s.retryPauseMs, 2 * s.retryPauseMs, s.missingPauseMs, 4 * s.retryPauseMs};
+    d.look({tile, tileAt(nextOther)}, 2);
+    for (int i = 0; i < 4; ++i) {
+        const MapTileId other = tileAt(nextOther++);
+        const qint64 askedAt = d.now;
+        d.runTo(askedAt + 100);
+        d.came(other, 1000);
+        d.runTo(askedAt + 200);
+        d.head(tile, statuses[i], 100);
+        const qint64 failedAt = d.now;
+        d.runTo(askedAt + 250);
+        d.end(tile, true);
+        d.runUntil(failedAt + 11 * minute, [&] { return d.askedAt(tile, failedAt + 1) >= 0; });
+        const qint64 again = d.askedAt(tile, failedAt + 1);
+        steps << QStringLiteral("%1: %2 ms (stated %3)").arg(statuses[i]).arg(again < 0 ? -1 : again - failedAt).arg(pauses[i]);
+        if (again - failedAt != pauses[i]) {
+            d.expect(false, QStringLiteral("asked again after %1").arg(steps.join(QStringLiteral(", "))));
+            break;
+        }
+        d.look({tile, tileAt(nextOther)}, 2);
+    }
+    return d.outcome();
+}
+
 // A tile that fails with nothing else answered waits two retry pauses at
 // most: the server may be the one failing.
 QString pauseWithNothingAnswered()
@@ -348,12 +393,13 @@ QString pauseWithNothingAnswered()
     return d.outcome();
 }
 
-// A 5xx, 408 or 429 is a failure that passes; any other status is the
-// server's verdict, asked about again after missingPauseMs.
+// Only a 200 brings a tile. A 5xx, 408 or 429 is a failure that passes;
+// any other status is the server's verdict, asked about again after
+// missingPauseMs.
 QString statusPassesOrIsAVerdict()
 {
     QStringList failures;
-    for (const int status : {500, 503, 504, 408, 429, 400, 403, 404, 410}) {
+    for (const int status : {500, 503, 504, 408, 429, 204, 206, 400, 403, 404, 410}) {
         Drive d;
         const MapTileSchedule::Settings &s = d.settings();
         const MapTileId tile = tileAt(1), other = tileAt(2);
@@ -649,6 +695,41 @@ QString patienceCapped()
     return d.outcome();
 }
 
+// A map closes while its answers come over a link with a turn of 2 s, and
+// another opens: its requests, none begun, are let go after thirty turns of
+// the link as the last map saw it (a new map has seen no arrivals of its own
+// to ground a back-off on), or TCP's back-off where the last map's answers,
+// let go as they came, may still hold the link: within a deadline of them.
+QString patienceOfANewMap()
+{
+    QStringList failures;
+    for (const qint64 after : {5 * second, minute}) {
+        SharedLink link;
+        Drive &d = link.d;
+        const qint64 deadline = d.settings().deadlineMs;
+        const qint64 every = 167;  // 8.7 kB/s: a turn of 2 s
+        link.start(12);
+        link.feed(600, 30 * second, every, 12, [](int, qint64) { return true; }, [] { return false; });
+        d.runTo(30 * second);
+        d.newMap();
+        d.runTo(30 * second + after);
+        const qint64 askedAt = d.now;
+        const QList<MapTileId> view = tilesAt(50, 12);
+        d.look(view, int(view.size()));
+        d.runUntil(askedAt + 4 * minute, [&] { return d.goneOf(view.constFirst(), askedAt) != nullptr; });
+        const Drive::Gone *g = d.goneOf(view.constFirst(), askedAt);
+        const qint64 patience = after < deadline ? 90 * second : qint64(30 * 12 * every);
+        if (!g || g->why != Why::NoAnswer || g->atMs - askedAt < qint64(0.8 * double(patience))
+            || g->atMs - askedAt > qint64(1.25 * double(patience)) + deadline / 8)
+            failures << QStringLiteral("a map opened %1 ms after the last closed, asking at %2 ms: %3; stated some %4 ms")
+                            .arg(after)
+                            .arg(askedAt)
+                            .arg(d.goneText(g))
+                            .arg(patience);
+    }
+    return failures.join(QStringLiteral("; "));
+}
+
 // On a quick link, an answer that stayed silent 15 s while the others came,
 // then came on: another silent now waits half as long again, not less and
 // not ten times as long.
@@ -850,11 +931,13 @@ QString takeoverSlowest()
 }
 
 // An answer a thirty-second of the fastest of late or quicker is no answer
-// far slower than the server can be: a tile on screen waits for the link's
+// far slower than the server can be, nor that of a tile too slow before
+// while it comes as the others do: a tile on screen waits for the link's
 // verdict rather than take it.
 QString takeoverOnlyFarSlower()
 {
     Drive d;
+    d.memory.fault(addressOf(tileAt(5)), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
     // A tile of 20 kB in 5 s: the server brought 4 B/ms.
     const MapTileId first = tileAt(100);
     d.look({first}, 1);
@@ -865,7 +948,7 @@ QString takeoverOnlyFarSlower()
         d.bytes(first, 4000);
     }
     d.end(first, true);
-    d.take(d.schedule.decoded(d.now, first, MapTileSchedule::Decode::Usable));
+    d.take(d.schedule->decoded(d.now, first, MapTileSchedule::Decode::Usable));
     const QList<MapTileId> view = tilesAt(1, 12);
     const MapTileId onScreen = tileAt(50);
     d.runTo(6000);
@@ -882,23 +965,29 @@ QString takeoverOnlyFarSlower()
     d.look(view + QList<MapTileId>{onScreen}, 13);
     const Drive::Gone *given = d.firstGone(12'000);
     d.expect(!given || given->atMs > 12'000,
-             QStringLiteral("a tile on screen waiting at 12000 ms beside answers of 150 B/s, the fastest of late 4 kB/s: %1")
+             QStringLiteral("a tile on screen waiting at 12000 ms beside answers of 150 B/s (one of a tile too slow before), "
+                            "the fastest of late 4 kB/s: %1")
                  .arg(d.goneText(given)));
     return d.outcome();
 }
 
 // Twelve answers come in segments, each its next when its turn comes: on
 // a link they all share (every everyMs one of them, in turn) or from a
-// server that sends each at a rate of its own (each every everyMs). At
-// 6000 ms eight more tiles on screen want a connection.
+// server that sends each at a rate of its own (each every everyMs; those
+// asked later, every laterEveryMs). At 6000 ms more tiles on screen want a
+// connection, and one more at moreAtMs.
 struct Experiment
 {
     Drive d;
     QList<MapTileId> first = tilesAt(1, 12), waiting = tilesAt(20, 8);
+    qint64 moreAtMs = -1;
+    qint64 laterEveryMs = 0;
     std::vector<Drive::Asked> experiment;
 
     void run(qint64 everyMs, bool shared, qint64 untilMs)
     {
+        const qint64 laterEvery = laterEveryMs > 0 ? laterEveryMs : everyMs;
+        bool more = false;
         d.look(first, int(first.size()));
         d.runTo(100);
         for (const MapTileId &tile : first)
@@ -917,11 +1006,15 @@ struct Experiment
                         experiment.push_back(a);
                 }
             }
+            if (moreAtMs >= 0 && t >= moreAtMs && !more) {
+                more = true;
+                d.look(first + waiting + QList<MapTileId>{tileAt(40)}, int(first.size() + waiting.size()) + 1);
+            }
             if (t >= 6100) {
                 for (const Drive::Asked &a : experiment) {
                     if (d.answerOf(a.ask.tile) && !nextAt.contains(a.ask.tile)) {
                         d.head(a.ask.tile, 200, 2'000'000);
-                        nextAt.insert(a.ask.tile, t + everyMs / 2);
+                        nextAt.insert(a.ask.tile, t + laterEvery / 2);
                     }
                 }
             }
@@ -941,7 +1034,7 @@ struct Experiment
             for (const MapTileId &tile : std::as_const(out)) {
                 if (nextAt.value(tile) <= t) {
                     d.bytes(tile, segment);
-                    nextAt[tile] += everyMs;
+                    nextAt[tile] += first.contains(tile) ? everyMs : laterEvery;
                 }
             }
         }
@@ -962,22 +1055,114 @@ QString experimentSharedLinkLeftToEnd()
 }
 
 // From a server that sends each answer at a rate of its own, the
-// experiment's answers bring as much again: slow answers give way to the
-// tiles waiting.
+// experiment's answers bring as much again: slow answers (all, as all are
+// about as slow) give way to the tiles waiting, each once it came a quarter
+// of a deadline (not the experiment's, slower still, just begun).
 QString experimentPerAnswerGivesWay()
 {
     Experiment e;
-    e.run(1000, false, 20 * second);  // 1.4 kB/s each
+    e.laterEveryMs = 1250;
+    e.run(1000, false, 20 * second);  // 1.4 kB/s each, those asked later 1.2 kB/s
     const Drive::Gone *g = e.d.firstGone();
     const Drive::Asked *victim = g ? e.d.askOf(g->tile) : nullptr;
     const bool taken = victim && std::any_of(e.d.asked.cbegin(), e.d.asked.cend(), [g, victim](const Drive::Asked &a) {
         return a.atMs == g->atMs && a.ask.lane == victim->ask.lane && a.ask.urgent && a.ask.tile.x >= 20;
     });
-    e.d.expect(e.experiment.size() == 6 && g && g->why == Why::HeldUp && g->atMs <= 13 * second && taken,
+    e.d.expect(e.experiment.size() == 6 && g && g->why == Why::HeldUp && g->atMs <= 13 * second && taken
+                   && e.first.contains(g->tile),
                QStringLiteral("a server that sends each answer at 1.4 kB/s: %1 asked on the experiment's lane, %2")
                    .arg(e.experiment.size())
                    .arg(e.d.goneText(g)));
     return e.d.outcome();
+}
+
+// The fastest answer judged by is that of the last minute: two minutes
+// after a quick tile, answers in bits at 300 B/s are no answers far slower
+// than the server can be.
+QString takeoverFarSlowerThanTheLastMinute()
+{
+    Drive d;
+    d.quickTile(tileAt(100));
+    const QList<MapTileId> view = tilesAt(1, 12);
+    const MapTileId onScreen = tileAt(50);
+    const qint64 askedAt = 2 * minute;
+    d.runTo(askedAt);
+    d.look(view, 12);
+    d.runTo(askedAt + 100);
+    for (const MapTileId &tile : view)
+        d.head(tile, 200, 30'000);
+    for (qint64 t = askedAt + 500; t <= askedAt + 6000; t += 500) {
+        d.runTo(t);
+        for (const MapTileId &tile : view)
+            d.bytes(tile, 150);
+    }
+    d.look(view + QList<MapTileId>{onScreen}, 13);
+    const Drive::Gone *given = d.firstGone(askedAt + 6000);
+    d.expect(!given || given->atMs > askedAt + 6000,
+             QStringLiteral("a tile on screen waiting beside answers of 300 B/s, the last quick tile two minutes before: %1")
+                 .arg(d.goneText(given)));
+    return d.outcome();
+}
+
+// An experiment of too few answers more tells nothing: it is made again
+// when a tile waits, and no answer gives way meanwhile.
+QString experimentOfTooFewTellsNothing()
+{
+    Experiment e;
+    e.waiting = {tileAt(20)};
+    e.moreAtMs = 12 * second;
+    e.run(1000, false, 13 * second);  // 1.4 kB/s each
+    const Drive::Gone *g = e.d.firstGone();
+    e.d.expect(e.experiment.size() == 1 && !g, QStringLiteral("an experiment of one answer more, from a server that sends each at "
+                                                              "1.4 kB/s, then a tile waiting at 12000 ms: %1")
+                                                   .arg(e.d.goneText(g)));
+    return e.d.outcome();
+}
+
+// What answers let go as they came had under way may fill the link unseen
+// for a while: the link is not judged then. Twelve answers share half a
+// link, the experiment's one answer the other half (too few more to tell
+// anything); as that answer is let go, a tile on screen waits.
+QString experimentNotBesideAnswersLetGo()
+{
+    Drive d;
+    const QList<MapTileId> first = tilesAt(1, 12);
+    const MapTileId added = tileAt(30), waiting = tileAt(31);
+    d.look(first, 12);
+    d.runTo(100);
+    for (const MapTileId &tile : first)
+        d.head(tile, 200, 2'000'000);
+    int next = 0;
+    bool half = false;
+    for (qint64 t = 200; t <= 16 * second; t += 48) {
+        d.runTo(t);
+        if (t >= 6000 && d.askedAt(added) < 0)
+            d.look(first + QList<MapTileId>{added}, 13);
+        if (t >= 6100 && d.answerOf(added) && d.askedAt(added) >= 0 && !half) {
+            d.head(added, 200, 2'000'000);
+            half = true;
+        }
+        if (t >= 15 * second && d.askedAt(waiting) < 0 && !d.goneOf(added)) {
+            d.look(first + QList<MapTileId>{waiting}, 13);
+            break;
+        }
+        // Every other segment to the experiment's answer.
+        if (half && d.answerOf(added) && (t / 48) % 2 == 0) {
+            d.bytes(added, segment);
+            continue;
+        }
+        d.bytes(first.at(next++ % first.size()), segment);
+    }
+    const Drive::Asked *tried = d.askOf(added);
+    const Drive::Gone *let = d.goneOf(added);
+    const Drive::Asked *now = d.askOf(waiting);
+    d.expect(tried && tried->ask.lane == d.settings().lanes && let && let->why == Why::NoLongerWanted
+                 && (!now || now->atMs > let->atMs),
+             QStringLiteral("the experiment's answer asked at %1 ms, %2; a tile on screen waiting then asked at %3 ms")
+                 .arg(tried ? tried->atMs : -1)
+                 .arg(d.goneText(let))
+                 .arg(now ? now->atMs : -1));
+    return d.outcome();
 }
 
 // Tiles fail one at a time with nothing else answered, over one connection:
@@ -1023,6 +1208,36 @@ QString awayAfterTheStatedFailures()
                             .arg(stated);
     }
     return failures.join(QStringLiteral("; "));
+}
+
+// A server whose tiles fail half the time while it answers: two failures
+// in a row with nothing answered are no news of it being away.
+QString awayCountsHowOftenTilesFailed()
+{
+    Drive d;
+    // Pairs asked together: one answered, then the other fails, alone.
+    for (int pair = 0; pair < 16; ++pair) {
+        const MapTileId good = tileAt(100 + pair), bad = tileAt(200 + pair);
+        d.runTo(pair * second);
+        d.look({good, bad}, 2);
+        d.runTo(pair * second + 100);
+        d.came(good, 1000);
+        d.runTo(pair * second + 200);
+        d.head(bad, 503, 100);
+        d.end(bad, true);
+    }
+    // Two fail together with nothing answered.
+    const QList<MapTileId> view = tilesAt(1, 2);
+    d.runTo(20 * second);
+    d.look(view, 2);
+    d.runTo(20 * second + 100);
+    for (const MapTileId &tile : view)
+        d.head(tile, 503, 100);
+    d.expect(d.newsAt(News::ServerAway) < 0,
+             QStringLiteral("half its tiles failing while it answered, two more failed with nothing answered: away at %1 ms; "
+                            "stated after six")
+                 .arg(d.newsAt(News::ServerAway)));
+    return d.outcome();
 }
 
 // The server is taken for away only once nothing asked of it is still to
@@ -1084,6 +1299,96 @@ QString awayNotCountingATileFailingAlone()
     }
     d.expect(order.size() == 3 && order.constLast() == nameOf(failedBefore) && d.newsAt(News::ServerAway) == 400,
              QStringLiteral("failed %1; away at %2 ms; 15/2/1 was known to fail alone").arg(order.join(u' ')).arg(d.newsAt(News::ServerAway)));
+    return d.outcome();
+}
+
+// A tile that failed with nothing answered, found to have failed while the
+// server answered after all, is known to fail alone: its next failure says
+// nothing of the server.
+QString awayNotCountingATileFoundFailingAlone()
+{
+    MapTileSchedule::Settings settings;
+    settings.lanes = 1;
+    settings.connectionsPerLane = 1;
+    Drive d(settings);
+    d.memory.host(host).lately = QList<bool>(32, false);
+    const QList<MapTileId> view = tilesAt(1, 3);
+    d.look(view, 3);
+    // The first fails, the second (asked after it) is answered, the third
+    // fails; the first is asked again when its pause is over, and fails.
+    d.runTo(100);
+    d.head(view.at(0), 503, 100);
+    d.runTo(150);
+    d.end(view.at(0), true);
+    d.runTo(250);
+    d.came(view.at(1), 1000);
+    d.runTo(350);
+    d.head(view.at(2), 503, 100);
+    d.runTo(400);
+    d.end(view.at(2), true);
+    d.runUntil(minute, [&] { return d.askedAt(view.at(0), 1) >= 0; });
+    const qint64 again = d.askedAt(view.at(0), 1);
+    d.runTo(again + 100);
+    d.head(view.at(0), 503, 100);
+    d.expect(again > 0 && d.newsAt(News::ServerAway) < 0,
+             QStringLiteral("the first tile, asked again at %1 ms, failed at %2 ms; away at %3 ms").arg(again).arg(again + 100).arg(d.newsAt(News::ServerAway)));
+    return d.outcome();
+}
+
+// Failures put down to the server going away are not the tile's: it is
+// put back as it was before them, and asked for as the server answers
+// again.
+QString excusedFailurePutBack()
+{
+    Drive d;
+    const MapTileSchedule::Settings &s = d.settings();
+    d.memory.host(host).lately = QList<bool>(32, false);
+    const MapTileId sent = tileAt(100), tile = tileAt(1), with = tileAt(2), other = tileAt(3);
+    d.quickTile(sent);
+    // Two faults of the tile with nothing else answered.
+    d.runTo(1000);
+    d.look({tile}, 1);
+    for (int i = 0; i < 2; ++i) {
+        const qint64 askedAt = d.now;
+        d.runTo(askedAt + 100);
+        d.head(tile, 503, 100);
+        d.end(tile, true);
+        const qint64 failedAt = d.now;
+        d.runUntil(failedAt + 2 * minute, [&] { return d.askedAt(tile, failedAt + 1) >= 0; });
+    }
+    // Its third fails with another's: the server is away.
+    d.look({tile, with}, 2);
+    const qint64 askedAt = d.now;
+    d.runTo(askedAt + 100);
+    d.head(tile, 503, 100);
+    d.head(with, 503, 100);
+    d.end(tile, true);
+    d.end(with, true);
+    const qint64 awayAt = d.newsAt(News::ServerAway);
+    if (awayAt != askedAt + 100)
+        return QStringLiteral("the tile and another failed at %1 ms: away at %2 ms").arg(askedAt + 100).arg(awayAt);
+    // Its probe is answered: the view is asked for at once, another tile
+    // with it, which is answered first; the tile fails alone.
+    d.runUntil(awayAt + minute, [&] { return d.askedAt(sent, awayAt) >= 0; });
+    d.runTo(d.now + 100);
+    d.came(sent, 1000);
+    const qint64 backAt = d.newsAt(News::ServerBack);
+    d.look({tile, with, other}, 3);
+    if (backAt != d.now || d.askedAt(tile, backAt) != backAt)
+        return QStringLiteral("the server back at %1 ms; the tile asked at %2 ms").arg(backAt).arg(d.askedAt(tile, awayAt));
+    d.runTo(backAt + 100);
+    d.came(other, 1000);
+    d.runTo(backAt + 200);
+    d.head(tile, 503, 100);
+    d.end(tile, true);
+    const qint64 failedAt = d.now;
+    d.runUntil(failedAt + 11 * minute, [&] { return d.askedAt(tile, failedAt + 1) >= 0; });
+    const qint64 again = d.askedAt(tile, failedAt + 1);
+    d.expect(again - failedAt == s.retryPauseMs,
+             QStringLiteral("its faults since the server last answered put down to the server, its next: asked again after %1 "
+                            "ms; stated %2 ms")
+                 .arg(again < 0 ? -1 : again - failedAt)
+                 .arg(s.retryPauseMs));
     return d.outcome();
 }
 
@@ -1171,7 +1476,7 @@ QString probePaceAndTile()
     // The network is back: a few at once, the tile it sent first.
     d.runTo(freshAt + 10);
     const qint64 backAt = d.now;
-    d.take(d.schedule.networkBack(backAt));
+    d.take(d.schedule->networkBack(backAt));
     const QList<MapTileId> few = d.askedBetween(backAt, backAt);
     d.expect(few.size() == 3 && few.constFirst() == sent,
              QStringLiteral("the network back at %1 ms: %2 asked").arg(backAt).arg(few.size()));
@@ -1274,6 +1579,7 @@ QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
     return {
         {QStringLiteral("pause-doubles-to-its-cap"), pauseDoublesToItsCap},
         {QStringLiteral("pause-with-nothing-answered"), pauseWithNothingAnswered},
+        {QStringLiteral("verdict-keeps-faults"), verdictKeepsFaults},
         {QStringLiteral("status-passes-or-is-a-verdict"), statusPassesOrIsAVerdict},
         {QStringLiteral("unbegun-let-go-at-its-deadline"), unbegunLetGoAtItsDeadline},
         {QStringLiteral("stalled-after-its-deadline"), stalledAfterItsDeadline},
@@ -1282,18 +1588,25 @@ QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
         {QStringLiteral("patience-of-thirty-turns"), patienceOfThirtyTurns},
         {QStringLiteral("patience-a-back-off-at-least"), patienceABackOffAtLeast},
         {QStringLiteral("patience-capped"), patienceCapped},
+        {QStringLiteral("patience-of-a-new-map"), patienceOfANewMap},
         {QStringLiteral("patience-half-again-a-silence"), patienceHalfAgainASilence},
         {QStringLiteral("patience-held-from-its-start"), patienceHeldFromItsStart},
         {QStringLiteral("stopped-answer-gives-way-after-its-patience"), stoppedAnswerGivesWayAfterItsPatience},
         {QStringLiteral("queue-order"), queueOrder},
         {QStringLiteral("takeover-slowest"), takeoverSlowest},
         {QStringLiteral("takeover-only-far-slower"), takeoverOnlyFarSlower},
+        {QStringLiteral("takeover-far-slower-than-the-last-minute"), takeoverFarSlowerThanTheLastMinute},
         {QStringLiteral("experiment-shared-link-left-to-end"), experimentSharedLinkLeftToEnd},
         {QStringLiteral("experiment-per-answer-gives-way"), experimentPerAnswerGivesWay},
+        {QStringLiteral("experiment-of-too-few-tells-nothing"), experimentOfTooFewTellsNothing},
+        {QStringLiteral("experiment-not-beside-answers-let-go"), experimentNotBesideAnswersLetGo},
         {QStringLiteral("away-after-the-stated-failures"), awayAfterTheStatedFailures},
         {QStringLiteral("away-waits-for-answers-to-come"), awayWaitsForAnswersToCome},
+        {QStringLiteral("away-counts-how-often-tiles-failed"), awayCountsHowOftenTilesFailed},
         {QStringLiteral("away-not-counting-a-tile-failing-alone"), awayNotCountingATileFailingAlone},
         {QStringLiteral("away-not-while-it-answers"), awayNotWhileItAnswers},
+        {QStringLiteral("away-not-counting-a-tile-found-failing-alone"), awayNotCountingATileFoundFailingAlone},
+        {QStringLiteral("excused-failure-put-back"), excusedFailurePutBack},
         {QStringLiteral("probe-pace-and-tile"), probePaceAndTile},
         {QStringLiteral("probe-any-status-after-silence"), probeAnyStatusAfterSilence},
         {QStringLiteral("asked-again-after-a-silence"), askedAgainAfterASilence},
