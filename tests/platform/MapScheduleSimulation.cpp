@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
+#include <QVarLengthArray>
 #include <QStringList>
 
 #include <algorithm>
@@ -1219,8 +1220,8 @@ void MapScheduleSimulation::told(Call call, const std::function<MapTileSchedule:
     const LinkMemory before = linkMemory();
     const MapTileSchedule::Actions actions = tell();
     const qsizetype outAfter = call.outBefore - (gone ? 1 : 0) - actions.letGo.size() + actions.asks.size();
-    call.patienceMost = patienceMost(std::max(call.outBefore, outAfter), before, linkMemory(), !actions.asks.isEmpty());
     call.turnMost = turnMost(std::max(call.outBefore, outAfter), before, linkMemory(), !actions.asks.isEmpty());
+    call.patienceMost = patienceMost(call.turnMost);
     call.actions = &actions;
     const bool back = actions.news.contains(MapTileSchedule::News::ServerBack);
     // Someone looks again, or the network is back: the probe goes at once.
@@ -1272,10 +1273,10 @@ void MapScheduleSimulation::bytesTold(AnswerId id, qint64 count)
     answer.body += count;
     answer.bodyArrivals.emplace_back(m_nowMs, answer.body);
     while (answer.bodyArrivals.size() > 1 && answer.bodyArrivals.at(1).first <= m_nowMs - deadline)
-        answer.bodyArrivals.pop_front();
+        answer.bodyArrivals.removeFirst();
     const LinkMemory memory = linkMemory();
     m_schedule->bytes(m_nowMs, id, count);
-    const qint64 most = patienceMost(qsizetype(m_answers.size()), memory, memory, false);
+    const qint64 most = patienceMost(turnMost(qsizetype(m_answers.size()), memory, memory, false));
     const qint64 patience = m_schedule->patienceOf(id);
     if (patience > most + 1 || patience > missingPause)
         fail(QStringLiteral("the patience of %1 as its bytes came is %2 ms; at most %3 ms as stated")
@@ -1295,11 +1296,15 @@ MapScheduleSimulation::LinkMemory MapScheduleSimulation::linkMemory() const
 
 double MapScheduleSimulation::fastestSeen() const
 {
+    if (m_seen.fastestAt == std::pair{m_nowMs, m_seen.rates.size()})
+        return m_seen.fastest;
     double best = 0;
     for (const auto &[atMs, bytesPerMs] : m_seen.rates) {
         if (atMs > m_nowMs - 3 * deadline)
             best = std::max(best, bytesPerMs);
     }
+    m_seen.fastestAt = {m_nowMs, m_seen.rates.size()};
+    m_seen.fastest = best;
     return best;
 }
 
@@ -1356,9 +1361,8 @@ double MapScheduleSimulation::turnMost(qsizetype out, const LinkMemory &before, 
     return turn;
 }
 
-qint64 MapScheduleSimulation::patienceMost(qsizetype out, const LinkMemory &before, const LinkMemory &after, bool asks)
+qint64 MapScheduleSimulation::patienceMost(double turn)
 {
-    const double turn = turnMost(out, before, after, asks);
     qint64 draining = 0;
     m_drains.erase(std::remove_if(m_drains.begin(), m_drains.end(), [this](const auto &d) { return d.first <= m_nowMs; }),
                    m_drains.end());
@@ -1402,7 +1406,7 @@ MapTileMemory::TileState MapScheduleSimulation::standingOf(const MapTileId &tile
     return m_memory.standing(addressOfTile(tile), m_nowMs);
 }
 
-bool MapScheduleSimulation::waitsForConnection(const MapTileId &tile, bool away, const QSet<MapTileId> &asked)
+bool MapScheduleSimulation::waitsForConnection(const MapTileId &tile, bool away, const QVarLengthArray<MapTileId, 32> &asked)
 {
     if (asked.contains(tile) || (m_decoding && tile == m_decodingTile) || !m_schedule->holds(tile))
         return false;
@@ -1410,12 +1414,12 @@ bool MapScheduleSimulation::waitsForConnection(const MapTileId &tile, bool away,
     return standing.untilMs == 0 && (!away || (standing.faults == 0 && !standing.withServer && !standing.verdict));
 }
 
-QSet<MapTileId> MapScheduleSimulation::askedTiles() const
+QVarLengthArray<MapTileId, 32> MapScheduleSimulation::askedTiles() const
 {
-    QSet<MapTileId> asked;
+    QVarLengthArray<MapTileId, 32> asked;
     for (const auto &[id, answer] : m_answers) {
         if (!isPage(answer))
-            asked.insert(answer.tile);
+            asked.append(answer.tile);
     }
     return asked;
 }
@@ -1437,7 +1441,7 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
     using Why = MapTileSchedule::Why;
     Call &call = *m_call;
     const MapTileSchedule::Actions &actions = *call.actions;
-    const QString what = QStringLiteral("%1, asked %2 ms ago").arg(nameOf(answer.tile)).arg(m_nowMs - answer.askedAtMs);
+    const auto what = [this, &answer] { return QStringLiteral("%1, asked %2 ms ago").arg(nameOf(answer.tile)).arg(m_nowMs - answer.askedAtMs); };
     const qint64 silence = m_nowMs - answer.silentSinceMs;
     const qint64 mostPatience = std::max({deadline, answer.patience, answer.patienceMost, call.patienceMost});
     const bool onScreenTakes = std::any_of(actions.asks.cbegin(), actions.asks.cend(), [&answer](const auto &ask) {
@@ -1449,35 +1453,35 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
     switch (why) {
     case Why::NoAnswer:
         if (answer.headTold)
-            fail(QStringLiteral("%1: begun, let go as no answer").arg(what));
+            fail(QStringLiteral("%1: begun, let go as no answer").arg(what()));
         else if (silence < std::max(deadline, answer.patience))
-            fail(QStringLiteral("%1: let go as no answer; its deadline %2 ms, its patience %3 ms").arg(what).arg(deadline).arg(answer.patience));
+            fail(QStringLiteral("%1: let go as no answer; its deadline %2 ms, its patience %3 ms").arg(what()).arg(deadline).arg(answer.patience));
         else if (silence > mostPatience)
-            fail(QStringLiteral("%1: kept unbegun past its deadline and its patience, at most %2 ms as stated").arg(what).arg(mostPatience));
+            fail(QStringLiteral("%1: kept unbegun past its deadline and its patience, at most %2 ms as stated").arg(what()).arg(mostPatience));
         call.failures.push_back({answer, Call::Fault::Passing});
         break;
     case Why::Stalled:
         if (!carriesTile(answer))
-            fail(QStringLiteral("%1: let go as stalled, not carrying a tile").arg(what));
+            fail(QStringLiteral("%1: let go as stalled, not carrying a tile").arg(what()));
         else if (silence < std::max(deadline / 4, answer.patience))
             fail(QStringLiteral("%1: stalled after %2 ms of silence; its patience %3 ms, and a quarter deadline at least")
-                     .arg(what)
+                     .arg(what())
                      .arg(silence)
                      .arg(answer.patience));
         else if (silence < deadline && !onScreenTakes)
             fail(QStringLiteral("%1: stalled after %2 ms of silence, less than a deadline, and no tile on screen took its connection")
-                     .arg(what)
+                     .arg(what())
                      .arg(silence));
         else if (silence > mostPatience)
             fail(QStringLiteral("%1: kept silent %2 ms, past its deadline and its patience, at most %3 ms as stated")
-                     .arg(what)
+                     .arg(what())
                      .arg(silence)
                      .arg(mostPatience));
         if (silence < deadline) {
             // Given to a tile on screen: the slowest first, one that stopped
             // before any.
             if (call.lastVictimRate > 0)
-                fail(QStringLiteral("%1: stopped, given to a tile on screen after an answer still coming").arg(what));
+                fail(QStringLiteral("%1: stopped, given to a tile on screen after an answer still coming").arg(what()));
             call.lastVictimRate = 0;
             call.takeover = true;
         }
@@ -1490,7 +1494,7 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
             || brought * 1000 > qint64(appSettings().minimumBytesPerSecond) * deadline + 1000)
             fail(QStringLiteral("%1: let go as a trickle %2 ms after its head, its last bytes %3 ms ago, having brought %4 B "
                                 "over the last deadline; a trickle brings fewer than %5 B/s over a deadline")
-                     .arg(what)
+                     .arg(what())
                      .arg(window)
                      .arg(silence)
                      .arg(brought)
@@ -1505,16 +1509,16 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
                                              : std::numeric_limits<double>::infinity();
         const qint64 out = m_nowMs - answer.askedAtMs;
         if (!carriesTile(answer) || answer.probe)
-            fail(QStringLiteral("%1: given to a tile on screen, not carrying a tile or a probe").arg(what));
+            fail(QStringLiteral("%1: given to a tile on screen, not carrying a tile or a probe").arg(what()));
         else if (out < deadline / 8 || toDone < 0.999 * double(deadline) / 4)
-            fail(QStringLiteral("%1: given to a tile on screen out %2 ms, %3 ms from its end").arg(what).arg(out).arg(qint64(toDone)));
+            fail(QStringLiteral("%1: given to a tile on screen out %2 ms, %3 ms from its end").arg(what()).arg(out).arg(qint64(toDone)));
         else if (m_nowMs - answer.headAtMs < deadline / 4 && !answer.slowBefore)
-            fail(QStringLiteral("%1: given to a tile on screen %2 ms after its head").arg(what).arg(m_nowMs - answer.headAtMs));
+            fail(QStringLiteral("%1: given to a tile on screen %2 ms after its head").arg(what()).arg(m_nowMs - answer.headAtMs));
         else if (!onScreenTakes)
-            fail(QStringLiteral("%1: held up, and no tile on screen took its connection").arg(what));
+            fail(QStringLiteral("%1: held up, and no tile on screen took its connection").arg(what()));
         else if (bytesPerMs < call.lastVictimRate * (1 - 1e-9))
             fail(QStringLiteral("%1: given to a tile on screen at %2 B/s after one at %3 B/s: the slowest go first")
-                     .arg(what)
+                     .arg(what())
                      .arg(bytesPerMs * 1000)
                      .arg(call.lastVictimRate * 1000));
         call.lastVictimRate = bytesPerMs;
@@ -1524,26 +1528,26 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
     }
     case Why::PageNotAtOnce:
         if (!isPage(answer))
-            fail(QStringLiteral("%1: let go as a failure's page, not being one").arg(what));
+            fail(QStringLiteral("%1: let go as a failure's page, not being one").arg(what()));
         else if (call.what == Call::What::Head && call.answer == id) {
             if (answer.announced >= 0 && answer.announced <= appSettings().shortPageBytes)
-                fail(QStringLiteral("%1: a failure's page of %2 B let go at once").arg(what).arg(answer.announced));
+                fail(QStringLiteral("%1: a failure's page of %2 B let go at once").arg(what()).arg(answer.announced));
         } else if (m_nowMs - answer.headAtMs < std::max<qint64>(deadline / 16, 1)) {
-            fail(QStringLiteral("%1: a failure's page let go %2 ms after its head").arg(what).arg(m_nowMs - answer.headAtMs));
+            fail(QStringLiteral("%1: a failure's page let go %2 ms after its head").arg(what()).arg(m_nowMs - answer.headAtMs));
         }
         break;
     case Why::AskedAgain:
         if (answer.headTold) {
-            fail(QStringLiteral("%1: begun, asked again").arg(what));
+            fail(QStringLiteral("%1: begun, asked again").arg(what()));
         } else if (call.awayBefore) {
             if (!actions.news.contains(MapTileSchedule::News::ServerBack) || answer.probe
                 || answer.askedAtMs >= call.told.askedAtMs)
-                fail(QStringLiteral("%1: asked again while the server was away").arg(what));
+                fail(QStringLiteral("%1: asked again while the server was away").arg(what()));
         } else if (call.what != Call::What::Head && call.what != Call::What::Refused) {
-            fail(QStringLiteral("%1: asked again with nothing answered").arg(what));
+            fail(QStringLiteral("%1: asked again with nothing answered").arg(what()));
         } else if (call.told.askedAtMs - answer.askedAtMs < std::max(deadline / 4, answer.patience)) {
             fail(QStringLiteral("%1: asked again as one asked %2 ms after it was answered; its patience %3 ms")
-                     .arg(what)
+                     .arg(what())
                      .arg(call.told.askedAtMs - answer.askedAtMs)
                      .arg(answer.patience));
         } else {
@@ -1558,12 +1562,12 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
             }
             silent = silent || m_nowMs - last >= deadline / 4;
             if (!silent)
-                fail(QStringLiteral("%1: asked again though the link brought bytes all along").arg(what));
+                fail(QStringLiteral("%1: asked again though the link brought bytes all along").arg(what()));
         }
         break;
     case Why::NoLongerWanted:
         if (call.what != Call::What::Want || !call.wanted || call.wanted->contains(answer.tile) || isPage(answer))
-            fail(QStringLiteral("%1: let go as no longer wanted").arg(what));
+            fail(QStringLiteral("%1: let go as no longer wanted").arg(what()));
         if (answer.probe && call.awayBefore && m_memory.isAway(host) && !answer.headTold && m_probesOut > 0
             && --m_probesOut == 0)
             m_probeDueAtMs = std::max(m_nowMs, std::exchange(m_probeOutSinceMs, -1) + pace);
@@ -1808,7 +1812,7 @@ void MapScheduleSimulation::checkQueue(const Call &call, const MapTileSchedule::
         return std::pair<int, qsizetype>{(at < m_view.urgent ? 0 : 3) + (standing.slow ? 2 : standing.faults > 0 ? 1 : 0), at};
     };
     std::vector<std::pair<std::pair<int, qsizetype>, bool>> waiting;  // rank, on screen
-    const QSet<MapTileId> asked = askedTiles();
+    const QVarLengthArray<MapTileId, 32> asked = askedTiles();
     for (qsizetype at = 0; at < m_view.tiles.size(); ++at) {
         if (waitsForConnection(m_view.tiles.at(at), false, asked))
             waiting.push_back({rankOf(at), at < m_view.urgent});
@@ -1837,7 +1841,7 @@ void MapScheduleSimulation::checkSettled()
     if (free0 <= 0 && free1 <= 0)
         return;
     const bool away = m_memory.isAway(host);
-    const QSet<MapTileId> asked = askedTiles();
+    const QVarLengthArray<MapTileId, 32> asked = askedTiles();
     for (qsizetype at = 0; at < m_view.tiles.size(); ++at) {
         const bool onScreen = at < m_view.urgent;
         if (!onScreen && free0 <= 0)

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <deque>
 #include <functional>
@@ -148,7 +149,7 @@ private:
         // bytes).
         qint64 headAtMs = -1;
         qint64 body = 0;
-        std::deque<std::pair<qint64, qint64>> bodyArrivals;
+        QList<std::pair<qint64, qint64>> bodyArrivals;  // (a list: an answer is copied often, and most have none)
         qint64 silentSinceMs = 0;
         // The patience the schedule says its silence called for as it
         // began, and the most the stated patience was since.
@@ -199,6 +200,8 @@ private:
         qint64 lastAskMs = -1;
         qint64 lastCameMs = -1;
         bool any = false;
+        mutable std::pair<qint64, std::size_t> fastestAt{-1, 0};  // the time and rates the fastest is of
+        mutable double fastest = 0;
     };
     struct LinkMemory
     {
@@ -270,17 +273,16 @@ private:
     void told(Call call, const std::function<MapTileSchedule::Actions()> &tell);
     void bytesTold(AnswerId id, qint64 count);
     [[nodiscard]] LinkMemory linkMemory() const;
-    // The most any answer's patience may be now, as stated: thirty turns
-    // (a turn no longer than the answers out times the largest arrival
-    // lately, over the fastest a tile came or what the memory says the link
-    // brings), or half as long again as any silence of late, or the time
-    // TCP backs a connection off where thirty turns are past a deadline;
-    // while the link serves; what answers let go may still hold it;
-    // missingPauseMs at most.
-    [[nodiscard]] qint64 patienceMost(qsizetype out, const LinkMemory &before, const LinkMemory &after, bool asks);
-    // The longest a turn of the link may be now, as stated; 0 while the
-    // link is silent, infinite when nothing bounds it.
+    // The longest a turn of the link may be now, as stated: the answers out
+    // times the largest arrival lately, over the fastest a tile came or what
+    // the memory says the link brings; 0 while the link is silent, infinite
+    // when nothing bounds it.
     [[nodiscard]] double turnMost(qsizetype out, const LinkMemory &before, const LinkMemory &after, bool asks) const;
+    // The most any answer's patience may be now, as stated: thirty turns, or
+    // half as long again as any silence of late, or the time TCP backs a
+    // connection off where thirty turns are past a deadline, while the link
+    // serves; what answers let go may still hold it; missingPauseMs at most.
+    [[nodiscard]] qint64 patienceMost(double turn);
     [[nodiscard]] double fastestSeen() const;
     [[nodiscard]] qint64 longestSilence();
     void noteSilenceOf(const Answer &answer);
@@ -291,9 +293,9 @@ private:
     [[nodiscard]] MapTileMemory::TileState standingOf(const MapTileId &tile);
     // Whether the tile waits for a connection of the schedule: needed, not
     // asked for, not paused, and (its server away) never tried.
-    [[nodiscard]] bool waitsForConnection(const MapTileId &tile, bool away, const QSet<MapTileId> &asked);
+    [[nodiscard]] bool waitsForConnection(const MapTileId &tile, bool away, const QVarLengthArray<MapTileId, 32> &asked);
     // The tiles with a request out (not a failure's page).
-    [[nodiscard]] QSet<MapTileId> askedTiles() const;
+    [[nodiscard]] QVarLengthArray<MapTileId, 32> askedTiles() const;
     [[nodiscard]] static int statedFailuresForAway(const QList<bool> &lately);
     void checkLetGo(AnswerId id, const Answer &answer, MapTileSchedule::Why why);
     void checkAfter(const Call &call, const MapTileSchedule::Actions &actions);
