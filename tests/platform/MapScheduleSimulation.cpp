@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
+#include <QVarLengthArray>
 #include <QStringList>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ constexpr qint64 missingPause = 10 * minute;
 // TCP may leave a connection of a slow link silent for minutes while the
 // others come; one silent this long may be given up as stalled.
 constexpr qint64 longSilenceMs = 90 * second;
+// What the schedule lets a slow link's silences reach, whatever its turn,
+// as TCP backs a connection off for each loss.
+constexpr qint64 tcpBackOffMs = 90 * second;
 
 const QString host = QStringLiteral("http://tiles.test");
 
@@ -386,7 +390,9 @@ QString MapScheduleSimulation::run()
         while (nextStep < m_steps.size() && m_steps[nextStep].atMs <= m_nowMs && m_failure.isEmpty())
             act(m_steps[nextStep++]);
         if (m_wakeAtMs >= 0 && m_wakeAtMs <= m_nowMs && m_failure.isEmpty())
-            apply(m_schedule->wake(m_nowMs));
+            told(Call{Call::What::Wake}, [this] { return m_schedule->wake(m_nowMs); });
+        if (m_failure.isEmpty() && m_unsettled)
+            checkSettled();
     }
     if (m_failure.isEmpty()) {
         m_nowMs = std::max(m_nowMs, m_endMs);
@@ -438,7 +444,11 @@ void MapScheduleSimulation::act(const Step &step)
         tell(QStringLiteral("looks at %1 tiles at %2/%3/%4").arg(view.urgent).arg(step.z).arg(step.x).arg(step.y));
         m_view = view;
         trackFailing();
-        apply(m_schedule->want(m_nowMs, view.tiles, view.urgent));
+        Call want{Call::What::Want};
+        want.wanted = &m_view.tiles;
+        want.lookedAgain = !m_wantsTiles && !view.tiles.isEmpty();
+        told(want, [this] { return m_schedule->want(m_nowMs, m_view.tiles, m_view.urgent); });
+        m_wantsTiles = !view.tiles.isEmpty();
         // As the disk says it lacks them, all at once.
         QList<MapTileId> needed;
         for (const MapTileId &tile : std::as_const(view.tiles)) {
@@ -446,7 +456,7 @@ void MapScheduleSimulation::act(const Step &step)
                 needed.append(tile);
         }
         if (!needed.isEmpty())
-            apply(m_schedule->need(m_nowMs, needed));
+            told(Call{Call::What::Need}, [this, &needed] { return m_schedule->need(m_nowMs, needed); });
         startWaits();
         break;
     }
@@ -455,22 +465,32 @@ void MapScheduleSimulation::act(const Step &step)
         m_view = {};
         trackFailing();
         m_waiting.clear();
-        apply(m_schedule->want(m_nowMs, {}, 0));
+        {
+            Call want{Call::What::Want};
+            want.wanted = &m_view.tiles;
+            told(want, [this] { return m_schedule->want(m_nowMs, {}, 0); });
+        }
+        m_wantsTiles = false;
         break;
     case Step::What::NewMap: {
         tell(QStringLiteral("opens a new map"));
         // The old map's answers go with it; the connections left idle are
         // the network access's, and stay.
-        const MapTileSchedule::Actions gone = m_schedule->want(m_nowMs, {}, 0);
-        for (const MapTileSchedule::LetGo &letGo : gone.letGo)
-            this->letGo(letGo.answer, letGo.why);
+        const QList<MapTileId> none;
+        Call want{Call::What::Want};
+        want.wanted = &none;
+        told(want, [this] { return m_schedule->want(m_nowMs, {}, 0); });
         m_schedule = std::make_unique<MapTileSchedule>(m_memory, host, addressOf, appSettings());
         m_wakeAtMs = -1;
+        m_seen = {};
+        m_wantsTiles = false;
         break;
     }
     case Step::What::NetworkBack:
         tell(QStringLiteral("hears the network is back"));
-        apply(m_schedule->networkBack(m_nowMs));
+        Call back{Call::What::NetworkBack};
+        back.lookedAgain = true;
+        told(back, [this] { return m_schedule->networkBack(m_nowMs); });
         break;
     }
 }
@@ -546,6 +566,10 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
         if (news == MapTileSchedule::News::ServerAway) {
             tell(QStringLiteral("takes the server for away"));
             m_awayFromMs = m_nowMs;
+            // Its first probe a retry pause after.
+            m_probesOut = 0;
+            m_probeOutSinceMs = -1;
+            m_probeDueAtMs = m_nowMs + pace;
             m_asksWhileAway = 0;
             m_personWhileAway = 0;
             if (!m_server.outageWithin(m_nowMs - 2 * deadline, m_nowMs)) {
@@ -577,6 +601,22 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
             }
         } else {
             tell(QStringLiteral("hears the server again"));
+            // Requests that went out into its silence are asked again: none
+            // asked before the one it answered is still waited for, but its
+            // probes.
+            if (m_call && m_call->awayBefore) {
+                for (const auto &[id, answer] : m_answers) {
+                    if (!answer.headTold && !answer.probe && answer.askedAtMs < m_call->told.askedAtMs)
+                        fail(QStringLiteral("the server back, the request for %1 asked %2 ms before the one it answered "
+                                            "is still waited for")
+                                 .arg(nameOf(answer.tile))
+                                 .arg(m_call->told.askedAtMs - answer.askedAtMs));
+                }
+            }
+            for (auto &[id, answer] : m_answers)
+                answer.probe = false;
+            m_probesOut = 0;
+            m_probeOutSinceMs = -1;
             checkAwayCost();
             m_awayFromMs = -1;
             m_lastAwayAtMs = m_nowMs;
@@ -594,6 +634,8 @@ void MapScheduleSimulation::letGo(AnswerId id, MapTileSchedule::Why why)
     if (it == m_answers.end())
         return;
     const Answer answer = it->second;
+    if (m_call)
+        checkLetGo(id, answer, why);
     m_answers.erase(it);
     const qint64 body = std::max<qint64>(answer.received - answer.headBytes, 0);
     tell(QStringLiteral("lets %1 go (%2), %3 bytes in").arg(nameOf(answer.tile), QLatin1StringView(nameOf(why))).arg(body));
@@ -723,6 +765,26 @@ void MapScheduleSimulation::send(const MapTileSchedule::Ask &ask)
     answer.lane = ask.lane;
     answer.askedAtMs = m_nowMs;
     answer.lastCameAtMs = m_nowMs;
+    answer.silentSinceMs = m_nowMs;
+    m_seen.lastAskMs = m_nowMs;
+    {
+        const MapTileMemory::TileState standing = standingOf(ask.tile);
+        answer.slowBefore = standing.slow;
+        // A server away is asked for what it sent lately, or for tiles that
+        // failed: its probe, a retry pause after it went away, two after the
+        // last failed, or at once when someone looks again.
+        if (m_memory.isAway(host) && (m_had.contains(ask.tile) || standing.faults > 0 || standing.withServer)) {
+            answer.probe = true;
+            if (m_nowMs < m_probeDueAtMs)
+                fail(QStringLiteral("a probe for %1 asked at %2 ms; the next was due at %3 ms")
+                         .arg(nameOf(ask.tile))
+                         .arg(m_nowMs)
+                         .arg(m_probeDueAtMs));
+            ++m_probesOut;
+            if (m_probeOutSinceMs < 0)
+                m_probeOutSinceMs = m_nowMs;
+        }
+    }
     // An idle connection of the lane, else a new one.
     Connection connection = 0;
     for (auto it = m_channels.begin(); it != m_channels.end();) {
@@ -887,20 +949,26 @@ void MapScheduleSimulation::came(AnswerId id, qint64 bytes)
             // Refused as its head comes: the fetch is dropped.
             noteFailure(answer);
             const Connection connection = answer.connection;
+            Call refused{Call::What::Refused, id, answer};
             m_answers.erase(it);
             m_link->clientAbort(connection, m_nowMs);
             m_channels.erase(connection);
-            apply(m_schedule->refused(m_nowMs, id));
+            told(refused, [this, id] { return m_schedule->refused(m_nowMs, id); });
             return;
         }
-        apply(m_schedule->head(m_nowMs, id, answer.status, answer.announced));
+        Call head{Call::What::Head, id, answer};
+        noteSilenceOf(answer);
+        answer.headAtMs = m_nowMs;
+        answer.silentSinceMs = m_nowMs;
+        told(head, [this, id, &answer] { return m_schedule->head(m_nowMs, id, answer.status, answer.announced); });
         it = m_answers.find(id);
         if (it == m_answers.end())
             return;
+        it->second.probe = false;
     }
     if (rest > 0) {
         it->second.received += rest;
-        m_schedule->bytes(m_nowMs, id, rest);
+        bytesTold(id, rest);
     }
     if (it->second.received >= it->second.headBytes + it->second.bodyBytes)
         whole(id);
@@ -917,10 +985,27 @@ void MapScheduleSimulation::whole(AnswerId id)
         channel->second.answer = 0;
         channel->second.idleSinceMs = m_nowMs;
     }
-    apply(m_schedule->ended(m_nowMs, id, true));
+    if (answer.status == 200) {
+        // What the schedule keeps of how fast tiles came.
+        m_seen.rates.emplace_back(m_nowMs, double(answer.body) / double(std::max<qint64>(m_nowMs - answer.askedAtMs, 1)));
+        while (!m_seen.rates.empty() && (m_seen.rates.front().first <= m_nowMs - 3 * deadline || m_seen.rates.size() > 64))
+            m_seen.rates.pop_front();
+    }
+    Call ended{Call::What::Ended, id, answer};
+    ended.whole = true;
+    // Being decoded meanwhile.
+    m_decoding = answer.status == 200;
+    m_decodingTile = answer.tile;
+    told(ended, [this, id] { return m_schedule->ended(m_nowMs, id, true); });
+    m_decoding = false;
     if (answer.status != 200)
         return;
     m_had.insert(answer.tile);
+    m_faultsSince.remove(answer.tile);
+    m_cameLately.removeAll(answer.tile);
+    m_cameLately.append(answer.tile);
+    if (m_cameLately.size() > 8)
+        m_cameLately.removeFirst();
     if (const auto waiting = m_waiting.find(answer.tile); waiting != m_waiting.end()) {
         const qint64 waited = m_nowMs - waiting->sinceMs;
         m_figures.longestGoodWaitMs = std::max(m_figures.longestGoodWaitMs, waited);
@@ -933,7 +1018,9 @@ void MapScheduleSimulation::whole(AnswerId id)
                      .arg(most));
         m_waiting.erase(waiting);
     }
-    apply(m_schedule->decoded(m_nowMs, answer.tile, MapTileSchedule::Decode::Usable));
+    told(Call{Call::What::Decoded}, [this, &answer] {
+        return m_schedule->decoded(m_nowMs, answer.tile, MapTileSchedule::Decode::Usable);
+    });
 }
 
 void MapScheduleSimulation::connectionLost(Connection connection)
@@ -948,8 +1035,9 @@ void MapScheduleSimulation::connectionLost(Connection connection)
         return;
     tell(QStringLiteral("the connection of %1 failed").arg(nameOf(answer->second.tile)));
     noteFailure(answer->second);
+    Call ended{Call::What::Ended, id, answer->second};
     m_answers.erase(answer);
-    apply(m_schedule->ended(m_nowMs, id, false));
+    told(ended, [this, id] { return m_schedule->ended(m_nowMs, id, false); });
 }
 
 void MapScheduleSimulation::failedToConnect(Connection connection, qint64)
@@ -1116,4 +1204,652 @@ MapScheduleSimulation::Outcome MapScheduleSimulation::runMixes(quint64 first, qu
         return a.section(u' ', 1, 1).toULongLong() < b.section(u' ', 1, 1).toULongLong();
     });
     return outcome;
+}
+
+// The checks of the rules the schedule's header states, each where it acts:
+// every answer it lets go and every one it keeps, every tile's pause, every
+// taking of the server for away, every ask.
+
+void MapScheduleSimulation::told(Call call, const std::function<MapTileSchedule::Actions()> &tell)
+{
+    const MapTileMemory::Host *known = m_memory.findHost(host);
+    call.awayBefore = known && known->away;
+    call.silentAwayBefore = known && known->away && known->awayBySilence;
+    const bool gone = call.what == Call::What::Ended || call.what == Call::What::Refused;
+    call.outBefore = qsizetype(m_answers.size()) + (gone ? 1 : 0);
+    const LinkMemory before = linkMemory();
+    const MapTileSchedule::Actions actions = tell();
+    const qsizetype outAfter = call.outBefore - (gone ? 1 : 0) - actions.letGo.size() + actions.asks.size();
+    call.turnMost = turnMost(std::max(call.outBefore, outAfter), before, linkMemory(), !actions.asks.isEmpty());
+    call.patienceMost = patienceMost(call.turnMost);
+    call.actions = &actions;
+    const bool back = actions.news.contains(MapTileSchedule::News::ServerBack);
+    // Someone looks again, or the network is back: the probe goes at once.
+    if (call.lookedAgain && call.awayBefore)
+        m_probeDueAtMs = std::min(m_probeDueAtMs, m_nowMs);
+    // A probe answered with a failure, or failed before its head: the next
+    // two retry pauses after the last of them.
+    if (call.awayBefore && !back && call.told.probe
+        && (call.what == Call::What::Head || (call.what == Call::What::Ended && !call.told.headTold))
+        && m_probesOut > 0 && --m_probesOut == 0) {
+        m_probeDueAtMs = m_nowMs + 2 * pace;
+        m_probeOutSinceMs = -1;
+    }
+    // What failed with no answer let go.
+    if (call.what == Call::What::Head && call.told.status != 200)
+        call.failures.push_back({call.told, call.told.status >= 500 || call.told.status == 408 || call.told.status == 429
+                                                ? Call::Fault::Passing
+                                                : Call::Fault::Verdict});
+    else if (call.what == Call::What::Refused)
+        call.failures.push_back({call.told, Call::Fault::Verdict});
+    else if (call.what == Call::What::Ended && !call.whole && !isPage(call.told))
+        call.failures.push_back({call.told, Call::Fault::Passing});
+    Call *const outer = m_call;
+    m_call = &call;
+    apply(actions);
+    checkAfter(call, actions);
+    m_call = outer;
+    m_unsettled = true;
+}
+
+void MapScheduleSimulation::bytesTold(AnswerId id, qint64 count)
+{
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end())
+        return;
+    Answer &answer = it->second;
+    noteSilenceOf(answer);
+    // As the schedule keeps its arrivals.
+    m_seen.any = true;
+    m_seen.lastCameMs = m_nowMs;
+    while (!m_seen.largest.empty() && m_seen.largest.back().second <= count)
+        m_seen.largest.pop_back();
+    m_seen.largest.emplace_back(m_nowMs, count);
+    while (m_seen.largest.front().first < m_nowMs - 2 * deadline)
+        m_seen.largest.pop_front();
+    m_seen.arrivals.push_back(m_nowMs);
+    while (m_seen.arrivals.front() < m_nowMs - 2 * deadline)
+        m_seen.arrivals.pop_front();
+    answer.body += count;
+    answer.bodyArrivals.emplace_back(m_nowMs, answer.body);
+    while (answer.bodyArrivals.size() > 1 && answer.bodyArrivals.at(1).first <= m_nowMs - deadline)
+        answer.bodyArrivals.removeFirst();
+    const LinkMemory memory = linkMemory();
+    m_schedule->bytes(m_nowMs, id, count);
+    const qint64 most = patienceMost(turnMost(qsizetype(m_answers.size()), memory, memory, false));
+    const qint64 patience = m_schedule->patienceOf(id);
+    if (patience > most + 1 || patience > missingPause)
+        fail(QStringLiteral("the patience of %1 as its bytes came is %2 ms; at most %3 ms as stated")
+                 .arg(nameOf(answer.tile))
+                 .arg(patience)
+                 .arg(std::min(most, missingPause)));
+    answer.patience = patience;
+    answer.patienceMost = most;
+    answer.silentSinceMs = m_nowMs;
+}
+
+MapScheduleSimulation::LinkMemory MapScheduleSimulation::linkMemory() const
+{
+    const MapTileMemory::Host *known = m_memory.findHost(host);
+    return known ? LinkMemory{known->linkSeenAtMs, known->linkBytesPerMs, known->linkArrivalBytes} : LinkMemory{};
+}
+
+double MapScheduleSimulation::fastestSeen() const
+{
+    if (m_seen.fastestAt == std::pair{m_nowMs, m_seen.rates.size()})
+        return m_seen.fastest;
+    double best = 0;
+    for (const auto &[atMs, bytesPerMs] : m_seen.rates) {
+        if (atMs > m_nowMs - 3 * deadline)
+            best = std::max(best, bytesPerMs);
+    }
+    m_seen.fastestAt = {m_nowMs, m_seen.rates.size()};
+    m_seen.fastest = best;
+    return best;
+}
+
+qint64 MapScheduleSimulation::longestSilence()
+{
+    while (!m_silences.empty() && m_silences.front().first <= m_nowMs - 5 * minute)
+        m_silences.pop_front();
+    return m_silences.empty() ? 0 : m_silences.front().second;
+}
+
+void MapScheduleSimulation::noteSilenceOf(const Answer &answer)
+{
+    // Every silence that ended, a superset of those the schedule keeps
+    // (those while the link brought the others' bytes).
+    const qint64 silence = m_nowMs - answer.silentSinceMs;
+    if (silence < deadline / 8)
+        return;
+    while (!m_silences.empty() && m_silences.back().second <= silence)
+        m_silences.pop_back();
+    m_silences.emplace_back(m_nowMs, silence);
+}
+
+double MapScheduleSimulation::turnMost(qsizetype out, const LinkMemory &before, const LinkMemory &after, bool asks) const
+{
+    const auto fresh = [this](const LinkMemory &memory) {
+        return memory.seenAtMs >= 0 && m_nowMs - memory.seenAtMs < MapTileMemory::faultMemoryMs && memory.bytesPerMs > 0;
+    };
+    const double answers = double(std::max<qsizetype>(out, 1));
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    double turn = 0;
+    if (!m_seen.any) {
+        // Nothing came to this map yet: the link as a map last saw it.
+        double capacity = unbounded, size = 0;
+        for (const LinkMemory &memory : {before, after}) {
+            if (fresh(memory)) {
+                capacity = std::min(capacity, memory.bytesPerMs);
+                size = std::max(size, memory.arrivalBytes);
+            }
+        }
+        turn = capacity < unbounded ? answers * size / capacity : 0;
+    } else {
+        // The link brings at least what the fastest tile of late did alone,
+        // or the memory said all through the call.
+        double capacity = fastestSeen();
+        if (fresh(before) && fresh(after))
+            capacity = std::max(capacity, std::min(before.bytesPerMs, after.bytesPerMs));
+        const double size = double(m_seen.largest.front().second);
+        turn = capacity > 0 ? answers * size / capacity : unbounded;
+    }
+    // A link silent for some turns serves no one in turn.
+    const qint64 lastMs = std::max(m_seen.lastCameMs, asks ? m_nowMs : m_seen.lastAskMs);
+    if (turn < unbounded && double(m_nowMs - lastMs) > std::max(double(deadline / 4), 4 * turn))
+        turn = 0;
+    return turn;
+}
+
+qint64 MapScheduleSimulation::patienceMost(double turn)
+{
+    qint64 draining = 0;
+    m_drains.erase(std::remove_if(m_drains.begin(), m_drains.end(), [this](const auto &d) { return d.first <= m_nowMs; }),
+                   m_drains.end());
+    for (const auto &[untilMs, patience] : m_drains)
+        draining = std::max(draining, patience);
+    if (turn <= 0)
+        return draining;
+    const double byTurns = 30 * turn;
+    const double most = std::max({double(draining), byTurns, byTurns >= double(deadline) ? double(tcpBackOffMs) : 0.0,
+                                  1.5 * double(longestSilence())});
+    return qint64(std::min(double(missingPause), most)) + 1;
+}
+
+double MapScheduleSimulation::rateOf(const Answer &answer, qint64 nowMs)
+{
+    const qint64 window = std::clamp<qint64>(nowMs - (answer.headTold ? answer.headAtMs : answer.askedAtMs), 1, deadline);
+    qint64 before = 0;
+    for (const auto &[atMs, body] : answer.bodyArrivals) {
+        if (atMs > nowMs - window)
+            break;
+        before = body;
+    }
+    return double(answer.body - before) / double(window);
+}
+
+bool MapScheduleSimulation::carriesTile(const Answer &answer) const
+{
+    return answer.headTold && answer.status == 200;
+}
+
+const QString &MapScheduleSimulation::addressOfTile(const MapTileId &tile)
+{
+    auto it = m_addresses.find(tile);
+    if (it == m_addresses.end())
+        it = m_addresses.insert(tile, addressOf(tile));
+    return *it;
+}
+
+MapTileMemory::TileState MapScheduleSimulation::standingOf(const MapTileId &tile)
+{
+    return m_memory.standing(addressOfTile(tile), m_nowMs);
+}
+
+bool MapScheduleSimulation::waitsForConnection(const MapTileId &tile, bool away, const QVarLengthArray<MapTileId, 32> &asked)
+{
+    if (asked.contains(tile) || (m_decoding && tile == m_decodingTile) || !m_schedule->holds(tile))
+        return false;
+    const MapTileMemory::TileState standing = standingOf(tile);
+    return standing.untilMs == 0 && (!away || (standing.faults == 0 && !standing.withServer && !standing.verdict));
+}
+
+QVarLengthArray<MapTileId, 32> MapScheduleSimulation::askedTiles() const
+{
+    QVarLengthArray<MapTileId, 32> asked;
+    for (const auto &[id, answer] : m_answers) {
+        if (!isPage(answer))
+            asked.append(answer.tile);
+    }
+    return asked;
+}
+
+int MapScheduleSimulation::statedFailuresForAway(const QList<bool> &lately)
+{
+    // As many in a row as would be as unlikely as one in fifty, by how often
+    // its tiles failed while it answered: two at least, 24 at most.
+    const auto failed = std::count(lately.cbegin(), lately.cend(), true);
+    const double share = double(failed + 1) / double(lately.size() + 2);
+    int count = 2;
+    while (count < 24 && std::pow(share, count) > 1.0 / 50)
+        ++count;
+    return count;
+}
+
+void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTileSchedule::Why why)
+{
+    using Why = MapTileSchedule::Why;
+    Call &call = *m_call;
+    const MapTileSchedule::Actions &actions = *call.actions;
+    const auto what = [this, &answer] { return QStringLiteral("%1, asked %2 ms ago").arg(nameOf(answer.tile)).arg(m_nowMs - answer.askedAtMs); };
+    const qint64 silence = m_nowMs - answer.silentSinceMs;
+    const qint64 mostPatience = std::max({deadline, answer.patience, answer.patienceMost, call.patienceMost});
+    const bool onScreenTakes = std::any_of(actions.asks.cbegin(), actions.asks.cend(), [&answer](const auto &ask) {
+        return ask.lane == answer.lane && ask.urgent;
+    });
+    // What the link may still carry of an answer let go as it came.
+    if (carriesTile(answer) && answer.body > 0)
+        m_drains.emplace_back(m_nowMs + std::min(call.patienceMost, deadline), call.patienceMost);
+    switch (why) {
+    case Why::NoAnswer:
+        if (answer.headTold)
+            fail(QStringLiteral("%1: begun, let go as no answer").arg(what()));
+        else if (silence < std::max(deadline, answer.patience))
+            fail(QStringLiteral("%1: let go as no answer; its deadline %2 ms, its patience %3 ms").arg(what()).arg(deadline).arg(answer.patience));
+        else if (silence > mostPatience)
+            fail(QStringLiteral("%1: kept unbegun past its deadline and its patience, at most %2 ms as stated").arg(what()).arg(mostPatience));
+        call.failures.push_back({answer, Call::Fault::Passing});
+        break;
+    case Why::Stalled:
+        if (!carriesTile(answer))
+            fail(QStringLiteral("%1: let go as stalled, not carrying a tile").arg(what()));
+        else if (silence < std::max(deadline / 4, answer.patience))
+            fail(QStringLiteral("%1: stalled after %2 ms of silence; its patience %3 ms, and a quarter deadline at least")
+                     .arg(what())
+                     .arg(silence)
+                     .arg(answer.patience));
+        else if (silence < deadline && !onScreenTakes)
+            fail(QStringLiteral("%1: stalled after %2 ms of silence, less than a deadline, and no tile on screen took its connection")
+                     .arg(what())
+                     .arg(silence));
+        else if (silence > mostPatience)
+            fail(QStringLiteral("%1: kept silent %2 ms, past its deadline and its patience, at most %3 ms as stated")
+                     .arg(what())
+                     .arg(silence)
+                     .arg(mostPatience));
+        if (silence < deadline) {
+            // Given to a tile on screen: the slowest first, one that stopped
+            // before any.
+            if (call.lastVictimRate > 0)
+                fail(QStringLiteral("%1: stopped, given to a tile on screen after an answer still coming").arg(what()));
+            call.lastVictimRate = 0;
+            call.takeover = true;
+        }
+        call.failures.push_back({answer, Call::Fault::Passing});
+        break;
+    case Why::Trickled: {
+        const qint64 window = m_nowMs - answer.headAtMs;
+        const qint64 brought = qint64(std::llround(rateOf(answer, m_nowMs) * double(deadline)));
+        if (!carriesTile(answer) || window < deadline || silence >= deadline / 4
+            || brought * 1000 > qint64(appSettings().minimumBytesPerSecond) * deadline + 1000)
+            fail(QStringLiteral("%1: let go as a trickle %2 ms after its head, its last bytes %3 ms ago, having brought %4 B "
+                                "over the last deadline; a trickle brings fewer than %5 B/s over a deadline")
+                     .arg(what())
+                     .arg(window)
+                     .arg(silence)
+                     .arg(brought)
+                     .arg(appSettings().minimumBytesPerSecond));
+        call.failures.push_back({answer, Call::Fault::Slow});
+        break;
+    }
+    case Why::HeldUp: {
+        const double bytesPerMs = rateOf(answer, m_nowMs);
+        const qint64 whole = answer.announced >= 0 ? answer.announced : appSettings().maximumTileBytes;
+        const double toDone = bytesPerMs > 0 ? double(std::max<qint64>(whole - answer.body, 1)) / bytesPerMs
+                                             : std::numeric_limits<double>::infinity();
+        const qint64 out = m_nowMs - answer.askedAtMs;
+        if (!carriesTile(answer) || answer.probe)
+            fail(QStringLiteral("%1: given to a tile on screen, not carrying a tile or a probe").arg(what()));
+        else if (out < deadline / 8 || toDone < 0.999 * double(deadline) / 4)
+            fail(QStringLiteral("%1: given to a tile on screen out %2 ms, %3 ms from its end").arg(what()).arg(out).arg(qint64(toDone)));
+        else if (m_nowMs - answer.headAtMs < deadline / 4 && !answer.slowBefore)
+            fail(QStringLiteral("%1: given to a tile on screen %2 ms after its head").arg(what()).arg(m_nowMs - answer.headAtMs));
+        else if (!onScreenTakes)
+            fail(QStringLiteral("%1: held up, and no tile on screen took its connection").arg(what()));
+        else if (bytesPerMs < call.lastVictimRate * (1 - 1e-9))
+            fail(QStringLiteral("%1: given to a tile on screen at %2 B/s after one at %3 B/s: the slowest go first")
+                     .arg(what())
+                     .arg(bytesPerMs * 1000)
+                     .arg(call.lastVictimRate * 1000));
+        call.lastVictimRate = bytesPerMs;
+        call.takeover = true;
+        call.failures.push_back({answer, Call::Fault::Slow});
+        break;
+    }
+    case Why::PageNotAtOnce:
+        if (!isPage(answer))
+            fail(QStringLiteral("%1: let go as a failure's page, not being one").arg(what()));
+        else if (call.what == Call::What::Head && call.answer == id) {
+            if (answer.announced >= 0 && answer.announced <= appSettings().shortPageBytes)
+                fail(QStringLiteral("%1: a failure's page of %2 B let go at once").arg(what()).arg(answer.announced));
+        } else if (m_nowMs - answer.headAtMs < std::max<qint64>(deadline / 16, 1)) {
+            fail(QStringLiteral("%1: a failure's page let go %2 ms after its head").arg(what()).arg(m_nowMs - answer.headAtMs));
+        }
+        break;
+    case Why::AskedAgain:
+        if (answer.headTold) {
+            fail(QStringLiteral("%1: begun, asked again").arg(what()));
+        } else if (call.awayBefore) {
+            if (!actions.news.contains(MapTileSchedule::News::ServerBack) || answer.probe
+                || answer.askedAtMs >= call.told.askedAtMs)
+                fail(QStringLiteral("%1: asked again while the server was away").arg(what()));
+        } else if (call.what != Call::What::Head && call.what != Call::What::Refused) {
+            fail(QStringLiteral("%1: asked again with nothing answered").arg(what()));
+        } else if (call.told.askedAtMs - answer.askedAtMs < std::max(deadline / 4, answer.patience)) {
+            fail(QStringLiteral("%1: asked again as one asked %2 ms after it was answered; its patience %3 ms")
+                     .arg(what())
+                     .arg(call.told.askedAtMs - answer.askedAtMs)
+                     .arg(answer.patience));
+        } else {
+            // Only where the link went silent meanwhile.
+            qint64 last = std::max(answer.askedAtMs, m_nowMs - 2 * deadline);
+            bool silent = false;
+            for (const qint64 at : m_seen.arrivals) {
+                if (at < last)
+                    continue;
+                silent = silent || at - last >= deadline / 4;
+                last = at;
+            }
+            silent = silent || m_nowMs - last >= deadline / 4;
+            if (!silent)
+                fail(QStringLiteral("%1: asked again though the link brought bytes all along").arg(what()));
+        }
+        break;
+    case Why::NoLongerWanted:
+        if (call.what != Call::What::Want || !call.wanted || call.wanted->contains(answer.tile) || isPage(answer))
+            fail(QStringLiteral("%1: let go as no longer wanted").arg(what()));
+        if (answer.probe && call.awayBefore && m_memory.isAway(host) && !answer.headTold && m_probesOut > 0
+            && --m_probesOut == 0)
+            m_probeDueAtMs = std::max(m_nowMs, std::exchange(m_probeOutSinceMs, -1) + pace);
+        break;
+    }
+    if (why == Why::NoAnswer && answer.probe && call.awayBefore && m_memory.isAway(host) && m_probesOut > 0
+        && --m_probesOut == 0) {
+        m_probeDueAtMs = m_nowMs + 2 * pace;
+        m_probeOutSinceMs = -1;
+    }
+}
+
+void MapScheduleSimulation::checkAfter(const Call &call, const MapTileSchedule::Actions &actions)
+{
+    // Each answer kept: its patience as stated, and none kept past it; a
+    // trickle let go; a failure's page let come a moment only.
+    for (auto &[id, answer] : m_answers) {
+        const qint64 patience = m_schedule->patienceOf(id);
+        if (patience < 0)
+            fail(QStringLiteral("the schedule no longer follows the answer for %1, never let go").arg(nameOf(answer.tile)));
+        if (patience != answer.patience) {
+            if (patience > call.patienceMost || patience > missingPause)
+                fail(QStringLiteral("the patience of %1 is %2 ms; at most %3 ms as stated")
+                         .arg(nameOf(answer.tile))
+                         .arg(patience)
+                         .arg(std::min(call.patienceMost, missingPause)));
+            answer.patience = patience;
+        }
+        // Since its silence began: as it was asked, its head, or its last bytes.
+        const bool headNow = call.what == Call::What::Head && id == call.answer;
+        answer.patienceMost = headNow ? call.patienceMost : std::max(answer.patienceMost, call.patienceMost);
+        if (isPage(answer)) {
+            if (answer.announced < 0 || answer.announced > appSettings().shortPageBytes
+                || m_nowMs - answer.headAtMs >= std::max<qint64>(deadline / 16, 1))
+                fail(QStringLiteral("the failure's page of %1 (%2 B) kept %3 ms after its head")
+                         .arg(nameOf(answer.tile))
+                         .arg(answer.announced)
+                         .arg(m_nowMs - answer.headAtMs));
+            continue;
+        }
+        const qint64 silence = m_nowMs - answer.silentSinceMs;
+        if (silence >= std::max({deadline, answer.patience, call.patienceMost}))
+            fail(QStringLiteral("%1, %2 by %3 ms, kept past its deadline and its patience (%4 ms; at most %5 ms as stated)")
+                     .arg(nameOf(answer.tile), answer.headTold ? QStringLiteral("silent") : QStringLiteral("not begun"))
+                     .arg(silence)
+                     .arg(answer.patience)
+                     .arg(call.patienceMost));
+        if (carriesTile(answer) && m_nowMs - answer.headAtMs >= deadline && silence < deadline / 4) {
+            const qint64 brought = qint64(std::llround(rateOf(answer, m_nowMs) * double(deadline)));
+            if (brought * 1000 < qint64(appSettings().minimumBytesPerSecond) * deadline - 1000)
+                fail(QStringLiteral("%1 kept, its bytes still coming, %2 B over the last deadline: fewer than %3 B/s")
+                         .arg(nameOf(answer.tile))
+                         .arg(brought)
+                         .arg(appSettings().minimumBytesPerSecond));
+        }
+    }
+    checkFailures(call);
+    checkAway(call, actions);
+    checkProbes(call, actions);
+    checkQueue(call, actions);
+    checkLostRequests(call, actions);
+}
+
+void MapScheduleSimulation::checkLostRequests(const Call &call, const MapTileSchedule::Actions &actions)
+{
+    // A request still unanswered when one asked well after it is answered,
+    // the link silent meanwhile by any measure of its turns, is asked again.
+    const int status = call.told.status;
+    const bool answered = (call.what == Call::What::Head && !(status >= 500 || status == 408 || status == 429))
+                          || call.what == Call::What::Refused;
+    if (!answered || call.awayBefore || m_memory.isAway(host) || actions.news.contains(MapTileSchedule::News::ServerBack)
+        || !(call.turnMost < std::numeric_limits<double>::infinity()))
+        return;
+    const qint64 gap = std::max<qint64>(deadline / 4, qint64(std::ceil(4 * call.turnMost)));
+    for (const auto &[id, answer] : m_answers) {
+        if (answer.headTold || answer.probe || call.told.askedAtMs - answer.askedAtMs < std::max(deadline / 4, answer.patience))
+            continue;
+        qint64 last = std::max(answer.askedAtMs, m_nowMs - 2 * deadline);
+        bool silent = false;
+        for (const qint64 at : m_seen.arrivals) {
+            if (at < last)
+                continue;
+            silent = silent || at - last >= gap;
+            last = at;
+        }
+        if (silent || m_nowMs - last >= gap)
+            fail(QStringLiteral("%1, asked %2 ms before one answered now, the link silent for %3 ms or more meanwhile, "
+                                "is not asked again")
+                     .arg(nameOf(answer.tile))
+                     .arg(call.told.askedAtMs - answer.askedAtMs)
+                     .arg(gap));
+    }
+}
+
+void MapScheduleSimulation::checkFailures(const Call &call)
+{
+    const qint64 retry = appSettings().retryPauseMs;
+    for (const Call::Failure &failure : call.failures) {
+        const MapTileId &tile = failure.answer.tile;
+        if (failure.fault != Call::Fault::Verdict)
+            ++m_faultsSince[tile];
+        m_lastFailure.insert(tile, LastFailure{failure.answer.askedAtMs, m_nowMs,
+                                               failure.answer.headTold && failure.answer.status == 200});
+        // A failure while the server is away is its own, not the tile's.
+        if (call.awayBefore)
+            continue;
+        const MapTileMemory::TileState kept = m_memory.state(addressOfTile(tile));
+        // Put down to the server, taken for away in this call.
+        if (kept.withServer)
+            continue;
+        const qint64 pause = kept.untilMs - m_nowMs;
+        if (failure.fault == Call::Fault::Verdict) {
+            if (!kept.verdict || pause != missingPause)
+                fail(QStringLiteral("the server's verdict on %1: paused %2 ms; stated %3 ms").arg(nameOf(tile)).arg(pause).arg(missingPause));
+            continue;
+        }
+        // The retry pause, twice as long with each further fault in a row,
+        // at most missingPauseMs where it failed alone, else two retry pauses.
+        const int faults = kept.faults;
+        const qint64 doubled = retry << std::clamp(faults - 1, 0, 30);
+        const qint64 alone = std::min(missingPause, doubled), notAlone = std::min(2 * retry, doubled);
+        const bool slow = failure.fault == Call::Fault::Slow;
+        const bool right = slow ? kept.alone && kept.slow && pause == alone
+                                : !kept.slow && (kept.alone ? pause == alone || pause == notAlone : pause == notAlone);
+        if (faults < 1 || faults > m_faultsSince.value(tile) || !right)
+            fail(QStringLiteral("%1 failed (%2): paused %3 ms after %4 faults in a row (%5 seen), %6; stated %7 ms")
+                     .arg(nameOf(tile), slow ? QStringLiteral("too slow") : QStringLiteral("in passing"))
+                     .arg(pause)
+                     .arg(faults)
+                     .arg(m_faultsSince.value(tile))
+                     .arg(kept.alone ? QStringLiteral("alone") : QStringLiteral("with nothing else answered"))
+                     .arg(slow || kept.alone ? alone : notAlone));
+        if (slow)
+            continue;
+        // Alone: the server answered what was asked as late, or, for an
+        // answer that stopped, others came on well after it.
+        const Answer &failed = failure.answer;
+        bool answered = false;
+        if (failed.headTold && failed.status == 200) {
+            answered = std::any_of(m_answers.cbegin(), m_answers.cend(), [&failed](const auto &other) {
+                return other.second.headTold && other.second.headAtMs < failed.silentSinceMs
+                       && other.second.silentSinceMs > failed.silentSinceMs + deadline / 4;
+            });
+        } else {
+            answered = std::any_of(m_answered.cbegin(), m_answered.cend(),
+                                   [&failed](const auto &a) { return a.first >= failed.askedAtMs; });
+        }
+        if (answered && !kept.alone)
+            fail(QStringLiteral("%1 failed while the server answered others, not taken to fail alone").arg(nameOf(tile)));
+    }
+}
+
+void MapScheduleSimulation::checkAway(const Call &call, const MapTileSchedule::Actions &actions)
+{
+    if (call.what == Call::What::Bytes)
+        return;
+    const MapTileMemory::Host *known = m_memory.findHost(host);
+    if (!known)
+        return;
+    const bool wentAway = actions.news.contains(MapTileSchedule::News::ServerAway);
+    const bool back = actions.news.contains(MapTileSchedule::News::ServerBack);
+    // Those asked in this call were asked after it was looked at.
+    const auto allBegun = [this](bool askedNow) {
+        return std::all_of(m_answers.cbegin(), m_answers.cend(), [this, askedNow](const auto &a) {
+            return a.second.headTold || (askedNow && a.second.askedAtMs == m_nowMs);
+        });
+    };
+    if (wentAway) {
+        // Only while it answers nothing: tiles failed with nothing asked as
+        // late answered, none known to fail alone, as many in a row as the
+        // stated count, and nothing asked of it still to come.
+        if (!allBegun(true))
+            fail(QStringLiteral("the server taken for away with a request to it still to be answered"));
+        QList<MapTileId> excused;
+        for (auto it = m_lastFailure.cbegin(); it != m_lastFailure.cend(); ++it) {
+            const MapTileMemory::TileState kept = m_memory.state(addressOfTile(it.key()));
+            if (kept.withServer && kept.excusedAtMs == m_nowMs)
+                excused.append(it.key());
+        }
+        const int stated = statedFailuresForAway(known->lately);
+        if (!call.takeover && excused.size() < stated)
+            fail(QStringLiteral("the server taken for away after %1 failures in a row; stated %2").arg(excused.size()).arg(stated));
+        for (const MapTileId &tile : std::as_const(excused)) {
+            const MapTileMemory::TileState kept = m_memory.state(addressOfTile(tile));
+            if (kept.faults > 0 && kept.alone && kept.untilMs > m_nowMs - MapTileMemory::faultMemoryMs)
+                fail(QStringLiteral("the server taken for away on the failure of %1, known to fail alone").arg(nameOf(tile)));
+            // (One whose bytes stopped is the server's as far as others
+            // came on no more after it.)
+            const LastFailure last = m_lastFailure.value(tile);
+            if (!last.stopped && std::any_of(m_answered.cbegin(), m_answered.cend(), [&last](const auto &a) { return a.first >= last.askedAtMs; }))
+                fail(QStringLiteral("the server taken for away on the failure of %1, though it answered a request asked as late")
+                         .arg(nameOf(tile)));
+        }
+    }
+    if (call.awayBefore && !back) {
+        // Anything it answers brings it back; where it went in silence, any
+        // status its probe comes with.
+        const int status = call.told.status;
+        const bool answers = (call.what == Call::What::Head && !(status >= 500 || status == 408 || status == 429))
+                             || call.what == Call::What::Refused;
+        if (answers || (call.what == Call::What::Head && call.silentAwayBefore && call.told.probe))
+            fail(QStringLiteral("the server away answered %1 with a %2, and is not back").arg(nameOf(call.told.tile)).arg(status));
+    }
+    // As soon as the stated count of failures in a row allows.
+    if (!known->away && !call.takeover && allBegun(false)
+        && known->failedSinceAnswer.size() >= statedFailuresForAway(known->lately))
+        fail(QStringLiteral("%1 failures in a row with nothing answered and nothing to come, and the server not taken for away")
+                 .arg(known->failedSinceAnswer.size()));
+}
+
+void MapScheduleSimulation::checkProbes(const Call &call, const MapTileSchedule::Actions &actions)
+{
+    // A probe asks first for a tile the server sent lately.
+    const auto probe = std::find_if(actions.asks.cbegin(), actions.asks.cend(), [this](const MapTileSchedule::Ask &ask) {
+        const auto it = m_answers.find(ask.answer);
+        return it != m_answers.end() && it->second.probe;
+    });
+    if (probe == actions.asks.cend() || call.what == Call::What::Bytes)
+        return;
+    for (auto it = m_cameLately.crbegin(); it != m_cameLately.crend(); ++it) {
+        const MapTileId &tile = *it;
+        // Asked before this call, and still out.
+        const bool out = std::any_of(m_answers.cbegin(), m_answers.cend(), [&tile, &actions](const auto &a) {
+            return a.second.tile == tile && std::none_of(actions.asks.cbegin(), actions.asks.cend(), [&a](const auto &ask) {
+                       return ask.answer == a.first;
+                   });
+        });
+        if (out)
+            continue;
+        if (!(probe->tile == tile))
+            fail(QStringLiteral("a probe asked first for %1, not for %2, which the server sent lately").arg(nameOf(probe->tile), nameOf(tile)));
+        return;
+    }
+}
+
+void MapScheduleSimulation::checkQueue(const Call &call, const MapTileSchedule::Actions &actions)
+{
+    if (actions.asks.isEmpty() || call.awayBefore || m_memory.isAway(host))
+        return;
+    const auto rankOf = [this](qsizetype at) {
+        const MapTileMemory::TileState standing = standingOf(m_view.tiles.at(at));
+        return std::pair<int, qsizetype>{(at < m_view.urgent ? 0 : 3) + (standing.slow ? 2 : standing.faults > 0 ? 1 : 0), at};
+    };
+    std::vector<std::pair<std::pair<int, qsizetype>, bool>> waiting;  // rank, on screen
+    const QVarLengthArray<MapTileId, 32> asked = askedTiles();
+    for (qsizetype at = 0; at < m_view.tiles.size(); ++at) {
+        if (waitsForConnection(m_view.tiles.at(at), false, asked))
+            waiting.push_back({rankOf(at), at < m_view.urgent});
+    }
+    if (waiting.empty())
+        return;
+    for (const MapTileSchedule::Ask &ask : actions.asks) {
+        const qsizetype at = m_view.tiles.indexOf(ask.tile);
+        if (ask.lane >= lanes || at < 0)
+            continue;
+        const auto rank = rankOf(at);
+        for (const auto &[other, onScreen] : waiting) {
+            if ((onScreen || ask.lane == 0) && other < rank)
+                fail(QStringLiteral("%1 asked for while %2 waits, before it in the queue")
+                         .arg(nameOf(ask.tile), nameOf(m_view.tiles.at(other.second))));
+        }
+    }
+}
+
+void MapScheduleSimulation::checkSettled()
+{
+    // Each request goes out at once: no tile the schedule needs waits while
+    // a lane it may take has a connection free.
+    m_unsettled = false;
+    const int free0 = connections - channelsOn(0), free1 = connections - channelsOn(1);
+    if (free0 <= 0 && free1 <= 0)
+        return;
+    const bool away = m_memory.isAway(host);
+    const QVarLengthArray<MapTileId, 32> asked = askedTiles();
+    for (qsizetype at = 0; at < m_view.tiles.size(); ++at) {
+        const bool onScreen = at < m_view.urgent;
+        if (!onScreen && free0 <= 0)
+            continue;
+        const MapTileId &tile = m_view.tiles.at(at);
+        if (!m_had.contains(tile) && waitsForConnection(tile, away, asked)) {
+            fail(QStringLiteral("%1 waits with a connection free on its lane").arg(nameOf(tile)));
+            return;
+        }
+    }
 }

@@ -9,7 +9,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -140,6 +143,71 @@ private:
         qint64 received = 0;
         qint64 lastCameAtMs = 0;  // or when it was asked
         bool headTold = false;
+        // As the schedule was told it: when its head came, its bytes since
+        // (those of the last deadline and the one before, with the count
+        // by then), and when its silence began (asked, its head, its last
+        // bytes).
+        qint64 headAtMs = -1;
+        qint64 body = 0;
+        QList<std::pair<qint64, qint64>> bodyArrivals;  // (a list: an answer is copied often, and most have none)
+        qint64 silentSinceMs = 0;
+        // The patience the schedule says its silence called for as it
+        // began, and the most the stated patience was since.
+        qint64 patience = -1;
+        qint64 patienceMost = 0;
+        bool probe = false;       // asked of a server away, for its return
+        bool slowBefore = false;  // its tile's last fault, as it was asked, was a slow answer
+    };
+    // What the schedule was told in the call being checked, and how things
+    // stood as it was.
+    struct Call
+    {
+        enum class What { Want, Need, Head, Bytes, Ended, Refused, Decoded, Wake, NetworkBack };
+        enum class Fault { Passing, Slow, Verdict };
+        struct Failure
+        {
+            Answer answer;
+            Fault fault;
+        };
+        What what = What::Wake;
+        AnswerId answer = 0;
+        Answer told{};  // the answer it was told of, as the simulation had it
+        bool whole = false;                          // of an end
+        const QList<MapTileId> *wanted = nullptr;    // of a want
+        bool awayBefore = false;
+        bool silentAwayBefore = false;
+        bool lookedAgain = false;  // a view after none, or the network back
+        qsizetype outBefore = 0;
+        // The most the patience of any answer may be in this call, as
+        // stated.
+        qint64 patienceMost = 0;
+        double turnMost = 0;
+        const MapTileSchedule::Actions *actions = nullptr;
+        // The answers given to a tile on screen so far, and the rate of the
+        // last (0 for one that stopped).
+        bool takeover = false;
+        double lastVictimRate = -1;
+        std::vector<Failure> failures{};
+    };
+    // The link as the schedule of the map now has seen it, kept as it keeps
+    // it: the largest arrival of those of the last two deadlines, their
+    // times, the rates of tiles that came whole, the latest ask and arrival.
+    struct LinkSeen
+    {
+        std::deque<std::pair<qint64, qint64>> largest;
+        std::deque<qint64> arrivals;
+        std::deque<std::pair<qint64, double>> rates;
+        qint64 lastAskMs = -1;
+        qint64 lastCameMs = -1;
+        bool any = false;
+        mutable std::pair<qint64, std::size_t> fastestAt{-1, 0};  // the time and rates the fastest is of
+        mutable double fastest = 0;
+    };
+    struct LinkMemory
+    {
+        qint64 seenAtMs = -1;
+        double bytesPerMs = 0;
+        double arrivalBytes = 0;
     };
     struct Channel
     {
@@ -200,6 +268,44 @@ private:
     void checkAskedAgain();
     void checkPause(const MapTileId &tile);
 
+    // The schedule told something by tell(); what it answers is carried
+    // out and checked against the rules its header states.
+    void told(Call call, const std::function<MapTileSchedule::Actions()> &tell);
+    void bytesTold(AnswerId id, qint64 count);
+    [[nodiscard]] LinkMemory linkMemory() const;
+    // The longest a turn of the link may be now, as stated: the answers out
+    // times the largest arrival lately, over the fastest a tile came or what
+    // the memory says the link brings; 0 while the link is silent, infinite
+    // when nothing bounds it.
+    [[nodiscard]] double turnMost(qsizetype out, const LinkMemory &before, const LinkMemory &after, bool asks) const;
+    // The most any answer's patience may be now, as stated: thirty turns, or
+    // half as long again as any silence of late, or the time TCP backs a
+    // connection off where thirty turns are past a deadline, while the link
+    // serves; what answers let go may still hold it; missingPauseMs at most.
+    [[nodiscard]] qint64 patienceMost(double turn);
+    [[nodiscard]] double fastestSeen() const;
+    [[nodiscard]] qint64 longestSilence();
+    void noteSilenceOf(const Answer &answer);
+    [[nodiscard]] static double rateOf(const Answer &answer, qint64 nowMs);
+    [[nodiscard]] bool carriesTile(const Answer &answer) const;
+    [[nodiscard]] bool isPage(const Answer &answer) const { return answer.headTold && answer.status != 200; }
+    [[nodiscard]] const QString &addressOfTile(const MapTileId &tile);
+    [[nodiscard]] MapTileMemory::TileState standingOf(const MapTileId &tile);
+    // Whether the tile waits for a connection of the schedule: needed, not
+    // asked for, not paused, and (its server away) never tried.
+    [[nodiscard]] bool waitsForConnection(const MapTileId &tile, bool away, const QVarLengthArray<MapTileId, 32> &asked);
+    // The tiles with a request out (not a failure's page).
+    [[nodiscard]] QVarLengthArray<MapTileId, 32> askedTiles() const;
+    [[nodiscard]] static int statedFailuresForAway(const QList<bool> &lately);
+    void checkLetGo(AnswerId id, const Answer &answer, MapTileSchedule::Why why);
+    void checkAfter(const Call &call, const MapTileSchedule::Actions &actions);
+    void checkFailures(const Call &call);
+    void checkAway(const Call &call, const MapTileSchedule::Actions &actions);
+    void checkProbes(const Call &call, const MapTileSchedule::Actions &actions);
+    void checkQueue(const Call &call, const MapTileSchedule::Actions &actions);
+    void checkLostRequests(const Call &call, const MapTileSchedule::Actions &actions);
+    void checkSettled();
+
     // The link's listener.
     void failedToConnect(Connection connection, qint64 nowMs) override;
     void serverReceived(Connection connection, qint64 nowMs, qint64 bytes) override;
@@ -239,6 +345,28 @@ private:
     qint64 m_lastBytesAtMs = -1;  // of any answer
     bool m_lastFailureHadStatus = false;
     int m_longSilencesCut = 0;  // of an honest link  // while the map had the server away, the latest time
+    // Of the checks of the stated rules.
+    Call *m_call = nullptr;
+    LinkSeen m_seen;
+    std::deque<std::pair<qint64, qint64>> m_silences;  // (at, silence), the longest since after each
+    std::vector<std::pair<qint64, qint64>> m_drains;   // (until, patience)
+    bool m_wantsTiles = false;  // the schedule's map wants tiles
+    QHash<MapTileId, QString> m_addresses;
+    bool m_decoding = false;
+    bool m_unsettled = false;  // the schedule was told something since it was last checked at rest
+    MapTileId m_decodingTile;
+    QHash<MapTileId, int> m_faultsSince;  // of each tile, since it last came
+    struct LastFailure
+    {
+        qint64 askedAtMs;
+        qint64 atMs;
+        bool stopped;  // its tile's bytes came, then stopped
+    };
+    QHash<MapTileId, LastFailure> m_lastFailure;
+    QList<MapTileId> m_cameLately;  // the latest last
+    int m_probesOut = 0;
+    qint64 m_probeOutSinceMs = -1;
+    qint64 m_probeDueAtMs = -1;
     qint64 m_wasted = 0;
     Figures m_figures;
     QString m_failure;

@@ -1,3 +1,4 @@
+#include "MapScheduleScenarios.h"
 #include "MapScheduleSimulation.h"
 
 #include <QHashFunctions>
@@ -5,8 +6,9 @@
 
 // One mutant of the map's schedule or memory (named by
 // ZUVEL_MAP_SCHEDULE_MUTANT, see map_schedule_mutants.txt), run through the
-// suite's mixes until one of them fails: the simulation's checks would
-// catch that fault. A mutant every mix passes survives, and fails the test.
+// suite's scenarios, then its mixes until one of them fails: the checks
+// would catch that fault. A mutant every scenario and mix passes survives,
+// and fails the test.
 
 class tst_MapScheduleMutant : public QObject
 {
@@ -14,6 +16,16 @@ class tst_MapScheduleMutant : public QObject
 private slots:
     void killed()
     {
+        // The scenarios first: a few milliseconds each. (Left out with
+        // ZUVEL_MAP_SCHEDULE_SCENARIOS=0, to see what the mixes alone catch.)
+        const bool scenarios = qEnvironmentVariable("ZUVEL_MAP_SCHEDULE_SCENARIOS", QStringLiteral("1")) != u"0";
+        for (const MapScheduleScenarios::Scenario &scenario : scenarios ? MapScheduleScenarios::all()
+                                                                         : QList<MapScheduleScenarios::Scenario>{}) {
+            if (const QString failure = scenario.run(); !failure.isEmpty()) {
+                qInfo().noquote() << "killed by the scenario" << scenario.name << ":" << failure;
+                return;
+            }
+        }
         // The suite's own mixes, seeds 1 to 2,000.
         const MapScheduleSimulation::Outcome outcome = MapScheduleSimulation::runMixes(1, 2000, 0, true);
         if (outcome.failures.isEmpty())

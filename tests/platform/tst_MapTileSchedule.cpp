@@ -1,9 +1,12 @@
+#include "MapScheduleScenarios.h"
 #include "MapScheduleSimulation.h"
 
 #include <QHashFunctions>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 // What a map's person waits on, by simulation: the map's schedule driven on
 // a virtual clock by model servers, links and persons, some thousands of
@@ -33,6 +36,38 @@
 //   growing pause allows, and again within its longest pause;
 // - a standing view asks nothing;
 // - no lane is asked more than it holds.
+// And each mix holds every rule the schedule's header states where it acts,
+// for every answer and every tile:
+// - an answer not begun is let go no sooner than its deadline and its
+//   patience, nor kept past them; one silent once begun likewise, or a
+//   quarter of a deadline where a tile on screen takes its connection; a
+//   patience no longer than stated (thirty turns, a turn bounded by the
+//   answers out, the largest arrival lately and the fastest tile; half as
+//   long again as a silence lately; TCP's back-off; what answers let go may
+//   still hold), missingPauseMs at most;
+// - an answer whose bytes still come, fewer than minimumBytesPerSecond over
+//   a deadline since its head, is let go as a trickle, and no other;
+// - a failure's page is let come a sixteenth of a deadline only where it
+//   says it is short;
+// - each fault pauses its tile the retry pause, doubled for each further
+//   fault in a row, at most missingPauseMs where it failed alone (and it did
+//   where the server answered what was asked as late), else two retry
+//   pauses; a verdict missingPauseMs;
+// - the server is taken for away only on the stated count of failures in a
+//   row, with nothing asked as late answered, none known to fail alone,
+//   nothing to come; and as soon as those hold; anything it answers brings
+//   it back, and what went into its silence is asked again;
+// - a probe goes a retry pause after, and two after the last failed, or
+//   when someone looks again, and asks first for a tile the server sent;
+// - a tile waits only while no connection of its lane is free, and goes in
+//   the queue's order; an answer gives way to a tile on screen only far
+//   slower, come a while, not about to end, the slowest first;
+// - a request unanswered when a later one is answered is asked again only
+//   when the link went silent meanwhile, and then always.
+//
+// Rules the mixes meet seldom (a pause's cap, a patience capped, the
+// victim of a takeover, a server's probes, 408 and 429) are each held by a
+// short drive of the schedule of its own: MapScheduleScenarios.
 //
 // The suite runs the same mixes every time, so that a run passes or fails
 // whatever machine it is on, spread over the machine's cores; a failing mix
@@ -70,6 +105,21 @@ class tst_MapTileSchedule : public QObject
 {
     Q_OBJECT
 private slots:
+    void scenarios_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const MapScheduleScenarios::Scenario &scenario : MapScheduleScenarios::all())
+            QTest::newRow(qPrintable(scenario.name)) << scenario.name;
+    }
+    void scenarios()
+    {
+        QFETCH(QString, name);
+        const QList<MapScheduleScenarios::Scenario> all = MapScheduleScenarios::all();
+        const auto scenario = std::find_if(all.cbegin(), all.cend(), [&name](const auto &s) { return s.name == name; });
+        QVERIFY(scenario != all.cend());
+        const QString failure = scenario->run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
     void mixes()
     {
         if (qEnvironmentVariableIsSet("ZUVEL_MAP_SCHEDULE_MIX")) {

@@ -312,6 +312,12 @@ std::optional<MapTileId> MapTileSchedule::tileOf(AnswerId id) const
     return it == m_answers.cend() ? std::nullopt : std::optional(it->tile);
 }
 
+qint64 MapTileSchedule::patienceOf(AnswerId id) const
+{
+    const auto it = m_answers.constFind(id);
+    return it == m_answers.cend() ? -1 : it->patienceMs;
+}
+
 bool MapTileSchedule::isUrgent(const MapTileId &tile) const
 {
     const auto it = m_wantedAt.constFind(tile);

@@ -41,7 +41,8 @@
 //   something within four turns), an answer may stay silent, unbegun or
 //   begun, for thirty turns, or half as long again as any answer of the
 //   server stayed silent and came on while the others came, whichever is
-//   longer (the patience): a turn is the answers out times the size their
+//   longer, missingPauseMs at most (the patience): a turn is the answers
+//   out times the size their
 //   bytes come in, over what the link can bring (the most the server's
 //   answers brought together lately, or one alone, as any map saw it). The
 //   patience an answer's silence called for as it began holds for it,
@@ -199,6 +200,10 @@ public:
     [[nodiscard]] int pendingCount() const;
     [[nodiscard]] bool isServerAway() const;
     [[nodiscard]] std::optional<MapTileId> tileOf(AnswerId answer) const;
+    // The patience the answer's silence called for as it began (see
+    // linkPatience()): it is let go silent no sooner than that, nor than
+    // the deadline. -1 for an answer not followed.
+    [[nodiscard]] qint64 patienceOf(AnswerId answer) const;
     [[nodiscard]] bool isUrgent(const MapTileId &tile) const;
 
 private:
