@@ -15,6 +15,7 @@ function(zuvel_add_layer name)
     qt_add_library(zuvel_${name} STATIC ${ARG_SOURCES})
     add_library(zuvel::${name} ALIAS zuvel_${name})
     target_link_libraries(zuvel_${name} PUBLIC zuvel::settings ${ARG_LIBS})
+    zuvel_use_pch(app zuvel_${name})
 endfunction()
 
 # zuvel_add_scene(<Scene> SOURCES ...)
@@ -25,6 +26,23 @@ function(zuvel_add_scene name)
         message(FATAL_ERROR "zuvel_add_scene(${name}) belongs in scenes/${name}/CMakeLists.txt")
     endif()
     target_sources(zuvel_app PRIVATE ${ARG_SOURCES})
+endfunction()
+
+# The tests' own code is compiled for debugging (-Og, with full debug info),
+# not optimised as the app is: -O2 took 1.7 times the processor time to build
+# it, and a test's program spends its time in the layers under test, which
+# are the app's own libraries, built as the app is. Code that a test runs
+# hard (the map's simulation) and what the tests share stay at -O2.
+set(ZUVEL_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>")
+
+# zuvel_test_code(<target>...)
+# Builds the targets as test code: the options above and the tests'
+# precompiled headers.
+function(zuvel_test_code)
+    foreach(target IN LISTS ARGN)
+        target_compile_options(${target} PRIVATE ${ZUVEL_TEST_CODE_OPTIONS})
+        zuvel_use_pch(tests ${target})
+    endforeach()
 endfunction()
 
 # zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [TIMEOUT seconds] [LAUNCHER command...]
@@ -41,6 +59,11 @@ function(zuvel_add_test area name)
     # Tests start on an in-memory keychain (never the shared desktop keyring).
     target_link_libraries(${target} PRIVATE zuvel::settings Qt6::Test ${ARG_LIBS} zuvel_test_keychain)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
+    zuvel_test_code(${target})
+    # A test's moc output is in its source (tst_<Name>.moc); this file is
+    # empty and would only pay for loading the precompiled header.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     string(REPLACE "/" "." testname "${area}.${name}")
     set(testnames "")
     if(ARG_ROWS)
