@@ -69,16 +69,21 @@ function(zuvel_use_pch kind)
 endfunction()
 
 # zuvel_use_pch_in_folder(<kind>)
-# Every program made in the current folder and below.
+# Every program made in the current folder and below. Their moc output is in
+# their sources: the file AUTOMOC adds beside is empty, and is compiled
+# without the header, which would cost more than the file.
 function(zuvel_use_pch_in_folder kind)
     set(folders "${CMAKE_CURRENT_SOURCE_DIR}")
     while(folders)
         list(POP_FRONT folders folder)
         get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+        get_property(binary_folder DIRECTORY "${folder}" PROPERTY BINARY_DIR)
         foreach(target IN LISTS targets)
             get_target_property(type ${target} TYPE)
             if(type STREQUAL "EXECUTABLE")
                 zuvel_use_pch(${kind} ${target})
+                set_source_files_properties("${binary_folder}/${target}_autogen/mocs_compilation.cpp"
+                    DIRECTORY "${folder}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
             endif()
         endforeach()
         get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
