@@ -85,6 +85,20 @@ function(zuvel_add_test area name)
     set_tests_properties(${testnames} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8")
+    zuvel_test_cost(${testnames})
+endfunction()
+
+# zuvel_test_cost(<test>...)
+# Gives the tests their COST from ZUVEL_TEST_COSTS (tests/CMakeLists.txt),
+# where they have one; called in the folder that adds them.
+function(zuvel_test_cost)
+    foreach(test IN LISTS ARGN)
+        foreach(entry IN LISTS ZUVEL_TEST_COSTS)
+            if(entry MATCHES "^([^ ]+) ([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL test)
+                set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_2})
+            endif()
+        endforeach()
+    endforeach()
 endfunction()
 
 # Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
