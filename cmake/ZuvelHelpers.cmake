@@ -85,17 +85,25 @@ function(zuvel_add_test area name)
     set_tests_properties(${testnames} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8")
-    zuvel_test_cost(${testnames})
+    zuvel_test_cost(${testnames} PROGRAMS ${target})
 endfunction()
 
-# zuvel_test_cost(<test>...)
+# zuvel_test_cost(<test>... [PROGRAMS <target>...])
 # Gives the tests their COST from ZUVEL_TEST_COSTS (tests/CMakeLists.txt),
-# where they have one; called in the folder that adds them.
+# where they have one; called in the folder that adds them. A test of a
+# minute or more is labelled "long", and the programs it runs (PROGRAMS)
+# are built by zuvel_long_tests, so that scripts/test can start it beside
+# the rest of the build.
 function(zuvel_test_cost)
-    foreach(test IN LISTS ARGN)
+    cmake_parse_arguments(ARG "" "" "PROGRAMS" ${ARGN})
+    foreach(test IN LISTS ARG_UNPARSED_ARGUMENTS)
         foreach(entry IN LISTS ZUVEL_TEST_COSTS)
             if(entry MATCHES "^([^ ]+) ([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL test)
                 set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_2})
+                if(CMAKE_MATCH_2 GREATER_EQUAL 60)
+                    set_property(TEST ${test} APPEND PROPERTY LABELS long)
+                    add_dependencies(zuvel_long_tests ${ARG_PROGRAMS})
+                endif()
             endif()
         endforeach()
     endforeach()
