@@ -28,12 +28,17 @@ function(zuvel_add_scene name)
     target_sources(zuvel_app PRIVATE ${ARG_SOURCES})
 endfunction()
 
-# The tests' own code is compiled for debugging (-Og, with full debug info),
-# not optimised as the app is: -O2 took 1.7 times the processor time to build
-# it, and a test's program spends its time in the layers under test, which
-# are the app's own libraries, built as the app is. Code that a test runs
-# hard (the map's simulation) and what the tests share stay at -O2.
-set(ZUVEL_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>")
+# The tests' own code is compiled for debugging (-Og), not optimised as the
+# app is, and with line tables alone (-g1): -O2 -g took 1.7 times the
+# processor time to build it, and -g another third over -g1. A test's
+# program spends its time in the layers under test, the app's own
+# libraries, built as the app is, with all their debug info; in the test's
+# own frames a debugger shows functions, files and lines, not variables.
+# For those, configure with -DZUVEL_TEST_CODE_OPTIONS="-Og;-g" (or "-O0;-g")
+# and build the test again. Code that a test runs hard (the map's
+# simulation) and what the tests share stay as the app is built.
+set(ZUVEL_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>;$<$<CONFIG:RelWithDebInfo>:-g1>"
+    CACHE STRING "Compile options of the tests' own code")
 
 # zuvel_test_code(<target>...)
 # Builds the targets as test code: the options above and the tests'
