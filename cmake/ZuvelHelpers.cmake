@@ -15,6 +15,7 @@ function(zuvel_add_layer name)
     qt_add_library(zuvel_${name} STATIC ${ARG_SOURCES})
     add_library(zuvel::${name} ALIAS zuvel_${name})
     target_link_libraries(zuvel_${name} PUBLIC zuvel::settings ${ARG_LIBS})
+    zuvel_use_pch(app zuvel_${name})
 endfunction()
 
 # zuvel_add_scene(<Scene> SOURCES ...)
@@ -25,6 +26,28 @@ function(zuvel_add_scene name)
         message(FATAL_ERROR "zuvel_add_scene(${name}) belongs in scenes/${name}/CMakeLists.txt")
     endif()
     target_sources(zuvel_app PRIVATE ${ARG_SOURCES})
+endfunction()
+
+# The tests' own code is compiled for debugging (-Og), not optimised as the
+# app is, and with line tables alone (-g1): -O2 -g took 1.7 times the
+# processor time to build it, and -g another third over -g1. A test's
+# program spends its time in the layers under test, the app's own
+# libraries, built as the app is, with all their debug info; in the test's
+# own frames a debugger shows functions, files and lines, not variables.
+# For those, configure with -DZUVEL_TEST_CODE_OPTIONS="-Og;-g" (or "-O0;-g")
+# and build the test again. Code that a test runs hard (the map's
+# simulation) and what the tests share stay as the app is built.
+set(ZUVEL_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>;$<$<CONFIG:RelWithDebInfo>:-g1>"
+    CACHE STRING "Compile options of the tests' own code")
+
+# zuvel_test_code(<target>...)
+# Builds the targets as test code: the options above and the tests'
+# precompiled headers.
+function(zuvel_test_code)
+    foreach(target IN LISTS ARGN)
+        target_compile_options(${target} PRIVATE ${ZUVEL_TEST_CODE_OPTIONS})
+        zuvel_use_pch(tests ${target})
+    endforeach()
 endfunction()
 
 # zuvel_add_test(<area> <Name> [LIBS ...] [SOURCES ...] [TIMEOUT seconds] [LAUNCHER command...]
@@ -41,6 +64,11 @@ function(zuvel_add_test area name)
     # Tests start on an in-memory keychain (never the shared desktop keyring).
     target_link_libraries(${target} PRIVATE zuvel::settings Qt6::Test ${ARG_LIBS} zuvel_test_keychain)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tests")
+    zuvel_test_code(${target})
+    # A test's moc output is in its source (tst_<Name>.moc); this file is
+    # empty and would only pay for loading the precompiled header.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     string(REPLACE "/" "." testname "${area}.${name}")
     set(testnames "")
     if(ARG_ROWS)
@@ -62,6 +90,28 @@ function(zuvel_add_test area name)
     set_tests_properties(${testnames} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8")
+    zuvel_test_cost(${testnames} PROGRAMS ${target})
+endfunction()
+
+# zuvel_test_cost(<test>... [PROGRAMS <target>...])
+# Gives the tests their COST from ZUVEL_TEST_COSTS (tests/CMakeLists.txt),
+# where they have one; called in the folder that adds them. A test of a
+# minute or more is labelled "long", and the programs it runs (PROGRAMS)
+# are built by zuvel_long_tests, so that scripts/test can start it beside
+# the rest of the build.
+function(zuvel_test_cost)
+    cmake_parse_arguments(ARG "" "" "PROGRAMS" ${ARGN})
+    foreach(test IN LISTS ARG_UNPARSED_ARGUMENTS)
+        foreach(entry IN LISTS ZUVEL_TEST_COSTS)
+            if(entry MATCHES "^([^ ]+) ([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL test)
+                set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_2})
+                if(CMAKE_MATCH_2 GREATER_EQUAL 60)
+                    set_property(TEST ${test} APPEND PROPERTY LABELS long)
+                    add_dependencies(zuvel_long_tests ${ARG_PROGRAMS})
+                endif()
+            endif()
+        endforeach()
+    endforeach()
 endfunction()
 
 # Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.

@@ -4,11 +4,13 @@
 #include <QHashFunctions>
 #include <QTest>
 
-// One mutant of the map's schedule or memory (named by
-// ZUVEL_MAP_SCHEDULE_MUTANT, see map_schedule_mutants.txt), run through the
-// suite's scenarios, then its mixes until one of them fails: the checks
-// would catch that fault. A mutant every scenario and mix passes survives,
-// and fails the test.
+// One mutant of the map's schedule or memory (named by mapScheduleMutant,
+// see map_schedule_mutants.txt), run through the suite's scenarios, then
+// its mixes until one of them fails: the checks would catch that fault. A
+// mutant every scenario and mix passes survives, and fails the test.
+
+// Defined beside each mutant's copies: this file is compiled once for all.
+extern const char mapScheduleMutant[];
 
 class tst_MapScheduleMutant : public QObject
 {
@@ -32,7 +34,7 @@ private slots:
             qInfo() << "away while it answered in" << outcome.mixesWrongAway << "mixes, at most" << outcome.mostWrongAways;
         QVERIFY2(!outcome.failures.isEmpty(),
                  qPrintable(QStringLiteral("the mutant %1 passed all %2 mixes")
-                                .arg(QStringLiteral(ZUVEL_MAP_SCHEDULE_MUTANT))
+                                .arg(QLatin1String(mapScheduleMutant))
                                 .arg(outcome.mixes)));
         qInfo().noquote() << "killed by" << outcome.failures.constFirst();
     }
