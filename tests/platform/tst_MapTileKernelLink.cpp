@@ -8,6 +8,13 @@
 //
 // Each row runs in a process of its own (registered with CTest one by one),
 // as the namespace is the process's.
+//
+// What a view takes is set beside TCP's own time for it, measured at the
+// same moment on a twin link (ShapedLoopback::twin()): a plain client that
+// lets nothing go fetches the same tiles from a server of its own, over as
+// many connections as the map's two lanes open, through a filter set as the
+// map's is. The machine's load and the kernel's mood are then the same for
+// both; only TCP's luck on each link differs.
 
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileLoader.h"
@@ -15,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MapTileAnswers.h"
+#include "support/PlainTileFetch.h"
 #include "support/ShapedLoopback.h"
 #include "support/TileImages.h"
 
@@ -31,6 +39,9 @@
 #include <functional>
 
 namespace {
+
+// A view's time at most, for TCP's own time beside it.
+constexpr double boundTimesTcp = 1.3;
 
 QString seconds(qint64 ms)
 {
@@ -77,6 +88,18 @@ public:
     {
         return std::count_if(tiles.cbegin(), tiles.cend(), [this](const MapTileId &t) { return m_drawnAt.contains(t); });
     }
+    // The time the last of them was drawn; -1 while one is not.
+    [[nodiscard]] qint64 wholeAt(const QList<MapTileId> &tiles) const
+    {
+        qint64 last = 0;
+        for (const MapTileId &tile : tiles) {
+            const qint64 at = m_drawnAt.value(tile, -1);
+            if (at < 0)
+                return -1;
+            last = std::max(last, at);
+        }
+        return last;
+    }
     [[nodiscard]] const MapTileLoader &loader() const { return m_loader; }
     // What the map logged, each line once with how often it came.
     [[nodiscard]] QString logged() const { return m_log.counted(QStringLiteral("zuvel.platform.map")); }
@@ -91,8 +114,10 @@ public:
         });
         m_loop.exec();
     }
-    // Runs the event loop until done() after a tile is drawn, or until the
-    // clock says untilMs; whether done() is true.
+    // Has runUntil() look at its done() again now.
+    void wake() { m_loop.quit(); }
+    // Runs the event loop until done() after a tile is drawn (or wake()), or
+    // until the clock says untilMs; whether done() is true.
     bool runUntil(qint64 untilMs, const std::function<bool()> &done)
     {
         m_done = done;
@@ -133,23 +158,26 @@ private slots:
 };
 
 // A view of honest tiles of 15 to 30 KB on the kernel's link: every tile
-// drawn within a quarter more than TCP itself takes for the view, and next
-// to nothing let go.
+// drawn within boundTimesTcp of TCP's own time for the view, taken beside
+// it, and next to nothing let go; the same where the server sends a 103
+// Early Hints before each tile (on its own, as a server that hints while it
+// makes the answer does), which Qt cannot read past: the map moves to
+// libcurl after its first answers.
 //
-// TCP's own time is a plain client's that lets nothing go, all the view
-// asked at once on 12 and on 18 connections, as the map may use either
-// (bench_map_kernel_link_traces): the slowest of its runs, as it varies a
-// great deal. Drops here are the link's, and TCP backs a connection off
-// for each retransmission lost: a connection may lie silent for minutes
-// while the others take the link, and the view is whole when the unluckiest
-// one is. At 3 KB/s, 38 runs of 12 tiles took 106 to 166 s (half within
-// 120 s); 30 runs of 30 tiles 260 to 367 s (half within 293 s).
+// TCP's own time varies a great deal from run to run: drops here are the
+// link's, and TCP backs a connection off for each retransmission lost, so
+// that a connection may lie silent for minutes while the others take the
+// link, and the view is whole when the unluckiest one is. At 3 KB/s, 38
+// plain runs of 12 tiles took 106 to 166 s, 30 runs of 30 tiles 260 to
+// 367 s. A bound made of the slowest run lets a view half again as slow as
+// TCP beside it pass; one made of the time beside it does not.
 //
 // Next to nothing is thrown away: of the bytes the map received, at most a
 // fifteenth of the view's more than the view itself (about a tile), and at
-// most a quarter of the requests, and one more, cut. TCP's own first bytes
-// came up to 159 s after their request in those runs, when a handshake or
-// a request lost in the link's drops was sent again after long back-offs,
+// most a quarter of the requests, and one more, cut (a request moved to
+// libcurl past its interim head is no cut). TCP's own first bytes came up
+// to 159 s after their request in those runs, when a handshake or a
+// request lost in the link's drops was sent again after long back-offs,
 // and a connection lay silent mid-answer for up to 278 s while the others
 // came. The map waits out a minute and a half of such silence on a slow
 // link (as its simulation checks), and cannot tell a longer one from an
@@ -161,34 +189,53 @@ void tst_MapTileKernelLink::honestLink_data()
 {
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("count");
-    QTest::addColumn<qint64>("tcpMs");
-    QTest::newRow("3KBps-12tiles") << 3000 << 12 << qint64(166'000);
-    QTest::newRow("3KBps-30tiles") << 3000 << 30 << qint64(367'000);
+    QTest::addColumn<bool>("interim");
+    QTest::newRow("3KBps-12tiles") << 3000 << 12 << false;
+    QTest::newRow("3KBps-30tiles") << 3000 << 30 << false;
+    QTest::newRow("3KBps-12tiles-103") << 3000 << 12 << true;
+    QTest::newRow("12KBps-12tiles") << 12'000 << 12 << false;
+    QTest::newRow("12KBps-12tiles-103") << 12'000 << 12 << true;
 }
 
 void tst_MapTileKernelLink::honestLink()
 {
     QFETCH(int, rate);
     QFETCH(int, count);
-    QFETCH(qint64, tcpMs);
+    QFETCH(bool, interim);
     SHAPED_LOOPBACK_REQUIRE(rate);
     // Nothing of an earlier row (run in the same process) left on the link.
     QVERIFY(ShapedLoopback::drain());
+    const HonestTileView view(count);
     LoopbackHttpServer server;
     QVERIFY(server.listen());
-    const HonestTileView view(count);
-    view.serveOn(server);
+    // The 103 a tenth of a second ahead of the answer: Qt reads it alone.
+    view.serveOn(server, [interim](const ScriptedAnswer &answer) {
+        return interim ? answer.afterInterim(103).hintedAhead(100) : answer;
+    });
+    LoopbackHttpServer plainServer;
+    QVERIFY(plainServer.listen());
+    view.serveOn(plainServer);
+    QVERIFY2(ShapedLoopback::twin(plainServer.port()), qPrintable(ShapedLoopback::failure()));
     const std::optional<ShapedLoopback::Statistics> before = ShapedLoopback::statistics();
     QVERIFY(before);
 
-    const qint64 boundMs = tcpMs * 5 / 4;
     // What the link cannot beat: the answers' bodies at its rate, less the
     // bucket's first burst.
     const qint64 bytesMs = (view.bodyBytes() - ShapedLoopback::burstBytes) * 1000 / rate;
+    // TCP beside the map: as many connections as its two lanes.
+    PlainTileFetch plain(plainServer, view.paths(), view.sizes(), 2);
     MapRun map(server);
+    QObject::connect(&plain, &PlainTileFetch::finished, &plain, [&map] { map.wake(); });
+    plain.start();
     map.want(view.tiles, int(view.tiles.size()));
+    // Within QTEST_FUNCTION_TIMEOUT, whatever the link does.
+    constexpr qint64 capMs = 540'000;
+    const bool tcpWhole = map.runUntil(capMs, [&] { return plain.isFinished(); });
+    const LinkTrace tcp = plain.trace();
+    const qint64 tcpMs = qint64(tcp.endMs);
+    const qint64 boundMs = std::min(capMs, qint64(double(tcpMs) * boundTimesTcp));
     const bool whole = map.runUntil(boundMs, [&] { return map.allDrawn(view.tiles); });
-    const qint64 wholeAt = map.now();
+    const qint64 wholeAt = whole ? map.wholeAt(view.tiles) : map.now();
     const std::optional<ShapedLoopback::Statistics> after = ShapedLoopback::statistics();
     QVERIFY(after);
     const ShapedLoopback::Statistics link = after->since(*before);
@@ -201,18 +248,30 @@ void tst_MapTileKernelLink::honestLink()
     QStringList drawn;
     for (const qint64 at : std::as_const(times))
         drawn.append(at >= 0 ? seconds(at) : QStringLiteral("-"));
-    const int cut = server.requestCount() - int(view.tiles.size());
-    say(QStringLiteral("%1 of %2 tiles drawn by %3 s (bound %4 s, TCP itself %5 s, the bytes' time %6 s); drawn at %7 s; "
-                       "%8 answers cut (%11 asked by the map), %12 bytes received of the view's %13; %9; link %10")
+    const MapTileLoader::Statistics statistics = map.loader().statistics();
+    const int moved = int(statistics.askedPastInterimHeads);
+    const int cut = server.requestCount() - int(view.tiles.size()) - moved;
+    say(QStringLiteral("%1 of %2 tiles drawn by %3 s, %4 times TCP's own %5 s beside it (bound %6 s); the bytes' time "
+                       "%7 s; drawn at %8 s; %9 answers cut, %10 moved to libcurl (%11 asked by the map), %12 bytes "
+                       "received of the view's %13; %14 connections open at the end; %15; link %16; TCP's link %17")
             .arg(map.drawnOf(view.tiles))
             .arg(view.tiles.size())
-            .arg(seconds(wholeAt), seconds(boundMs), seconds(tcpMs), seconds(bytesMs), drawn.join(u' '))
+            .arg(seconds(wholeAt))
+            .arg(QString::number(double(wholeAt) / double(std::max<qint64>(tcpMs, 1)), 'f', 2))
+            .arg(seconds(tcpMs), seconds(boundMs), seconds(bytesMs), drawn.join(u' '))
             .arg(cut)
-            .arg(map.logged(), link.text())
-            .arg(map.loader().statistics().networkRequests)
-            .arg(map.loader().statistics().bytesReceived)
-            .arg(view.bodyBytes()));
+            .arg(moved)
+            .arg(statistics.networkRequests)
+            .arg(statistics.bytesReceived)
+            .arg(view.bodyBytes())
+            .arg(server.openConnectionCount())
+            .arg(map.logged(), link.text(),
+                 ShapedLoopback::statistics(ShapedLoopback::Link::Twin).value_or(ShapedLoopback::Statistics{}).text()));
 
+    // TCP's own time is one: every answer came whole on its link.
+    QVERIFY2(tcpWhole, qPrintable(QStringLiteral("TCP's own fetch not whole within %1 s").arg(seconds(capMs))));
+    const LinkTraceSummary tcpSummary = summarize(tcp);
+    QVERIFY2(tcpSummary.whole == tcpSummary.answers, qPrintable(tcpSummary.text()));
     // The link was the kernel's: the answers went through its filter, and
     // came no sooner than its rate lets them.
     QVERIFY2(link.sentBytes >= view.bodyBytes(), qPrintable(link.text()));
@@ -220,11 +279,11 @@ void tst_MapTileKernelLink::honestLink()
         QVERIFY2(wholeAt >= bytesMs, qPrintable(QStringLiteral("whole at %1 s, before the bytes' time %2 s: the link "
                                                                "was not shaped")
                                                     .arg(seconds(wholeAt), seconds(bytesMs))));
-    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s")
+    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s, TCP's own time beside it %4 s")
                                    .arg(map.drawnOf(view.tiles))
                                    .arg(view.tiles.size())
-                                   .arg(seconds(boundMs))));
-    const qint64 thrownAway = qint64(map.loader().statistics().bytesReceived) - view.bodyBytes();
+                                   .arg(seconds(boundMs), seconds(tcpMs))));
+    const qint64 thrownAway = qint64(statistics.bytesReceived) - view.bodyBytes();
     QVERIFY2(thrownAway <= view.bodyBytes() / 15,
              qPrintable(QStringLiteral("%1 bytes thrown away, of %2").arg(thrownAway).arg(view.bodyBytes())));
     QVERIFY2(cut <= 1 + count / 4, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));

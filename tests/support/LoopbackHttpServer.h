@@ -69,6 +69,7 @@ struct ScriptedAnswer
     Framing framing = Framing::Length;
     bool held = false;            // kept back until the test releases it
     QList<int> interimStatuses;   // interim heads (1xx) that go first, in turn
+    int interimLeadMs = 0;        // how long before the rest they go, on their own (0: in the same write)
     QByteArray statusLine;        // sent as is for the final status line, when set
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
@@ -113,6 +114,10 @@ struct ScriptedAnswer
     // it already has: only the final head answers. Sent to any client, one
     // of HTTP/1.0 included, as some servers do.
     [[nodiscard]] ScriptedAnswer afterInterim(int status, int times = 1) const;
+    // The same answer with its interim heads sent on their own as soon as
+    // the request came, and the rest milliseconds later (or after its delay,
+    // when that is longer): a server that hints while it makes the answer.
+    [[nodiscard]] ScriptedAnswer hintedAhead(int milliseconds) const;
     // The same answer under that final status line, as it is (no CRLF).
     [[nodiscard]] ScriptedAnswer underStatusLine(const QByteArray &line) const;
     [[nodiscard]] ScriptedAnswer untilClose() const;
@@ -168,6 +173,8 @@ public:
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
     [[nodiscard]] int requestCount() const { return static_cast<int>(m_requests.size()); }
+    // Connections open now, a client's kept-alive ones included.
+    [[nodiscard]] int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
     // Waits (running the event loop) until at least count requests arrived.
     [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000);
     // Answers held back so far (heldBack()), for method and path or all of

@@ -24,17 +24,21 @@
 namespace {
 
 // The IFB device the packets arriving on loopback go through when the
-// filter is past loopback.
+// filter is past loopback, and the twin link's.
 constexpr char linkDevice[] = "slowlink";
+constexpr char twinDevice[] = "twinlink";
 
 struct State
 {
     bool entered = false;
     QString failure;
     int rate = 0;
+    int queueMs = 0;
     ShapedLoopback::Placement placement = ShapedLoopback::Placement::PastLoopback;
     bool linkMade = false;    // the IFB device exists
     bool redirected = false;  // loopback's arriving packets go through it
+    bool twinMade = false;    // the twin's IFB device exists, shaped as the first
+    quint16 twinPort = 0;     // whose packets go through it; 0 for none
 };
 
 State &state()
@@ -158,6 +162,18 @@ QString deviceOf(ShapedLoopback::Placement placement)
     return placement == ShapedLoopback::Placement::OnLoopback ? QStringLiteral("lo") : QString::fromLatin1(linkDevice);
 }
 
+// "bps" is tc's bytes a second.
+bool shapeDevice(const QString &device, int bytesPerSecond, int queueMs, QString *failure)
+{
+    return tc(QStringLiteral("qdisc replace dev %1 root tbf rate %2bps burst %3 latency %4ms")
+                  .arg(device)
+                  .arg(bytesPerSecond)
+                  .arg(ShapedLoopback::burstBytes)
+                  .arg(queueMs),
+              failure)
+        .has_value();
+}
+
 } // namespace
 
 ShapedLoopback::Statistics ShapedLoopback::Statistics::since(const Statistics &earlier) const
@@ -243,30 +259,65 @@ bool ShapedLoopback::shape(int bytesPerSecond, int queueMs, Placement placement)
             return false;
         s.linkMade = true;
     }
-    // "bps" is tc's bytes a second.
-    if (!tc(QStringLiteral("qdisc replace dev %1 root tbf rate %2bps burst %3 latency %4ms")
-                .arg(deviceOf(placement))
-                .arg(bytesPerSecond)
-                .arg(burstBytes)
-                .arg(queueMs),
-            &s.failure))
+    if (!shapeDevice(deviceOf(placement), bytesPerSecond, queueMs, &s.failure)
+        || (s.twinMade && !shapeDevice(QString::fromLatin1(twinDevice), bytesPerSecond, queueMs, &s.failure)))
         return false;
     // Every packet that arrives on loopback goes out through the link first,
-    // and on to its socket from there.
+    // and on to its socket from there; the twin's filters come first.
     if (placement == Placement::PastLoopback && !s.redirected) {
         if (!tc(QStringLiteral("qdisc add dev lo handle ffff: ingress"), &s.failure)
-            || !tc(QStringLiteral("filter add dev lo parent ffff: protocol all u32 match u32 0 0 action mirred egress "
-                                  "redirect dev %1")
+            || !tc(QStringLiteral("filter add dev lo parent ffff: protocol all prio 2 u32 match u32 0 0 action mirred "
+                                  "egress redirect dev %1")
                        .arg(device),
                    &s.failure))
             return false;
         s.redirected = true;
     }
     s.rate = bytesPerSecond;
+    s.queueMs = queueMs;
     s.placement = placement;
     if (!statistics()) {
         s.failure = QStringLiteral("tc shows no token bucket on %1 after setting one").arg(deviceOf(placement));
         s.rate = 0;
+        return false;
+    }
+    s.failure.clear();
+    return true;
+}
+
+bool ShapedLoopback::twin(quint16 port)
+{
+    State &s = state();
+    if (s.rate == 0 || s.placement != Placement::PastLoopback || !s.redirected) {
+        s.failure = QStringLiteral("a twin link needs loopback shaped past it first");
+        return false;
+    }
+    const QString device = QString::fromLatin1(twinDevice);
+    if (!s.twinMade) {
+        if (!ip(QStringLiteral("link add %1 type ifb").arg(device), &s.failure)
+            || !ip(QStringLiteral("link set dev %1 mtu %2 up").arg(device).arg(mtu), &s.failure)
+            || !shapeDevice(device, s.rate, s.queueMs, &s.failure))
+            return false;
+        s.twinMade = true;
+    }
+    if (s.twinPort != 0) {
+        if (!tc(QStringLiteral("filter del dev lo parent ffff: prio 1"), &s.failure))
+            return false;
+        s.twinPort = 0;
+    }
+    // Both ways: the server's answers, and what its clients send it.
+    for (const char *field : {"sport", "dport"}) {
+        if (!tc(QStringLiteral("filter add dev lo parent ffff: protocol ip prio 1 u32 match ip %1 %2 0xffff action "
+                               "mirred egress redirect dev %3")
+                    .arg(QLatin1String(field))
+                    .arg(port)
+                    .arg(device),
+                &s.failure))
+            return false;
+    }
+    s.twinPort = port;
+    if (!statistics(Link::Twin)) {
+        s.failure = QStringLiteral("tc shows no token bucket on %1 after setting one").arg(device);
         return false;
     }
     s.failure.clear();
@@ -281,9 +332,11 @@ bool ShapedLoopback::unshape()
     if (!tc(QStringLiteral("qdisc del dev %1 root").arg(deviceOf(s.placement)), &s.failure))
         return false;
     if (s.redirected) {
+        // Its filters, the twin's too, go with it.
         if (!tc(QStringLiteral("qdisc del dev lo ingress"), &s.failure))
             return false;
         s.redirected = false;
+        s.twinPort = 0;
     }
     s.rate = 0;
     return true;
@@ -312,13 +365,13 @@ QString ShapedLoopback::congestionControl()
     return QString::fromLatin1(file.readAll()).trimmed();
 }
 
-std::optional<ShapedLoopback::Statistics> ShapedLoopback::statistics()
+std::optional<ShapedLoopback::Statistics> ShapedLoopback::statistics(Link link)
 {
-    if (!state().entered || state().rate == 0)
+    if (!state().entered || state().rate == 0 || (link == Link::Twin && state().twinPort == 0))
         return std::nullopt;
+    const QString device = link == Link::Twin ? QString::fromLatin1(twinDevice) : deviceOf(state().placement);
     QString failure;
-    const std::optional<QByteArray> said
-        = tc(QStringLiteral("-s -j qdisc show dev %1 root").arg(deviceOf(state().placement)), &failure);
+    const std::optional<QByteArray> said = tc(QStringLiteral("-s -j qdisc show dev %1 root").arg(device), &failure);
     if (!said)
         return std::nullopt;
     const QJsonArray qdiscs = QJsonDocument::fromJson(*said).array();
@@ -341,8 +394,9 @@ bool ShapedLoopback::drain(int ms)
 {
     const QDeadlineTimer deadline(ms);
     while (true) {
-        const std::optional<Statistics> now = statistics();
-        if (!now || now->backlogBytes == 0)
+        const std::optional<Statistics> first = statistics();
+        const std::optional<Statistics> twin = statistics(Link::Twin);
+        if ((!first || first->backlogBytes == 0) && (!twin || twin->backlogBytes == 0))
             return true;
         if (deadline.hasExpired())
             return false;

@@ -31,6 +31,11 @@
 // a network namespace of its own without one) is only made by a process
 // of one thread. The rest runs later, on the thread that entered.
 //
+// A second link may run beside the first (twin()): the packets to and from
+// one server's port go through a filter of their own, set alike, so that
+// two clients of the process fetch at once, each over a link of its own,
+// and what one takes is what the other met at the same time.
+//
 // Where the system allows no namespace or no shaping, failure() says why;
 // a test then fails with it where CI is set (a CI machine is expected to
 // allow both: it runs as root) and skips with it elsewhere
@@ -79,11 +84,17 @@ public:
 
     // Shapes loopback to bytesPerSecond with a queue of queueMs and a burst
     // of burstBytes, the filter placed where said, or changes its rate and
-    // queue when it is shaped so; with ip and tc, after enter() and once a
-    // QCoreApplication exists. Whether it did; failure() says why not.
+    // queue when it is shaped so (the twin's too); with ip and tc, after
+    // enter() and once a QCoreApplication exists. Whether it did; failure()
+    // says why not.
     static bool shape(int bytesPerSecond, int queueMs = defaultQueueMs,
                       Placement placement = Placement::PastLoopback);
-    // Loopback as fast as it goes again.
+    // From now on the packets to and from port (a server's, on 127.0.0.1)
+    // go through the twin link: a filter of their own past loopback, of the
+    // first's rate, burst and queue; the rest through the first. Once
+    // shaped past loopback. Whether it did; failure() says why not.
+    static bool twin(quint16 port);
+    // Loopback as fast as it goes again, the twin's port too.
     static bool unshape();
     [[nodiscard]] static int rate();
     [[nodiscard]] static Placement placement();
@@ -92,11 +103,12 @@ public:
     // The congestion control of the namespace's TCP, as the kernel names it
     // ("cubic", "bbr"): the system's own, which a namespace takes.
     [[nodiscard]] static QString congestionControl();
-    // tc's counts of the filter now; none when loopback is not shaped or tc
-    // said nothing it could read.
-    [[nodiscard]] static std::optional<Statistics> statistics();
-    // Waits until the filter's queue is empty, or ms at most: what one run
-    // left on the link does not slow the next. Whether it is.
+    enum class Link { First, Twin };
+    // tc's counts of the link's filter now; none when loopback is not shaped
+    // (or has no twin) or tc said nothing it could read.
+    [[nodiscard]] static std::optional<Statistics> statistics(Link link = Link::First);
+    // Waits until the filters' queues are empty, or ms at most: what one run
+    // left on the links does not slow the next. Whether they are.
     static bool drain(int ms = 10'000);
 };
 

@@ -369,6 +369,7 @@ void MapTileLoader::askPastInterimHeads(AnswerId id)
     // first request, as across a redirect.
     drop(it->fetch);
     ++m_statistics.networkRequests;
+    ++m_statistics.askedPastInterimHeads;
     it->fetch = curlFetch(request(it->tile, it->urgent));
     watch(id, it->fetch);
 }

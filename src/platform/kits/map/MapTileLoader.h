@@ -50,6 +50,7 @@ public:
         quint64 diskLoads = 0;        // tiles found on disk
         quint64 decodes = 0;          // tiles decoded, from disk or from the network
         quint64 networkRequests = 0;  // tiles asked of the server
+        quint64 askedPastInterimHeads = 0;  // of those, asked again through libcurl past an interim head
         quint64 networkFailures = 0;  // requests that brought no tile
         quint64 abortedRequests = 0;  // requests let go as no longer needed
         // Answer bytes the network handed over: those read, and those still
