@@ -249,10 +249,12 @@ void tst_MapTileKernelLink::honestLink()
     for (const qint64 at : std::as_const(times))
         drawn.append(at >= 0 ? seconds(at) : QStringLiteral("-"));
     const MapTileLoader::Statistics statistics = map.loader().statistics();
+    // Every request asked again, but those moved to libcurl, asked again as
+    // one was cut (or never began).
     const int moved = int(statistics.askedPastInterimHeads);
-    const int cut = server.requestCount() - int(view.tiles.size()) - moved;
+    const int cut = int(statistics.networkRequests) - moved - int(view.tiles.size());
     say(QStringLiteral("%1 of %2 tiles drawn by %3 s, %4 times TCP's own %5 s beside it (bound %6 s); the bytes' time "
-                       "%7 s; drawn at %8 s; %9 answers cut, %10 moved to libcurl (%11 asked by the map), %12 bytes "
+                       "%7 s; drawn at %8 s; %9 answers cut, %10 moved to libcurl (%11 asked by the map, %18 by the server), %12 bytes "
                        "received of the view's %13; %14 connections open at the end; %15; link %16; TCP's link %17")
             .arg(map.drawnOf(view.tiles))
             .arg(view.tiles.size())
@@ -266,7 +268,8 @@ void tst_MapTileKernelLink::honestLink()
             .arg(view.bodyBytes())
             .arg(server.openConnectionCount())
             .arg(map.logged(), link.text(),
-                 ShapedLoopback::statistics(ShapedLoopback::Link::Twin).value_or(ShapedLoopback::Statistics{}).text()));
+                 ShapedLoopback::statistics(ShapedLoopback::Link::Twin).value_or(ShapedLoopback::Statistics{}).text())
+            .arg(server.requestCount()));
 
     // TCP's own time is one: every answer came whole on its link.
     QVERIFY2(tcpWhole, qPrintable(QStringLiteral("TCP's own fetch not whole within %1 s").arg(seconds(capMs))));

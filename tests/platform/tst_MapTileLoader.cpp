@@ -819,6 +819,67 @@ private slots:
         QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
     }
 
+    // A request asked again through libcurl past the interim head Qt
+    // stopped at is a new one: judged from then, whatever its first request
+    // waited for that head. Here each head comes after most of a deadline,
+    // and the answer to the new request after as long again: every tile is
+    // drawn, nothing failed, and the server is not taken for away.
+    void askedAgainPastAnInterimHeadIsANewRequest()
+    {
+        constexpr int deadlineMs = 2000;
+        constexpr int waitMs = 3 * deadlineMs / 4;
+        QHash<QByteArray, int> asked;
+        m_server.onPathsUnder("GET", "/tiles/", [&asked, waitMs](const RecordedRequest &r) {
+            // Qt's, then libcurl's.
+            return ++asked[r.path] == 1 ? tileAnswer(r).afterInterim(103).after(waitMs)
+                                        : tileAnswer(r).afterInterim(103).hintedAhead(waitMs);
+        });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(60'000);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 6; ++x)
+            tiles.append(MapTileId{3, x, 1});
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) {
+            return !loader.cachedTile(t).isNull();
+        }), 20'000);
+        QCOMPARE(loader.statistics().networkFailures, 0u);
+        QCOMPARE(loader.statistics().askedPastInterimHeads, quint64(tiles.size()));
+        QCOMPARE(m_server.requestCount(), 2 * int(tiles.size()));
+        QCOMPARE(serverLines(log),
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+    }
+
+    // An interim head is the server answering: tiles whose answers never
+    // come past their interim heads fail alone, each paused on its own, and
+    // the server is not taken for away.
+    void interimHeadsAreTheServerAnswering()
+    {
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &) {
+            return ScriptedAnswer::silence().afterInterim(103).hintedAhead(1);
+        });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setTimeout(1000);
+        loader.setRetryPause(60'000);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 6; ++x)
+            tiles.append(MapTileId{3, x, 2});
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(loader.statistics().networkFailures, quint64(tiles.size()), 20'000);
+        QCOMPARE(loader.pendingCount(), 0);
+        const qint64 now = MapTileLoader::now();
+        for (const MapTileId &tile : std::as_const(tiles))
+            QVERIFY(cache.memory().pausedUntil(source().tileAddress(tile), now) > now);
+        QVERIFY(!cache.memory().isAway(m_server.baseUrl().chopped(1)));
+        QCOMPARE(serverLines(log),
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+    }
+
     // The same over TLS: the loader's own requests go over TLS to an https
     // server, trusting what Qt's default configuration trusts, so only a
     // certificate the system trusts, of the server's own name and within

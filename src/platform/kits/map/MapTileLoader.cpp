@@ -270,6 +270,7 @@ QNetworkRequest MapTileLoader::request(const MapTileId &tile, bool urgent) const
 
 void MapTileLoader::watch(AnswerId id, MapTileFetch *fetch)
 {
+    connect(fetch, &MapTileFetch::interimHeadCame, this, [this, id] { apply(m_schedule.interim(now(), id)); });
     connect(fetch, &MapTileFetch::headCame, this, [this, id] { checkHead(id); });
     connect(fetch, &MapTileFetch::bytesCame, this, [this, id] { readFetched(id); });
     connect(fetch, &MapTileFetch::ended, this, [this, id] { finishFetch(id); });
@@ -357,7 +358,6 @@ void MapTileLoader::finishFetch(AnswerId id)
 
 void MapTileLoader::askPastInterimHeads(AnswerId id)
 {
-    const auto it = m_fetches.find(id);
     // Qt 6.4 skips an interim 100 only: any other 1xx is its final status,
     // and the answer behind it is left unread. libcurl reads past it.
     MapTileMemory::Host &host = m_cache->memory().host(m_host);
@@ -365,13 +365,26 @@ void MapTileLoader::askPastInterimHeads(AnswerId id)
         host.sendsInterimHeads = true;
         qCInfo(lcMapTiles) << "the map tile server sends interim heads; its tiles are asked for through libcurl";
     }
-    // The same answer to the schedule, its deadline running on from the
-    // first request, as across a redirect.
-    drop(it->fetch);
-    ++m_statistics.networkRequests;
-    ++m_statistics.askedPastInterimHeads;
-    it->fetch = curlFetch(request(it->tile, it->urgent));
-    watch(id, it->fetch);
+    apply(m_schedule.interim(now(), id));
+    // Every answer of the server not begun over Qt is asked for anew through
+    // libcurl at once, this one first: Qt would stop at their interim heads
+    // too. What the server sends on Qt's connections is let go with them.
+    QList<AnswerId> moving{id};
+    for (auto it = m_fetches.cbegin(); it != m_fetches.cend(); ++it) {
+        if (it.key() != id && !it->headTold && qobject_cast<const MapTileReplyFetch *>(it->fetch.data()))
+            moving.append(it.key());
+    }
+    for (const AnswerId answer : std::as_const(moving)) {
+        const auto it = m_fetches.find(answer);
+        if (it == m_fetches.end() || !it->fetch)
+            continue;
+        drop(it->fetch);
+        ++m_statistics.networkRequests;
+        ++m_statistics.askedPastInterimHeads;
+        it->fetch = curlFetch(request(it->tile, it->urgent));
+        watch(answer, it->fetch);
+        apply(m_schedule.askedAnew(now(), answer));
+    }
 }
 
 MapTileFetch *MapTileLoader::curlFetch(const QNetworkRequest &request)

@@ -35,10 +35,11 @@ class QNetworkRequest;
 //
 // Tiles go through Qt's network access (MapTileReplyFetch) unless their
 // server sends interim heads (103 Early Hints), which Qt 6.4 takes for the
-// answer: once it is seen to, that tile and every later one of that server
-// go through libcurl (MapTileCurlFetch, on the loader's one session of
-// kept-alive connections), for the process. Either is a MapTileFetch, read
-// the same way.
+// answer: once it is seen to, every tile of that server not begun over Qt
+// is asked for anew through libcurl at once (MapTileCurlFetch, on the
+// loader's one session of kept-alive connections), and every later one
+// goes there, for the process. Either is a MapTileFetch, read the same
+// way.
 class MapTileLoader : public QObject
 {
     Q_OBJECT

@@ -150,6 +150,40 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
     return finish(nowMs);
 }
 
+MapTileSchedule::Actions MapTileSchedule::interim(qint64 nowMs, AnswerId id)
+{
+    account(nowMs);
+    // No outcome of the request yet: only news of the server.
+    if (const auto it = m_answers.constFind(id); it != m_answers.cend() && !it->began)
+        heard(nowMs, *it);
+    return finish(nowMs);
+}
+
+MapTileSchedule::Actions MapTileSchedule::askedAnew(qint64 nowMs, AnswerId id)
+{
+    account(nowMs);
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end() || it->began)
+        return finish(nowMs);
+    // What the server sent on the first request is let go unseen, and may
+    // fill the link for the patience the link calls for, a deadline at most
+    // (a deadline while it calls for none yet): the requests asked meanwhile
+    // go out behind it, and are given their deadline past it.
+    const qint64 deadline = m_settings.deadlineMs;
+    const qint64 patience = linkPatience(nowMs);
+    const qint64 drain = patience > 0 ? std::min(patience, deadline) : deadline;
+    MapTileMemory::Host &host = m_memory.host(m_host);
+    if (nowMs + drain > host.drainUntilMs) {
+        host.drainUntilMs = nowMs + drain;
+        host.drainPatienceMs = std::max(patience, drain + deadline);
+    }
+    it->askedAtMs = nowMs;
+    it->lastBytesAtMs = nowMs;
+    it->patienceMs = linkPatience(nowMs);
+    m_lastAskAtMs = nowMs;
+    return finish(nowMs);
+}
+
 void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
 {
     account(nowMs);
@@ -933,6 +967,11 @@ void MapTileSchedule::noteOutcome(bool failed)
 void MapTileSchedule::answered(qint64 nowMs, const Answer &answer)
 {
     noteOutcome(false);
+    heard(nowMs, answer);
+}
+
+void MapTileSchedule::heard(qint64 nowMs, const Answer &answer)
+{
     MapTileMemory::Host &host = m_memory.host(m_host);
     host.answeredAskedAtMs = std::max(host.answeredAskedAtMs, answer.askedAtMs);
     host.answeredAtMs = nowMs;
