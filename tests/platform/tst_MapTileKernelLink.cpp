@@ -266,7 +266,7 @@ void tst_MapTileKernelLink::honestLink()
             .arg(statistics.networkRequests)
             .arg(statistics.bytesReceived)
             .arg(view.bodyBytes())
-            .arg(server.openConnectionCount())
+            .arg(server.openConnections().size())
             .arg(map.logged(), link.text(),
                  ShapedLoopback::statistics(ShapedLoopback::Link::Twin).value_or(ShapedLoopback::Statistics{}).text())
             .arg(server.requestCount()));

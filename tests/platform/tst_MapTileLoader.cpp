@@ -880,6 +880,63 @@ private slots:
                  QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
     }
 
+    // Qt takes an interim head for the answer and keeps its connection, the
+    // answer behind it unread, when the head came alone. Every request Qt
+    // has out to the server and not begun is let go once one of them met
+    // such a head, and asked through libcurl at once; none of Qt's
+    // connections to the server stays open (a server of the test's own:
+    // Qt keeps its connections by host and port). Each row: how the answer
+    // follows its interim head, and how many tiles are on screen.
+    void interimHeadsLeaveNoConnectionOfQtOpen_data()
+    {
+        QTest::addColumn<int>("leadMs");
+        QTest::addColumn<int>("count");
+        QTest::newRow("103-alone-then-the-answer") << 300 << 1;
+        QTest::newRow("103-alone-then-the-answer-six-tiles") << 300 << 6;
+        QTest::newRow("103-and-the-answer-at-once-six-tiles") << 0 << 6;
+    }
+    void interimHeadsLeaveNoConnectionOfQtOpen()
+    {
+        QFETCH(int, leadMs);
+        QFETCH(int, count);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.onPathsUnder("GET", "/tiles/", [leadMs](const RecordedRequest &r) {
+            return tileAnswer(r).afterInterim(103).hintedAhead(leadMs);
+        });
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(MapTileSource(server.baseUrl() + u"tiles/{z}/{x}/{y}.png"_qs, u"Test tiles"_qs), &cache);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < count; ++x)
+            tiles.append(MapTileId{3, x, 0});
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        QTRY_VERIFY(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) {
+            return !loader.cachedTile(t).isNull();
+        }));
+        // Qt's requests went out first, on connections of their own.
+        const QList<RecordedRequest> requests = server.requests();
+        QVERIFY(!requests.isEmpty());
+        QSet<int> qts, curls;
+        for (const RecordedRequest &request : requests) {
+            // Qt says it keeps a connection alive; libcurl, over HTTP/1.1, need not.
+            (request.header("Connection").has_value() ? qts : curls).insert(request.connection);
+        }
+        QVERIFY2(!qts.isEmpty() && !curls.isEmpty(), qPrintable(QStringLiteral("%1 of Qt's, %2 of libcurl's")
+                                                                      .arg(qts.size())
+                                                                      .arg(curls.size())));
+        QCOMPARE(loader.statistics().askedPastInterimHeads, quint64(count));
+        // Qt's connections close (at once, well within its two minutes);
+        // libcurl's may be kept for the next tiles.
+        const auto qtOpen = [&server, &qts] {
+            const QList<int> open = server.openConnections();
+            return std::count_if(open.cbegin(), open.cend(), [&qts](int id) { return qts.contains(id); });
+        };
+        QTRY_COMPARE(qtOpen(), 0);
+        for (const int open : server.openConnections())
+            QVERIFY2(curls.contains(open), qPrintable(QStringLiteral("connection %1 open, of no one's").arg(open)));
+        LOOPBACK_VERIFY_NO_UNEXPECTED(server);
+    }
+
     // The same over TLS: the loader's own requests go over TLS to an https
     // server, trusting what Qt's default configuration trusts, so only a
     // certificate the system trusts, of the server's own name and within

@@ -304,6 +304,15 @@ quint16 LoopbackHttpServer::port() const
     return m_port;
 }
 
+QList<int> LoopbackHttpServer::openConnections() const
+{
+    QList<int> ids;
+    for (const Connection &connection : m_connections)
+        ids.append(connection.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 void LoopbackHttpServer::refuseConnections()
 {
     m_server->close();

@@ -173,8 +173,9 @@ public:
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
     [[nodiscard]] int requestCount() const { return static_cast<int>(m_requests.size()); }
-    // Connections open now, a client's kept-alive ones included.
-    [[nodiscard]] int openConnectionCount() const { return static_cast<int>(m_connections.size()); }
+    // The connections open now (as RecordedRequest::connection names them),
+    // a client's kept-alive ones included, in the order they came.
+    [[nodiscard]] QList<int> openConnections() const;
     // Waits (running the event loop) until at least count requests arrived.
     [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000);
     // Answers held back so far (heldBack()), for method and path or all of

@@ -265,6 +265,14 @@ QNetworkRequest MapTileLoader::request(const MapTileId &tile, bool urgent) const
     // Over HTTP/1.1: a lane is its manager's six connections to the host,
     // and the schedule never asks more of it, so nothing waits in Qt's queue.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Qt 6.4 keeps a connection on which it took an interim head for the
+    // answer, the answer behind it unread, for as long as it keeps any
+    // (two minutes), and nothing it offers closes that one alone: until
+    // the server is seen to answer without them, its connections close
+    // once none of its requests is out on their lane.
+    const MapTileMemory::Host *host = m_cache->memory().findHost(m_host);
+    if (!host || !host->answersWithoutInterimHeads)
+        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     return request;
 }
 
@@ -285,6 +293,9 @@ void MapTileLoader::checkHead(AnswerId id)
     const int status = fetch->status();
     it->headTold = true;
     it->status = status;
+    // Qt would have stopped at an interim head.
+    if (qobject_cast<const MapTileReplyFetch *>(fetch))
+        m_cache->memory().host(m_host).answersWithoutInterimHeads = true;
     const qint64 announced = fetch->announcedLength();
     if (status == 200) {
         // Compressed, the answer's bytes say nothing of the size it would

@@ -39,7 +39,10 @@ class QNetworkRequest;
 // is asked for anew through libcurl at once (MapTileCurlFetch, on the
 // loader's one session of kept-alive connections), and every later one
 // goes there, for the process. Either is a MapTileFetch, read the same
-// way.
+// way. Until a server is seen to answer over Qt with no interim head, Qt's
+// connections to it close once none of its requests is out on their lane:
+// Qt keeps one on which it took an interim head for the answer, the answer
+// behind it unread, for as long as it keeps connections.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
