@@ -162,25 +162,23 @@ MapTileSchedule::Actions MapTileSchedule::interim(qint64 nowMs, AnswerId id)
 MapTileSchedule::Actions MapTileSchedule::askedAnew(qint64 nowMs, AnswerId id)
 {
     account(nowMs);
-    const auto it = m_answers.find(id);
-    if (it == m_answers.end() || it->began)
-        return finish(nowMs);
-    // What the server sent on the first request is let go unseen, and may
-    // fill the link for the patience the link calls for, a deadline at most
-    // (a deadline while it calls for none yet): the requests asked meanwhile
-    // go out behind it, and are given their deadline past it.
-    const qint64 deadline = m_settings.deadlineMs;
-    const qint64 patience = linkPatience(nowMs);
-    const qint64 drain = patience > 0 ? std::min(patience, deadline) : deadline;
-    MapTileMemory::Host &host = m_memory.host(m_host);
-    if (nowMs + drain > host.drainUntilMs) {
-        host.drainUntilMs = nowMs + drain;
-        host.drainPatienceMs = std::max(patience, drain + deadline);
+    if (const auto moved = m_answers.find(id); moved != m_answers.end() && !moved->began) {
+        // What the server sent on the first request is let go unseen, and
+        // may fill the link for the patience the link calls for, a deadline
+        // at most (a deadline while it calls for none yet): the requests
+        // asked meanwhile go out behind it, and are given their deadline
+        // past it.
+        const qint64 deadline = m_settings.deadlineMs;
+        const qint64 calledFor = linkPatience(nowMs);
+        const qint64 drain = calledFor > 0 ? std::min(calledFor, deadline) : deadline;
+        MapTileMemory::Host &host = m_memory.host(m_host);
+        if (nowMs + drain > host.drainUntilMs) {
+            host.drainUntilMs = nowMs + drain;
+            host.drainPatienceMs = std::max(calledFor, drain + deadline);
+        }
+        moved->askedAtMs = moved->lastBytesAtMs = m_lastAskAtMs = nowMs;
+        moved->patienceMs = linkPatience(nowMs);
     }
-    it->askedAtMs = nowMs;
-    it->lastBytesAtMs = nowMs;
-    it->patienceMs = linkPatience(nowMs);
-    m_lastAskAtMs = nowMs;
     return finish(nowMs);
 }
 
