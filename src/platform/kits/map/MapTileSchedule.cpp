@@ -153,9 +153,14 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
 MapTileSchedule::Actions MapTileSchedule::interim(qint64 nowMs, AnswerId id)
 {
     account(nowMs);
-    // No outcome of the request yet: only news of the server.
-    if (const auto it = m_answers.constFind(id); it != m_answers.cend() && !it->began)
-        heard(nowMs, *it);
+    if (const auto hinted = m_answers.find(id); hinted != m_answers.end() && !hinted->began) {
+        // News of the answer, under way: from now it may stay silent as
+        // long as one just asked. No outcome of the request yet: only news
+        // of the server.
+        const qint64 fromNow = std::max(m_settings.deadlineMs, linkPatience(nowMs));
+        hinted->patienceMs = std::max(hinted->patienceMs, nowMs - hinted->askedAtMs + fromNow);
+        heard(nowMs, *hinted);
+    }
     return finish(nowMs);
 }
 

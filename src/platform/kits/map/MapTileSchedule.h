@@ -33,7 +33,8 @@
 //   stop for a deadline has stalled; one whose bytes still come, fewer
 //   than minimumBytesPerSecond over a deadline since its head, trickles.
 //   Each is let go. An interim head (103 Early Hints) is the server
-//   answering, though the answer begins only with its final head.
+//   answering, though the answer begins only with its final head: from it
+//   the answer may stay silent as long as one just asked.
 // - A request asked again another way at once, for Qt cannot read past its
 //   interim head, is a new request, judged from then, on a link that may
 //   still carry, unseen, what the server sent behind the head: as for
