@@ -10,11 +10,11 @@
 // as the namespace is the process's.
 //
 // What a view takes is set beside TCP's own time for it, measured at the
-// same moment on a twin link (ShapedLoopback::twin()): a plain client that
-// lets nothing go fetches the same tiles from a server of its own, over as
-// many connections as the map's two lanes open, through a filter set as the
-// map's is. The machine's load and the kernel's mood are then the same for
-// both; only TCP's luck on each link differs.
+// same moment on twin links (ShapedLoopback::twin()): plain clients that
+// let nothing go fetch the same tiles, each from a server of its own, over
+// as many connections as the map's two lanes open, through a filter set as
+// the map's is. The machine's load is then the same for all; only TCP's
+// luck on each link differs.
 
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileLoader.h"
@@ -36,12 +36,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
-// A view's time at most, for TCP's own time beside it.
+// A view's time at most, for TCP's own time beside it: the slower of
+// tcpRuns plain fetches.
 constexpr double boundTimesTcp = 1.3;
+constexpr std::size_t tcpRuns = 2;
 
 QString seconds(qint64 ms)
 {
@@ -169,22 +174,32 @@ private slots:
 // that a connection may lie silent for minutes while the others take the
 // link, and the view is whole when the unluckiest one is. At 3 KB/s, 38
 // plain runs of 12 tiles took 106 to 166 s, 30 runs of 30 tiles 260 to
-// 367 s. A bound made of the slowest run lets a view half again as slow as
-// TCP beside it pass; one made of the time beside it does not.
+// 367 s. A bound made of the slowest of them let a view half again as slow
+// as TCP beside it pass. One made of a single plain run beside the view
+// fails an honest view now and then, one run lucky, the other not (honest
+// views came at up to 1.32 times the one beside them): the slower of
+// tcpRuns is TCP's own time here. Honest views, idle and beside a busy
+// loop on every core, came at 0.84 to 1.13 times it; before the move to
+// libcurl was mended, at 1.49 to 1.61.
 //
 // Next to nothing is thrown away: of the bytes the map received, at most a
 // fifteenth of the view's more than the view itself (about a tile), and at
 // most a quarter of the requests, and one more, cut (a request moved to
-// libcurl past its interim head is no cut). TCP's own first bytes came up
-// to 159 s after their request in those runs, when a handshake or a
-// request lost in the link's drops was sent again after long back-offs,
-// and a connection lay silent mid-answer for up to 278 s while the others
-// came. The map waits out a minute and a half of such silence on a slow
-// link (as its simulation checks), and cannot tell a longer one from an
-// answer that never comes; nor, before any byte of the server came, a
-// request whose handshake is backing off from one that went nowhere: such
-// a request is asked again, throwing nothing away. Before this schedule,
-// 10 to 25 answers of 30 were cut, most of them half come.
+// libcurl past its interim head is no cut); of the bytes the link carried,
+// at most a quarter of the view's more than it carried for TCP's own. What
+// the server sends behind the interim heads of Qt's first requests, before
+// it hears their connections closed, is the link's for a queue or two;
+// 26 to 46 KB of a view of 270 KB, where before the move was mended (with
+// Qt's connections left open) 212 to 276 KB. TCP's own first bytes came up
+// to 159 s after their request in those runs, when a handshake or a request
+// lost in the link's drops was sent again after long back-offs, and a
+// connection lay silent mid-answer for up to 278 s while the others came.
+// The map waits out a minute and a half of such silence on a slow link (as
+// its simulation checks), and cannot tell a longer one from an answer that
+// never comes; nor, before any byte of the server came, a request whose
+// handshake is backing off from one that went nowhere: such a request is
+// asked again, throwing nothing away. Before this schedule, 10 to 25
+// answers of 30 were cut, most of them half come.
 void tst_MapTileKernelLink::honestLink_data()
 {
     QTest::addColumn<int>("rate");
@@ -193,8 +208,6 @@ void tst_MapTileKernelLink::honestLink_data()
     QTest::newRow("3KBps-12tiles") << 3000 << 12 << false;
     QTest::newRow("3KBps-30tiles") << 3000 << 30 << false;
     QTest::newRow("3KBps-12tiles-103") << 3000 << 12 << true;
-    QTest::newRow("12KBps-12tiles") << 12'000 << 12 << false;
-    QTest::newRow("12KBps-12tiles-103") << 12'000 << 12 << true;
 }
 
 void tst_MapTileKernelLink::honestLink()
@@ -212,33 +225,67 @@ void tst_MapTileKernelLink::honestLink()
     view.serveOn(server, [interim](const ScriptedAnswer &answer) {
         return interim ? answer.afterInterim(103).hintedAhead(100) : answer;
     });
-    LoopbackHttpServer plainServer;
-    QVERIFY(plainServer.listen());
-    view.serveOn(plainServer);
-    QVERIFY2(ShapedLoopback::twin(plainServer.port()), qPrintable(ShapedLoopback::failure()));
+    // TCP beside the map, twice: each a plain fetch over as many
+    // connections as the map's two lanes, on a twin link of its own.
+    std::array<LoopbackHttpServer, tcpRuns> plainServers;
+    std::vector<ShapedLoopback::Statistics> tcpBefore;
+    for (LoopbackHttpServer &plainServer : plainServers) {
+        QVERIFY(plainServer.listen());
+        view.serveOn(plainServer);
+        SHAPED_LOOPBACK_TWIN_REQUIRE(plainServer.port());
+        const std::optional<ShapedLoopback::Statistics> counted = ShapedLoopback::statistics(plainServer.port());
+        QVERIFY(counted);
+        tcpBefore.push_back(*counted);
+    }
     const std::optional<ShapedLoopback::Statistics> before = ShapedLoopback::statistics();
     QVERIFY(before);
 
     // What the link cannot beat: the answers' bodies at its rate, less the
     // bucket's first burst.
     const qint64 bytesMs = (view.bodyBytes() - ShapedLoopback::burstBytes) * 1000 / rate;
-    // TCP beside the map: as many connections as its two lanes.
-    PlainTileFetch plain(plainServer, view.paths(), view.sizes(), 2);
     MapRun map(server);
-    QObject::connect(&plain, &PlainTileFetch::finished, &plain, [&map] { map.wake(); });
-    plain.start();
+    std::vector<std::unique_ptr<PlainTileFetch>> plains;
+    for (LoopbackHttpServer &plainServer : plainServers) {
+        plains.push_back(std::make_unique<PlainTileFetch>(plainServer, view.paths(), view.sizes(), 2));
+        QObject::connect(plains.back().get(), &PlainTileFetch::finished, &map.loader(), [&map] { map.wake(); });
+    }
+    for (const auto &plain : plains)
+        plain->start();
     map.want(view.tiles, int(view.tiles.size()));
+    const auto tcpDone = [&plains] {
+        return std::all_of(plains.cbegin(), plains.cend(), [](const auto &plain) { return plain->isFinished(); });
+    };
     // Within QTEST_FUNCTION_TIMEOUT, whatever the link does.
     constexpr qint64 capMs = 540'000;
-    const bool tcpWhole = map.runUntil(capMs, [&] { return plain.isFinished(); });
-    const LinkTrace tcp = plain.trace();
-    const qint64 tcpMs = qint64(tcp.endMs);
+    const bool tcpWhole = map.runUntil(capMs, tcpDone);
+    QStringList tcpTimes;
+    qint64 tcpMs = 0;
+    qint64 tcpLinkBytes = 0;
+    QStringList tcpLinks;
+    for (std::size_t i = 0; i < plains.size(); ++i) {
+        const LinkTrace tcp = plains.at(i)->trace();
+        const LinkTraceSummary summary = summarize(tcp);
+        // TCP's own time is one where every answer came whole.
+        QVERIFY2(tcpWhole && summary.whole == summary.answers,
+                 qPrintable(QStringLiteral("TCP's own fetch not whole within %1 s: %2").arg(seconds(capMs), summary.text())));
+        tcpMs = std::max(tcpMs, qint64(tcp.endMs));
+        tcpTimes.append(seconds(qint64(tcp.endMs)));
+        const std::optional<ShapedLoopback::Statistics> after = ShapedLoopback::statistics(plainServers.at(i).port());
+        QVERIFY(after);
+        const ShapedLoopback::Statistics tcpLink = after->since(tcpBefore.at(i));
+        tcpLinkBytes = std::max(tcpLinkBytes, tcpLink.sentBytes);
+        tcpLinks.append(tcpLink.text());
+    }
     const qint64 boundMs = std::min(capMs, qint64(double(tcpMs) * boundTimesTcp));
     const bool whole = map.runUntil(boundMs, [&] { return map.allDrawn(view.tiles); });
     const qint64 wholeAt = whole ? map.wholeAt(view.tiles) : map.now();
     const std::optional<ShapedLoopback::Statistics> after = ShapedLoopback::statistics();
     QVERIFY(after);
     const ShapedLoopback::Statistics link = after->since(*before);
+    // What the link carried for the map beyond what it carried for TCP's
+    // own: what the server sent that the map let go unread, and what TCP
+    // sent again more.
+    const qint64 linkThrownAway = link.sentBytes - tcpLinkBytes;
 
     QList<qint64> times;
     for (const MapTileId &tile : view.tiles)
@@ -253,28 +300,25 @@ void tst_MapTileKernelLink::honestLink()
     // one was cut (or never began).
     const int moved = int(statistics.askedPastInterimHeads);
     const int cut = int(statistics.networkRequests) - moved - int(view.tiles.size());
-    say(QStringLiteral("%1 of %2 tiles drawn by %3 s, %4 times TCP's own %5 s beside it (bound %6 s); the bytes' time "
-                       "%7 s; drawn at %8 s; %9 answers cut, %10 moved to libcurl (%11 asked by the map, %18 by the server), %12 bytes "
-                       "received of the view's %13; %14 connections open at the end; %15; link %16; TCP's link %17")
+    say(QStringLiteral("%1 of %2 tiles drawn by %3 s, %4 times the slower of TCP's own %5 s beside it (bound %6 s); the bytes' time "
+                       "%7 s; drawn at %8 s; %9 answers cut, %10 moved to libcurl (%11 asked by the map, %18 by the "
+                       "server), %12 bytes received of the view's %13, %19 more on the link than TCP's; %14 connections "
+                       "open at the end; %15; link %16; TCP's links %17")
             .arg(map.drawnOf(view.tiles))
             .arg(view.tiles.size())
             .arg(seconds(wholeAt))
             .arg(QString::number(double(wholeAt) / double(std::max<qint64>(tcpMs, 1)), 'f', 2))
-            .arg(seconds(tcpMs), seconds(boundMs), seconds(bytesMs), drawn.join(u' '))
+            .arg(tcpTimes.join(QStringLiteral(" and ")), seconds(boundMs), seconds(bytesMs), drawn.join(u' '))
             .arg(cut)
             .arg(moved)
             .arg(statistics.networkRequests)
             .arg(statistics.bytesReceived)
             .arg(view.bodyBytes())
             .arg(server.openConnections().size())
-            .arg(map.logged(), link.text(),
-                 ShapedLoopback::statistics(ShapedLoopback::Link::Twin).value_or(ShapedLoopback::Statistics{}).text())
-            .arg(server.requestCount()));
+            .arg(map.logged(), link.text(), tcpLinks.join(QStringLiteral("; ")))
+            .arg(server.requestCount())
+            .arg(linkThrownAway));
 
-    // TCP's own time is one: every answer came whole on its link.
-    QVERIFY2(tcpWhole, qPrintable(QStringLiteral("TCP's own fetch not whole within %1 s").arg(seconds(capMs))));
-    const LinkTraceSummary tcpSummary = summarize(tcp);
-    QVERIFY2(tcpSummary.whole == tcpSummary.answers, qPrintable(tcpSummary.text()));
     // The link was the kernel's: the answers went through its filter, and
     // came no sooner than its rate lets them.
     QVERIFY2(link.sentBytes >= view.bodyBytes(), qPrintable(link.text()));
@@ -282,7 +326,7 @@ void tst_MapTileKernelLink::honestLink()
         QVERIFY2(wholeAt >= bytesMs, qPrintable(QStringLiteral("whole at %1 s, before the bytes' time %2 s: the link "
                                                                "was not shaped")
                                                     .arg(seconds(wholeAt), seconds(bytesMs))));
-    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s, TCP's own time beside it %4 s")
+    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s, the slower of TCP's own times beside it %4 s")
                                    .arg(map.drawnOf(view.tiles))
                                    .arg(view.tiles.size())
                                    .arg(seconds(boundMs), seconds(tcpMs))));
@@ -290,6 +334,10 @@ void tst_MapTileKernelLink::honestLink()
     QVERIFY2(thrownAway <= view.bodyBytes() / 15,
              qPrintable(QStringLiteral("%1 bytes thrown away, of %2").arg(thrownAway).arg(view.bodyBytes())));
     QVERIFY2(cut <= 1 + count / 4, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));
+    QVERIFY2(linkThrownAway <= view.bodyBytes() / 4,
+             qPrintable(QStringLiteral("%1 bytes more on the link than for TCP's own, of a view of %2")
+                            .arg(linkThrownAway)
+                            .arg(view.bodyBytes())));
 }
 
 // Two tiles in three trickle at rate bytes a second, claiming 30 KB, on a

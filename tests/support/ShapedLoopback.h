@@ -31,10 +31,10 @@
 // a network namespace of its own without one) is only made by a process
 // of one thread. The rest runs later, on the thread that entered.
 //
-// A second link may run beside the first (twin()): the packets to and from
+// Other links may run beside the first (twin()): the packets to and from
 // one server's port go through a filter of their own, set alike, so that
-// two clients of the process fetch at once, each over a link of its own,
-// and what one takes is what the other met at the same time.
+// clients of the process fetch at once, each over a link of its own, and
+// what one takes is what the others met at the same time.
 //
 // Where the system allows no namespace or no shaping, failure() says why;
 // a test then fails with it where CI is set (a CI machine is expected to
@@ -84,17 +84,18 @@ public:
 
     // Shapes loopback to bytesPerSecond with a queue of queueMs and a burst
     // of burstBytes, the filter placed where said, or changes its rate and
-    // queue when it is shaped so (the twin's too); with ip and tc, after
+    // queue when it is shaped so (its twins' too); with ip and tc, after
     // enter() and once a QCoreApplication exists. Whether it did; failure()
     // says why not.
     static bool shape(int bytesPerSecond, int queueMs = defaultQueueMs,
                       Placement placement = Placement::PastLoopback);
     // From now on the packets to and from port (a server's, on 127.0.0.1)
-    // go through the twin link: a filter of their own past loopback, of the
-    // first's rate, burst and queue; the rest through the first. Once
-    // shaped past loopback. Whether it did; failure() says why not.
+    // go through a twin link of their own: a filter past loopback of the
+    // first's rate, burst and queue; the rest as before. Once shaped past
+    // loopback; one for each port asked. Whether it did; failure() says why
+    // not.
     static bool twin(quint16 port);
-    // Loopback as fast as it goes again, the twin's port too.
+    // Loopback as fast as it goes again, the twins' ports too.
     static bool unshape();
     [[nodiscard]] static int rate();
     [[nodiscard]] static Placement placement();
@@ -103,10 +104,10 @@ public:
     // The congestion control of the namespace's TCP, as the kernel names it
     // ("cubic", "bbr"): the system's own, which a namespace takes.
     [[nodiscard]] static QString congestionControl();
-    enum class Link { First, Twin };
-    // tc's counts of the link's filter now; none when loopback is not shaped
-    // (or has no twin) or tc said nothing it could read.
-    [[nodiscard]] static std::optional<Statistics> statistics(Link link = Link::First);
+    // tc's counts of the first link's filter now, or of the twin link for
+    // twinPort; none when loopback is not shaped (or has no such twin) or tc
+    // said nothing it could read.
+    [[nodiscard]] static std::optional<Statistics> statistics(quint16 twinPort = 0);
     // Waits until the filters' queues are empty, or ms at most: what one run
     // left on the links does not slow the next. Whether they are.
     static bool drain(int ms = 10'000);
@@ -116,9 +117,12 @@ public:
 // queue of 5 s), or stops the test where the process cannot have a shaped
 // loopback (no namespace allowed, no tc), failing where CI is set, else
 // skipping, with why.
-#define SHAPED_LOOPBACK_REQUIRE(bytesPerSecond)                                                   \
+#define SHAPED_LOOPBACK_REQUIRE(bytesPerSecond) SHAPED_LOOPBACK_STOP_UNLESS(ShapedLoopback::shape(bytesPerSecond))
+// The same for a twin link for port, once shaped.
+#define SHAPED_LOOPBACK_TWIN_REQUIRE(port) SHAPED_LOOPBACK_STOP_UNLESS(ShapedLoopback::twin(port))
+#define SHAPED_LOOPBACK_STOP_UNLESS(done)                                                         \
     do {                                                                                          \
-        if (!ShapedLoopback::shape(bytesPerSecond)) {                                             \
+        if (!(done)) {                                                                            \
             const QString said_ = QStringLiteral("no shaped loopback: ") + ShapedLoopback::failure(); \
             if (!qEnvironmentVariableIsEmpty("CI"))                                               \
                 QFAIL(qPrintable(said_));                                                         \
