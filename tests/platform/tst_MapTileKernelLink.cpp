@@ -45,7 +45,7 @@ namespace {
 
 // A view's time at most, for TCP's own time beside it: the slower of
 // tcpRuns plain fetches.
-constexpr double boundTimesTcp = 1.3;
+constexpr double boundTimesTcp = 1.4;
 constexpr std::size_t tcpRuns = 2;
 
 QString seconds(qint64 ms)
@@ -177,10 +177,13 @@ private slots:
 // 367 s. A bound made of the slowest of them let a view half again as slow
 // as TCP beside it pass. One made of a single plain run beside the view
 // fails an honest view now and then, one run lucky, the other not (honest
-// views came at up to 1.32 times the one beside them): the slower of
-// tcpRuns is TCP's own time here. Honest views, idle and beside a busy
-// loop on every core, came at 0.84 to 1.13 times it; before the move to
-// libcurl was mended, at 1.49 to 1.61.
+// views came at up to 1.62 times one beside them): the slower of tcpRuns
+// is TCP's own time here. Of 71 honest views of 12 and 30 tiles, over Qt
+// and over libcurl, idle and beside a busy loop on every core, 68 came at
+// 0.61 to 1.25 times it; three over libcurl at 1.30, 1.34 and past 1.40
+// (11 of 12, beside the busy loops: a connection opened as the answers let
+// go at the move filled the link lay silent for TCP's back-off). Before
+// the move to libcurl was mended, views over it came at 1.49 to 1.97.
 //
 // Next to nothing is thrown away: of the bytes the map received, at most a
 // fifteenth of the view's more than the view itself (about a tile), and at
@@ -188,12 +191,13 @@ private slots:
 // libcurl past its interim head is no cut); of the bytes the link carried,
 // at most a quarter of the view's more than it carried for TCP's own. What
 // the server sends behind the interim heads of Qt's first requests, before
-// it hears their connections closed, is the link's for a queue or two;
-// 26 to 46 KB of a view of 270 KB, where before the move was mended (with
-// Qt's connections left open) 212 to 276 KB. TCP's own first bytes came up
-// to 159 s after their request in those runs, when a handshake or a request
-// lost in the link's drops was sent again after long back-offs, and a
-// connection lay silent mid-answer for up to 278 s while the others came.
+// it hears their connections closed, is the link's for a queue or two:
+// 6 to 40 KB of a view of 270 KB, where before the move was mended (with
+// Qt's connections left open) 212 to 287 KB. In the 38 plain runs, TCP's
+// own first bytes came up to 159 s after their request, when a handshake
+// or a request lost in the link's drops was sent again after long
+// back-offs, and a connection lay silent mid-answer for up to 278 s while
+// the others came.
 // The map waits out a minute and a half of such silence on a slow link (as
 // its simulation checks), and cannot tell a longer one from an answer that
 // never comes; nor, before any byte of the server came, a request whose
