@@ -8,6 +8,13 @@
 //
 // Each row runs in a process of its own (registered with CTest one by one),
 // as the namespace is the process's.
+//
+// What a view takes is set beside TCP's own time for it, measured at the
+// same moment on twin links (ShapedLoopback::twin()): plain clients that
+// let nothing go fetch the same tiles, each from a server of its own, over
+// as many connections as the map's two lanes open, through a filter set as
+// the map's is. The machine's load is then the same for all; only TCP's
+// luck on each link differs.
 
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileLoader.h"
@@ -15,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MapTileAnswers.h"
+#include "support/PlainTileFetch.h"
 #include "support/ShapedLoopback.h"
 #include "support/TileImages.h"
 
@@ -28,9 +36,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
+
+// A view's time at most, for TCP's own time beside it: the slower of
+// tcpRuns plain fetches.
+constexpr double boundTimesTcp = 1.4;
+constexpr std::size_t tcpRuns = 2;
 
 QString seconds(qint64 ms)
 {
@@ -77,6 +93,18 @@ public:
     {
         return std::count_if(tiles.cbegin(), tiles.cend(), [this](const MapTileId &t) { return m_drawnAt.contains(t); });
     }
+    // The time the last of them was drawn; -1 while one is not.
+    [[nodiscard]] qint64 wholeAt(const QList<MapTileId> &tiles) const
+    {
+        qint64 last = 0;
+        for (const MapTileId &tile : tiles) {
+            const qint64 at = m_drawnAt.value(tile, -1);
+            if (at < 0)
+                return -1;
+            last = std::max(last, at);
+        }
+        return last;
+    }
     [[nodiscard]] const MapTileLoader &loader() const { return m_loader; }
     // What the map logged, each line once with how often it came.
     [[nodiscard]] QString logged() const { return m_log.counted(QStringLiteral("zuvel.platform.map")); }
@@ -91,8 +119,10 @@ public:
         });
         m_loop.exec();
     }
-    // Runs the event loop until done() after a tile is drawn, or until the
-    // clock says untilMs; whether done() is true.
+    // Has runUntil() look at its done() again now.
+    void wake() { m_loop.quit(); }
+    // Runs the event loop until done() after a tile is drawn (or wake()), or
+    // until the clock says untilMs; whether done() is true.
     bool runUntil(qint64 untilMs, const std::function<bool()> &done)
     {
         m_done = done;
@@ -133,65 +163,133 @@ private slots:
 };
 
 // A view of honest tiles of 15 to 30 KB on the kernel's link: every tile
-// drawn within a quarter more than TCP itself takes for the view, and next
-// to nothing let go.
+// drawn within boundTimesTcp of TCP's own time for the view, taken beside
+// it, and next to nothing let go; the same where the server sends a 103
+// Early Hints before each tile (on its own, as a server that hints while it
+// makes the answer does), which Qt cannot read past: the map moves to
+// libcurl after its first answers.
 //
-// TCP's own time is a plain client's that lets nothing go, all the view
-// asked at once on 12 and on 18 connections, as the map may use either
-// (bench_map_kernel_link_traces): the slowest of its runs, as it varies a
-// great deal. Drops here are the link's, and TCP backs a connection off
-// for each retransmission lost: a connection may lie silent for minutes
-// while the others take the link, and the view is whole when the unluckiest
-// one is. At 3 KB/s, 38 runs of 12 tiles took 106 to 166 s (half within
-// 120 s); 30 runs of 30 tiles 260 to 367 s (half within 293 s).
+// TCP's own time varies a great deal from run to run: drops here are the
+// link's, and TCP backs a connection off for each retransmission lost, so
+// that a connection may lie silent for minutes while the others take the
+// link, and the view is whole when the unluckiest one is. At 3 KB/s, 38
+// plain runs of 12 tiles took 106 to 166 s, 30 runs of 30 tiles 260 to
+// 367 s. A bound made of the slowest of them let a view half again as slow
+// as TCP beside it pass. One made of a single plain run beside the view
+// fails an honest view now and then, one run lucky, the other not (honest
+// views came at up to 1.62 times one beside them): the slower of tcpRuns
+// is TCP's own time here. Of 71 honest views of 12 and 30 tiles, over Qt
+// and over libcurl, idle and beside a busy loop on every core, 68 came at
+// 0.61 to 1.25 times it; three over libcurl at 1.30, 1.34 and past 1.40
+// (11 of 12, beside the busy loops: a connection opened as the answers let
+// go at the move filled the link lay silent for TCP's back-off). Before
+// the move to libcurl was mended, views over it came at 1.49 to 1.97.
 //
 // Next to nothing is thrown away: of the bytes the map received, at most a
 // fifteenth of the view's more than the view itself (about a tile), and at
-// most a quarter of the requests, and one more, cut. TCP's own first bytes
-// came up to 159 s after their request in those runs, when a handshake or
-// a request lost in the link's drops was sent again after long back-offs,
-// and a connection lay silent mid-answer for up to 278 s while the others
-// came. The map waits out a minute and a half of such silence on a slow
-// link (as its simulation checks), and cannot tell a longer one from an
-// answer that never comes; nor, before any byte of the server came, a
-// request whose handshake is backing off from one that went nowhere: such
-// a request is asked again, throwing nothing away. Before this schedule,
-// 10 to 25 answers of 30 were cut, most of them half come.
+// most a quarter of the requests, and one more, cut (a request moved to
+// libcurl past its interim head is no cut); of the bytes the link carried,
+// at most a quarter of the view's more than it carried for TCP's own. What
+// the server sends behind the interim heads of Qt's first requests, before
+// it hears their connections closed, is the link's for a queue or two:
+// 6 to 40 KB of a view of 270 KB, where before the move was mended (with
+// Qt's connections left open) 212 to 287 KB. In the 38 plain runs, TCP's
+// own first bytes came up to 159 s after their request, when a handshake
+// or a request lost in the link's drops was sent again after long
+// back-offs, and a connection lay silent mid-answer for up to 278 s while
+// the others came.
+// The map waits out a minute and a half of such silence on a slow link (as
+// its simulation checks), and cannot tell a longer one from an answer that
+// never comes; nor, before any byte of the server came, a request whose
+// handshake is backing off from one that went nowhere: such a request is
+// asked again, throwing nothing away. Before this schedule, 10 to 25
+// answers of 30 were cut, most of them half come.
 void tst_MapTileKernelLink::honestLink_data()
 {
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("count");
-    QTest::addColumn<qint64>("tcpMs");
-    QTest::newRow("3KBps-12tiles") << 3000 << 12 << qint64(166'000);
-    QTest::newRow("3KBps-30tiles") << 3000 << 30 << qint64(367'000);
+    QTest::addColumn<bool>("interim");
+    QTest::newRow("3KBps-12tiles") << 3000 << 12 << false;
+    QTest::newRow("3KBps-30tiles") << 3000 << 30 << false;
+    QTest::newRow("3KBps-12tiles-103") << 3000 << 12 << true;
 }
 
 void tst_MapTileKernelLink::honestLink()
 {
     QFETCH(int, rate);
     QFETCH(int, count);
-    QFETCH(qint64, tcpMs);
+    QFETCH(bool, interim);
     SHAPED_LOOPBACK_REQUIRE(rate);
     // Nothing of an earlier row (run in the same process) left on the link.
     QVERIFY(ShapedLoopback::drain());
+    const HonestTileView view(count);
     LoopbackHttpServer server;
     QVERIFY(server.listen());
-    const HonestTileView view(count);
-    view.serveOn(server);
+    // The 103 a tenth of a second ahead of the answer: Qt reads it alone.
+    view.serveOn(server, [interim](const ScriptedAnswer &answer) {
+        return interim ? answer.afterInterim(103).hintedAhead(100) : answer;
+    });
+    // TCP beside the map, twice: each a plain fetch over as many
+    // connections as the map's two lanes, on a twin link of its own.
+    std::array<LoopbackHttpServer, tcpRuns> plainServers;
+    std::vector<ShapedLoopback::Statistics> tcpBefore;
+    for (LoopbackHttpServer &plainServer : plainServers) {
+        QVERIFY(plainServer.listen());
+        view.serveOn(plainServer);
+        SHAPED_LOOPBACK_TWIN_REQUIRE(plainServer.port());
+        const std::optional<ShapedLoopback::Statistics> counted = ShapedLoopback::statistics(plainServer.port());
+        QVERIFY(counted);
+        tcpBefore.push_back(*counted);
+    }
     const std::optional<ShapedLoopback::Statistics> before = ShapedLoopback::statistics();
     QVERIFY(before);
 
-    const qint64 boundMs = tcpMs * 5 / 4;
     // What the link cannot beat: the answers' bodies at its rate, less the
     // bucket's first burst.
     const qint64 bytesMs = (view.bodyBytes() - ShapedLoopback::burstBytes) * 1000 / rate;
     MapRun map(server);
+    std::vector<std::unique_ptr<PlainTileFetch>> plains;
+    for (LoopbackHttpServer &plainServer : plainServers) {
+        plains.push_back(std::make_unique<PlainTileFetch>(plainServer, view.paths(), view.sizes(), 2));
+        QObject::connect(plains.back().get(), &PlainTileFetch::finished, &map.loader(), [&map] { map.wake(); });
+    }
+    for (const auto &plain : plains)
+        plain->start();
     map.want(view.tiles, int(view.tiles.size()));
+    const auto tcpDone = [&plains] {
+        return std::all_of(plains.cbegin(), plains.cend(), [](const auto &plain) { return plain->isFinished(); });
+    };
+    // Within QTEST_FUNCTION_TIMEOUT, whatever the link does.
+    constexpr qint64 capMs = 540'000;
+    const bool tcpWhole = map.runUntil(capMs, tcpDone);
+    QStringList tcpTimes;
+    qint64 tcpMs = 0;
+    qint64 tcpLinkBytes = 0;
+    QStringList tcpLinks;
+    for (std::size_t i = 0; i < plains.size(); ++i) {
+        const LinkTrace tcp = plains.at(i)->trace();
+        const LinkTraceSummary summary = summarize(tcp);
+        // TCP's own time is one where every answer came whole.
+        QVERIFY2(tcpWhole && summary.whole == summary.answers,
+                 qPrintable(QStringLiteral("TCP's own fetch not whole within %1 s: %2").arg(seconds(capMs), summary.text())));
+        tcpMs = std::max(tcpMs, qint64(tcp.endMs));
+        tcpTimes.append(seconds(qint64(tcp.endMs)));
+        const std::optional<ShapedLoopback::Statistics> after = ShapedLoopback::statistics(plainServers.at(i).port());
+        QVERIFY(after);
+        const ShapedLoopback::Statistics tcpLink = after->since(tcpBefore.at(i));
+        tcpLinkBytes = std::max(tcpLinkBytes, tcpLink.sentBytes);
+        tcpLinks.append(tcpLink.text());
+    }
+    const qint64 boundMs = std::min(capMs, qint64(double(tcpMs) * boundTimesTcp));
     const bool whole = map.runUntil(boundMs, [&] { return map.allDrawn(view.tiles); });
-    const qint64 wholeAt = map.now();
+    const qint64 wholeAt = whole ? map.wholeAt(view.tiles) : map.now();
     const std::optional<ShapedLoopback::Statistics> after = ShapedLoopback::statistics();
     QVERIFY(after);
     const ShapedLoopback::Statistics link = after->since(*before);
+    // What the link carried for the map beyond what it carried for TCP's
+    // own: what the server sent that the map let go unread, and what TCP
+    // sent again more.
+    const qint64 linkThrownAway = link.sentBytes - tcpLinkBytes;
 
     QList<qint64> times;
     for (const MapTileId &tile : view.tiles)
@@ -201,17 +299,29 @@ void tst_MapTileKernelLink::honestLink()
     QStringList drawn;
     for (const qint64 at : std::as_const(times))
         drawn.append(at >= 0 ? seconds(at) : QStringLiteral("-"));
-    const int cut = server.requestCount() - int(view.tiles.size());
-    say(QStringLiteral("%1 of %2 tiles drawn by %3 s (bound %4 s, TCP itself %5 s, the bytes' time %6 s); drawn at %7 s; "
-                       "%8 answers cut (%11 asked by the map), %12 bytes received of the view's %13; %9; link %10")
+    const MapTileLoader::Statistics statistics = map.loader().statistics();
+    // Every request asked again, but those moved to libcurl, asked again as
+    // one was cut (or never began).
+    const int moved = int(statistics.askedPastInterimHeads);
+    const int cut = int(statistics.networkRequests) - moved - int(view.tiles.size());
+    say(QStringLiteral("%1 of %2 tiles drawn by %3 s, %4 times the slower of TCP's own %5 s beside it (bound %6 s); the bytes' time "
+                       "%7 s; drawn at %8 s; %9 answers cut, %10 moved to libcurl (%11 asked by the map, %18 by the "
+                       "server), %12 bytes received of the view's %13, %19 more on the link than TCP's; %14 connections "
+                       "open at the end; %15; link %16; TCP's links %17")
             .arg(map.drawnOf(view.tiles))
             .arg(view.tiles.size())
-            .arg(seconds(wholeAt), seconds(boundMs), seconds(tcpMs), seconds(bytesMs), drawn.join(u' '))
+            .arg(seconds(wholeAt))
+            .arg(QString::number(double(wholeAt) / double(std::max<qint64>(tcpMs, 1)), 'f', 2))
+            .arg(tcpTimes.join(QStringLiteral(" and ")), seconds(boundMs), seconds(bytesMs), drawn.join(u' '))
             .arg(cut)
-            .arg(map.logged(), link.text())
-            .arg(map.loader().statistics().networkRequests)
-            .arg(map.loader().statistics().bytesReceived)
-            .arg(view.bodyBytes()));
+            .arg(moved)
+            .arg(statistics.networkRequests)
+            .arg(statistics.bytesReceived)
+            .arg(view.bodyBytes())
+            .arg(server.openConnections().size())
+            .arg(map.logged(), link.text(), tcpLinks.join(QStringLiteral("; ")))
+            .arg(server.requestCount())
+            .arg(linkThrownAway));
 
     // The link was the kernel's: the answers went through its filter, and
     // came no sooner than its rate lets them.
@@ -220,14 +330,18 @@ void tst_MapTileKernelLink::honestLink()
         QVERIFY2(wholeAt >= bytesMs, qPrintable(QStringLiteral("whole at %1 s, before the bytes' time %2 s: the link "
                                                                "was not shaped")
                                                     .arg(seconds(wholeAt), seconds(bytesMs))));
-    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s")
+    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s, the slower of TCP's own times beside it %4 s")
                                    .arg(map.drawnOf(view.tiles))
                                    .arg(view.tiles.size())
-                                   .arg(seconds(boundMs))));
-    const qint64 thrownAway = qint64(map.loader().statistics().bytesReceived) - view.bodyBytes();
+                                   .arg(seconds(boundMs), seconds(tcpMs))));
+    const qint64 thrownAway = qint64(statistics.bytesReceived) - view.bodyBytes();
     QVERIFY2(thrownAway <= view.bodyBytes() / 15,
              qPrintable(QStringLiteral("%1 bytes thrown away, of %2").arg(thrownAway).arg(view.bodyBytes())));
     QVERIFY2(cut <= 1 + count / 4, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));
+    QVERIFY2(linkThrownAway <= view.bodyBytes() / 4,
+             qPrintable(QStringLiteral("%1 bytes more on the link than for TCP's own, of a view of %2")
+                            .arg(linkThrownAway)
+                            .arg(view.bodyBytes())));
 }
 
 // Two tiles in three trickle at rate bytes a second, claiming 30 KB, on a

@@ -1028,6 +1028,124 @@ private slots:
         QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
     }
 
+    // A request asked again through libcurl past the interim head Qt
+    // stopped at is a new one: judged from then, whatever its first request
+    // waited for that head. Here each head comes after most of a deadline,
+    // and the answer to the new request after as long again: every tile is
+    // drawn, nothing failed, and the server is not taken for away.
+    void askedAgainPastAnInterimHeadIsANewRequest()
+    {
+        constexpr int deadlineMs = 2000;
+        constexpr int waitMs = 3 * deadlineMs / 4;
+        QHash<QByteArray, int> asked;
+        m_server.onPathsUnder("GET", "/tiles/", [&asked, waitMs](const RecordedRequest &r) {
+            // Qt's, then libcurl's.
+            return ++asked[r.path] == 1 ? tileAnswer(r).afterInterim(103).after(waitMs)
+                                        : tileAnswer(r).afterInterim(103).hintedAhead(waitMs);
+        });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(60'000);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 6; ++x)
+            tiles.append(MapTileId{3, x, 1});
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) {
+            return !loader.cachedTile(t).isNull();
+        }), 20'000);
+        QCOMPARE(loader.statistics().networkFailures, 0u);
+        QCOMPARE(loader.statistics().askedPastInterimHeads, quint64(tiles.size()));
+        QCOMPARE(m_server.requestCount(), 2 * int(tiles.size()));
+        QCOMPARE(serverLines(log),
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+    }
+
+    // An interim head is the server answering: tiles whose answers never
+    // come past their interim heads fail alone, each paused on its own, and
+    // the server is not taken for away.
+    void interimHeadsAreTheServerAnswering()
+    {
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &) {
+            return ScriptedAnswer::silence().afterInterim(103).hintedAhead(1);
+        });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setTimeout(1000);
+        loader.setRetryPause(60'000);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < 6; ++x)
+            tiles.append(MapTileId{3, x, 2});
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(loader.statistics().networkFailures, quint64(tiles.size()), 20'000);
+        QCOMPARE(loader.pendingCount(), 0);
+        const qint64 now = MapTileLoader::now();
+        for (const MapTileId &tile : std::as_const(tiles))
+            QVERIFY(cache.memory().pausedUntil(source().tileAddress(tile), now) > now);
+        QVERIFY(!cache.memory().isAway(m_server.baseUrl().chopped(1)));
+        QCOMPARE(serverLines(log),
+                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+    }
+
+    // Qt takes an interim head for the answer and keeps its connection, the
+    // answer behind it unread, when the head came alone. Every request Qt
+    // has out to the server and not begun is let go once one of them met
+    // such a head, and asked through libcurl at once; none of Qt's
+    // connections to the server stays open (a server of the test's own:
+    // Qt keeps its connections by host and port). Each row: how the answer
+    // follows its interim head, and how many tiles are on screen.
+    void interimHeadsLeaveNoConnectionOfQtOpen_data()
+    {
+        QTest::addColumn<int>("leadMs");
+        QTest::addColumn<int>("count");
+        QTest::newRow("103-alone-then-the-answer") << 300 << 1;
+        QTest::newRow("103-alone-then-the-answer-six-tiles") << 300 << 6;
+        QTest::newRow("103-and-the-answer-at-once-six-tiles") << 0 << 6;
+    }
+    void interimHeadsLeaveNoConnectionOfQtOpen()
+    {
+        QFETCH(int, leadMs);
+        QFETCH(int, count);
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        server.onPathsUnder("GET", "/tiles/", [leadMs](const RecordedRequest &r) {
+            return tileAnswer(r).afterInterim(103).hintedAhead(leadMs);
+        });
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(MapTileSource(server.baseUrl() + u"tiles/{z}/{x}/{y}.png"_qs, u"Test tiles"_qs), &cache);
+        QList<MapTileId> tiles;
+        for (int x = 0; x < count; ++x)
+            tiles.append(MapTileId{3, x, 0});
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        QTRY_VERIFY(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) {
+            return !loader.cachedTile(t).isNull();
+        }));
+        // Qt's requests went out first, on connections of their own.
+        const QList<RecordedRequest> requests = server.requests();
+        QVERIFY(!requests.isEmpty());
+        QSet<int> qts, curls;
+        for (const RecordedRequest &request : requests) {
+            // Qt says it keeps a connection alive; libcurl, over HTTP/1.1, need not.
+            (request.header("Connection").has_value() ? qts : curls).insert(request.connection);
+        }
+        QVERIFY2(!qts.isEmpty() && !curls.isEmpty(), qPrintable(QStringLiteral("%1 of Qt's, %2 of libcurl's")
+                                                                      .arg(qts.size())
+                                                                      .arg(curls.size())));
+        QCOMPARE(loader.statistics().askedPastInterimHeads, quint64(count));
+        // Qt's connections close (at once, well within its two minutes);
+        // libcurl's may be kept for the next tiles.
+        const auto qtOpen = [&server, &qts] {
+            const QList<int> open = server.openConnections();
+            return std::count_if(open.cbegin(), open.cend(), [&qts](int id) { return qts.contains(id); });
+        };
+        QTRY_COMPARE(qtOpen(), 0);
+        for (const int open : server.openConnections())
+            QVERIFY2(curls.contains(open), qPrintable(QStringLiteral("connection %1 open, of no one's").arg(open)));
+        LOOPBACK_VERIFY_NO_UNEXPECTED(server);
+    }
+
     // The same over TLS: the loader's own requests go over TLS to an https
     // server, trusting what Qt's default configuration trusts, so only a
     // certificate the system trusts, of the server's own name and within

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 // columns x rows tiles of level 10 from (firstX, firstY), nearest the
@@ -76,11 +77,15 @@ struct HonestTileView
             total += body.size();
         return total;
     }
-    // Every tile answered at once, as often as it is asked for.
-    void serveOn(LoopbackHttpServer &server) const
+    // Every tile answered at once, as often as it is asked for; each answer
+    // as how makes it (for instance after an interim head).
+    void serveOn(LoopbackHttpServer &server,
+                 const std::function<ScriptedAnswer(const ScriptedAnswer &)> &how = {}) const
     {
-        for (qsizetype i = 0; i < tiles.size(); ++i)
-            server.on("GET", pathOf(tiles.at(i)), ScriptedAnswer::raw(200, bodies.at(i), "image/png"));
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            const ScriptedAnswer answer = ScriptedAnswer::raw(200, bodies.at(i), "image/png");
+            server.on("GET", pathOf(tiles.at(i)), how ? how(answer) : answer);
+        }
     }
 
     QList<MapTileId> tiles;

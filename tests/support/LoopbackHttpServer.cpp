@@ -41,6 +41,15 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+QByteArray interimHeads(const ScriptedAnswer &answer)
+{
+    QByteArray out;
+    for (const int interim : answer.interimStatuses)
+        out += "HTTP/1.1 " + QByteArray::number(interim) + " Early Hints\r\n"
+               "Link: </tiles/style.css>; rel=preload\r\n\r\n";
+    return out;
+}
+
 } // namespace
 
 std::optional<QByteArray> RecordedRequest::header(const QByteArray &name) const
@@ -184,6 +193,13 @@ ScriptedAnswer ScriptedAnswer::afterInterim(int status, int times) const
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::hintedAhead(int milliseconds) const
+{
+    ScriptedAnswer copy = *this;
+    copy.interimLeadMs = milliseconds;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::underStatusLine(const QByteArray &line) const
 {
     ScriptedAnswer copy = *this;
@@ -317,6 +333,15 @@ bool LoopbackHttpServer::listen()
 quint16 LoopbackHttpServer::port() const
 {
     return m_port;
+}
+
+QList<int> LoopbackHttpServer::openConnections() const
+{
+    QList<int> ids;
+    for (const Connection &connection : m_connections)
+        ids.append(connection.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 void LoopbackHttpServer::refuseConnections()
@@ -565,6 +590,15 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const RecordedRequest &reque
 
 void LoopbackHttpServer::send(QTcpSocket *socket, const ScriptedAnswer &answer)
 {
+    if (answer.interimLeadMs > 0 && !answer.interimStatuses.isEmpty()) {
+        put(socket, interimHeads(answer));
+        ScriptedAnswer rest = answer;
+        rest.interimStatuses.clear();
+        rest.interimLeadMs = 0;
+        rest.delayMs = std::max(answer.delayMs, answer.interimLeadMs);
+        send(socket, rest);
+        return;
+    }
     if (answer.delayMs <= 0) {
         write(socket, answer);
         return;
@@ -596,10 +630,7 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
         return;
     }
     using Framing = ScriptedAnswer::Framing;
-    QByteArray out;
-    for (const int interim : answer.interimStatuses)
-        out += "HTTP/1.1 " + QByteArray::number(interim) + " Early Hints\r\n"
-               "Link: </tiles/style.css>; rel=preload\r\n\r\n";
+    QByteArray out = interimHeads(answer);
     if (answer.statusLine.isEmpty())
         out += "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     else

@@ -74,6 +74,7 @@ struct ScriptedAnswer
     Framing framing = Framing::Length;
     bool held = false;            // kept back until the test releases it
     QList<int> interimStatuses;   // interim heads (1xx) that go first, in turn
+    int interimLeadMs = 0;        // how long before the rest they go, on their own (0: in the same write)
     QByteArray statusLine;        // sent as is for the final status line, when set
     QByteArray rawTail;           // after the body, sent as is (see thenRaw())...
     QByteArray floodPiece;        // ...then this, again and again (see flooded())
@@ -123,6 +124,10 @@ struct ScriptedAnswer
     // it already has: only the final head answers. Sent to any client, one
     // of HTTP/1.0 included, as some servers do.
     [[nodiscard]] ScriptedAnswer afterInterim(int status, int times = 1) const;
+    // The same answer with its interim heads sent on their own as soon as
+    // the request came, and the rest milliseconds later (or after its delay,
+    // when that is longer): a server that hints while it makes the answer.
+    [[nodiscard]] ScriptedAnswer hintedAhead(int milliseconds) const;
     // The same answer under that final status line, as it is (no CRLF).
     [[nodiscard]] ScriptedAnswer underStatusLine(const QByteArray &line) const;
     [[nodiscard]] ScriptedAnswer untilClose() const;
@@ -197,6 +202,9 @@ public:
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
     [[nodiscard]] int requestCount() const { return static_cast<int>(m_requests.size()); }
+    // The connections open now (as RecordedRequest::connection names them),
+    // a client's kept-alive ones included, in the order they came.
+    [[nodiscard]] QList<int> openConnections() const;
     // Waits (running the event loop) until at least count requests arrived.
     [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000);
     // Answers held back so far (heldBack()), for method and path or all of

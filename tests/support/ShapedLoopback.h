@@ -31,6 +31,11 @@
 // a network namespace of its own without one) is only made by a process
 // of one thread. The rest runs later, on the thread that entered.
 //
+// Other links may run beside the first (twin()): the packets to and from
+// one server's port go through a filter of their own, set alike, so that
+// clients of the process fetch at once, each over a link of its own, and
+// what one takes is what the others met at the same time.
+//
 // Where the system allows no namespace or no shaping, failure() says why;
 // a test then fails with it where CI is set (a CI machine is expected to
 // allow both: it runs as root) and skips with it elsewhere
@@ -79,11 +84,18 @@ public:
 
     // Shapes loopback to bytesPerSecond with a queue of queueMs and a burst
     // of burstBytes, the filter placed where said, or changes its rate and
-    // queue when it is shaped so; with ip and tc, after enter() and once a
-    // QCoreApplication exists. Whether it did; failure() says why not.
+    // queue when it is shaped so (its twins' too); with ip and tc, after
+    // enter() and once a QCoreApplication exists. Whether it did; failure()
+    // says why not.
     static bool shape(int bytesPerSecond, int queueMs = defaultQueueMs,
                       Placement placement = Placement::PastLoopback);
-    // Loopback as fast as it goes again.
+    // From now on the packets to and from port (a server's, on 127.0.0.1)
+    // go through a twin link of their own: a filter past loopback of the
+    // first's rate, burst and queue; the rest as before. Once shaped past
+    // loopback; one for each port asked. Whether it did; failure() says why
+    // not.
+    static bool twin(quint16 port);
+    // Loopback as fast as it goes again, the twins' ports too.
     static bool unshape();
     [[nodiscard]] static int rate();
     [[nodiscard]] static Placement placement();
@@ -92,11 +104,12 @@ public:
     // The congestion control of the namespace's TCP, as the kernel names it
     // ("cubic", "bbr"): the system's own, which a namespace takes.
     [[nodiscard]] static QString congestionControl();
-    // tc's counts of the filter now; none when loopback is not shaped or tc
+    // tc's counts of the first link's filter now, or of the twin link for
+    // twinPort; none when loopback is not shaped (or has no such twin) or tc
     // said nothing it could read.
-    [[nodiscard]] static std::optional<Statistics> statistics();
-    // Waits until the filter's queue is empty, or ms at most: what one run
-    // left on the link does not slow the next. Whether it is.
+    [[nodiscard]] static std::optional<Statistics> statistics(quint16 twinPort = 0);
+    // Waits until the filters' queues are empty, or ms at most: what one run
+    // left on the links does not slow the next. Whether they are.
     static bool drain(int ms = 10'000);
 };
 
@@ -104,9 +117,12 @@ public:
 // queue of 5 s), or stops the test where the process cannot have a shaped
 // loopback (no namespace allowed, no tc), failing where CI is set, else
 // skipping, with why.
-#define SHAPED_LOOPBACK_REQUIRE(bytesPerSecond)                                                   \
+#define SHAPED_LOOPBACK_REQUIRE(bytesPerSecond) SHAPED_LOOPBACK_STOP_UNLESS(ShapedLoopback::shape(bytesPerSecond))
+// The same for a twin link for port, once shaped.
+#define SHAPED_LOOPBACK_TWIN_REQUIRE(port) SHAPED_LOOPBACK_STOP_UNLESS(ShapedLoopback::twin(port))
+#define SHAPED_LOOPBACK_STOP_UNLESS(done)                                                         \
     do {                                                                                          \
-        if (!ShapedLoopback::shape(bytesPerSecond)) {                                             \
+        if (!(done)) {                                                                            \
             const QString said_ = QStringLiteral("no shaped loopback: ") + ShapedLoopback::failure(); \
             if (!qEnvironmentVariableIsEmpty("CI"))                                               \
                 QFAIL(qPrintable(said_));                                                         \

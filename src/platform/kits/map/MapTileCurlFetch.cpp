@@ -255,6 +255,7 @@ bool MapTileCurlFetch::headEnded()
         }
         m_status = 0;
         m_fields.clear();
+        emit interimHeadCame();
         return true;
     }
     QByteArray location;

@@ -8,7 +8,7 @@
 // whichever way it was asked for (MapTileReplyFetch, MapTileCurlFetch):
 // the final head only (a redirect followed, or an interim head, is none),
 // then the bytes as they come, then the end, every byte handed over with a
-// bytesCame() before it. Deleted, it stops at once and signals nothing
+// bytesCame() before it; an interim head read past is told as it comes. Deleted, it stops at once and signals nothing
 // more.
 class MapTileFetch : public QObject
 {
@@ -53,6 +53,8 @@ public:
     }
 
 signals:
+    // An interim head (1xx) came, and the final head is still to come.
+    void interimHeadCame();
     void headCame();
     void bytesCame();
     void ended();

@@ -265,11 +265,20 @@ QNetworkRequest MapTileLoader::request(const MapTileId &tile, bool urgent) const
     // Over HTTP/1.1: a lane is its manager's six connections to the host,
     // and the schedule never asks more of it, so nothing waits in Qt's queue.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Qt 6.4 keeps a connection on which it took an interim head for the
+    // answer, the answer behind it unread, for as long as it keeps any
+    // (two minutes), and nothing it offers closes that one alone: until
+    // the server is seen to answer without them, its connections close
+    // once none of its requests is out on their lane.
+    const MapTileMemory::Host *host = m_cache->memory().findHost(m_host);
+    if (!host || !host->answersWithoutInterimHeads)
+        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     return request;
 }
 
 void MapTileLoader::watch(AnswerId id, MapTileFetch *fetch)
 {
+    connect(fetch, &MapTileFetch::interimHeadCame, this, [this, id] { apply(m_schedule.interim(now(), id)); });
     connect(fetch, &MapTileFetch::headCame, this, [this, id] { checkHead(id); });
     connect(fetch, &MapTileFetch::bytesCame, this, [this, id] { readFetched(id); });
     connect(fetch, &MapTileFetch::ended, this, [this, id] { finishFetch(id); });
@@ -284,6 +293,9 @@ void MapTileLoader::checkHead(AnswerId id)
     const int status = fetch->status();
     it->headTold = true;
     it->status = status;
+    // Qt would have stopped at an interim head.
+    if (qobject_cast<const MapTileReplyFetch *>(fetch))
+        m_cache->memory().host(m_host).answersWithoutInterimHeads = true;
     const qint64 announced = fetch->announcedLength();
     if (status == 200) {
         // Compressed, the answer's bytes say nothing of the size it would
@@ -359,7 +371,6 @@ void MapTileLoader::finishFetch(AnswerId id)
 
 void MapTileLoader::askPastInterimHeads(AnswerId id)
 {
-    const auto it = m_fetches.find(id);
     // Qt 6.4 skips an interim 100 only: any other 1xx is its final status,
     // and the answer behind it is left unread. libcurl reads past it.
     MapTileMemory::Host &host = m_cache->memory().host(m_host);
@@ -367,12 +378,26 @@ void MapTileLoader::askPastInterimHeads(AnswerId id)
         host.sendsInterimHeads = true;
         qCInfo(lcMapTiles) << "the map tile server sends interim heads; its tiles are asked for through libcurl";
     }
-    // The same answer to the schedule, its deadline running on from the
-    // first request, as across a redirect.
-    drop(it->fetch);
-    ++m_statistics.networkRequests;
-    it->fetch = curlFetch(request(it->tile, it->urgent));
-    watch(id, it->fetch);
+    apply(m_schedule.interim(now(), id));
+    // Every answer of the server not begun over Qt is asked for anew through
+    // libcurl at once, this one first: Qt would stop at their interim heads
+    // too. What the server sends on Qt's connections is let go with them.
+    QList<AnswerId> moving{id};
+    for (auto it = m_fetches.cbegin(); it != m_fetches.cend(); ++it) {
+        if (it.key() != id && !it->headTold && qobject_cast<const MapTileReplyFetch *>(it->fetch.data()))
+            moving.append(it.key());
+    }
+    for (const AnswerId answer : std::as_const(moving)) {
+        const auto it = m_fetches.find(answer);
+        if (it == m_fetches.end() || !it->fetch)
+            continue;
+        drop(it->fetch);
+        ++m_statistics.networkRequests;
+        ++m_statistics.askedPastInterimHeads;
+        it->fetch = curlFetch(request(it->tile, it->urgent));
+        watch(answer, it->fetch);
+        apply(m_schedule.askedAnew(now(), answer));
+    }
 }
 
 MapTileFetch *MapTileLoader::curlFetch(const QNetworkRequest &request)

@@ -35,10 +35,14 @@ class QNetworkRequest;
 //
 // Tiles go through Qt's network access (MapTileReplyFetch) unless their
 // server sends interim heads (103 Early Hints), which Qt 6.4 takes for the
-// answer: once it is seen to, that tile and every later one of that server
-// go through libcurl (MapTileCurlFetch, on the loader's one session of
-// kept-alive connections), for the process. Either is a MapTileFetch, read
-// the same way.
+// answer: once it is seen to, every tile of that server not begun over Qt
+// is asked for anew through libcurl at once (MapTileCurlFetch, on the
+// loader's one session of kept-alive connections), and every later one
+// goes there, for the process. Either is a MapTileFetch, read the same
+// way. Until a server is seen to answer over Qt with no interim head, Qt's
+// connections to it close once none of its requests is out on their lane:
+// Qt keeps one on which it took an interim head for the answer, the answer
+// behind it unread, for as long as it keeps connections.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
@@ -50,6 +54,7 @@ public:
         quint64 diskLoads = 0;        // tiles found on disk
         quint64 decodes = 0;          // tiles decoded, from disk or from the network
         quint64 networkRequests = 0;  // tiles asked of the server
+        quint64 askedPastInterimHeads = 0;  // of those, asked again through libcurl past an interim head
         quint64 networkFailures = 0;  // requests that brought no tile
         quint64 abortedRequests = 0;  // requests let go as no longer needed
         // Answer bytes the network handed over: those read, and those still

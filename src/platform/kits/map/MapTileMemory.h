@@ -118,6 +118,9 @@ public:
         // It sends interim heads, which Qt cannot read past: its tiles are
         // asked for through libcurl.
         bool sendsInterimHeads = false;
+        // A final head of it came over Qt with no interim head before it:
+        // Qt's connections to it are worth keeping between views.
+        bool answersWithoutInterimHeads = false;
         // What the link to it is like, as every map's answers found it:
         // silences of answers that came on afterwards while the link
         // brought the others' bytes (the latest last), and, while answers

@@ -150,6 +150,43 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
     return finish(nowMs);
 }
 
+MapTileSchedule::Actions MapTileSchedule::interim(qint64 nowMs, AnswerId id)
+{
+    account(nowMs);
+    if (const auto hinted = m_answers.find(id); hinted != m_answers.end() && !hinted->began) {
+        // News of the answer, under way: from now it may stay silent as
+        // long as one just asked. No outcome of the request yet: only news
+        // of the server.
+        const qint64 fromNow = std::max(m_settings.deadlineMs, linkPatience(nowMs));
+        hinted->patienceMs = std::max(hinted->patienceMs, nowMs - hinted->askedAtMs + fromNow);
+        heard(nowMs, *hinted);
+    }
+    return finish(nowMs);
+}
+
+MapTileSchedule::Actions MapTileSchedule::askedAnew(qint64 nowMs, AnswerId id)
+{
+    account(nowMs);
+    if (const auto moved = m_answers.find(id); moved != m_answers.end() && !moved->began) {
+        // What the server sent on the first request is let go unseen, and
+        // may fill the link for the patience the link calls for, a deadline
+        // at most (a deadline while it calls for none yet): the requests
+        // asked meanwhile go out behind it, and are given their deadline
+        // past it.
+        const qint64 deadline = m_settings.deadlineMs;
+        const qint64 calledFor = linkPatience(nowMs);
+        const qint64 drain = calledFor > 0 ? std::min(calledFor, deadline) : deadline;
+        MapTileMemory::Host &host = m_memory.host(m_host);
+        if (nowMs + drain > host.drainUntilMs) {
+            host.drainUntilMs = nowMs + drain;
+            host.drainPatienceMs = std::max(calledFor, drain + deadline);
+        }
+        moved->askedAtMs = moved->lastBytesAtMs = m_lastAskAtMs = nowMs;
+        moved->patienceMs = linkPatience(nowMs);
+    }
+    return finish(nowMs);
+}
+
 void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
 {
     account(nowMs);
@@ -948,6 +985,11 @@ void MapTileSchedule::noteOutcome(bool failed)
 void MapTileSchedule::answered(qint64 nowMs, const Answer &answer)
 {
     noteOutcome(false);
+    heard(nowMs, answer);
+}
+
+void MapTileSchedule::heard(qint64 nowMs, const Answer &answer)
+{
     MapTileMemory::Host &host = m_memory.host(m_host);
     host.answeredAskedAtMs = std::max(host.answeredAskedAtMs, answer.askedAtMs);
     host.answeredAtMs = nowMs;

@@ -32,7 +32,15 @@
 //   for: one not begun within the deadline is no answer; one whose bytes
 //   stop for a deadline has stalled; one whose bytes still come, fewer
 //   than minimumBytesPerSecond over a deadline since its head, trickles.
-//   Each is let go.
+//   Each is let go. An interim head (103 Early Hints) is the server
+//   answering, though the answer begins only with its final head: from it
+//   the answer may stay silent as long as one just asked.
+// - A request asked again another way at once, for Qt cannot read past its
+//   interim head, is a new request, judged from then, on a link that may
+//   still carry, unseen, what the server sent behind the head: as for
+//   answers let go as they came (below), for the patience the link calls
+//   for, a deadline at most, and a deadline while it calls for none yet.
+//   The requests asked meanwhile are given their deadline past that.
 // - Silence is judged against what the link gives each of its
 //   connections. A link shared by many connections serves each a segment
 //   now and then, seconds apart at a few KB/s, and TCP's losses and
@@ -171,6 +179,13 @@ public:
     // The answer's final status (a redirect followed, or an interim status,
     // is none) and the length it announced (-1 when it did not).
     Actions head(qint64 nowMs, AnswerId answer, int status, qint64 announced);
+    // An interim head came for the answer (103 Early Hints): the server has
+    // its request and answers. Its final head is still to come.
+    Actions interim(qint64 nowMs, AnswerId answer);
+    // The answer, not begun, is asked for again another way at once (Qt
+    // cannot read past an interim head), what the server sent behind the
+    // head let go unseen: a new request.
+    Actions askedAnew(qint64 nowMs, AnswerId answer);
     // More of the answer came; what to do changes only as time passes.
     void bytes(qint64 nowMs, AnswerId answer, qint64 count);
     // The answer ended: whole, or cut off (or never begun) by a failure of
@@ -299,6 +314,8 @@ private:
     void noteOutcome(bool failed);
     // The server answered something: it is not away (any more).
     void answered(qint64 nowMs, const Answer &answer);
+    // The same, by no outcome of the request: the server has it.
+    void heard(qint64 nowMs, const Answer &answer);
     // The answer's tile failed in passing (no answer, a 5xx, 408 or 429, an
     // answer cut off or stalled).
     void failedInPassing(qint64 nowMs, const Answer &answer);
