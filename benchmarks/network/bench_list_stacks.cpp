@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QSet>
 #include <QTextStream>
@@ -82,6 +83,23 @@ Get curlWay()
     };
 }
 
+// A GET whose body is kept whole, on the session's worker.
+class WholeBody final : public CurlSession::Transfer
+{
+public:
+    using CurlSession::Transfer::Transfer;
+
+    static size_t arrived(char *bytes, size_t size, size_t count, void *transfer)
+    {
+        auto *self = static_cast<WholeBody *>(transfer);
+        const QMutexLocker locker(&self->lock());
+        self->body.append(bytes, qsizetype(size * count));
+        return size * count;
+    }
+
+    QByteArray body;
+};
+
 Get curlWay(CurlSession *session)
 {
     const CurlLibrary *curl = session->library();
@@ -91,16 +109,17 @@ Get curlWay(CurlSession *session)
         curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl->easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
         curl->easy_setopt(easy, CURLOPT_PROXY, "");
-        auto *body = new QByteArray;
-        curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char *bytes, size_t size, size_t count, void *into) {
-            static_cast<QByteArray *>(into)->append(bytes, qsizetype(size * count));
-            return size * count;
-        });
-        curl->easy_setopt(easy, CURLOPT_WRITEDATA, body);
-        session->add(easy, [curl, easy, body, done](CURLcode) {
-            curl->easy_cleanup(easy);
-            delete body;
-            done();
+        const auto transfer = std::make_shared<WholeBody>(easy, nullptr);
+        curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WholeBody::arrived);
+        curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        session->add(transfer, [transfer, done] {
+            bool ended = false;
+            {
+                const QMutexLocker locker(&transfer->lock());
+                ended = transfer->hasEnded();
+            }
+            if (ended)
+                done();
         });
     };
 }

@@ -5,6 +5,7 @@
 #include "platform/kits/map/MapTileLoader.h"
 #include "support/CompressedBodies.h"
 #include "support/LogCapture.h"
+#include "support/LoopGaps.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackTls.h"
 #include "support/MapTileAnswers.h"
@@ -733,36 +734,26 @@ private slots:
         const qint64 processorBefore = threadCpuNs();
         QElapsedTimer clock;
         clock.start();
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.callOnTimeout([&] {
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
-        });
-        tick.start(10);
+        LoopGaps gaps;
         loader.setWantedTiles(tiles, int(tiles.size()));
         const bool ended = QTest::qWaitFor([&loader, &tiles] {
             return loader.statistics().networkFailures >= quint64(tiles.size()) && loader.pendingCount() == 0;
         }, 120'000);
-        tick.stop();
-        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        gaps.stop();
         const double peak = peakResidentMiB();
         const MapTileLoader::Statistics statistics = loader.statistics();
         const QStringList lines = mapLines(*log);
         log.reset();
-        qInfo("%lld ms, the loop's longest gap %lld ms, peak resident %.1f MiB from %.1f, the main thread's processor "
-              "%lld ms, %llu bytes in %llu reads",
-              clock.elapsed(), longestGap, peak, before.value_or(0), (threadCpuNs() - processorBefore) / 1'000'000,
+        qInfo("%lld ms, the loop's longest gap %lld ms (%lld ms without its waits for a processor), peak resident "
+              "%.1f MiB from %.1f, the main thread's processor %lld ms, %llu bytes in %llu reads",
+              clock.elapsed(), gaps.longestMs(), gaps.longestHeldMs().value_or(-1), peak, before.value_or(0), (threadCpuNs() - processorBefore) / 1'000'000,
               statistics.bytesReceived, statistics.byteReports);
         QVERIFY(ended);
         // Within a second whatever the machine's load (a tenth of one, or a
         // quarter under a chunk's endless extension, when it has the
         // processor to itself): the fault held the loop for ten seconds and
         // more.
-        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY2(gaps.longestMs() < 1000, qPrintable(QString::number(gaps.longestMs())));
         // Each tile's bytes up to the cap, in a buffer that may double as it
         // grows, and room for what the fetches and Qt hold: the fault kept
         // some 40 bytes for each piece.

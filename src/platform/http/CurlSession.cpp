@@ -3,12 +3,238 @@
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/HttpIdentity.h"
 
-#include <QPointer>
+#include <QList>
+#include <QMutexLocker>
 #include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 
+
+// The session's side on its thread: the multi handle, its sockets' watches
+// and its timer, and the transfers in it. Made on the session's thread and
+// moved to the worker before it starts; everything else it does, it does
+// there.
+class CurlSession::Worker final : public QObject
+{
+public:
+    Worker(CurlSession *session, const CurlLibrary &curl)
+        : m_session(session)
+        , m_curl(curl)
+        , m_timer(new QTimer(this))
+    {
+        m_timer->setSingleShot(true);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        connect(m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+
+    void open()
+    {
+        m_multi = m_curl.multi_init();
+        m_curl.multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Worker::socketChanged);
+        m_curl.multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        m_curl.multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Worker::timerChanged);
+        m_curl.multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    }
+
+    void add(const std::shared_ptr<Transfer> &transfer)
+    {
+        transfer->m_worker = this;
+        m_transfers.insert(transfer->m_easy, transfer);
+        m_curl.multi_add_handle(m_multi, transfer->m_easy);
+    }
+
+    void remove(const std::shared_ptr<Transfer> &transfer)
+    {
+        if (!transfer->m_easy || !m_transfers.remove(transfer->m_easy))
+            return;
+        m_curl.multi_remove_handle(m_multi, transfer->m_easy);
+        transfer->release(m_curl);
+    }
+
+    void resume(const std::shared_ptr<Transfer> &transfer)
+    {
+        if (!transfer->m_easy || !m_transfers.contains(transfer->m_easy))
+            return;
+        // What curl kept of a write refused is handed over in this call.
+        m_curl.easy_pause(transfer->m_easy, CURLPAUSE_CONT);
+        collect();
+        tell();
+    }
+
+    // Every transfer removed and cleaned up, the multi handle too (its
+    // connections closed); then the thread ends.
+    void close()
+    {
+        for (auto it = m_transfers.cbegin(); it != m_transfers.cend(); ++it) {
+            m_curl.multi_remove_handle(m_multi, it.key());
+            it.value()->release(m_curl);
+        }
+        m_transfers.clear();
+        m_dirty.clear();
+        m_curl.multi_cleanup(m_multi);
+        m_multi = nullptr;
+        m_timer->stop();
+        for (const Watch &watch : std::as_const(m_watches)) {
+            delete watch.read;
+            delete watch.write;
+        }
+        m_watches.clear();
+        thread()->quit();
+    }
+
+    // In one of curl's callbacks: transfer handed something over.
+    void handedOver(Transfer *transfer)
+    {
+        if (!std::exchange(transfer->m_dirty, true))
+            m_dirty.append(m_transfers.value(transfer->m_easy));
+    }
+
+private:
+    struct Watch
+    {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+    };
+
+    static int socketChanged(CURL *, curl_socket_t socket, int what, void *worker, void *)
+    {
+        static_cast<Worker *>(worker)->watch(socket, what);
+        return 0;
+    }
+
+    static int timerChanged(CURLM *, long milliseconds, void *worker)
+    {
+        QTimer *timer = static_cast<Worker *>(worker)->m_timer;
+        if (milliseconds < 0)
+            timer->stop();
+        else
+            timer->start(int(milliseconds));
+        return 0;
+    }
+
+    void watch(curl_socket_t socket, int what)
+    {
+        Watch &watch = m_watches[socket];
+        // Curl may change its mind inside a notifier's own signal.
+        const auto let = [](QSocketNotifier *&notifier) {
+            if (notifier) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+                notifier = nullptr;
+            }
+        };
+        const bool reading = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+        const bool writing = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+        if (!reading)
+            let(watch.read);
+        if (!writing)
+            let(watch.write);
+        if (reading && !watch.read) {
+            watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+            connect(watch.read, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_IN); });
+        }
+        if (writing && !watch.write) {
+            watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+            connect(watch.write, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_OUT); });
+        }
+        if (what == CURL_POLL_REMOVE)
+            m_watches.remove(socket);
+    }
+
+    void act(curl_socket_t socket, int events)
+    {
+        if (!m_multi)
+            return;
+        int running = 0;
+        m_curl.multi_socket_action(m_multi, socket, events, &running);
+        collect();
+        tell();
+    }
+
+    // Transfers curl is done with leave the multi handle, told with their
+    // result.
+    void collect()
+    {
+        int left = 0;
+        while (CURLMsg *message = m_curl.multi_info_read(m_multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            CURL *easy = message->easy_handle;
+            const CURLcode result = message->data.result;
+            const std::shared_ptr<Transfer> transfer = m_transfers.take(easy);
+            if (!transfer)
+                continue;
+            m_curl.multi_remove_handle(m_multi, easy);
+            transfer->ending(m_curl, easy, result);
+            {
+                const QMutexLocker locker(&transfer->m_lock);
+                transfer->m_ended = true;
+                transfer->m_result = result;
+            }
+            transfer->release(m_curl);
+            if (!std::exchange(transfer->m_dirty, true))
+                m_dirty.append(transfer);
+        }
+    }
+
+    // The owners of transfers that handed something over hear of it, each
+    // once, unless a call to it is on its way already.
+    void tell()
+    {
+        for (const std::shared_ptr<Transfer> &transfer : std::as_const(m_dirty)) {
+            transfer->m_dirty = false;
+            {
+                const QMutexLocker locker(&transfer->m_lock);
+                if (std::exchange(transfer->m_calling, true))
+                    continue;
+            }
+            // The session outlives the worker: it waits for it as it goes.
+            QMetaObject::invokeMethod(
+                m_session, [session = m_session, transfer] { session->hear(transfer); }, Qt::QueuedConnection);
+        }
+        m_dirty.clear();
+    }
+
+    CurlSession *m_session;
+    const CurlLibrary &m_curl;
+    CURLM *m_multi = nullptr;
+    QTimer *m_timer;
+    QHash<curl_socket_t, Watch> m_watches;
+    QHash<CURL *, std::shared_ptr<Transfer>> m_transfers;
+    QList<std::shared_ptr<Transfer>> m_dirty;
+};
+
+CurlSession::Transfer::Transfer(CURL *easy, curl_slist *fields)
+    : m_easy(easy)
+    , m_fields(fields)
+{
+}
+
+CurlSession::Transfer::~Transfer()
+{
+    // Never added (once added, the worker cleaned it up).
+    if (m_easy || m_fields)
+        release(*CurlLibrary::load());
+}
+
+void CurlSession::Transfer::handedOver()
+{
+    m_worker->handedOver(this);
+}
+
+void CurlSession::Transfer::ending(const CurlLibrary &, CURL *, CURLcode)
+{
+}
+
+void CurlSession::Transfer::release(const CurlLibrary &curl)
+{
+    if (m_easy)
+        curl.easy_cleanup(std::exchange(m_easy, nullptr));
+    if (m_fields)
+        curl.slist_free_all(std::exchange(m_fields, nullptr));
+}
 
 CurlSession::CurlSession(QObject *parent)
     : QObject(parent)
@@ -16,126 +242,59 @@ CurlSession::CurlSession(QObject *parent)
 {
     if (!m_curl)
         return;
-    m_multi = m_curl->multi_init();
-    m_curl->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::socketChanged);
-    m_curl->multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    m_curl->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::timerChanged);
-    m_curl->multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    m_worker = new Worker(this, *m_curl);
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    QMetaObject::invokeMethod(m_worker, &Worker::open, Qt::QueuedConnection);
+    m_thread.setObjectName(QStringLiteral("libcurl"));
+    m_thread.start();
 }
 
 CurlSession::~CurlSession()
 {
-    if (m_curl) {
-        for (auto it = m_transfers.cbegin(); it != m_transfers.cend(); ++it)
-            m_curl->multi_remove_handle(m_multi, it.key());
-        m_curl->multi_cleanup(m_multi);
+    if (!m_worker)
+        return;
+    m_heard.clear();
+    // After whatever was asked of it before; what it is in the middle of
+    // (a socket event) ends first.
+    QMetaObject::invokeMethod(m_worker, &Worker::close, Qt::QueuedConnection);
+    m_thread.wait();
+}
+
+void CurlSession::add(const std::shared_ptr<Transfer> &transfer, std::function<void()> heard)
+{
+    m_heard.insert(transfer.get(), std::move(heard));
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, transfer] { worker->add(transfer); }, Qt::QueuedConnection);
+}
+
+void CurlSession::remove(const std::shared_ptr<Transfer> &transfer)
+{
+    if (m_heard.remove(transfer.get()))
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker, transfer] { worker->remove(transfer); }, Qt::QueuedConnection);
+}
+
+void CurlSession::resume(const std::shared_ptr<Transfer> &transfer)
+{
+    if (m_heard.contains(transfer.get()))
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker, transfer] { worker->resume(transfer); }, Qt::QueuedConnection);
+}
+
+void CurlSession::hear(const std::shared_ptr<Transfer> &transfer)
+{
+    bool ended = false;
+    {
+        const QMutexLocker locker(&transfer->m_lock);
+        transfer->m_calling = false;
+        ended = transfer->m_ended;
     }
-    m_transfers.clear();
-    for (const Watch &watch : std::as_const(m_watches)) {
-        delete watch.read;
-        delete watch.write;
-    }
-}
-
-void CurlSession::add(CURL *easy, Done done)
-{
-    m_transfers.insert(easy, std::move(done));
-    m_curl->multi_add_handle(m_multi, easy);
-}
-
-void CurlSession::remove(CURL *easy)
-{
-    if (m_transfers.remove(easy))
-        m_curl->multi_remove_handle(m_multi, easy);
-}
-
-void CurlSession::resume(CURL *easy)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, easy] {
-            if (m_transfers.contains(easy)) {
-                m_curl->easy_pause(easy, CURLPAUSE_CONT);
-                collect();
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-int CurlSession::socketChanged(CURL *, curl_socket_t socket, int what, void *session, void *)
-{
-    static_cast<CurlSession *>(session)->watch(socket, what);
-    return 0;
-}
-
-int CurlSession::timerChanged(CURLM *, long milliseconds, void *session)
-{
-    auto *self = static_cast<CurlSession *>(session);
-    if (milliseconds < 0)
-        self->m_timer.stop();
-    else
-        self->m_timer.start(int(milliseconds));
-    return 0;
-}
-
-void CurlSession::watch(curl_socket_t socket, int what)
-{
-    Watch &watch = m_watches[socket];
-    // Curl may change its mind inside a notifier's own signal.
-    const auto let = [](QSocketNotifier *&notifier) {
-        if (notifier) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-            notifier = nullptr;
-        }
-    };
-    const bool reading = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
-    const bool writing = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-    if (!reading)
-        let(watch.read);
-    if (!writing)
-        let(watch.write);
-    if (reading && !watch.read) {
-        watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
-        connect(watch.read, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_IN); });
-    }
-    if (writing && !watch.write) {
-        watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
-        connect(watch.write, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_OUT); });
-    }
-    if (what == CURL_POLL_REMOVE)
-        m_watches.remove(socket);
-}
-
-void CurlSession::act(curl_socket_t socket, int events)
-{
-    int running = 0;
-    m_curl->multi_socket_action(m_multi, socket, events, &running);
-    collect();
-}
-
-void CurlSession::collect()
-{
-    QPointer<CurlSession> alive(this);
-    int left = 0;
-    while (CURLMsg *message = m_curl->multi_info_read(m_multi, &left)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        CURL *easy = message->easy_handle;
-        const CURLcode result = message->data.result;
-        const auto it = m_transfers.find(easy);
-        if (it == m_transfers.end())
-            continue;
-        const Done done = std::move(it.value());
-        m_transfers.erase(it);
-        m_curl->multi_remove_handle(m_multi, easy);
-        done(result);
-        if (!alive)
-            return;
-    }
+    const auto it = m_heard.constFind(transfer.get());
+    if (it == m_heard.cend())
+        return;
+    // Its owner may remove it, or go, or take the session with it.
+    const std::function<void()> heard = it.value();
+    if (ended)
+        m_heard.erase(it);
+    heard();
 }
 
 bool CurlSession::useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen)

@@ -5,6 +5,7 @@
 #include "platform/http/HttpIdentity.h"
 
 #include <QLoggingCategory>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
@@ -23,26 +25,6 @@ namespace {
 // A head (status line and header fields) longer than this is no answer of
 // an HTTP server. Curl keeps its own bound on each line.
 constexpr qint64 kLongestHead = 64 * 1024;
-
-// Marks the reply as inside one of curl's callbacks while it lives: what it
-// tells there may make a caller abort, and curl's handle cannot be let go
-// until curl has returned.
-class InCurl
-{
-public:
-    explicit InCurl(bool &flag)
-        : m_flag(flag)
-        , m_before(std::exchange(flag, true))
-    {
-    }
-    ~InCurl() { m_flag = m_before; }
-    InCurl(const InCurl &) = delete;
-    InCurl &operator=(const InCurl &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_before;
-};
 
 // The session of the manager's one-shot requests, made with the first.
 CurlSession *sessionOf(QObject *owner)
@@ -57,6 +39,178 @@ bool named(const QByteArray &name, const char *wanted)
 }
 
 } // namespace
+
+using Fields = QList<QPair<QByteArray, QByteArray>>;
+
+// Curl's callbacks are given this, on the session's worker; the reply reads
+// what they handed over on its own thread.
+class OneShotHttpReply::Transfer final : public CurlSession::Transfer
+{
+public:
+    struct Head
+    {
+        int status = 0;
+        QByteArray reason;
+        Fields headers;
+    };
+
+    Transfer(CURL *easy, curl_slist *fields, QByteArray body)
+        : CurlSession::Transfer(easy, fields)
+        , requestBody(std::move(body))
+    {
+    }
+
+    static size_t headArrived(char *bytes, size_t size, size_t count, void *transfer);
+    static size_t bodyArrived(char *bytes, size_t size, size_t count, void *transfer);
+    static int wentOut(CURL *easy, curl_infotype type, char *bytes, size_t size, void *transfer);
+
+    // The request's body, sent from here as long as curl may read it.
+    const QByteArray requestBody;
+    // What curl says of a failure; read once ended.
+    char error[CURL_ERROR_SIZE] = {};
+    // Set before the end, read once ended: the rule the answer broke, and
+    // what curl knows of the connection.
+    NetworkError refusal = NoError;
+    QString refusalText;
+    long systemError = 0;
+    long proxyStatus = 0;
+
+    // Under lock(): handed over. What went of the request so far, the
+    // final head and the body not taken yet.
+    qint64 headWent = 0;
+    qint64 bodyWent = 0;
+    std::optional<Head> head;
+    QByteArray body;
+
+protected:
+    void ending(const CurlLibrary &curl, CURL *easy, CURLcode) override
+    {
+        curl.easy_getinfo(easy, CURLINFO_OS_ERRNO, &systemError);
+        curl.easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    }
+
+private:
+    [[nodiscard]] bool takeHeadLine(QByteArray line);
+    [[nodiscard]] bool readStatusLine(const QByteArray &line);
+    void refuse(NetworkError code, const QString &text);
+
+    // The worker's alone: the head being read.
+    int m_status = 0;  // 0 before its status line
+    QByteArray m_reason;
+    Fields m_headers;
+    qint64 m_headSize = 0;
+    bool m_final = false;
+};
+
+size_t OneShotHttpReply::Transfer::headArrived(char *bytes, size_t size, size_t count, void *transfer)
+{
+    auto *self = static_cast<Transfer *>(transfer);
+    const size_t length = size * count;
+    return self->takeHeadLine(QByteArray(bytes, qsizetype(length))) ? length : 0;
+}
+
+size_t OneShotHttpReply::Transfer::bodyArrived(char *bytes, size_t size, size_t count, void *transfer)
+{
+    auto *self = static_cast<Transfer *>(transfer);
+    const size_t length = size * count;
+    if (length > 0 && self->m_final) {
+        const QMutexLocker locker(&self->lock());
+        self->body.append(bytes, qsizetype(length));
+        self->handedOver();
+    }
+    return length;
+}
+
+int OneShotHttpReply::Transfer::wentOut(CURL *, curl_infotype type, char *, size_t size, void *transfer)
+{
+    // Curl tells each part of the request as it hands it to the system:
+    // what went, as a socket's bytesWritten says.
+    if (type != CURLINFO_HEADER_OUT && type != CURLINFO_DATA_OUT)
+        return 0;
+    auto *self = static_cast<Transfer *>(transfer);
+    const QMutexLocker locker(&self->lock());
+    if (type == CURLINFO_HEADER_OUT)
+        self->headWent += qint64(size);
+    else
+        self->bodyWent += qint64(size);
+    self->handedOver();
+    return 0;
+}
+
+bool OneShotHttpReply::Transfer::takeHeadLine(QByteArray line)
+{
+    if (m_final)
+        return true;  // trailers of a chunked body: not the head
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    m_headSize += line.size();
+    if (m_headSize > kLongestHead) {
+        refuse(ProtocolFailure, QStringLiteral("The answer's head is too long"));
+        return false;
+    }
+    if (!m_status) {
+        if (!readStatusLine(line)) {
+            refuse(ProtocolFailure, QStringLiteral("The answer's status line cannot be read"));
+            return false;
+        }
+        m_headers.clear();
+        return true;
+    }
+    if (!line.isEmpty()) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        return true;
+    }
+    if (m_status < 200) {
+        // An interim head: the answer is still to come.
+        m_status = 0;
+        m_headers.clear();
+        m_headSize = 0;
+        return true;
+    }
+    m_final = true;
+    {
+        const QMutexLocker locker(&lock());
+        head = Head{m_status, m_reason, m_headers};
+        handedOver();
+    }
+    if (m_status == 307 || m_status == 308) {
+        // Followed, it would send the body again.
+        refuse(ContentReSendError, QStringLiteral("The request was redirected with its body"));
+        return false;
+    }
+    return true;
+}
+
+bool OneShotHttpReply::Transfer::readStatusLine(const QByteArray &line)
+{
+    // "HTTP/1.1 200 OK"
+    if (!line.startsWith("HTTP/"))
+        return false;
+    const qsizetype codeAt = line.indexOf(' ');
+    if (codeAt < 0)
+        return false;
+    const QByteArray rest = line.mid(codeAt + 1);
+    const qsizetype reasonAt = rest.indexOf(' ');
+    bool number = false;
+    const int status = rest.left(reasonAt < 0 ? rest.size() : reasonAt).toInt(&number);
+    if (!number || status < 100 || status > 999)
+        return false;
+    m_status = status;
+    m_reason = reasonAt < 0 ? QByteArray() : rest.mid(reasonAt + 1);
+    return true;
+}
+
+void OneShotHttpReply::Transfer::refuse(NetworkError code, const QString &text)
+{
+    if (refusal == NoError) {
+        refusal = code;
+        refusalText = text;
+    }
+}
 
 OneShotHttpReply::OneShotHttpReply(QNetworkAccessManager *manager, const QNetworkRequest &request,
                                    const QByteArray &verb, QByteArray body, QObject *parent)
@@ -130,49 +284,54 @@ void OneShotHttpReply::start()
                                                | QUrl::RemoveFragment | QUrl::FullyEncoded)
                              + target.toEncoded(format);
 
-    m_easy = m_curl->easy_init();
-    m_curl->easy_setopt(m_easy, CURLOPT_URL, whole.constData());
-    m_curl->easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);
-    m_curl->easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    m_curl->easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    m_curl->easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    m_curl->easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
+    CURL *easy = m_curl->easy_init();
+    m_curl->easy_setopt(easy, CURLOPT_URL, whole.constData());
+    m_curl->easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    m_curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    m_curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // At most once: a connection of its own, closed after the answer.
-    m_curl->easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
-    m_curl->easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
-    m_curl->easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    m_curl->easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    m_curl->easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    m_curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     // The bytes are the answer's own: nothing inflated.
-    m_curl->easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    m_curl->easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     // Through a proxy as Qt's stack goes: handed whole when plain, in a
     // tunnel for https, the tunnel's own head not told.
-    m_proxied = CurlSession::useProxy(m_easy, address, m_manager ? m_manager->proxy() : QNetworkProxy());
-    m_curl->easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    m_proxied = CurlSession::useProxy(easy, address, m_manager ? m_manager->proxy() : QNetworkProxy());
+    m_curl->easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (address.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
-        CurlSession::trust(m_easy, request().sslConfiguration());
+        CurlSession::trust(easy, request().sslConfiguration());
+    curl_slist *fields = requestFields();
+    m_curl->easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
+    const auto transfer = std::make_shared<Transfer>(easy, fields, m_body);
 
-    m_curl->easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, m_verb.constData());
+    m_curl->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_verb.constData());
     if (m_verb == "HEAD") {
-        m_curl->easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+        m_curl->easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (!m_body.isEmpty() || m_verb != "GET") {
         // From memory, its length told; the body lives as long as the transfer.
-        m_curl->easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
-        m_curl->easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_body.constData());
+        m_curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer->requestBody.size()));
+        m_curl->easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->requestBody.constData());
     }
-    m_fields = requestFields();
-    m_curl->easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_fields);
+    m_curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    m_curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headArrived);
+    m_curl->easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    m_curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
+    m_curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    // Curl tells each part of the request as it hands it to the system.
+    m_curl->easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::wentOut);
+    m_curl->easy_setopt(easy, CURLOPT_DEBUGDATA, transfer.get());
+    m_curl->easy_setopt(easy, CURLOPT_VERBOSE, 1L);
 
-    m_curl->easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &OneShotHttpReply::headArrived);
-    m_curl->easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    m_curl->easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &OneShotHttpReply::bodyArrived);
-    m_curl->easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    // Curl tells each part of the request as it hands it to the system:
-    // what went, as a socket's bytesWritten says.
-    m_curl->easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &OneShotHttpReply::wentOut);
-    m_curl->easy_setopt(m_easy, CURLOPT_DEBUGDATA, this);
-    m_curl->easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
-
+    const QPointer<OneShotHttpReply> alive(this);
     emit socketStartedConnecting();
-    m_session->add(m_easy, [this](CURLcode result) { transferDone(result); });
+    // Aborted meanwhile, or gone: nothing leaves (the transfer cleans
+    // its handle up as it goes).
+    if (!alive || m_finished)
+        return;
+    m_transfer = transfer;
+    m_session->add(transfer, [this] { heard(); });
 }
 
 curl_slist *OneShotHttpReply::requestFields() const
@@ -220,132 +379,79 @@ curl_slist *OneShotHttpReply::requestFields() const
     return fields;
 }
 
-size_t OneShotHttpReply::headArrived(char *bytes, size_t size, size_t count, void *reply)
+void OneShotHttpReply::heard()
 {
-    auto *self = static_cast<OneShotHttpReply *>(reply);
-    const InCurl inCurl(self->m_inCurl);
-    const size_t length = size * count;
-    if (self->m_finished)
-        return 0;
-    const bool taken = self->takeHeadLine(QByteArray(bytes, qsizetype(length)));
-    return taken && !self->m_finished ? length : 0;
-}
-
-size_t OneShotHttpReply::bodyArrived(char *bytes, size_t size, size_t count, void *reply)
-{
-    auto *self = static_cast<OneShotHttpReply *>(reply);
-    const InCurl inCurl(self->m_inCurl);
-    const size_t length = size * count;
-    if (self->m_finished)
-        return 0;
-    self->takeBody(bytes, qint64(length));
-    return self->m_finished ? 0 : length;
-}
-
-int OneShotHttpReply::wentOut(CURL *, curl_infotype type, char *, size_t size, void *reply)
-{
-    auto *self = static_cast<OneShotHttpReply *>(reply);
-    const InCurl inCurl(self->m_inCurl);
-    if (self->m_finished)
-        return 0;
-    if (type == CURLINFO_HEADER_OUT)
-        self->headWent(qint64(size));
-    else if (type == CURLINFO_DATA_OUT)
-        self->bodyWent(qint64(size));
-    return 0;
-}
-
-void OneShotHttpReply::headWent(qint64 bytes)
-{
-    if (!m_encrypted && url().scheme().compare(u"https", Qt::CaseInsensitive) == 0) {
+    if (!m_transfer || m_finished)
+        return;
+    qint64 headWent = 0;
+    qint64 bodyWent = 0;
+    std::optional<Transfer::Head> head;
+    QByteArray bytes;
+    bool ended = false;
+    CURLcode result = CURLE_OK;
+    {
+        const QMutexLocker locker(&m_transfer->lock());
+        headWent = m_transfer->headWent;
+        bodyWent = m_transfer->bodyWent;
+        head = std::exchange(m_transfer->head, std::nullopt);
+        bytes = std::exchange(m_transfer->body, QByteArray());
+        ended = m_transfer->hasEnded();
+        result = m_transfer->result();
+    }
+    // Whoever hears a signal may abort the reply, or delete it.
+    const QPointer<OneShotHttpReply> alive(this);
+    const auto gone = [&alive] { return !alive || alive->m_finished; };
+    if (headWent > 0 && !m_encrypted && url().scheme().compare(u"https", Qt::CaseInsensitive) == 0) {
         // The handshake is done once the head can go.
         m_encrypted = true;
         emit encrypted();
-        if (m_finished)
+        if (gone())
             return;
     }
-    m_headWent += bytes;
-    bodyWent(0);
-}
-
-void OneShotHttpReply::bodyWent(qint64 bytes)
-{
-    m_bodyWent = std::min<qint64>(m_bodyWent + bytes, m_body.size());
-    if (bytes > 0 && !m_body.isEmpty()) {
+    bodyWent = std::min<qint64>(bodyWent, m_body.size());
+    if (bodyWent > m_bodyWent) {
+        m_bodyWent = bodyWent;
         emit uploadProgress(m_bodyWent, m_body.size());
-        if (m_finished)
+        if (gone())
             return;
     }
-    if (!m_requestSent && m_headWent > 0 && m_bodyWent == m_body.size()) {
+    if (!m_requestSent && headWent > 0 && m_bodyWent == m_body.size()) {
         m_requestSent = true;
         emit requestSent();
+        if (gone())
+            return;
     }
+    if (head) {
+        headEnded(head->status, head->reason, head->headers);
+        if (gone())
+            return;
+    }
+    if (!bytes.isEmpty()) {
+        m_received += bytes.size();
+        if (m_buffer.isEmpty())
+            m_buffer = std::move(bytes);
+        else
+            m_buffer.append(bytes);
+        emit readyRead();
+        if (gone())
+            return;
+        emit downloadProgress(m_received, m_length);
+        if (gone())
+            return;
+    }
+    if (ended)
+        transferDone(result);
 }
 
-bool OneShotHttpReply::takeHeadLine(QByteArray line)
+void OneShotHttpReply::headEnded(int status, const QByteArray &reason, const Fields &headers)
 {
-    if (m_told)
-        return true;  // trailers of a chunked body: not the head
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    m_headSize += line.size();
-    if (m_headSize > kLongestHead) {
-        refuse(ProtocolFailure, QStringLiteral("The answer's head is too long"));
-        return false;
-    }
-    if (!m_status) {
-        if (!readStatusLine(line)) {
-            refuse(ProtocolFailure, QStringLiteral("The answer's status line cannot be read"));
-            return false;
-        }
-        m_headers.clear();
-        return true;
-    }
-    if (line.isEmpty())
-        return headEnded();
-    const qsizetype colon = line.indexOf(':');
-    if (colon > 0)
-        m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    return true;
-}
-
-bool OneShotHttpReply::readStatusLine(const QByteArray &line)
-{
-    // "HTTP/1.1 200 OK"
-    if (!line.startsWith("HTTP/"))
-        return false;
-    const qsizetype codeAt = line.indexOf(' ');
-    if (codeAt < 0)
-        return false;
-    const QByteArray rest = line.mid(codeAt + 1);
-    const qsizetype reasonAt = rest.indexOf(' ');
-    bool number = false;
-    const int status = rest.left(reasonAt < 0 ? rest.size() : reasonAt).toInt(&number);
-    if (!number || status < 100 || status > 999)
-        return false;
-    m_status = status;
-    m_reason = reasonAt < 0 ? QByteArray() : rest.mid(reasonAt + 1);
-    return true;
-}
-
-bool OneShotHttpReply::headEnded()
-{
-    if (m_status < 200) {
-        // An interim head: the answer is still to come.
-        m_status = 0;
-        m_headers.clear();
-        m_headSize = 0;
-        return true;
-    }
-    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_status);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(m_reason));
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(reason));
     // Fields of one name are one field, as Qt joins them.
-    QList<QPair<QByteArray, QByteArray>> fields;
+    Fields fields;
     QNetworkCookieJar *jar = m_manager ? m_manager->cookieJar() : nullptr;
     bool chunked = false;
-    for (const auto &[name, value] : std::as_const(m_headers)) {
+    for (const auto &[name, value] : headers) {
         const bool cookie = named(name, "set-cookie");
         if (cookie && jar)
             jar->setCookiesFromUrl(QNetworkCookie::parseCookies(value), url());
@@ -371,45 +477,23 @@ bool OneShotHttpReply::headEnded()
     m_chunked = chunked;
     m_told = true;
     emit metaDataChanged();
-    if (m_status == 307 || m_status == 308) {
-        // Followed, it would send the body again.
-        refuse(ContentReSendError, QStringLiteral("The request was redirected with its body"));
-        return false;
-    }
-    return true;
-}
-
-void OneShotHttpReply::takeBody(const char *bytes, qint64 size)
-{
-    if (size <= 0 || !m_told)
-        return;
-    m_buffer.append(bytes, qsizetype(size));
-    m_received += size;
-    emit readyRead();
-    if (!m_finished)
-        emit downloadProgress(m_received, m_length);
-}
-
-void OneShotHttpReply::refuse(NetworkError code, const QString &text)
-{
-    if (m_refusal == NoError) {
-        m_refusal = code;
-        m_refusalText = text;
-    }
 }
 
 void OneShotHttpReply::transferDone(CURLcode result)
 {
-    long systemError = 0;
-    long proxyStatus = 0;
-    m_curl->easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &systemError);
-    m_curl->easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
-    const QString text = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(m_curl->easy_strerror(result));
-    release();
     if (m_finished)
         return;
-    if (m_refusal != NoError) {
-        end(m_refusal, m_refusalText);
+    // Curl is done with it: what its callbacks decided and what it knew of
+    // the connection are read here.
+    const long systemError = m_transfer->systemError;
+    const long proxyStatus = m_transfer->proxyStatus;
+    const NetworkError refusal = m_transfer->refusal;
+    const QString refusalText = m_transfer->refusalText;
+    const QString text = m_transfer->error[0] ? QString::fromUtf8(m_transfer->error)
+                                              : QString::fromUtf8(m_curl->easy_strerror(result));
+    release();
+    if (refusal != NoError) {
+        end(refusal, refusalText);
         return;
     }
     if (result != CURLE_OK)
@@ -498,12 +582,8 @@ void OneShotHttpReply::end(NetworkError code, const QString &text)
     if (m_finished)
         return;
     m_finished = true;
-    // The connection is this request's alone: it goes with the answer. Curl
-    // lets go of it only once its callback has returned.
-    if (m_inCurl)
-        QMetaObject::invokeMethod(this, &OneShotHttpReply::release, Qt::QueuedConnection);
-    else
-        release();
+    // The connection is this request's alone: it goes with the answer.
+    release();
     if (code != NoError) {
         setError(code, text);
         emit errorOccurred(code);
@@ -514,16 +594,7 @@ void OneShotHttpReply::end(NetworkError code, const QString &text)
 
 void OneShotHttpReply::release()
 {
-    if (m_inCurl)
-        return;
-    if (!m_curl)
-        return;
-    if (m_easy) {
-        if (m_session)
-            m_session->remove(m_easy);
-        m_curl->easy_cleanup(m_easy);
-        m_easy = nullptr;
-    }
-    m_curl->slist_free_all(m_fields);
-    m_fields = nullptr;
+    if (m_transfer && m_session)
+        m_session->remove(m_transfer);
+    m_transfer.reset();
 }

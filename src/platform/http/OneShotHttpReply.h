@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <memory>
+
 class CurlSession;
 struct CurlLibrary;
 class QNetworkAccessManager;
@@ -20,9 +22,10 @@ class QNetworkAccessManager;
 // (metaDataChanged, the status attribute), whatever becomes of the body
 // after it, so a refusal cut short is still a refusal.
 //
-// Libcurl speaks the HTTP (on the manager's CurlSession): the connection,
-// the request, the heads and their bounds, the body's framing, TLS, the
-// proxy. Curl never sends the request twice: its connection is fresh and
+// Libcurl speaks the HTTP (on the manager's CurlSession, on its worker):
+// the connection, the request, the heads and their bounds, the body's
+// framing, TLS, the proxy; however a server frames its answer, the reply's
+// thread only hears of what came, once for all that came meanwhile. Curl never sends the request twice: its connection is fresh and
 // never reused, nothing is retried, no redirect followed, no
 // "Expect: 100-continue" sent unless asked for. This reply tells what curl
 // hands it as Qt's replies do.
@@ -62,19 +65,17 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override;
 
 private:
+    // The exchange on the session's worker: the head read there and kept
+    // within its bounds, the body, what of the request went, the verdict.
+    class Transfer;
+
     void start();
     [[nodiscard]] curl_slist *requestFields() const;
-    static size_t headArrived(char *bytes, size_t size, size_t count, void *reply);
-    static size_t bodyArrived(char *bytes, size_t size, size_t count, void *reply);
-    static int wentOut(CURL *easy, curl_infotype type, char *bytes, size_t size, void *reply);
-    [[nodiscard]] bool takeHeadLine(QByteArray line);
-    [[nodiscard]] bool readStatusLine(const QByteArray &line);
-    [[nodiscard]] bool headEnded();
-    void takeBody(const char *bytes, qint64 size);
-    void headWent(qint64 bytes);
-    void bodyWent(qint64 bytes);
+    // Takes what the transfer handed over: what went, the head, the body,
+    // the end, told in that order.
+    void heard();
+    void headEnded(int status, const QByteArray &reason, const QList<QPair<QByteArray, QByteArray>> &headers);
     void transferDone(CURLcode result);
-    void refuse(NetworkError code, const QString &text);
     void end(NetworkError code, const QString &text);
     void release();
 
@@ -84,26 +85,16 @@ private:
     QPointer<CurlSession> m_session;
     bool m_libraryAsked = false;
     const CurlLibrary *m_curl = nullptr;  // once started
-    CURL *m_easy = nullptr;
-    curl_slist *m_fields = nullptr;
-    char m_error[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<Transfer> m_transfer;
     bool m_proxied = false;
-    bool m_inCurl = false;          // in one of curl's callbacks: the transfer cannot be let go
-    qint64 m_headWent = 0;          // of the request's head, taken by the system
     qint64 m_bodyWent = 0;          // of the body, taken by the system
     bool m_requestSent = false;
     bool m_encrypted = false;
 
-    int m_status = 0;               // of the head being read, 0 before its status line
-    QByteArray m_reason;
-    QList<QPair<QByteArray, QByteArray>> m_headers;
-    qint64 m_headSize = 0;
     bool m_told = false;            // the final head came
     bool m_chunked = false;         // its body comes in chunks
     qint64 m_length = -1;           // the body's announced length, -1 when none
     qint64 m_received = 0;          // of the body
     QByteArray m_buffer;            // the body, not yet read by the caller
-    NetworkError m_refusal = NoError; // decided in a callback, told once curl has let go
-    QString m_refusalText;
     bool m_finished = false;
 };

@@ -5,10 +5,12 @@
 #include "platform/http/HttpIdentity.h"
 
 #include <QLoggingCategory>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcMapTileFetch, "zuvel.platform.map")
@@ -52,7 +54,238 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+using Fields = QList<QPair<QByteArray, QByteArray>>;
+
+// The field's value, several fields of the name joined by ", ".
+QByteArray joined(const Fields &fields, const QByteArray &name)
+{
+    QByteArray value;
+    for (const auto &[field, fieldValue] : fields) {
+        if (field.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!value.isEmpty())
+            value += ", ";
+        value += fieldValue;
+    }
+    return value;
+}
+
 } // namespace
+
+// Curl's callbacks are given this, on the session's worker; the fetch reads
+// what they handed over on its own thread. The head's rules are kept here,
+// by what this transfer read alone.
+class MapTileCurlFetch::Transfer final : public CurlSession::Transfer
+{
+public:
+    struct Head
+    {
+        int status = 0;
+        Fields fields;
+        qint64 length = -1;
+    };
+
+    Transfer(CURL *easy, curl_slist *fields, const QUrl &url, int redirects, int mostRedirects, qint64 bufferBytes)
+        : CurlSession::Transfer(easy, fields)
+        , m_url(url)
+        , m_redirects(redirects)
+        , m_mostRedirects(mostRedirects)
+        , m_bufferBytes(bufferBytes)
+    {
+    }
+
+    static size_t headArrived(char *bytes, size_t size, size_t count, void *transfer);
+    static size_t bodyArrived(char *bytes, size_t size, size_t count, void *transfer);
+
+    // What curl says of a failure; read by the fetch once ended.
+    char error[CURL_ERROR_SIZE] = {};
+    // Set before the end, read by the fetch once ended: the rule the answer
+    // broke, or where it redirects.
+    QString refusal;
+    QUrl redirectTo;
+
+    // Under lock(): handed over and not taken yet.
+    std::optional<Head> head;
+    QByteArray body;
+    // Under lock(): the interim heads read and not told yet.
+    int interimHeads = 0;
+    // Under lock(): of the body, what came and the fetch's reader has not
+    // read, here and in the fetch; whether the transfer waits for it.
+    qint64 unread = 0;
+    bool paused = false;
+
+private:
+    // False when the line breaks a rule; refusal then says which.
+    bool takeHeadLine(QByteArray line);
+    bool takeStatusLine(const QByteArray &line);
+    bool takeField(const QByteArray &line);
+    bool headEnded();
+
+    const QUrl m_url;
+    const int m_redirects;  // followed before this request
+    const int m_mostRedirects;
+    const qint64 m_bufferBytes;
+
+    // The worker's alone: the heads read so far of this request.
+    qint64 m_headBytes = 0;
+    int m_headLines = 0;
+    int m_interimHeads = 0;
+    int m_status = 0;
+    bool m_final = false;
+    Fields m_fields;
+};
+
+size_t MapTileCurlFetch::Transfer::headArrived(char *bytes, size_t size, size_t count, void *transfer)
+{
+    auto *self = static_cast<Transfer *>(transfer);
+    const size_t length = size * count;
+    return self->takeHeadLine(QByteArray(bytes, qsizetype(length))) ? length : 0;
+}
+
+size_t MapTileCurlFetch::Transfer::bodyArrived(char *bytes, size_t size, size_t count, void *transfer)
+{
+    auto *self = static_cast<Transfer *>(transfer);
+    const size_t length = size * count;
+    if (!self->m_final)
+        return length;
+    const QMutexLocker locker(&self->lock());
+    if (self->unread >= self->m_bufferBytes) {
+        self->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    // One hand-over for every piece that comes until the fetch takes them:
+    // a chunked body comes a chunk to a call, however small.
+    self->body.append(bytes, qsizetype(length));
+    self->unread += qint64(length);
+    self->handedOver();
+    return length;
+}
+
+bool MapTileCurlFetch::Transfer::takeHeadLine(QByteArray line)
+{
+    if (m_final)
+        return true;  // trailers of a chunked body: not the head
+    m_headBytes += line.size();
+    if (m_headBytes > maximumHeadBytes) {
+        refusal = headTooLong();
+        return false;
+    }
+    if (++m_headLines > maximumHeadLines) {
+        refusal = QStringLiteral("whose head is longer than %1 lines").arg(maximumHeadLines);
+        return false;
+    }
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    bool ok = true;
+    if (!m_status)
+        ok = takeStatusLine(line);
+    else if (line.isEmpty())
+        return headEnded();
+    else
+        ok = takeField(line);
+    if (!ok)
+        refusal = malformed();
+    return ok;
+}
+
+bool MapTileCurlFetch::Transfer::takeStatusLine(const QByteArray &line)
+{
+    // One for each worker: sessions read heads on threads of their own.
+    static thread_local const QRegularExpression statusLine(
+        QStringLiteral("^HTTP/1\\.[0-9] ([1-5][0-9][0-9])(?: [\\t\\x{20}-\\x{7e}\\x{80}-\\x{ff}]*)?$"));
+    const QRegularExpressionMatch match = statusLine.match(QString::fromLatin1(line));
+    const int status = match.hasMatch() ? match.captured(1).toInt() : 0;
+    // 101 switches to a protocol that was not asked for.
+    if (!status || status == 101)
+        return false;
+    m_status = status;
+    return true;
+}
+
+bool MapTileCurlFetch::Transfer::takeField(const QByteArray &line)
+{
+    // A folded line begins with a space or a tab: no token before a colon.
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0 || !isToken(QByteArrayView(line).first(colon)))
+        return false;
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (!isFieldValue(value))
+        return false;
+    m_fields.append({line.left(colon), value});
+    return true;
+}
+
+bool MapTileCurlFetch::Transfer::headEnded()
+{
+    if (m_status < 200) {
+        // An interim head: no answer yet.
+        if (++m_interimHeads > maximumInterimHeads) {
+            refusal = QStringLiteral("with more than %1 interim heads").arg(maximumInterimHeads);
+            return false;
+        }
+        m_status = 0;
+        m_fields.clear();
+        const QMutexLocker locker(&lock());
+        ++interimHeads;
+        handedOver();
+        return true;
+    }
+    QByteArray location;
+    qint64 length = -1;
+    for (const auto &[name, value] : std::as_const(m_fields)) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            bool ok = value.size() <= 18
+                      && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const qint64 announced = ok ? value.toLongLong(&ok) : -1;
+            if (!ok || (length >= 0 && announced != length)) {
+                refusal = malformed();
+                return false;
+            }
+            length = announced;
+        } else if (name.compare("Location", Qt::CaseInsensitive) == 0 && location.isEmpty()) {
+            location = value;
+        }
+    }
+    if (isRedirect(m_status) && !location.isEmpty()) {
+        const QUrl next = m_url.resolved(QUrl::fromEncoded(location));
+        const QString scheme = next.scheme();
+        const bool safe = scheme == u"https" || (scheme == u"http" && m_url.scheme() == u"http");
+        if (m_redirects + 1 > m_mostRedirects)
+            refusal = redirectedTooOften(m_mostRedirects);
+        else if (!next.isValid() || next.host().isEmpty() || !safe)
+            refusal = redirectedWhereItMayNotGo();
+        else
+            redirectTo = next;
+        // Its page is not read.
+        return false;
+    }
+    // Curl reads a chunked body; any other transfer coding was not asked
+    // for (no TE sent) and is not undone.
+    const QByteArray coding = joined(m_fields, "Transfer-Encoding").trimmed().toLower();
+    const bool encoded = !coding.isEmpty() && coding != "chunked";
+    if (encoded && m_status == 200) {
+        refusal = notAskedFor();
+        return false;
+    }
+    if (!coding.isEmpty())
+        length = -1;
+    else if (m_status == 204 || m_status == 304)
+        length = 0;
+    m_final = true;
+    {
+        const QMutexLocker locker(&lock());
+        head = Head{m_status, m_fields, length};
+        handedOver();
+    }
+    // The status spoke; its page cannot be read.
+    if (encoded) {
+        refusal = notAskedFor();
+        return false;
+    }
+    return true;
+}
 
 MapTileCurlFetch::MapTileCurlFetch(const QNetworkRequest &request, qint64 bufferBytes, CurlSession *session,
                                    QObject *parent)
@@ -74,24 +307,24 @@ MapTileCurlFetch::~MapTileCurlFetch()
 
 QByteArray MapTileCurlFetch::header(const QByteArray &name) const
 {
-    QByteArray value;
-    for (const auto &[field, fieldValue] : m_fields) {
-        if (field.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!value.isEmpty())
-            value += ", ";
-        value += fieldValue;
-    }
-    return value;
+    return joined(m_fields, name);
 }
 
 QByteArray MapTileCurlFetch::read(qint64 most)
 {
     const QByteArray bytes = m_body.left(std::max<qint64>(most, 0));
     m_body.remove(0, bytes.size());
-    if (m_paused && m_body.size() < m_bufferBytes && m_session && m_easy) {
-        m_paused = false;
-        m_session->resume(m_easy);
+    if (m_transfer && !bytes.isEmpty()) {
+        bool resume = false;
+        {
+            const QMutexLocker locker(&m_transfer->lock());
+            m_transfer->unread -= bytes.size();
+            resume = m_transfer->paused && m_transfer->unread < m_bufferBytes;
+            if (resume)
+                m_transfer->paused = false;
+        }
+        if (resume && m_session)
+            m_session->resume(m_transfer);
     }
     return bytes;
 }
@@ -105,223 +338,112 @@ void MapTileCurlFetch::start(const QUrl &url)
     }
     const CurlLibrary &curl = *m_session->library();
     m_url = url;
-    m_headBytes = 0;
-    m_headLines = 0;
-    m_interimHeads = 0;
     m_status = 0;
     m_told = false;
     m_fields.clear();
     m_length = -1;
-    m_redirectTo.clear();
-    m_paused = false;
 
-    m_easy = curl.easy_init();
+    CURL *easy = curl.easy_init();
     const QByteArray address = url.toEncoded();
-    curl.easy_setopt(m_easy, CURLOPT_URL, address.constData());
-    curl.easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl.easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    m_error[0] = '\0';
-    curl.easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
-    CurlSession::useProxy(m_easy, url);
+    curl.easy_setopt(easy, CURLOPT_URL, address.constData());
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    CurlSession::useProxy(easy, url);
     // Redirects are followed here, by this fetch's rules.
-    curl.easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     // Nothing inflated: the bytes are the answer's own.
-    curl.easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl.easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_slist *fields = nullptr;
     for (const QByteArray &name : m_request.rawHeaderList()) {
         if (name.compare("Host", Qt::CaseInsensitive) != 0 && name.compare("Connection", Qt::CaseInsensitive) != 0)
-            m_requestFields = curl.slist_append(m_requestFields, QByteArray(name + ": " + m_request.rawHeader(name)).constData());
+            fields = curl.slist_append(fields, QByteArray(name + ": " + m_request.rawHeader(name)).constData());
     }
-    curl.easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_requestFields);
-    curl.easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &MapTileCurlFetch::headArrived);
-    curl.easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    curl.easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &MapTileCurlFetch::bodyArrived);
-    curl.easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
     if (url.scheme() == u"https") {
         // What Qt's default configuration trusts.
-        CurlSession::trust(m_easy, QSslConfiguration::defaultConfiguration());
+        CurlSession::trust(easy, QSslConfiguration::defaultConfiguration());
     }
-    m_session->add(m_easy, [this](CURLcode result) { transferDone(result); });
+    const auto transfer = std::make_shared<Transfer>(easy, fields, url, m_redirects,
+                                                     m_request.maximumRedirectsAllowed(), m_bufferBytes);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headArrived);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    m_transfer = transfer;
+    m_session->add(transfer, [this] { heard(); });
 }
 
 void MapTileCurlFetch::stop()
 {
-    // Whatever there is came from the library, loaded for good.
-    const CurlLibrary *curl = CurlLibrary::load();
-    if (m_easy) {
-        if (m_session)
-            m_session->remove(m_easy);
-        curl->easy_cleanup(m_easy);
-        m_easy = nullptr;
+    if (m_transfer && m_session)
+        m_session->remove(m_transfer);
+    m_transfer.reset();
+}
+
+void MapTileCurlFetch::heard()
+{
+    if (!m_transfer || m_done)
+        return;
+    std::optional<Transfer::Head> head;
+    QByteArray bytes;
+    int interimHeads = 0;
+    bool ended = false;
+    CURLcode result = CURLE_OK;
+    {
+        const QMutexLocker locker(&m_transfer->lock());
+        interimHeads = std::exchange(m_transfer->interimHeads, 0);
+        head = std::exchange(m_transfer->head, std::nullopt);
+        bytes = std::exchange(m_transfer->body, QByteArray());
+        ended = m_transfer->hasEnded();
+        result = m_transfer->result();
     }
-    if (m_requestFields)
-        curl->slist_free_all(m_requestFields);
-    m_requestFields = nullptr;
-}
-
-size_t MapTileCurlFetch::headArrived(char *bytes, size_t size, size_t count, void *fetch)
-{
-    auto *self = static_cast<MapTileCurlFetch *>(fetch);
-    const size_t length = size * count;
-    return self->takeHeadLine(QByteArray(bytes, qsizetype(length))) ? length : 0;
-}
-
-size_t MapTileCurlFetch::bodyArrived(char *bytes, size_t size, size_t count, void *fetch)
-{
-    auto *self = static_cast<MapTileCurlFetch *>(fetch);
-    const size_t length = size * count;
-    if (!self->m_told || self->m_done)
-        return length;
-    if (self->m_body.size() >= self->m_bufferBytes) {
-        self->m_paused = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
-    self->m_body.append(bytes, qsizetype(length));
-    // Told once a turn of the event loop, whatever curl handed over
-    // meanwhile: a chunked body comes a chunk to a call, however small.
-    if (!std::exchange(self->m_reportDue, true))
-        QMetaObject::invokeMethod(self, &MapTileCurlFetch::report, Qt::QueuedConnection);
-    return length;
-}
-
-void MapTileCurlFetch::report()
-{
-    if (std::exchange(m_reportDue, false) && !m_done)
-        emit bytesCame();
-}
-
-bool MapTileCurlFetch::takeHeadLine(QByteArray line)
-{
-    if (m_told)
-        return true;  // trailers of a chunked body: not the head
-    m_headBytes += line.size();
-    if (m_headBytes > maximumHeadBytes) {
-        m_refusal = headTooLong();
-        return false;
-    }
-    if (++m_headLines > maximumHeadLines) {
-        m_refusal = QStringLiteral("whose head is longer than %1 lines").arg(maximumHeadLines);
-        return false;
-    }
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    bool ok = true;
-    if (!m_status)
-        ok = takeStatusLine(line);
-    else if (line.isEmpty())
-        return headEnded();
-    else
-        ok = takeField(line);
-    if (!ok)
-        m_refusal = malformed();
-    return ok;
-}
-
-bool MapTileCurlFetch::takeStatusLine(const QByteArray &line)
-{
-    static const QRegularExpression statusLine(
-        QStringLiteral("^HTTP/1\\.[0-9] ([1-5][0-9][0-9])(?: [\\t\\x{20}-\\x{7e}\\x{80}-\\x{ff}]*)?$"));
-    const QRegularExpressionMatch match = statusLine.match(QString::fromLatin1(line));
-    const int status = match.hasMatch() ? match.captured(1).toInt() : 0;
-    // 101 switches to a protocol that was not asked for.
-    if (!status || status == 101)
-        return false;
-    m_status = status;
-    return true;
-}
-
-bool MapTileCurlFetch::takeField(const QByteArray &line)
-{
-    // A folded line begins with a space or a tab: no token before a colon.
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0 || !isToken(QByteArrayView(line).first(colon)))
-        return false;
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if (!isFieldValue(value))
-        return false;
-    m_fields.append({line.left(colon), value});
-    return true;
-}
-
-bool MapTileCurlFetch::headEnded()
-{
-    if (m_status < 200) {
-        // An interim head: no answer yet.
-        if (++m_interimHeads > maximumInterimHeads) {
-            m_refusal = QStringLiteral("with more than %1 interim heads").arg(maximumInterimHeads);
-            return false;
-        }
-        m_status = 0;
-        m_fields.clear();
+    const QPointer<MapTileCurlFetch> alive(this);
+    for (; interimHeads > 0; --interimHeads) {
         emit interimHeadCame();
-        return true;
+        if (!alive || m_done)
+            return;
     }
-    QByteArray location;
-    qint64 length = -1;
-    for (const auto &[name, value] : std::as_const(m_fields)) {
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            bool ok = value.size() <= 18
-                      && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-            const qint64 announced = ok ? value.toLongLong(&ok) : -1;
-            if (!ok || (length >= 0 && announced != length)) {
-                m_refusal = malformed();
-                return false;
-            }
-            length = announced;
-        } else if (name.compare("Location", Qt::CaseInsensitive) == 0 && location.isEmpty()) {
-            location = value;
-        }
+    if (head) {
+        m_status = head->status;
+        m_fields = std::move(head->fields);
+        m_length = head->length;
+        m_told = true;
+        emit headCame();
+        if (!alive || m_done)
+            return;
     }
-    if (isRedirect(m_status) && !location.isEmpty()) {
-        const int most = m_request.maximumRedirectsAllowed();
-        const QUrl next = m_url.resolved(QUrl::fromEncoded(location));
-        const QString scheme = next.scheme();
-        const bool safe = scheme == u"https" || (scheme == u"http" && m_url.scheme() == u"http");
-        if (++m_redirects > most)
-            m_refusal = redirectedTooOften(most);
-        else if (!next.isValid() || next.host().isEmpty() || !safe)
-            m_refusal = redirectedWhereItMayNotGo();
+    // Every byte is told before the end.
+    if (!bytes.isEmpty()) {
+        if (m_body.isEmpty())
+            m_body = std::move(bytes);
         else
-            m_redirectTo = next;
-        // Its page is not read.
-        return false;
+            m_body.append(bytes);
+        emit bytesCame();
+        if (!alive || m_done)
+            return;
     }
-    // Curl reads a chunked body; any other transfer coding was not asked
-    // for (no TE sent) and is not undone.
-    const QByteArray coding = header("Transfer-Encoding").trimmed().toLower();
-    const bool encoded = !coding.isEmpty() && coding != "chunked";
-    if (encoded && m_status == 200) {
-        m_refusal = notAskedFor();
-        return false;
-    }
-    if (!coding.isEmpty())
-        length = -1;
-    else if (m_status == 204 || m_status == 304)
-        length = 0;
-    m_length = length;
-    m_told = true;
-    emit headCame();
-    // The status spoke; its page cannot be read.
-    if (encoded) {
-        m_refusal = notAskedFor();
-        return false;
-    }
-    return true;
+    if (ended)
+        transferDone(result);
 }
 
 void MapTileCurlFetch::transferDone(CURLcode result)
 {
     if (m_done)
         return;
-    if (result == CURLE_WRITE_ERROR && m_redirectTo.isValid()) {
-        const QUrl next = m_redirectTo;
-        start(next);
+    // Curl is done with it: what its callbacks decided is read here.
+    const QUrl redirectTo = m_transfer->redirectTo;
+    const QString refusal = m_transfer->refusal;
+    const QByteArray error(m_transfer->error);
+    stop();
+    if (result == CURLE_WRITE_ERROR && redirectTo.isValid()) {
+        ++m_redirects;
+        start(redirectTo);
         return;
     }
-    if (!m_refusal.isEmpty()) {
-        end(End::Refused, m_refusal);
+    if (!refusal.isEmpty()) {
+        end(End::Refused, refusal);
         return;
     }
     switch (result) {
@@ -347,7 +469,7 @@ void MapTileCurlFetch::transferDone(CURLcode result)
     // curl tells it from a reset by its message alone ("... in
     // chunked-encoding", or of a chunk's size in later versions).
     case CURLE_RECV_ERROR:
-        if (QByteArrayView(m_error).contains("chunk")) {
+        if (error.contains("chunk")) {
             end(End::Refused, QStringLiteral("whose chunks are malformed"));
             return;
         }
@@ -358,7 +480,7 @@ void MapTileCurlFetch::transferDone(CURLcode result)
     // server does not answer.
     case CURLE_PEER_FAILED_VERIFICATION:
         if (m_session && m_session->firstRefusalOf(m_url.host()))
-            qCWarning(lcMapTileFetch).noquote() << "a map tile server's certificate was refused:" << QString::fromUtf8(m_error);
+            qCWarning(lcMapTileFetch).noquote() << "a map tile server's certificate was refused:" << QString::fromUtf8(error);
         end(End::Failed);
         return;
     default:
@@ -371,9 +493,7 @@ void MapTileCurlFetch::end(End end, const QString &refusal)
 {
     if (m_done)
         return;
-    // Every byte is told before the end.
-    if (std::exchange(m_reportDue, false))
-        emit bytesCame();
     m_done = true;
+    stop();
     finish(end, refusal);
 }

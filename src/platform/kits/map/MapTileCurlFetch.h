@@ -10,6 +10,8 @@
 
 #include <curl/curl.h>
 
+#include <memory>
+
 class CurlSession;
 
 // A tile asked for with libcurl over HTTP/1.1 on the session's kept-alive
@@ -27,15 +29,18 @@ class CurlSession;
 // nothing and reads a chunked body within bounds of its own (one it cannot
 // read is malformed); another transfer coding was not asked for. Of the
 // body the fetch holds at most bufferBytes unread (and one write of curl's
-// past it), pausing the transfer until it is read, and tells of what came
-// once a turn of the event loop, however many pieces curl handed over
-// meanwhile. A 301, 302, 303, 307 or 308 with a Location is followed as a
-// new transfer, at most the request's maximumRedirectsAllowed() times,
-// never from https to http nor to another scheme. What breaks these rules
-// is the server's fault: the fetch ends refused, saying how. A reset, an
-// answer cut short of its announced length or its last chunk, a
-// certificate refused: failed, in passing (a server's certificate refused
-// is logged, once a session).
+// past it), pausing the transfer until it is read. A 301, 302, 303, 307 or
+// 308 with a Location is followed as a new transfer, at most the request's
+// maximumRedirectsAllowed() times, never from https to http nor to another
+// scheme. What breaks these rules is the server's fault: the fetch ends
+// refused, saying how. A reset, an answer cut short of its announced length
+// or its last chunk, a certificate refused: failed, in passing (a server's
+// certificate refused is logged, once a session).
+//
+// Curl reads on the session's worker, and these rules are kept there, as
+// each line comes, by the transfer's own state alone; the fetch tells of
+// the head, the bytes and the end on its own thread, once for all that
+// came meanwhile, however many pieces curl handed it in.
 class MapTileCurlFetch final : public MapTileFetch
 {
     Q_OBJECT
@@ -56,42 +61,30 @@ public:
     [[nodiscard]] QByteArray read(qint64 most) override;
 
 private:
+    // The transfer of one request, on the session's worker: the head read
+    // there by this fetch's rules, the body handed over, the verdict.
+    class Transfer;
+
     void start(const QUrl &url);
     void stop();
-    static size_t headArrived(char *bytes, size_t size, size_t count, void *fetch);
-    static size_t bodyArrived(char *bytes, size_t size, size_t count, void *fetch);
-    // False when the line breaks a rule; m_refusal then says which.
-    bool takeHeadLine(QByteArray line);
-    bool takeStatusLine(const QByteArray &line);
-    bool takeField(const QByteArray &line);
-    bool headEnded();
-    // Tells of the bytes that came since it last did.
-    void report();
+    // Takes what the transfer handed over: the head, the bytes, the end.
+    void heard();
     void transferDone(CURLcode result);
     void end(End end, const QString &refusal = {});
 
     QNetworkRequest m_request;
     qint64 m_bufferBytes;
     QPointer<CurlSession> m_session;
-    CURL *m_easy = nullptr;
-    curl_slist *m_requestFields = nullptr;
+    std::shared_ptr<Transfer> m_transfer;
     QUrl m_url;
     int m_redirects = 0;
     bool m_done = false;
 
-    // The heads read so far of this request.
-    qint64 m_headBytes = 0;
-    int m_headLines = 0;
-    int m_interimHeads = 0;
+    // The final head, once handed over.
     int m_status = 0;
     bool m_told = false;
     QList<QPair<QByteArray, QByteArray>> m_fields;
     qint64 m_length = -1;
-    QUrl m_redirectTo;
-    QString m_refusal;
 
     QByteArray m_body;  // came, unread
-    bool m_reportDue = false;  // bytes came that are not told yet
-    bool m_paused = false;
-    char m_error[CURL_ERROR_SIZE] = {};  // what curl says of a failure
 };
