@@ -1572,6 +1572,76 @@ QString askedAgainAfterASilence()
     return failures.join(QStringLiteral("; "));
 }
 
+// An interim head is the server answering: the answer, not begun, may stay
+// silent from it as long as one just asked (a deadline on a link that calls
+// for no more), and the server is heard, so tiles asked with it that fail
+// are no sign of its being away.
+QString interimHeadIsTheServerAnswering()
+{
+    Drive d;
+    const qint64 deadline = d.settings().deadlineMs;
+    // As many as would take a server that answers nothing for away.
+    const QList<MapTileId> view = tilesAt(1, 8);
+    d.look(view, int(view.size()));
+    d.runTo(deadline / 2);
+    const MapTileId hinted = view.first();
+    d.take(d.schedule->interim(d.now, d.answerOf(hinted)));
+    const qint64 hintAt = d.now;
+    d.tickTo(hintAt + 3 * deadline, second);
+    const Drive::Gone *g = d.goneOf(hinted);
+    d.expect(g && g->why == Why::NoAnswer && g->atMs - hintAt >= deadline && g->atMs - hintAt <= deadline + deadline / 8,
+             QStringLiteral("an interim head at %1 ms, %2; silent from it for a deadline (%3 ms), it is no answer")
+                 .arg(hintAt)
+                 .arg(d.goneText(g))
+                 .arg(deadline));
+    for (const MapTileId &tile : view.mid(1)) {
+        const Drive::Gone *other = d.goneOf(tile);
+        d.expect(other && other->why == Why::NoAnswer && other->atMs >= deadline && other->atMs <= deadline + deadline / 8,
+                 QStringLiteral("asked at 0 ms beside the hinted tile and never begun, %1").arg(d.goneText(other)));
+    }
+    const qint64 away = d.newsAt(News::ServerAway);
+    d.expect(away < 0, QStringLiteral("the server, heard at %1 ms, taken for away at %2 ms").arg(hintAt).arg(away));
+    return d.outcome();
+}
+
+// A request asked again another way at once (Qt cannot read past its
+// interim head) is a new request, judged from then: what the server sent
+// behind the head may fill the link for a deadline (the link calls for no
+// patience yet), so the moved request and those asked meanwhile are given
+// their deadline past that.
+QString askedAnewIsANewRequest()
+{
+    Drive d;
+    const qint64 deadline = d.settings().deadlineMs;
+    const MapTileId moved = tileAt(1);
+    const MapTileId meanwhile = tileAt(2);
+    d.look({moved}, 1);
+    d.runTo(deadline * 3 / 4);
+    d.take(d.schedule->askedAnew(d.now, d.answerOf(moved)));
+    const qint64 movedAt = d.now;
+    const qint64 drainedAt = movedAt + deadline;
+    d.runTo(movedAt + deadline / 4);
+    d.look({moved, meanwhile}, 2);
+    const qint64 meanwhileAt = d.now;
+    d.tickTo(movedAt + 4 * deadline, second);
+    const Drive::Gone *g = d.goneOf(moved);
+    d.expect(g && g->why == Why::NoAnswer && g->atMs >= drainedAt + deadline
+                 && g->atMs <= drainedAt + deadline + deadline / 8,
+             QStringLiteral("asked anew at %1 ms, %2; its deadline (%3 ms) runs past what the link may carry unseen, "
+                            "a deadline")
+                 .arg(movedAt)
+                 .arg(d.goneText(g))
+                 .arg(deadline));
+    const Drive::Gone *m = d.goneOf(meanwhile);
+    d.expect(m && m->why == Why::NoAnswer && m->atMs >= drainedAt + deadline
+                 && m->atMs <= meanwhileAt + 2 * deadline + deadline / 8,
+             QStringLiteral("asked at %1 ms while the link may carry what was let go unseen until %2 ms, %3")
+                 .arg(meanwhileAt)
+                 .arg(drainedAt)
+                 .arg(d.goneText(m)));
+    return d.outcome();
+}
+
 } // namespace
 
 QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
@@ -1610,5 +1680,7 @@ QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
         {QStringLiteral("probe-pace-and-tile"), probePaceAndTile},
         {QStringLiteral("probe-any-status-after-silence"), probeAnyStatusAfterSilence},
         {QStringLiteral("asked-again-after-a-silence"), askedAgainAfterASilence},
+        {QStringLiteral("interim-head-is-the-server-answering"), interimHeadIsTheServerAnswering},
+        {QStringLiteral("asked-anew-is-a-new-request"), askedAnewIsANewRequest},
     };
 }
