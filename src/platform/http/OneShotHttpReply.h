@@ -25,9 +25,10 @@ class QNetworkAccessManager;
 // Libcurl speaks the HTTP (on the manager's CurlSession, on its worker):
 // the connection, the request, the heads and their bounds, the body's
 // framing, TLS, the proxy; however a server frames its answer, the reply's
-// thread only hears of what came, once for all that came meanwhile. Curl never sends the request twice: its connection is fresh and
-// never reused, nothing is retried, no redirect followed, no
-// "Expect: 100-continue" sent unless asked for. This reply tells what curl
+// thread only hears of what came, once for all that came meanwhile. Curl
+// never sends the request twice: its connection is fresh and never reused,
+// nothing is retried, no redirect followed, no "Expect: 100-continue" sent
+// unless asked for. This reply tells what curl
 // hands it as Qt's replies do.
 //
 // What it does as Qt's replies do: the request's raw headers, "Host" and
