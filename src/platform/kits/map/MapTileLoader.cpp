@@ -154,6 +154,13 @@ void MapTileLoader::setWantedTiles(const QList<MapTileId> &allTiles, int urgentC
     lookAgain();
 }
 
+int MapTileLoader::pendingCount() const
+{
+    const auto reading = std::count_if(m_loading.cbegin(), m_loading.cend(),
+                                       [this](const MapTileId &tile) { return m_wanted.contains(tile); });
+    return int(reading) + m_schedule.pendingCount();
+}
+
 void MapTileLoader::lookAgain()
 {
     for (const MapTileId &tile : std::as_const(m_wanted)) {

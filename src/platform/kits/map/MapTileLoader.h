@@ -137,8 +137,10 @@ public:
     [[nodiscard]] int timeout() const { return int(m_schedule.settings().deadlineMs); }
     void setTimeout(int milliseconds) { m_schedule.setDeadline(qMax(1, milliseconds)); }
 
-    // Tiles being read from disk, asked for or decoded.
-    [[nodiscard]] int pendingCount() const { return int(m_loading.size()) + m_schedule.pendingCount(); }
+    // Wanted tiles being read from disk, and tiles asked for or decoded.
+    // A read of a tile no longer wanted ends unseen: a hidden map waits on
+    // nothing.
+    [[nodiscard]] int pendingCount() const;
     [[nodiscard]] const Statistics &statistics() const { return m_statistics; }
     void resetStatistics() { m_statistics = {}; }
 
