@@ -30,6 +30,10 @@ Q_DECLARE_METATYPE(ScriptedAnswer)
 
 namespace {
 
+// How long a page may take to load or start: a renderer started on a busy
+// machine (two cores beside a build) took past 20 s.
+constexpr int pageWaitMs = 60000;
+
 ScriptedAnswer html(const QByteArray &body)
 {
     return ScriptedAnswer::raw(200, body, "text/html; charset=utf-8");
@@ -155,7 +159,9 @@ class tst_UIWebView : public QObject
 private:
     LoopbackHttpServer m_server;
 
-    URLRequest request(const QByteArray &path, double timeout = 10.0) const
+    // Time enough for a renderer to start on a busy machine (two cores
+    // beside a build took past 10 s); a test of the timeout gives its own.
+    URLRequest request(const QByteArray &path, double timeout = 60.0) const
     {
         return {QUrl(m_server.baseUrl() + QString::fromLatin1(path.mid(1))),
                 URLRequest::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData, timeout};
@@ -177,7 +183,7 @@ private:
     {
         QSignalSpy finished(view, &UIWebView::didFinishLoad);
         view->loadHTMLString(u"<p>Ready</p>"_s);
-        return finished.wait(20000);
+        return finished.wait(pageWaitMs);
     }
 
     // The page's text once it holds expected.
@@ -297,7 +303,7 @@ private slots:
         view->loadRequest(request("/page.html"));
         QCOMPARE(started.size(), 0);   // callbacks come after the call returns
         QVERIFY(view->isLoading());
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QCOMPARE(started.size(), 1);
         QCOMPARE(failed.size(), 0);
         QVERIFY(!view->isLoading());
@@ -322,7 +328,7 @@ private slots:
         auto view = shownView();
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         view->loadRequest(request("/page.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QTRY_VERIFY(shows(view.get(), u"Words"_s));
         QVERIFY(!QAccessible::isActive());
         QTest::qWait(300);
@@ -411,9 +417,9 @@ private slots:
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         view->loadRequest(request("/slow.html"));
-        QVERIFY(started.wait(20000));
+        QVERIFY(started.wait(pageWaitMs));
         view->loadRequest(request("/fast.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QTRY_VERIFY(shows(view.get(), u"fast"_s));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(failed.size(), 0);
@@ -428,7 +434,7 @@ private slots:
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         view->loadHTMLString(u"<p>Local &amp; fine</p>"_s);
         QCOMPARE(started.size(), 0);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QCOMPARE(started.size(), 1);
         QCOMPARE(webPageText(view.get()), u"Local & fine"_s);
         QCOMPARE(m_server.requestCount(), 0);
@@ -465,7 +471,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         view->loadRequest(request("/links.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
 
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
@@ -526,7 +532,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         view->loadRequest(request("/contact.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
 
@@ -597,7 +603,7 @@ private slots:
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         QSignalSpy failed(view.get(), &UIWebView::didFailLoad);
         view->loadRequest(request("/page.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QTRY_VERIFY(shows(view.get(), u"Shown"_s));
         const qint64 renderer = webPageRendererPid(view.get());
         QVERIFY(renderer > 0);
@@ -610,7 +616,7 @@ private slots:
         QVERIFY(!view->isLoading());
 
         view->loadRequest(request("/page.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QTRY_VERIFY(shows(view.get(), u"Shown"_s));
         QVERIFY(webPageRendererPid(view.get()) != renderer);
         QCOMPARE(failed.size(), 1);
@@ -645,7 +651,7 @@ private slots:
         QSignalSpy finished(view, &UIWebView::didFinishLoad);
         QSignalSpy failed(view, &UIWebView::didFailLoad);
         view->loadRequest(request("/page.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QTRY_VERIFY(pageWidget(view));
         QWidget *holding = keyboardInPage ? pageWidget(view) : screen.button;
         holding->setFocus(Qt::TabFocusReason);
@@ -684,7 +690,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
         QSignalSpy finished(screen.view, &UIWebView::didFinishLoad);
         screen.view->loadRequest(request("/page.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QAccessible::setActive(true);
         const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
         QTRY_VERIFY_WITH_TIMEOUT(accessibleHeading(screen.view), 10000);
@@ -713,7 +719,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
         QSignalSpy finished(screen.view, &UIWebView::didFinishLoad);
         screen.view->loadRequest(request("/page.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QAccessible::setActive(true);
         const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
         QTRY_VERIFY_WITH_TIMEOUT(accessibleOf(&screen.window, QAccessible::Heading), 10000);
@@ -750,7 +756,7 @@ private slots:
         auto view = shownView();
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         view->loadRequest(request("/asks.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), title, 20000);
     }
 
@@ -766,7 +772,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         view->loadRequest(request("/menu.html"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         QTRY_VERIFY(pageWidget(view.get()));
         QWidget *page = pageWidget(view.get());
         page->setFocus(Qt::TabFocusReason);
@@ -813,7 +819,7 @@ private slots:
         const auto finds = [this](UIWebView *view) {
             QSignalSpy finished(view, &UIWebView::didFinishLoad);
             view->loadRequest(request("/kept/find.html"));
-            if (!finished.wait(20000))
+            if (!finished.wait(pageWaitMs))
                 return u"(not loaded)"_s;
             if (!QTest::qWaitFor([view] { return view->title().startsWith(u"found: "_s); }, 20000))
                 return QString(u"(not found: "_s + view->title() + u')');
@@ -835,7 +841,7 @@ private slots:
         QSignalSpy started(loading.get(), &UIWebView::didStartLoad);
         QSignalSpy failed(loading.get(), &UIWebView::didFailLoad);
         loading->loadRequest(request("/kept/slow.html", 60.0));
-        QVERIFY(started.wait(20000));
+        QVERIFY(started.wait(pageWaitMs));
         QTRY_COMPARE(m_server.requests("GET", "/kept/slow.html").size(), 1);
 
         LogCapture log;
@@ -1060,7 +1066,7 @@ private slots:
         auto view = shownView();
         QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
         view->loadHTMLString(QString::fromLatin1(kDrawingPage));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(pageWaitMs));
         PageFrames frames;
         frames.watch(view.get());
         QVERIFY(frames.watched() > 0);
