@@ -10,8 +10,15 @@
 #include <QSslConfiguration>
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
+
+#include <arpa/inet.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMapTileFetch, "zuvel.platform.map")
 
@@ -70,6 +77,114 @@ QByteArray joined(const Fields &fields, const QByteArray &name)
     return value;
 }
 
+// The sockets curl opened for tiles, with their ends once known: a transfer
+// finds the one its request goes out on by the ends curl names as it is
+// made or taken (kept alive, it was opened by another transfer), and asks
+// TCP about it there. Curl opens and closes them on the sessions' workers.
+class TileSockets
+{
+public:
+    static void opened(curl_socket_t socket)
+    {
+        const QMutexLocker locker(&s_lock);
+        s_ends.insert(socket, Ends{});
+    }
+    static void closed(curl_socket_t socket)
+    {
+        const QMutexLocker locker(&s_lock);
+        s_ends.remove(socket);
+    }
+    // The socket between those ends; CURL_SOCKET_BAD when none is known.
+    static curl_socket_t between(const char *localIp, int localPort, const char *peerIp, int peerPort)
+    {
+        const QMutexLocker locker(&s_lock);
+        for (auto it = s_ends.begin(); it != s_ends.end(); ++it) {
+            if (!it->known)
+                it->known = read(it.key(), *it);
+            if (it->known && it->localPort == localPort && it->peerPort == peerPort && it->localIp == localIp
+                && it->peerIp == peerIp)
+                return it.key();
+        }
+        return CURL_SOCKET_BAD;
+    }
+
+private:
+    struct Ends
+    {
+        bool known = false;
+        QByteArray localIp;
+        int localPort = 0;
+        QByteArray peerIp;
+        int peerPort = 0;
+    };
+
+    // Once connected: the address and port of each end, written as curl
+    // writes them.
+    static bool read(curl_socket_t socket, Ends &ends)
+    {
+        sockaddr_storage local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (getsockname(socket, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
+            || getpeername(socket, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+            return false;
+        return write(local, ends.localIp, ends.localPort) && write(peer, ends.peerIp, ends.peerPort);
+    }
+    static bool write(const sockaddr_storage &address, QByteArray &ip, int &port)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET) {
+            const auto &v4 = reinterpret_cast<const sockaddr_in &>(address);
+            port = ntohs(v4.sin_port);
+            ip = inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        } else if (address.ss_family == AF_INET6) {
+            const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(address);
+            port = ntohs(v6.sin6_port);
+            ip = inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        } else {
+            return false;
+        }
+        return !ip.isEmpty();
+    }
+
+    static inline QMutex s_lock;
+    static inline QHash<curl_socket_t, Ends> s_ends;
+};
+
+// What TCP says of a connection: the bytes it delivered, and its
+// retransmission time-out.
+struct TcpState
+{
+    qint64 received = 0;
+    qint64 rtoMs = -1;
+};
+
+std::optional<TcpState> tcpStateOf(curl_socket_t socket)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (socket == CURL_SOCKET_BAD || getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
+        || length < socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
+        return std::nullopt;
+    return TcpState{qint64(info.tcpi_bytes_received), qint64(info.tcpi_rto / 1000)};
+}
+
+int socketMade(void *, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        TileSockets::opened(socket);
+        // Curl sets the probes' idle time and interval; not their count.
+        const int probes = MapTileCurlFetch::keepAliveProbes;
+        setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+int socketClosing(void *, curl_socket_t socket)
+{
+    TileSockets::closed(socket);
+    return close(socket);
+}
+
 } // namespace
 
 // Curl's callbacks are given this, on the session's worker; the fetch reads
@@ -96,6 +211,10 @@ public:
 
     static size_t headArrived(char *bytes, size_t size, size_t count, void *transfer);
     static size_t bodyArrived(char *bytes, size_t size, size_t count, void *transfer);
+    // The request's connection is made or taken, between these ends.
+    static int prepared(void *transfer, char *peerIp, char *localIp, int peerPort, int localPort);
+    // Curl read or wrote something of the transfer, or waits on it.
+    static int progressed(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     // What curl says of a failure; read by the fetch once ended.
     char error[CURL_ERROR_SIZE] = {};
@@ -109,12 +228,20 @@ public:
     QByteArray body;
     // Under lock(): the interim heads read and not told yet.
     int interimHeads = 0;
+    // Under lock(): its connection is made, with TCP's time-out on it then
+    // (-1 where TCP does not say); what the connection carried for it.
+    bool connected = false;
+    qint64 rtoMs = -1;
+    qint64 carried = 0;
     // Under lock(): of the body, what came and the fetch's reader has not
     // read, here and in the fetch; whether the transfer waits for it.
     qint64 unread = 0;
     bool paused = false;
 
 private:
+    // What the connection carried for it, as TCP counts it where it can
+    // say, else its head and body; false when that is past the bound.
+    bool carry(qint64 counted);
     // False when the line breaks a rule; refusal then says which.
     bool takeHeadLine(QByteArray line);
     bool takeStatusLine(const QByteArray &line);
@@ -126,7 +253,13 @@ private:
     const int m_mostRedirects;
     const qint64 m_bufferBytes;
 
-    // The worker's alone: the heads read so far of this request.
+    // The worker's alone: its connection's socket and what TCP had
+    // delivered on it before; its head and body as curl handed them over.
+    curl_socket_t m_socket = CURL_SOCKET_BAD;
+    qint64 m_receivedBefore = 0;
+    qint64 m_counted = 0;
+    qint64 m_carried = 0;
+    // The heads read so far of this request.
     qint64 m_headBytes = 0;
     int m_headLines = 0;
     int m_interimHeads = 0;
@@ -139,6 +272,8 @@ size_t MapTileCurlFetch::Transfer::headArrived(char *bytes, size_t size, size_t 
 {
     auto *self = static_cast<Transfer *>(transfer);
     const size_t length = size * count;
+    if (!self->carry(qint64(length)))
+        return 0;
     return self->takeHeadLine(QByteArray(bytes, qsizetype(length))) ? length : 0;
 }
 
@@ -158,7 +293,49 @@ size_t MapTileCurlFetch::Transfer::bodyArrived(char *bytes, size_t size, size_t 
     self->body.append(bytes, qsizetype(length));
     self->unread += qint64(length);
     self->handedOver();
+    self->m_counted += qint64(length);
     return length;
+}
+
+int MapTileCurlFetch::Transfer::prepared(void *transfer, char *peerIp, char *localIp, int peerPort, int localPort)
+{
+    auto *self = static_cast<Transfer *>(transfer);
+    self->m_socket = TileSockets::between(localIp, localPort, peerIp, peerPort);
+    const std::optional<TcpState> tcp = tcpStateOf(self->m_socket);
+    self->m_receivedBefore = tcp ? tcp->received : 0;
+    const QMutexLocker locker(&self->lock());
+    self->connected = true;
+    self->rtoMs = tcp ? tcp->rtoMs : -1;
+    self->handedOver();
+    return CURL_PREREQFUNC_OK;
+}
+
+int MapTileCurlFetch::Transfer::progressed(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    // Curl reads framing it hands over nowhere (chunk extensions) as it
+    // reads the rest: TCP's count sees it.
+    return static_cast<Transfer *>(transfer)->carry(0) ? 0 : 1;
+}
+
+bool MapTileCurlFetch::Transfer::carry(qint64 counted)
+{
+    m_counted += counted;
+    qint64 carried = m_counted;
+    if (const std::optional<TcpState> tcp = tcpStateOf(m_socket))
+        carried = std::max(carried, tcp->received - m_receivedBefore);
+    if (carried <= m_carried)
+        return true;
+    m_carried = carried;
+    {
+        const QMutexLocker locker(&lock());
+        this->carried = carried;
+        handedOver();
+    }
+    if (carried > maximumCarriedBytes) {
+        refusal = QStringLiteral("whose framing is longer than any tile's");
+        return false;
+    }
+    return true;
 }
 
 bool MapTileCurlFetch::Transfer::takeHeadLine(QByteArray line)
@@ -331,6 +508,7 @@ QByteArray MapTileCurlFetch::read(qint64 most)
 
 void MapTileCurlFetch::start(const QUrl &url)
 {
+    m_carriedBefore = m_carried;
     stop();
     if (!m_session || !m_session->library()) {
         end(End::Failed);
@@ -371,6 +549,17 @@ void MapTileCurlFetch::start(const QUrl &url)
     curl.easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::prepared);
+    curl.easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressed);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+    // Its sockets known by their ends, and kept alive by TCP's probes.
+    curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &socketMade);
+    curl.easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &socketClosing);
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, long(keepAliveIdleSeconds));
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, long(keepAliveIntervalSeconds));
     m_transfer = transfer;
     m_session->add(transfer, [this] { heard(); });
 }
@@ -391,8 +580,14 @@ void MapTileCurlFetch::heard()
     int interimHeads = 0;
     bool ended = false;
     CURLcode result = CURLE_OK;
+    bool made = false;
+    qint64 carried = 0;
     {
         const QMutexLocker locker(&m_transfer->lock());
+        made = m_transfer->connected;
+        if (made && !m_connected)
+            m_rtoMs = m_transfer->rtoMs;
+        carried = m_carriedBefore + m_transfer->carried;
         interimHeads = std::exchange(m_transfer->interimHeads, 0);
         head = std::exchange(m_transfer->head, std::nullopt);
         bytes = std::exchange(m_transfer->body, QByteArray());
@@ -400,6 +595,13 @@ void MapTileCurlFetch::heard()
         result = m_transfer->result();
     }
     const QPointer<MapTileCurlFetch> alive(this);
+    if (made && !std::exchange(m_connected, true)) {
+        emit connected();
+        if (!alive || m_done)
+            return;
+    }
+    const bool carriedMore = carried > m_carried;
+    m_carried = std::max(m_carried, carried);
     for (; interimHeads > 0; --interimHeads) {
         emit interimHeadCame();
         if (!alive || m_done)
@@ -415,7 +617,7 @@ void MapTileCurlFetch::heard()
             return;
     }
     // Every byte is told before the end.
-    if (!bytes.isEmpty()) {
+    if (!bytes.isEmpty() || carriedMore) {
         if (m_body.isEmpty())
             m_body = std::move(bytes);
         else
