@@ -41,6 +41,7 @@ const char *nameOf(Why why)
     switch (why) {
     case Why::NoLongerWanted: return "no longer wanted";
     case Why::NoAnswer: return "no answer";
+    case Why::Stalled: return "stalled";
     case Why::Trickled: return "trickled";
     case Why::HeldUp: return "held up";
     case Why::PageNotAtOnce: return "page not at once";
@@ -456,10 +457,10 @@ QString unbegunLetGoAtItsDeadline()
     return d.outcome();
 }
 
-// Silence is TCP's to end: an answer whose bytes stopped, and a request
-// whose connection is still being made, are kept however long they stay
-// silent while no tile waits for a place; one not begun on a connection
-// made is no answer past TCP's recovery of its first segment.
+// Silence is TCP's to end: a request whose connection is still being made
+// is kept however long it stays silent, and an answer whose bytes stopped
+// until TCP would have given its connection up; one not begun on a
+// connection made is no answer past TCP's recovery of its first segment.
 QString silenceIsTcps()
 {
     Drive d;
@@ -478,10 +479,15 @@ QString silenceIsTcps()
     d.runTo(1200);
     d.bytes(stopped, 5000);
     d.tickTo(31 * minute, 10 * second);
-    for (const MapTileId &tile : {stopped, connecting}) {
-        const Drive::Gone *g = d.goneOf(tile);
-        d.expect(!g, QStringLiteral("%1, silent from 1200 ms with no tile waiting: %2").arg(nameOf(tile), d.goneText(g)));
-    }
+    const Drive::Gone *c = d.goneOf(connecting);
+    d.expect(!c, QStringLiteral("its connection still being made from 1000 ms: %1").arg(d.goneText(c)));
+    // Until TCP would have given up its connection, had its server
+    // anything in flight.
+    const Drive::Gone *s = d.goneOf(stopped);
+    d.expect(s && s->why == Why::Stalled && s->atMs == 1200 + MapTileSchedule::tcpGiveUpMs,
+             QStringLiteral("silent from 1200 ms with no tile waiting: %1; TCP's give-up %2 ms")
+                 .arg(d.goneText(s))
+                 .arg(MapTileSchedule::tcpGiveUpMs));
     const Drive::Gone *g = d.goneOf(slowLink);
     const qint64 recovery = 10 + 20 + 40 + 80 + 120;
     d.expect(g && g->why == Why::NoAnswer && g->atMs - 1000 >= recovery * second
@@ -1036,6 +1042,98 @@ QString takeoverOnlyFarSlower()
                             "the fastest of late 4 kB/s: %1")
                  .arg(d.goneText(given)));
     return d.outcome();
+}
+
+// On a link with no room (what its answers bring together is half of what
+// the server brought at its best, or more), no answer gives way to a tile
+// on screen: not one of a tile too slow before that comes at a quarter of
+// the others' rate, which would where the link has room.
+QString noRoomNoTakeover()
+{
+    QStringList failures;
+    for (const bool room : {false, true}) {
+        Drive d;
+        const qint64 deadline = d.settings().deadlineMs;
+        const MapTileId slowBefore = tileAt(1);
+        d.memory.fault(addressOf(slowBefore), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
+        // A tile of 20 kB in 5 s: the server brought 4 B/ms at its best.
+        const MapTileId first = tileAt(100);
+        d.look({first}, 1);
+        d.runTo(100);
+        d.head(first, 200, 20'000);
+        for (qint64 t = 1000; t <= 5000; t += 1000) {
+            d.runTo(t);
+            d.bytes(first, 4000);
+        }
+        d.end(first, true);
+        d.take(d.schedule->decoded(d.now, first, MapTileSchedule::Decode::Usable));
+        const QList<MapTileId> view = tilesAt(1, 12);
+        const MapTileId onScreen = tileAt(50);
+        d.runTo(6000);
+        d.look(view, 12);
+        d.runTo(6100);
+        for (const MapTileId &tile : view)
+            d.head(tile, 200, 2'000'000);
+        // Together 2.2 B/ms (no room), or 1.1 (room); the slow one's a
+        // quarter of the others', each in bits.
+        const qint64 piece = room ? 50 : 100;
+        bool lookedAgain = false;
+        for (qint64 t = 6500; t <= 6000 + 3 * deadline; t += 500) {
+            d.runTo(t);
+            for (const MapTileId &tile : view) {
+                if (d.answerOf(tile))
+                    d.bytes(tile, tile == slowBefore ? piece / 4 : piece);
+            }
+            if (t >= 6000 + deadline && !lookedAgain) {
+                lookedAgain = true;
+                d.look(view + QList<MapTileId>{onScreen}, 13);
+            }
+        }
+        const auto heldUp = std::find_if(d.gone.cbegin(), d.gone.cend(), [](const Drive::Gone &g) { return g.why == Why::HeldUp; });
+        const Drive::Gone *given = heldUp == d.gone.cend() ? nullptr : &*heldUp;
+        if (room ? (!given || given->tile != slowBefore || given->why != Why::HeldUp) : given != nullptr)
+            failures << QStringLiteral("%1: a tile on screen waiting beside a tile too slow before at a quarter of the "
+                                       "others' rate: %2")
+                            .arg(room ? QStringLiteral("room") : QStringLiteral("no room"), d.goneText(given));
+    }
+    return failures.join(QStringLiteral("; "));
+}
+
+// A tile's faults are kept an hour past its pause, also when the memory
+// holds more tiles than it prunes at: its next fault within that hour is
+// paused as the next in a row, one past it as the first.
+QString faultsKeptPastThePrune()
+{
+    QStringList failures;
+    for (const qint64 after : {30 * minute, 61 * minute}) {
+        Drive d;
+        const MapTileSchedule::Settings &s = d.settings();
+        const MapTileId tile = tileAt(1), other = tileAt(2);
+        // Three faults in a row, alone: the next pause four retry pauses.
+        qint64 until = 0;
+        for (int fault = 0; fault < 3; ++fault)
+            until = d.memory.fault(addressOf(tile), MapTileMemory::Fault::Passing, true, 0, s.retryPauseMs, s.missingPauseMs);
+        d.runTo(until + after);
+        // Three hundred other tiles fault meanwhile: the memory prunes.
+        for (int i = 0; i < 300; ++i)
+            d.memory.fault(addressOf(tileAt(1000 + i)), MapTileMemory::Fault::Passing, true, d.now, s.retryPauseMs,
+                           s.missingPauseMs);
+        d.look({tile, other}, 2);
+        d.runTo(d.now + 100);
+        d.came(other, 1000);
+        d.runTo(d.now + 100);
+        d.head(tile, 503, 100);
+        const qint64 failedAt = d.now;
+        d.end(tile, true);
+        const qint64 pause = d.memory.pausedUntil(addressOf(tile), failedAt) - failedAt;
+        const qint64 stated = after < MapTileMemory::faultMemoryMs ? 8 * s.retryPauseMs : s.retryPauseMs;
+        if (pause != stated)
+            failures << QStringLiteral("failed again %1 min past its pause, the memory pruned: paused %2 ms; stated %3 ms")
+                            .arg(after / minute)
+                            .arg(pause)
+                            .arg(stated);
+    }
+    return failures.join(QStringLiteral("; "));
 }
 
 // Twelve answers come in segments, each its next when its turn comes: on
@@ -1698,6 +1796,8 @@ QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
         {QStringLiteral("takeover-slowest"), takeoverSlowest},
         {QStringLiteral("takeover-only-far-slower"), takeoverOnlyFarSlower},
         {QStringLiteral("takeover-far-slower-than-the-last-minute"), takeoverFarSlowerThanTheLastMinute},
+        {QStringLiteral("no-room-no-takeover"), noRoomNoTakeover},
+        {QStringLiteral("faults-kept-past-the-prune"), faultsKeptPastThePrune},
         {QStringLiteral("experiment-shared-link-left-to-end"), experimentSharedLinkLeftToEnd},
         {QStringLiteral("experiment-per-answer-gives-way"), experimentPerAnswerGivesWay},
         {QStringLiteral("experiment-of-too-few-tells-nothing"), experimentOfTooFewTellsNothing},

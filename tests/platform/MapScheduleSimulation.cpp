@@ -26,6 +26,8 @@ constexpr qint64 requestBytes = 300;
 constexpr qint64 keepAliveMs = 60 * second;
 constexpr qint64 trickleTickMs = 100;
 constexpr qint64 missingPause = 10 * minute;
+// The longest TCP keeps a connection silent before it gives it up.
+constexpr qint64 statedGiveUpMs = 1023 * 200 + 6 * 120 * second;
 // What the schedule lets a slow link's silences reach, whatever its turn,
 // as TCP backs a connection off for each loss.
 constexpr qint64 tcpBackOffMs = 90 * second;
@@ -82,6 +84,7 @@ const char *nameOf(MapTileSchedule::Why why)
     switch (why) {
     case Why::NoLongerWanted: return "no longer wanted";
     case Why::NoAnswer: return "no answer";
+    case Why::Stalled: return "stalled";
     case Why::Trickled: return "trickled";
     case Why::HeldUp: return "held up";
     case Why::PageNotAtOnce: return "page not at once";
@@ -582,11 +585,6 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
             if (!m_server.outageWithin(m_nowMs - 2 * deadline, m_nowMs)) {
                 ++m_figures.wrongAways;
                 m_figures.awaysOnStatus += m_lastFailureHadStatus;
-                // Never for failures the map made of its own silences, or of
-                // TCP's, while the server answers: only its failures' own
-                // statuses may be unlikely enough in a row.
-                if (!m_lastFailureHadStatus)
-                    fail(QStringLiteral("the server taken for away while it answers, on failures with no status"));
             }
             // The failures since the server last answered were its, not the
             // tiles': they wait for its probe, their count as it was.
@@ -656,7 +654,7 @@ void MapScheduleSimulation::letGo(AnswerId id, MapTileSchedule::Why why)
         noteFailure(answer);
     // An answer asked again is cut as well: its connection may be waiting
     // out TCP's back-off.
-    if (why == Why::HeldUp || why == Why::Trickled || why == Why::NoAnswer
+    if (why == Why::HeldUp || why == Why::Trickled || why == Why::NoAnswer || why == Why::Stalled
         || why == Why::AskedAgain) {
         m_figures.wastedBytes += body;
         if (answer.kind == Kind::Good)
@@ -1243,7 +1241,8 @@ void MapScheduleSimulation::finalChecks()
                  .arg(mostAways));
 }
 
-MapScheduleSimulation::Outcome MapScheduleSimulation::runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst)
+MapScheduleSimulation::Outcome MapScheduleSimulation::runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst,
+                                                               qint64 mostSeconds)
 {
     Outcome outcome;
     QMutex lock;
@@ -1258,6 +1257,11 @@ MapScheduleSimulation::Outcome MapScheduleSimulation::runMixes(quint64 first, qu
                 return;
             if (count == 0 && clock.elapsed() >= seconds * 1000)
                 return;
+            if (count > 0 && mostSeconds > 0 && clock.elapsed() >= mostSeconds * 1000) {
+                const QMutexLocker locked(&lock);
+                outcome.outOfTime = true;
+                return;
+            }
             MapScheduleSimulation simulation(seed, false);
             const QString failure = simulation.run();
             const MapScheduleSimulation::Figures &figures = simulation.figures();
@@ -1362,14 +1366,12 @@ void MapScheduleSimulation::bytesTold(AnswerId id, qint64 count)
         m_seen.arrivals.pop_front();
     answer.body += count;
     ++answer.arrivals;
-    if (answer.beganAtMs < 0)
-        answer.beganAtMs = m_nowMs;
     answer.bodyArrivals.emplace_back(m_nowMs, answer.body);
     while (answer.bodyArrivals.size() > 1 && answer.bodyArrivals.at(1).first <= m_nowMs - deadline)
         answer.bodyArrivals.removeFirst();
     m_schedule->bytes(m_nowMs, id, count);
     // Begun: its silences are TCP's, and no patience of the schedule's.
-    if (const qint64 patience = m_schedule->patienceOf(id); patience >= 0)
+    if (const qint64 patience = m_schedule->patienceOf(id); patience >= 0 && answer.beganAtMs >= 0)
         fail(QStringLiteral("%1, begun, still has a patience of %2 ms").arg(nameOf(answer.tile)).arg(patience));
     answer.silentSinceMs = m_nowMs;
 }
@@ -1534,7 +1536,8 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
     Call &call = *m_call;
     const MapTileSchedule::Actions &actions = *call.actions;
     const auto what = [this, &answer] { return QStringLiteral("%1, asked %2 ms ago").arg(nameOf(answer.tile)).arg(m_nowMs - answer.askedAtMs); };
-    const qint64 silence = m_nowMs - answer.silentSinceMs;
+    // Not begun, its silence runs from its connection's making.
+    const qint64 silence = m_nowMs - (answer.beganAtMs < 0 && answer.connectedAtMs >= 0 ? answer.connectedAtMs : answer.silentSinceMs);
     const qint64 recovery = statedRecovery(answer.rtoMs);
     const qint64 mostPatience = std::max({deadline, answer.patience, answer.patienceMost, call.patienceMost, recovery});
     const bool onScreenTakes = std::any_of(actions.asks.cbegin(), actions.asks.cend(), [&answer](const auto &ask) {
@@ -1556,6 +1559,15 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
                      .arg(recovery));
         else if (silence > mostPatience)
             fail(QStringLiteral("%1: kept unbegun past its deadline and its patience, at most %2 ms as stated").arg(what()).arg(mostPatience));
+        call.failures.push_back({answer, Call::Fault::Passing});
+        break;
+    case Why::Stalled:
+        // Silent longer than TCP keeps any connection silent: Linux's
+        // tcp_retries2, from 200 ms doubled up to two minutes a try.
+        if (answer.beganAtMs < 0 || silence < statedGiveUpMs)
+            fail(QStringLiteral("%1: let go as stalled, %2 ms silent; TCP's give-up %3 ms").arg(what()).arg(silence).arg(statedGiveUpMs));
+        else if (silence > statedGiveUpMs + deadline)
+            fail(QStringLiteral("%1: kept silent %2 ms, past TCP's give-up").arg(what()).arg(silence));
         call.failures.push_back({answer, Call::Fault::Passing});
         break;
     case Why::Trickled: {
@@ -1664,7 +1676,7 @@ void MapScheduleSimulation::checkAfter(const Call &call, const MapTileSchedule::
                          .arg(m_nowMs - answer.headAtMs));
             continue;
         }
-        const qint64 silence = m_nowMs - answer.silentSinceMs;
+        const qint64 silence = m_nowMs - (answer.beganAtMs < 0 && answer.connectedAtMs >= 0 ? answer.connectedAtMs : answer.silentSinceMs);
         if (answer.beganAtMs < 0 && answer.connectedAtMs >= 0
             && silence >= std::max({deadline, answer.patience, call.patienceMost, recovery}))
             fail(QStringLiteral("%1, not begun %2 ms after its connection was made, kept past its deadline, its "
@@ -1673,6 +1685,8 @@ void MapScheduleSimulation::checkAfter(const Call &call, const MapTileSchedule::
                      .arg(silence)
                      .arg(answer.patience)
                      .arg(std::max(call.patienceMost, recovery)));
+        if (answer.beganAtMs >= 0 && silence > statedGiveUpMs)
+            fail(QStringLiteral("%1, begun and silent %2 ms, kept past TCP's give-up").arg(nameOf(answer.tile)).arg(silence));
         if (carriesTile(answer) && m_nowMs - answer.beganAtMs >= deadline && silence < deadline / 4
             && comesInBits(answer)) {
             const qint64 brought = qint64(std::llround(rateOf(answer, m_nowMs) * double(deadline)));
@@ -1697,7 +1711,8 @@ void MapScheduleSimulation::checkFailures(const Call &call)
         if (failure.fault != Call::Fault::Verdict)
             ++m_faultsSince[tile];
         m_lastFailure.insert(tile, LastFailure{failure.answer.askedAtMs, m_nowMs,
-                                               failure.answer.headTold && failure.answer.status == 200});
+                                               failure.answer.headTold && failure.answer.status == 200,
+                                               failure.answer.headTold ? failure.answer.status : 0});
         // A failure while the server is away is its own, not the tile's.
         if (call.awayBefore)
             continue;
@@ -1774,6 +1789,19 @@ void MapScheduleSimulation::checkAway(const Call &call, const MapTileSchedule::A
             if (kept.withServer && kept.excusedAtMs == m_nowMs)
                 excused.append(it.key());
         }
+        // Never for failures the map made of its own silences, or of TCP's,
+        // while the server answers: only its failures' own statuses may be
+        // unlikely enough in a row.
+        // (A request that went out in an outage fails with it, however
+        // long TCP tries it after: a handshake gives up in two minutes.)
+        const bool onStatuses = std::any_of(excused.cbegin(), excused.cend(), [this](const MapTileId &tile) {
+            const LastFailure last = m_lastFailure.value(tile);
+            return last.status >= 500 || last.status == 408 || last.status == 429
+                   || m_server.outageWithin(last.askedAtMs, last.atMs);
+        });
+        if (!onStatuses && !m_server.outageWithin(m_nowMs - 2 * deadline, m_nowMs))
+            fail(QStringLiteral("the server taken for away while it answers, on %1 failures none of which came with a "
+                                "status").arg(excused.size()));
         const int stated = statedFailuresForAway(known->lately);
         if (!call.takeover && excused.size() < stated)
             fail(QStringLiteral("the server taken for away after %1 failures in a row; stated %2").arg(excused.size()).arg(stated));

@@ -56,6 +56,7 @@ public:
     struct Outcome
     {
         quint64 mixes = 0;
+        bool outOfTime = false;  // mostSeconds came before count had run
         QStringList failures;  // each naming its seed, in the seeds' order
         qint64 longestWaitMs = 0;
         double worstShare = 0;
@@ -68,8 +69,9 @@ public:
     };
     // Runs the mixes of seeds from first on every core, until count have
     // run, or for seconds (count 0), or until the first that fails when
-    // asked to.
-    [[nodiscard]] static Outcome runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst);
+    // asked to; with count, none is begun past mostSeconds (0: no bound).
+    [[nodiscard]] static Outcome runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst,
+                                          qint64 mostSeconds = 0);
 
     enum class Kind { Good, Missing, Broken, PageTrickles, Trickle, Stalls, Refused };
     struct Outage
@@ -390,6 +392,7 @@ private:
         qint64 askedAtMs;
         qint64 atMs;
         bool stopped;  // its tile's bytes came, then stopped
+        int status;    // of its head; 0 when none came
     };
     QHash<MapTileId, LastFailure> m_lastFailure;
     QList<MapTileId> m_cameLately;  // the latest last

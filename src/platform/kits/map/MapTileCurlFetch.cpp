@@ -150,10 +150,11 @@ private:
     static inline QHash<curl_socket_t, Ends> s_ends;
 };
 
-// What TCP says of a connection: the bytes it delivered, and its
-// retransmission time-out.
+// What TCP says of a connection: whether it is made, the bytes it
+// delivered, and its retransmission time-out.
 struct TcpState
 {
+    bool established = false;
     qint64 received = 0;
     qint64 rtoMs = -1;
 };
@@ -165,19 +166,14 @@ std::optional<TcpState> tcpStateOf(curl_socket_t socket)
     if (socket == CURL_SOCKET_BAD || getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
         || length < socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
         return std::nullopt;
-    return TcpState{qint64(info.tcpi_bytes_received), qint64(info.tcpi_rto / 1000)};
+    // TCP_ESTABLISHED, as <netinet/tcp.h> numbers the states.
+    constexpr int established = 1;
+    return TcpState{info.tcpi_state == established, qint64(info.tcpi_bytes_received), qint64(info.tcpi_rto / 1000)};
 }
 
-int socketMade(void *, curl_socket_t socket, curlsocktype purpose)
-{
-    if (purpose == CURLSOCKTYPE_IPCXN) {
-        TileSockets::opened(socket);
-        // Curl sets the probes' idle time and interval; not their count.
-        const int probes = MapTileCurlFetch::keepAliveProbes;
-        setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-    }
-    return CURL_SOCKOPT_OK;
-}
+} // namespace
+
+namespace {
 
 int socketClosing(void *, curl_socket_t socket)
 {
@@ -202,6 +198,7 @@ public:
 
     Transfer(CURL *easy, curl_slist *fields, const QUrl &url, int redirects, int mostRedirects, qint64 bufferBytes)
         : CurlSession::Transfer(easy, fields)
+        , m_handle(easy)
         , m_url(url)
         , m_redirects(redirects)
         , m_mostRedirects(mostRedirects)
@@ -215,6 +212,8 @@ public:
     static int prepared(void *transfer, char *peerIp, char *localIp, int peerPort, int localPort);
     // Curl read or wrote something of the transfer, or waits on it.
     static int progressed(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // Curl made a socket for its connection (it may try more than one).
+    void madeSocket(curl_socket_t socket) { m_made.append(socket); }
 
     // What curl says of a failure; read by the fetch once ended.
     char error[CURL_ERROR_SIZE] = {};
@@ -242,12 +241,16 @@ private:
     // What the connection carried for it, as TCP counts it where it can
     // say, else its head and body; false when that is past the bound.
     bool carry(qint64 counted);
+    // Its connection is made (TCP's handshake, on the socket given): told
+    // once, with TCP's time-out on it.
+    void madeConnection(curl_socket_t socket);
     // False when the line breaks a rule; refusal then says which.
     bool takeHeadLine(QByteArray line);
     bool takeStatusLine(const QByteArray &line);
     bool takeField(const QByteArray &line);
     bool headEnded();
 
+    CURL *const m_handle;
     const QUrl m_url;
     const int m_redirects;  // followed before this request
     const int m_mostRedirects;
@@ -255,6 +258,8 @@ private:
 
     // The worker's alone: its connection's socket and what TCP had
     // delivered on it before; its head and body as curl handed them over.
+    QList<curl_socket_t> m_made;  // the sockets curl made for it
+    bool m_connectionMade = false;
     curl_socket_t m_socket = CURL_SOCKET_BAD;
     qint64 m_receivedBefore = 0;
     qint64 m_counted = 0;
@@ -297,24 +302,63 @@ size_t MapTileCurlFetch::Transfer::bodyArrived(char *bytes, size_t size, size_t 
     return length;
 }
 
+int MapTileCurlFetch::socketMade(void *transfer, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        TileSockets::opened(socket);
+        static_cast<Transfer *>(transfer)->madeSocket(socket);
+        // Curl sets the probes' idle time and interval; not their count.
+        const int probes = MapTileCurlFetch::keepAliveProbes;
+        setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
 int MapTileCurlFetch::Transfer::prepared(void *transfer, char *peerIp, char *localIp, int peerPort, int localPort)
 {
+    // Made here, or kept alive and made by another transfer: the request
+    // goes out now, whatever the head and framing of its connection's
+    // last answer carried.
     auto *self = static_cast<Transfer *>(transfer);
-    self->m_socket = TileSockets::between(localIp, localPort, peerIp, peerPort);
-    const std::optional<TcpState> tcp = tcpStateOf(self->m_socket);
+    const curl_socket_t socket = TileSockets::between(localIp, localPort, peerIp, peerPort);
+    self->madeConnection(socket);
+    self->m_socket = socket;
+    const std::optional<TcpState> tcp = tcpStateOf(socket);
     self->m_receivedBefore = tcp ? tcp->received : 0;
-    const QMutexLocker locker(&self->lock());
-    self->connected = true;
-    self->rtoMs = tcp ? tcp->rtoMs : -1;
-    self->handedOver();
     return CURL_PREREQFUNC_OK;
+}
+
+void MapTileCurlFetch::Transfer::madeConnection(curl_socket_t socket)
+{
+    if (std::exchange(m_connectionMade, true))
+        return;
+    const std::optional<TcpState> tcp = tcpStateOf(socket);
+    const QMutexLocker locker(&lock());
+    connected = true;
+    rtoMs = tcp ? tcp->rtoMs : -1;
+    handedOver();
 }
 
 int MapTileCurlFetch::Transfer::progressed(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
+    auto *self = static_cast<Transfer *>(transfer);
+    // TCP's handshake done, whatever follows it (TLS, a proxy's tunnel):
+    // from here the silence is an answer's, not TCP's.
+    if (!self->m_connectionMade) {
+        curl_off_t connectedUs = 0;
+        CurlLibrary::load()->easy_getinfo(self->m_handle, CURLINFO_CONNECT_TIME_T, &connectedUs);
+        if (connectedUs > 0) {
+            for (const curl_socket_t socket : std::as_const(self->m_made)) {
+                if (const std::optional<TcpState> tcp = tcpStateOf(socket); tcp && tcp->established) {
+                    self->madeConnection(socket);
+                    break;
+                }
+            }
+        }
+    }
     // Curl reads framing it hands over nowhere (chunk extensions) as it
     // reads the rest: TCP's count sees it.
-    return static_cast<Transfer *>(transfer)->carry(0) ? 0 : 1;
+    return self->carry(0) ? 0 : 1;
 }
 
 bool MapTileCurlFetch::Transfer::carry(qint64 counted)
@@ -555,7 +599,8 @@ void MapTileCurlFetch::start(const QUrl &url)
     curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressed);
     curl.easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
     // Its sockets known by their ends, and kept alive by TCP's probes.
-    curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &socketMade);
+    curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &MapTileCurlFetch::socketMade);
+    curl.easy_setopt(easy, CURLOPT_SOCKOPTDATA, transfer.get());
     curl.easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &socketClosing);
     curl.easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     curl.easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, long(keepAliveIdleSeconds));

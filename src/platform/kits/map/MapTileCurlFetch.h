@@ -84,6 +84,8 @@ private:
     // The transfer of one request, on the session's worker: the head read
     // there by this fetch's rules, the body handed over, the verdict.
     class Transfer;
+    // Curl made a socket for a transfer (its data).
+    static int socketMade(void *transfer, curl_socket_t socket, curlsocktype purpose);
 
     void start(const QUrl &url);
     void stop();

@@ -204,6 +204,9 @@ void MapTileLoader::apply(const MapTileSchedule::Actions &actions)
         case MapTileSchedule::Why::NoLongerWanted:
             ++m_statistics.abortedRequests;
             break;
+        case MapTileSchedule::Why::Stalled:
+            qCWarning(lcMapTiles) << "a map tile answer that stalled was dropped";
+            break;
         case MapTileSchedule::Why::Trickled:
             qCWarning(lcMapTiles) << "a map tile answer that trickled was dropped";
             break;
@@ -313,6 +316,7 @@ void MapTileLoader::readFetched(AnswerId id)
     const qint64 carried = std::max(fetch->carriedBytes(), it->carriedTold + arrived.size());
     if (carried > it->carriedTold) {
         ++m_statistics.byteReports;
+        m_statistics.bytesCarried += quint64(carried - it->carriedTold);
         m_schedule.bytes(now(), id, carried - std::exchange(it->carriedTold, carried));
     }
     if (!tile)

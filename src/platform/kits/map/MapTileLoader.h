@@ -50,8 +50,11 @@ public:
         // Answer bytes the network handed over: those read, and those still
         // unread in a reply let go.
         quint64 bytesReceived = 0;
-        // Times answer bytes were told to the schedule: once for each read
-        // of a fetch that brought any, however many pieces it held.
+        // What the connections carried for the answers (heads, framing and
+        // bodies), and the times it was told to the schedule: once for each
+        // read of a fetch whose connection carried more, however many
+        // pieces it held.
+        quint64 bytesCarried = 0;
         quint64 byteReports = 0;
 
         [[nodiscard]] double hitRate() const { return lookups ? double(memoryHits) / double(lookups) : 0.0; }

@@ -186,10 +186,6 @@ void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
     if (it == m_answers.end() || count <= 0)
         return;
     noteSilence(nowMs, it->lastBytesAtMs);
-    if (!it->began) {
-        it->began = true;
-        it->beganAtMs = nowMs;
-    }
     it->received += count;
     ++it->arrivalCount;
     it->lastBytesAtMs = nowMs;
@@ -431,6 +427,16 @@ void MapTileSchedule::judge(qint64 nowMs)
                 ++m_out.failures;
                 failedInPassing(nowMs, gone);
             }
+            continue;
+        }
+        // Silent longer than TCP keeps any connection silent: had its server
+        // anything in flight, TCP would have given the connection up, and
+        // said so to the keep-alive probes. The server stopped.
+        if (quietFor(nowMs, answer.lastBytesAtMs, tcpGiveUpMs, 0)) {
+            const Answer stalled = answer;
+            letGo(id, Why::Stalled);
+            ++m_out.failures;
+            failedInPassing(nowMs, stalled);
             continue;
         }
         // Its rate is judged once it has come for a while: the link may
@@ -876,6 +882,7 @@ qint64 MapTileSchedule::nextWake(qint64 nowMs) const
         }
         sooner(answer.askedAtMs + deadline);
         sooner(answer.beganAtMs + deadline);
+        sooner(answer.lastBytesAtMs + tcpGiveUpMs);
         if (nowMs - answer.askedAtMs >= deadline)
             sooner(nowMs + look);
         // A tile waits for a connection: the answers that may give theirs.

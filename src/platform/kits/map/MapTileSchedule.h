@@ -30,9 +30,11 @@
 //   a tile never yet failed before one asked again, and one whose answer
 //   was too slow last.
 // - Silence is TCP's to end. A request whose connection is still being
-//   made waits on TCP's handshake, and one that has begun (its head or
-//   any byte of it came) on TCP's retransmissions, however long they keep
-//   it silent: neither is let go for its silence. What the connection
+//   made waits on TCP's handshake, and an answer that has begun (its final
+//   head came) on TCP's retransmissions, however long they keep it silent:
+//   neither is let go for its silence, but for an answer silent longer
+//   than TCP keeps any connection silent (tcpGiveUpMs, some fifteen
+//   minutes): its server stopped, and it fails in passing. What the connection
 //   reports ends it: refused, reset, never made, given up by TCP (its
 //   keep-alive probes unanswered). Only an answer that has not begun on a
 //   connection made is judged by a clock: the server has the request, or
@@ -144,6 +146,10 @@ public:
     // The tries of an answer's first segment that an answer not begun is
     // waited for: its server may have sent it, and TCP be resending it.
     static constexpr int firstSegmentTries = 5;
+    // The longest TCP keeps a connection silent by its retransmissions
+    // before it gives the connection up: Linux's tcp_retries2 (15)
+    // reckoned from its least time-out, 200 ms doubled up to 120 s a try.
+    static constexpr qint64 tcpGiveUpMs = 1023 * 200 + 6 * 120'000;
 
     using AnswerId = quint64;
     struct Ask
@@ -159,6 +165,7 @@ public:
     enum class Why {
         NoLongerWanted,
         NoAnswer,       // not begun on its connection within its patience
+        Stalled,        // begun, then silent longer than TCP keeps any connection so
         Trickled,
         HeldUp,         // gave way to a tile on screen
         PageNotAtOnce,  // a failure's page that did not come at once, or is long
@@ -202,7 +209,8 @@ public:
     // -1 where TCP does not say.
     Actions connected(qint64 nowMs, AnswerId answer, qint64 rtoMs);
     // Its connection carried more for the answer (head, framing or body);
-    // what to do changes only as time passes. The first begins it.
+    // what to do changes only as time passes. Bytes before its final head
+    // (a head that comes slowly, interim heads) do not begin it.
     void bytes(qint64 nowMs, AnswerId answer, qint64 count);
     // The answer ended: whole, or cut off (or never begun) by a failure of
     // the connection. A 200 ended whole is to be decoded.
@@ -259,7 +267,7 @@ private:
         // Its connection made (-1 before): its request went out then.
         qint64 connectedAtMs = -1;
         qint64 rtoMs = -1;  // TCP's retransmission time-out on it then
-        // Its head or any byte came.
+        // Its final head came.
         bool began = false;
         qint64 beganAtMs = 0;
         int status = 0;  // of its head, once it came
