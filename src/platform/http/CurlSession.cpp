@@ -302,10 +302,8 @@ bool CurlSession::useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &cho
     // Loaded: easy is its.
     const CurlLibrary &curl = *CurlLibrary::load();
     QNetworkProxy proxy = chosen;
-    if (proxy.type() == QNetworkProxy::DefaultProxy) {
-        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-        proxy = proxies.value(0, QNetworkProxy::applicationProxy());
-    }
+    if (proxy.type() == QNetworkProxy::DefaultProxy)
+        proxy = HttpIdentity::proxyFor(url);
     const QByteArray hostAndPort = QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
     QByteArray address;
     switch (proxy.type()) {

@@ -114,9 +114,9 @@ public:
     // once, not for each of its tiles.
     [[nodiscard]] bool firstRefusalOf(const QString &host) { return !std::exchange(m_refusedHosts[host], true); }
 
-    // Has easy go through the proxy Qt's stack would take for url (the
-    // application's, HttpIdentity's, unless chosen is other than the
-    // default), with its credentials, in a tunnel for https alone; through
+    // Has easy go through the proxy Qt's stack would take for url
+    // (HttpIdentity's, unless chosen is other than the default), with its
+    // credentials, in a tunnel for https alone; through
     // none else, so that curl reads no proxy of its own from the
     // environment. A tunnel's CONNECT names the app as its requests do.
     // True when it goes through one.
