@@ -14,6 +14,7 @@
 #include "core/UserSession.h"
 #include "core/NetworkReachability.h"
 #include "core/Zuvel_Keys.h"
+#include "network/ApiAddress.h"
 #include "network/LogRedaction.h"
 #include "network/MVNetworkHeaders.h"
 #include "network/PathSegment.h"
@@ -120,7 +121,7 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
         return;
     }
 
-    const QString urlString = m_movrelServer + module + method;
+    const QString urlString = ApiAddress::join(m_movrelServer, module + method);
     QMap<QString, QString> headers = MVNetworkHeaders(friendlyName).headers();
     // Sign-in, sign-up and the code request are made without a session.
     const bool withoutAuthorization = friendlyName == u"Login" || friendlyName == u"Sign Up" || friendlyName == u"Get OTP";

@@ -13,7 +13,7 @@ struct HttpError;
 struct HttpResponse;
 
 // Runs one API call: checks the network, forms the address (base + module +
-// method), sends it with the standard headers on the shared client object,
+// method, by ApiAddress), sends it with the standard headers on the shared client object,
 // and turns the answer's {"status", "data"} envelope into the "data" object
 // or an AppError; only a 2xx status can make a success. The callback runs exactly once on the main thread (before
 // execute returns when offline), except when the server reports an expired

@@ -5,6 +5,7 @@
 
 #include "core/TokenManager.h"
 #include "core/Zuvel_Keys.h"
+#include "network/ApiAddress.h"
 #include "network/MVNetworkHeaders.h"
 #include "network/SentChanges.h"
 #include "network/TokenRefresh.h"
@@ -71,7 +72,7 @@ HttpRequest TokenAdapter::adapt(const HttpRequest &request)
 
 HttpRequest TokenAdapter::withHeaders(const HttpRequest &request) const
 {
-    if (request.urlString().isEmpty() || !request.urlString().startsWith(m_baseURLString))
+    if (!ApiAddress::isUnder(m_baseURLString, request.urlString()))
         return request;
 
     QMap<QString, QString> headers = MVNetworkHeaders(QString()).headers();
@@ -131,8 +132,7 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
 
     // The keychain's token of this moment: a sign-in since launch has
     // replaced the one there was then.
-    const HttpRequest request = TokenRefresh::request(m_baseURLString + QStringLiteral("/login/refresh/"),
-                                                      TokenManager::token(TokenKey::refreshToken).value_or(QString()));
+    const HttpRequest request = TokenRefresh::request(TokenManager::token(TokenKey::refreshToken).value_or(QString()));
     const UserSession::Generation session = UserSession::shared().generation();
     m_sessionManager->responseJSON(request, false, [completion, session](const HttpResponse &response) {
         RefreshOutcome outcome;

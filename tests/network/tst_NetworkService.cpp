@@ -546,7 +546,7 @@ private slots:
             m_server.reset();
             signIn(u"ACCESS-1"_s, u"REFRESH-1"_s);
             MVDataHandler::shared().setUserPassword(u"Parcel#2024"_s);
-            m_server.on("POST", "//login/refresh/",
+            m_server.on("POST", "/login/refresh/",
                         ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "ACCESS-2"},
                                                                                   {"refresh_token", "REFRESH-2"}})));
             m_server.on(method, path, first, 1);
@@ -670,7 +670,7 @@ private slots:
         // The session is over: the 401 carries the expired-access code, and
         // again once a refresh has brought a new pair.
         m_server.on("GET", "/countries/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
-        m_server.on("POST", "//login/refresh/",
+        m_server.on("POST", "/login/refresh/",
                     ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})));
 
         auto outcome = std::make_shared<Outcome>();
@@ -742,7 +742,7 @@ private slots:
         QCOMPARE(expiries, 0);
         QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"next"_s));
         QCOMPARE(m_server.requests("GET", "/orders/completed/").size(), 1);
-        QVERIFY(m_server.requests("POST", "//login/refresh/").isEmpty());
+        QVERIFY(m_server.requests("POST", "/login/refresh/").isEmpty());
 
         // Requests of the new session are answered as ever.
         m_server.on("GET", "/orders/inprogress/", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"n", 1}})));
@@ -772,7 +772,7 @@ private slots:
         m_server.on("GET", "/orders/completed/", ScriptedAnswer::json(401, expired));
         // The refresh is granted once the three refusals are out, yet the
         // server refuses the access again.
-        m_server.on("POST", "//login/refresh/",
+        m_server.on("POST", "/login/refresh/",
                     ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})).heldBack());
 
         QList<std::shared_ptr<Outcome>> outcomes;
@@ -788,7 +788,7 @@ private slots:
         QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
         QCoreApplication::processEvents();
 
-        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
         QCOMPARE(expiries, countriesKnown ? 1 : 0);
         int calls = 0;
         for (const auto &outcome : std::as_const(outcomes)) {
