@@ -31,16 +31,6 @@ bool isMarkedWithoutAuthorization(const HttpRequest &request)
     return request.userInfo(TokenAdapter::withoutAuthorizationKey).toBool();
 }
 
-// Whether the request went out with the session's access token: only then
-// can a refused request be helped by a new one. A request made signed out
-// (a password reset, say) carried none, and its 401 is the server's word
-// on the request itself.
-bool carriedSessionToken(const HttpRequest &sent)
-{
-    const std::optional<QByteArray> authorization = sent.header("Authorization");
-    return authorization && MVNetworkHeaders::isSessionAuthorization(QString::fromLatin1(*authorization));
-}
-
 UserSession::Generation sessionOf(const HttpRequest &request)
 {
     const QVariant session = request.userInfo(TokenAdapter::sessionKey);
@@ -56,6 +46,12 @@ TokenAdapter::TokenAdapter()
 }
 
 TokenAdapter::~TokenAdapter() = default;
+
+bool TokenAdapter::carriedSessionToken(const HttpRequest &sent)
+{
+    const std::optional<QByteArray> authorization = sent.header("Authorization");
+    return authorization && MVNetworkHeaders::isSessionAuthorization(QString::fromLatin1(*authorization));
+}
 
 bool TokenAdapter::isRefreshing() const
 {

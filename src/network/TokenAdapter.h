@@ -60,6 +60,14 @@ public:
     ~TokenAdapter() override;
     Q_DISABLE_COPY_MOVE(TokenAdapter)
 
+    // Whether a request went out, as it was sent (adapted), with the
+    // session's access token: the one test of "made signed in". Only such a
+    // request's 401 or 403 can be helped by a new token (should), and only
+    // its expired access signs the person out (NetworkService); a request
+    // made without one (signed out, or marked withoutAuthorization) is
+    // refused about itself.
+    [[nodiscard]] static bool carriedSessionToken(const HttpRequest &sent);
+
     [[nodiscard]] HttpRequest adapt(const HttpRequest &request) override;
     void should(HttpSession &session, const FailedRequest &failed, RetryCompletion completion) override;
 
