@@ -152,7 +152,7 @@ private slots:
             QVERIFY(reasonOverlay()->isAncestorOf(QApplication::focusWidget()));
         }
         m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
-        m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005));
+        m_server.on("POST", "/login/refresh/", failure(401, u"Refused"_qs, 1005));
 
         HeardEvents heard;
         NetworkService().execute(AuthApiRequestBuilder::getUserProfile({}));
