@@ -3,8 +3,10 @@
 // tiles and geocoding of a demo area around Muscat.
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
@@ -83,6 +85,16 @@ int main(int argc, char *argv[])
 {
     // A console program: it draws map tiles, with fonts, but shows no window.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt looks into the runtime folder as it starts (for a sandbox's mark)
+    // and warns when the environment names none, as a session without a
+    // login (a container, a service) does: it gets one of its own, 0700,
+    // for as long as it runs.
+    std::optional<QTemporaryDir> runtimeFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeFolder.emplace(QDir::tempPath() + u"/zuvel-devserver-runtime-XXXXXX"_s);
+        if (runtimeFolder->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder->path()));
+    }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"devserver"_s);
 
