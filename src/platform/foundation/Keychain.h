@@ -13,7 +13,7 @@
 // The backend is chosen on first use: the Secret Service when one answers,
 // otherwise an in-memory store for this process (with one warning line).
 // A backend that refuses to store or delete (a locked or missing keyring
-// collection, an unlock prompt that cannot show or was dismissed) is
+// collection, a keyring not unlocked because its prompt cannot show) is
 // likewise replaced by memory for the rest of the process, with one warning
 // line that gives the keyring's reason: what the app stores is always read
 // back, so a sign-in does not undo itself because the keyring said no.
