@@ -280,7 +280,9 @@ class Road:
 
     def start_server(self):
         self.server = subprocess.Popen(
-            [self.args.devserver, "--port", str(self.args.port), "--password-rounds", "1000"],
+            # From the seed every time, its state kept beside the road's other artifacts.
+            [self.args.devserver, "--port", str(self.args.port), "--password-rounds", "1000",
+             "--state", os.path.join(self.args.artifacts, "devserver-state.json"), "--fresh"],
             stdout=self.server_log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         listening = "listening on http://127.0.0.1:%d/" % self.args.port
 
