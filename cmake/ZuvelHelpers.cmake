@@ -29,16 +29,20 @@ function(zuvel_add_scene name)
 endfunction()
 
 # The tests' own code is compiled for debugging (-Og), not optimised as the
-# app is, and with line tables alone (-g1): -O2 -g took 1.7 times the
-# processor time to build it, and -g another third over -g1. A test's
-# program spends its time in the layers under test, the app's own
-# libraries, built as the app is, with all their debug info; in the test's
-# own frames a debugger shows functions, files and lines, not variables.
-# For those, configure with -DZUVEL_TEST_CODE_OPTIONS="-Og;-g" (or "-O0;-g")
+# app is: -O2 took 1.7 times the processor time to build it. Its debug
+# info is the build's (line tables alone by default, see the top
+# CMakeLists.txt). A test's program spends its time in the layers under
+# test, the app's own libraries, built as the app is. To debug a test's
+# own code unoptimised, configure with -DZUVEL_TEST_CODE_OPTIONS="-O0;-g"
 # and build the test again. Code that a test runs hard (the map's
 # simulation) and what the tests share stay as the app is built.
-set(ZUVEL_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>;$<$<CONFIG:RelWithDebInfo>:-g1>"
-    CACHE STRING "Compile options of the tests' own code")
+set(zuvel_test_code_default "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>")
+set(ZUVEL_TEST_CODE_OPTIONS "${zuvel_test_code_default}" CACHE STRING "Compile options of the tests' own code")
+# A build folder configured when the default held the debug level too
+# (-g1) would keep it over -DZUVEL_FULL_DEBUG_INFO=ON.
+if(ZUVEL_TEST_CODE_OPTIONS STREQUAL "${zuvel_test_code_default};$<$<CONFIG:RelWithDebInfo>:-g1>")
+    set_property(CACHE ZUVEL_TEST_CODE_OPTIONS PROPERTY VALUE "${zuvel_test_code_default}")
+endif()
 
 # zuvel_test_code(<target>...)
 # Builds the targets as test code: the options above and the tests'

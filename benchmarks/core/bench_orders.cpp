@@ -6,7 +6,7 @@
 // object (a QJsonObject).
 // Goal: answer text to Orders at most 1.0 times the bare parse.
 //
-//   build/benchmarks/bench_core_orders [COUNT] [--only qt|text|object] [--runs N]
+//   build/benchmarks/bench_core_orders [COUNT] [--only qt|text|object|none] [--runs N]
 //
 // The runs alternate between the ways, so a machine whose load changes
 // weighs on all of them alike; medians are printed. --only runs one way

@@ -3,8 +3,8 @@
 // server on a thread of the parent's, rounds alternating the ways.
 //  - The first request of a process: from the request made to its answer
 //    handed over, with the stack set up on the way (Qt's manager and its
-//    thread; libcurl opened and set up on a worker thread, as a change
-//    opens it, and its session made), the longest the interface thread was
+//    thread; libcurl's session made, its worker opening and setting up
+//    libcurl, as a change's does), the longest the interface thread was
 //    held meanwhile, and what that adds to the process: resident memory
 //    and shared libraries mapped.
 //  - Then 20 lists one after another, and 12 at once: the connections the
@@ -57,8 +57,6 @@ int mappedLibraries()
 // One way of asking: get(url, done) sends a GET and calls done once answered.
 using Get = std::function<void(const QString &url, std::function<void()> done)>;
 
-Get curlWay(CurlSession *session);
-
 Get qtWay()
 {
     auto *session = new HttpSession;
@@ -67,27 +65,21 @@ Get qtWay()
     };
 }
 
-Get curlWay()
-{
-    // Opened off the interface thread, as a change opens it.
-    const auto session = std::make_shared<CurlSession *>(nullptr);
-    return [session](const QString &url, std::function<void()> done) {
-        if (!*session) {
-            CurlLibrary::whenLoaded(QCoreApplication::instance(), [session, url, done] {
-                *session = new CurlSession;
-                curlWay(*session)(url, done);
-            });
-            return;
-        }
-        curlWay(*session)(url, done);
-    };
-}
-
-// A GET whose body is kept whole, on the session's worker.
+// A GET whose body is kept whole: set up on the session's worker, or by
+// its owner when made with a handle.
 class WholeBody final : public CurlSession::Transfer
 {
 public:
-    using CurlSession::Transfer::Transfer;
+    explicit WholeBody(QByteArray url)
+        : m_url(std::move(url))
+    {
+    }
+    WholeBody(CURL *easy, const CurlLibrary &curl, QByteArray url)
+        : CurlSession::Transfer(easy, nullptr)
+        , m_url(std::move(url))
+    {
+        apply(curl, easy);
+    }
 
     static size_t arrived(char *bytes, size_t size, size_t count, void *transfer)
     {
@@ -98,29 +90,63 @@ public:
     }
 
     QByteArray body;
+
+protected:
+    curl_slist *setUp(const CurlLibrary &curl, CURL *easy) override
+    {
+        apply(curl, easy);
+        return nullptr;
+    }
+
+private:
+    void apply(const CurlLibrary &curl, CURL *easy)
+    {
+        curl.easy_setopt(easy, CURLOPT_URL, m_url.constData());
+        curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl.easy_setopt(easy, CURLOPT_PROXY, "");
+        curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WholeBody::arrived);
+        curl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    }
+
+    const QByteArray m_url;
 };
 
-Get curlWay(CurlSession *session)
+void send(CurlSession *session, const std::shared_ptr<WholeBody> &transfer, std::function<void()> done)
 {
-    const CurlLibrary *curl = session->library();
-    return [session, curl](const QString &url, std::function<void()> done) {
-        CURL *easy = curl->easy_init();
-        curl->easy_setopt(easy, CURLOPT_URL, url.toUtf8().constData());
-        curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl->easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-        curl->easy_setopt(easy, CURLOPT_PROXY, "");
-        const auto transfer = std::make_shared<WholeBody>(easy, nullptr);
-        curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WholeBody::arrived);
-        curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-        session->add(transfer, [transfer, done] {
-            bool ended = false;
-            {
-                const QMutexLocker locker(&transfer->lock());
-                ended = transfer->hasEnded();
-            }
-            if (ended)
-                done();
-        });
+    session->add(transfer, [transfer, done] {
+        bool ended = false;
+        {
+            const QMutexLocker locker(&transfer->lock());
+            ended = transfer->hasEnded();
+        }
+        if (ended)
+            done();
+    });
+}
+
+// Opened by the session's worker, which sets each transfer up, as a change
+// is sent.
+Get curlWay()
+{
+    auto *session = new CurlSession;
+    return [session](const QString &url, std::function<void()> done) {
+        send(session, std::make_shared<WholeBody>(url.toUtf8()), std::move(done));
+    };
+}
+
+// Opened on the interface thread, in the first request, as the app did
+// before a worker opened it; each handle made there.
+Get curlHereWay()
+{
+    const auto session = std::make_shared<CurlSession *>(nullptr);
+    return [session](const QString &url, std::function<void()> done) {
+        if (!*session) {
+            static_cast<void>(CurlLibrary::load());
+            *session = new CurlSession;
+        }
+        const CurlLibrary &curl = *(*session)->library();
+        send(*session, std::make_shared<WholeBody>(curl.easy_init(), curl, url.toUtf8()), std::move(done));
     };
 }
 
@@ -147,7 +173,7 @@ int child(const QString &way, const QString &url)
     QElapsedTimer timer;
     timer.start();
     // "curl-here": libcurl opened on the interface thread, in the request.
-    const Get get = way == u"curl" ? curlWay() : way == u"curl-here" ? curlWay(new CurlSession) : qtWay();
+    const Get get = way == u"curl" ? curlWay() : way == u"curl-here" ? curlHereWay() : qtWay();
     bool answered = false;
     get(url, [&answered] { answered = true; });
     while (!answered)

@@ -14,6 +14,7 @@
 #include "core/UserSession.h"
 #include "core/NetworkReachability.h"
 #include "core/Zuvel_Keys.h"
+#include "network/ApiAddress.h"
 #include "network/LogRedaction.h"
 #include "network/MVNetworkHeaders.h"
 #include "network/PathSegment.h"
@@ -120,7 +121,7 @@ void NetworkService::initiateBaseApiRequestCall(const QString &friendlyName, con
         return;
     }
 
-    const QString urlString = m_movrelServer + module + method;
+    const QString urlString = ApiAddress::join(m_movrelServer, module + method);
     QMap<QString, QString> headers = MVNetworkHeaders(friendlyName).headers();
     // Sign-in, sign-up and the code request are made without a session.
     const bool withoutAuthorization = friendlyName == u"Login" || friendlyName == u"Sign Up" || friendlyName == u"Get OTP";
@@ -208,7 +209,8 @@ void NetworkService::handleAnswer(const HttpResponse &response, const std::optio
         if (response.json.isObject()) {
             const QJsonObject object = response.json.toObject();
             qCDebug(lcPersonalData).noquote() << "initiateBaseApiRequestCall success" << LogRedaction::describe(object);
-            validateServerResponse(object, response.statusCode, completionHandler);
+            validateServerResponse(object, response.statusCode, TokenAdapter::carriedSessionToken(response.request),
+                                   completionHandler);
         } else {
             // An array, a bare value or an empty answer: no envelope.
             HttpError error;
@@ -223,7 +225,8 @@ void NetworkService::handleAnswer(const HttpResponse &response, const std::optio
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(*response.data, &parseError);
         if (parseError.error == QJsonParseError::NoError && document.isObject()) {
-            validateServerResponse(document.object(), response.statusCode, completionHandler);
+            validateServerResponse(document.object(), response.statusCode,
+                                   TokenAdapter::carriedSessionToken(response.request), completionHandler);
             return;
         }
     }
@@ -272,7 +275,7 @@ void NetworkService::handleFailureCase(const HttpError &error, const ApiCallback
 }
 
 void NetworkService::validateServerResponse(const QJsonObject &json, std::optional<int> statusCode,
-                                            const ApiCallback &completionHandler) const
+                                            bool madeSignedIn, const ApiCallback &completionHandler) const
 {
     const QJsonValue status = json.value(m_constants.Status());
     if (!status.isString()) {
@@ -286,7 +289,7 @@ void NetworkService::validateServerResponse(const QJsonObject &json, std::option
     if (status.toString() == m_constants.Success() && isSuccessStatus(statusCode))
         handleSuccesCase(json, completionHandler);
     else
-        handleErrorCase(json, statusCode, completionHandler);
+        handleErrorCase(json, statusCode, madeSignedIn, completionHandler);
 }
 
 void NetworkService::handleSuccesCase(const QJsonObject &json, const ApiCallback &completionHandler) const
@@ -303,7 +306,7 @@ void NetworkService::handleSuccesCase(const QJsonObject &json, const ApiCallback
     }
 }
 
-void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int> statusCode,
+void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int> statusCode, bool madeSignedIn,
                                      const ApiCallback &completionHandler) const
 {
     const QJsonValue data = json.value(m_constants.Data());
@@ -332,7 +335,11 @@ void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int>
     bool isNumber = false;
     const int code = codeValue.toString().toInt(&isNumber, 10);
 
-    if (isNumber && code == accessTokenExpiredCodeConstant && statusCode == 401) {
+    // Only the session whose token the request carried can have expired: a
+    // request made without one (sign-in, a password reset) is refused about
+    // itself, whatever its code, and is told so below.
+    if (isNumber && code == accessTokenExpiredCodeConstant && statusCode == 401 && madeSignedIn) {
+        qCInfo(lcNetwork) << "access expired (status 401, code 1005) for a request made signed in; signing out";
         MVDataHandler::shared().logOutClearAccessToken(UserSession::Ending::Forced);
         const auto countries = MVDataHandler::shared().appServiceCountry();
         if (countries && countries->results && !countries->results->isEmpty()) {
@@ -343,6 +350,9 @@ void NetworkService::handleErrorCase(const QJsonObject &json, std::optional<int>
             completionHandler(std::nullopt, refusal(accessTokenExpiredCodeConstant, message));
         return;
     }
+    if (!madeSignedIn && (statusCode == 401 || statusCode == 403))
+        qCInfo(lcNetwork).nospace() << "status " << *statusCode << " (code " << (isNumber ? code : 0)
+                                    << ") to a request made signed out; told as the server's answer";
     if (completionHandler)
         completionHandler(std::nullopt, refusal(isNumber ? code : 0, message));
 }

@@ -13,12 +13,18 @@ struct HttpError;
 struct HttpResponse;
 
 // Runs one API call: checks the network, forms the address (base + module +
-// method), sends it with the standard headers on the shared client object,
-// and turns the answer's {"status", "data"} envelope into the "data" object
-// or an AppError; only a 2xx status can make a success. The callback runs exactly once on the main thread (before
-// execute returns when offline), except when the server reports an expired
-// access while the service countries are known: then the app is signed out
-// through SessionExpiryHandler and the callback is not called.
+// method, by ApiAddress), sends it with the standard headers on the shared
+// client object, and turns the answer's {"status", "data"} envelope into the
+// "data" object or an AppError; only a 2xx status can make a success. The
+// callback runs exactly once on the main thread (before execute returns when
+// offline), except when the server reports an expired access (401, code
+// accessTokenExpiredCodeConstant) to a request made signed in while the
+// service countries are known: then the app is signed out through
+// SessionExpiryHandler and the callback is not called.
+// Made signed in is TokenAdapter::carriedSessionToken of the request as it
+// went out. A request made without the session's token is never a sign-out:
+// its 401, whatever its code, is the server's answer to it, told in the
+// server's words (AppError::isRefusal) like any other refusal.
 // An answer that arrives after a sign-out (UserSession) reaches nobody: the
 // callback is not called and nothing of the answer is read. A request
 // whose address would hold a blank or dot segment is never sent; its
@@ -79,10 +85,11 @@ private:
                           const ApiCallback &completionHandler, const ApiDataCallback &dataHandler) const;
     void handleFailureCase(const HttpError &error, const ApiCallback &completionHandler,
                            std::optional<int> statusCode) const;
-    void validateServerResponse(const QJsonObject &json, std::optional<int> statusCode,
+    // madeSignedIn: the request carried the session's token (see above).
+    void validateServerResponse(const QJsonObject &json, std::optional<int> statusCode, bool madeSignedIn,
                                 const ApiCallback &completionHandler) const;
     void handleSuccesCase(const QJsonObject &json, const ApiCallback &completionHandler) const;
-    void handleErrorCase(const QJsonObject &json, std::optional<int> statusCode,
+    void handleErrorCase(const QJsonObject &json, std::optional<int> statusCode, bool madeSignedIn,
                          const ApiCallback &completionHandler) const;
 
     QString m_movrelServer;

@@ -1,6 +1,6 @@
 #include "network/RemoteStaticPage.h"
 
-#include "core/Zuvel_Keys.h"
+#include "network/ApiAddress.h"
 #include "platform/foundation/Bundle.h"
 
 #ifndef ZUVEL_PRIVACY_POLICY_URL
@@ -44,5 +44,5 @@ QString RemoteStaticPage::urlString() const
 {
     if (m_value == privacyPolicy)
         return rawValue();
-    return mvApiBaseUrl() + QStringLiteral("static/") + rawValue();
+    return ApiAddress::of(QStringLiteral("static/") + rawValue());
 }

@@ -18,7 +18,8 @@ public:
     [[nodiscard]] static std::optional<RemoteStaticPage> fromRawValue(const QString &rawValue);
     // Localised at each read; empty for privacy and terms.
     [[nodiscard]] QString title() const;
-    // Base address + "static/" + the file name; privacyPolicy's own address.
+    // Under the base address (ApiAddress), "static/" + the file name;
+    // privacyPolicy's own address.
     [[nodiscard]] QString urlString() const;
 
 private:

@@ -4,7 +4,6 @@
 
 #include "core/TokenManager.h"
 #include "core/UserSession.h"
-#include "core/Zuvel_Keys.h"
 #include "network/TokenAdapter.h"
 #include "network/TokenRefresh.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -45,7 +44,7 @@ void RequestManager::refreshAccessToken(std::function<void(bool)> completion)
     if (!refreshToken)
         return;
 
-    const HttpRequest request = TokenRefresh::request(mvApiBaseUrl() + QStringLiteral("login/refresh/"), *refreshToken);
+    const HttpRequest request = TokenRefresh::request(*refreshToken);
     const UserSession::Generation session = UserSession::shared().generation();
     m_manager->responseJSON(request, false, [completion, session](const HttpResponse &response) {
         // Asked for by a signed-out account: its pair must not sign anyone

@@ -20,7 +20,7 @@ public:
     [[nodiscard]] HttpSession &manager() const { return *m_manager; }
     [[nodiscard]] TokenAdapter &tokenAdapter() const { return *m_tokenAdapter; }
 
-    // With a stored refresh token: POST base + "login/refresh/". A new pair
+    // With a stored refresh token: the refresh (TokenRefresh). A new pair
     // is stored (completion true). Only the server's refusal of the refresh
     // token (TokenRefresh::Verdict::Refused) posts "LogoutRequired"
     // (completion false); an answer without a verdict (none at all, a server

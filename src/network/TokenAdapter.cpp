@@ -5,6 +5,7 @@
 
 #include "core/TokenManager.h"
 #include "core/Zuvel_Keys.h"
+#include "network/ApiAddress.h"
 #include "network/MVNetworkHeaders.h"
 #include "network/SentChanges.h"
 #include "network/TokenRefresh.h"
@@ -30,16 +31,6 @@ bool isMarkedWithoutAuthorization(const HttpRequest &request)
     return request.userInfo(TokenAdapter::withoutAuthorizationKey).toBool();
 }
 
-// Whether the request went out with the session's access token: only then
-// can a refused request be helped by a new one. A request made signed out
-// (a password reset, say) carried none, and its 401 is the server's word
-// on the request itself.
-bool carriedSessionToken(const HttpRequest &sent)
-{
-    const std::optional<QByteArray> authorization = sent.header("Authorization");
-    return authorization && MVNetworkHeaders::isSessionAuthorization(QString::fromLatin1(*authorization));
-}
-
 UserSession::Generation sessionOf(const HttpRequest &request)
 {
     const QVariant session = request.userInfo(TokenAdapter::sessionKey);
@@ -56,6 +47,12 @@ TokenAdapter::TokenAdapter()
 
 TokenAdapter::~TokenAdapter() = default;
 
+bool TokenAdapter::carriedSessionToken(const HttpRequest &sent)
+{
+    const std::optional<QByteArray> authorization = sent.header("Authorization");
+    return authorization && MVNetworkHeaders::isSessionAuthorization(QString::fromLatin1(*authorization));
+}
+
 bool TokenAdapter::isRefreshing() const
 {
     QMutexLocker locker(&m_lock);
@@ -71,7 +68,7 @@ HttpRequest TokenAdapter::adapt(const HttpRequest &request)
 
 HttpRequest TokenAdapter::withHeaders(const HttpRequest &request) const
 {
-    if (request.urlString().isEmpty() || !request.urlString().startsWith(m_baseURLString))
+    if (!ApiAddress::isUnder(m_baseURLString, request.urlString()))
         return request;
 
     QMap<QString, QString> headers = MVNetworkHeaders(QString()).headers();
@@ -131,8 +128,7 @@ void TokenAdapter::refreshTokens(std::function<void(const RefreshOutcome &)> com
 
     // The keychain's token of this moment: a sign-in since launch has
     // replaced the one there was then.
-    const HttpRequest request = TokenRefresh::request(m_baseURLString + QStringLiteral("/login/refresh/"),
-                                                      TokenManager::token(TokenKey::refreshToken).value_or(QString()));
+    const HttpRequest request = TokenRefresh::request(TokenManager::token(TokenKey::refreshToken).value_or(QString()));
     const UserSession::Generation session = UserSession::shared().generation();
     m_sessionManager->responseJSON(request, false, [completion, session](const HttpResponse &response) {
         RefreshOutcome outcome;

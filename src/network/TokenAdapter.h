@@ -17,14 +17,15 @@ class HttpSession;
 
 // Installed on the shared client object as adapter and retrier.
 //
-// Adapt: every request under the API base address gets the standard headers,
-// "Authorization" whenever an access token is stored, except requests marked
-// withoutAuthorization (sign-in, sign-up, one-time code), which never carry it.
+// Adapt: every request under the API base address (ApiAddress::isUnder)
+// gets the standard headers, "Authorization" whenever an access token is
+// stored, except requests marked withoutAuthorization (sign-in, sign-up,
+// one-time code), which never carry it.
 //
 // Retry: a request answered 401 or 403 (whole, or cut after its status line)
-// is held while one refresh of the token pair runs (POST base +
-// "/login/refresh/" with the refresh token read from the keychain at that
-// moment); then every held request is re-sent, in the order it was held,
+// is held while one refresh of the token pair runs (TokenRefresh, on a
+// client object of its own, with the refresh token read from the keychain
+// at that moment); then every held request is re-sent, in the order it was held,
 // with the new token, or fails. A request refused for a
 // token that a finished refresh has replaced since it went out is re-sent at
 // once with the stored token, without another refresh. Each request is
@@ -58,6 +59,14 @@ public:
     TokenAdapter();
     ~TokenAdapter() override;
     Q_DISABLE_COPY_MOVE(TokenAdapter)
+
+    // Whether a request went out, as it was sent (adapted), with the
+    // session's access token: the one test of "made signed in". Only such a
+    // request's 401 or 403 can be helped by a new token (should), and only
+    // its expired access signs the person out (NetworkService); a request
+    // made without one (signed out, or marked withoutAuthorization) is
+    // refused about itself.
+    [[nodiscard]] static bool carriedSessionToken(const HttpRequest &sent);
 
     [[nodiscard]] HttpRequest adapt(const HttpRequest &request) override;
     void should(HttpSession &session, const FailedRequest &failed, RetryCompletion completion) override;

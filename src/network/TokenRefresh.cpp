@@ -4,6 +4,7 @@
 
 #include "core/DeviceRepository.h"
 #include "core/Repository.h"
+#include "network/ApiAddress.h"
 #include "network/NetworkRequestConstants.h"
 
 namespace {
@@ -20,14 +21,15 @@ std::optional<TokenRefresh::TokenPair> tokenPair(const QJsonObject &answer)
 
 } // namespace
 
-HttpRequest TokenRefresh::request(const QString &address, const QString &refreshToken)
+HttpRequest TokenRefresh::request(const QString &refreshToken)
 {
     const QVariant email = Repository::device().objectForKey(Repository::DeviceSpecific::email);
     const QJsonObject body{
         {QStringLiteral("refresh_token"), refreshToken},
         {QStringLiteral("email"), email.isValid() ? QJsonValue::fromVariant(email) : QJsonValue(QJsonValue::Null)},
     };
-    return HttpRequest::make("POST", address, body, HttpRequest::ParameterEncoding::JsonBody);
+    return HttpRequest::make("POST", ApiAddress::of(QStringLiteral("login/refresh/")), body,
+                             HttpRequest::ParameterEncoding::JsonBody);
 }
 
 TokenRefresh::Answer TokenRefresh::read(const HttpResponse &response)

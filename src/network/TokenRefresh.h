@@ -35,9 +35,11 @@ struct Answer
     std::optional<int> statusCode; // the HTTP status, when an answer came
 };
 
-// POST to address with {"refresh_token": refreshToken, "email": the stored
-// e-mail, or null when none is stored}.
-[[nodiscard]] HttpRequest request(const QString &address, const QString &refreshToken);
+// POST to the API's "login/refresh/" (ApiAddress) with {"refresh_token":
+// refreshToken, "email": the stored e-mail, or null when none is stored}:
+// one address for every refresh, at launch, on return to the app and after
+// a refused request.
+[[nodiscard]] HttpRequest request(const QString &refreshToken);
 
 // Reads an answer to request(), asked for without status validation.
 // Renewed: a JSON object whose "data" object holds "access_token" and

@@ -18,6 +18,7 @@
 #include "network/SentChanges.h"
 #include "network/SessionExpiryHandler.h"
 #include "platform/crash/CrashReporter.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/geo/MapServices.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
@@ -33,6 +34,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -91,6 +93,15 @@ void tellSessionEnded(SentChanges::Fate changes)
             CustomAlertView::sharedInstance().presentAlert(nullptr, alert);
         },
         Qt::QueuedConnection);
+}
+
+// The word that a sign-in will not outlive the run, still to be told: the
+// keyboard's landing on the screen the sign-in opens is held meanwhile.
+std::unique_ptr<Accessibility::FocusMove> &pendingKeyringNoticeMove()
+{
+    // Never destroyed: a move still held as the process ends is not told.
+    static auto *move = new std::unique_ptr<Accessibility::FocusMove>;
+    return *move;
 }
 
 } // namespace
@@ -183,6 +194,32 @@ void AppDelegate::installLogoutRequiredHandler()
     });
 }
 
+void AppDelegate::installKeyringNotice()
+{
+    Keychain::setKeptForThisRunOnlyHandler([] {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        // Told once the store's caller is done: a sign-in has put the inbox
+        // on the window by then, and the alert goes over it, not with the
+        // sign-in screen.
+        if (QThread::currentThread() == application->thread())
+            pendingKeyringNoticeMove() = std::make_unique<Accessibility::FocusMove>();
+        QMetaObject::invokeMethod(
+            application,
+            [] {
+                const std::unique_ptr<Accessibility::FocusMove> move = std::move(pendingKeyringNoticeMove());
+                CustomAlertView::sharedInstance().showAlertView(signInNotRememberedMessage());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString AppDelegate::signInNotRememberedMessage()
+{
+    return StringHelpers::localized(QStringLiteral("SIGN_IN_NOT_REMEMBERED_MSG"));
+}
+
 QString AppDelegate::sessionEndedTitle()
 {
     return QStringLiteral("Session expired");
@@ -208,6 +245,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication *, const QVariantM
     installSessionExpiryHandler();
     installSessionEndHandler();
     installLogoutRequiredHandler();
+    installKeyringNotice();
     handleApplicationLaunch(launchOptions);
 
     const QVariant push = launchOptions.value(UIApplicationLaunchOptionsRemoteNotificationKey);

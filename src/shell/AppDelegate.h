@@ -97,6 +97,15 @@ public:
     // here, as the menu would, and told as above. Made at launch.
     void installLogoutRequiredHandler();
 
+    // When the keychain first keeps a text for this run only (no keyring
+    // answers, or the keyring refused it: Keychain): an alert says so once,
+    // over whatever the window shows by then (the inbox a sign-in opens):
+    // the sign-in will not be remembered on this computer. The keyboard's
+    // move to that screen is held until the alert shows, so a screen reader
+    // hears the alert first, and once. Made at launch.
+    static void installKeyringNotice();
+    [[nodiscard]] static QString signInNotRememberedMessage();
+
     // The alert a sign-out the person did not ask for leaves on the sign-in
     // screen.
     [[nodiscard]] static QString sessionEndedTitle();

@@ -2,7 +2,8 @@
 
 // The development API server as a child process on a free port, for the
 // end-to-end tests: its console output is collected so tests can read the
-// one-time codes it prints and its request log.
+// one-time codes it prints and its request log, and its standard error so
+// they can read what it complains of.
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,10 @@ public:
     // no time; the seed's hashes keep the real rounds until their first use.
     enum class Hashing { Fast, Real };
 
-    // openFileLimit, when given, is the server's RLIMIT_NOFILE.
-    explicit DevServerProcess(const QStringList &extraArgs = {}, Hashing hashing = Hashing::Fast, int openFileLimit = 0)
+    // openFileLimit, when given, is the server's RLIMIT_NOFILE; environment,
+    // when given, the server's whole environment.
+    explicit DevServerProcess(const QStringList &extraArgs = {}, Hashing hashing = Hashing::Fast, int openFileLimit = 0,
+                              const QProcessEnvironment &environment = {})
     {
         QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
         if (hashing == Hashing::Fast)
@@ -32,7 +35,10 @@ public:
         m_process.setProgram(QStringLiteral(DEVSERVER_BINARY));
         m_process.setArguments(arguments + extraArgs);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        if (!environment.isEmpty())
+            m_process.setProcessEnvironment(environment);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_errors += QString::fromUtf8(m_process.readAllStandardError()); });
         if (openFileLimit > 0) {
             m_process.setChildProcessModifier([openFileLimit] {
                 const rlimit limit{rlim_t(openFileLimit), rlim_t(openFileLimit)};
@@ -63,6 +69,7 @@ public:
     [[nodiscard]] QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port) + path); }
     [[nodiscard]] quint16 port() const { return quint16(m_port); }
     [[nodiscard]] QString output() const { return m_output; }
+    [[nodiscard]] QString errors() const { return m_errors; }
     QProcess &process() { return m_process; }
 
     // The server's resident memory in KiB (Linux), or -1.
@@ -121,5 +128,6 @@ public:
 private:
     QProcess m_process;
     QString m_output;
+    QString m_errors;
     int m_port = 0;
 };

@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(atSea->second, false);
     }
 
-    // The token adapter refreshes through "//login/refresh/" and sends the request again.
+    // The token adapter refreshes through "/login/refresh/" and sends the request again.
     void expiredAccessIsRefreshedOnTheWay()
     {
         signInDemo();
@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(profile.code(), 0);
         QCOMPARE(text(profile, "email"), QStringLiteral("demo@zuvel.test"));
         QVERIFY(TokenManager::token(TokenKey::authToken).value_or(oldAccess) != oldAccess);
-        QTRY_VERIFY(m_server.output().contains(QStringLiteral("POST //login/refresh/ 200")));
+        QTRY_VERIFY(m_server.output().contains(QStringLiteral("POST /login/refresh/ 200")));
     }
 };
 

@@ -1115,6 +1115,21 @@ private slots:
         QVERIFY(!server.waitForCode(u"sign-up"_s, u"pending@zuvel.test"_s).isEmpty());
     }
 
+    // Started where the environment names no runtime folder (a container,
+    // a service), it says nothing of it: its words are its own alone.
+    void startsWithoutARuntimeFolderQuietly()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"XDG_RUNTIME_DIR"_s);
+        DevServerProcess server({}, DevServerProcess::Hashing::Fast, 0, environment);
+        QVERIFY(server.waitUntilListening());
+        QTRY_VERIFY(server.output().contains(u"one-time codes"_s));
+        QCOMPARE(send(m_network, "GET", server.url(u"tiles/12/2712/1771.png"_s)).status, 200);
+        server.process().terminate();
+        QVERIFY(server.process().waitForFinished(10000));
+        QVERIFY2(server.errors().isEmpty(), qPrintable(server.errors()));
+    }
+
     void passwordResetWithPrintedCode()
     {
         DevServerProcess server;

@@ -280,7 +280,9 @@ class Road:
 
     def start_server(self):
         self.server = subprocess.Popen(
-            [self.args.devserver, "--port", str(self.args.port), "--password-rounds", "1000"],
+            # From the seed every time, its state kept beside the road's other artifacts.
+            [self.args.devserver, "--port", str(self.args.port), "--password-rounds", "1000",
+             "--state", os.path.join(self.args.artifacts, "devserver-state.json"), "--fresh"],
             stdout=self.server_log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         listening = "listening on http://127.0.0.1:%d/" % self.args.port
 
@@ -778,7 +780,8 @@ class Road:
         self.check_named("the place search")
         log("press %r" % name_of(place))
         self.press(place)
-        self.wait("push button", "Sultan Qaboos Street", timeout=30)
+        # The address line names the place picked.
+        self.wait("push button", "Royal Opera House Muscat", timeout=30)
 
         days = self.confirm_point_with_note("Blue gate, second floor")
         slots = [name for name, _ in wait_for("the slots of the first day", lambda: self.radio_buttons(self.is_slot))]
@@ -800,7 +803,7 @@ class Road:
         self.wait("push button", "Cancel Order", timeout=30)
         rows = wait_for("the summary's rows", lambda: [
             name_of(node) for node in shown_nodes(self.accessible_app) if node.get_role_name() == "list item"])
-        expected = ["Current Status, Delivery Scheduled", "Tracking History", "Sultan Qaboos Street", slot]
+        expected = ["Current Status, Delivery Scheduled", "Tracking History", "Royal Opera House Muscat", slot]
         missing = [text for text in expected if not any(text in row for row in rows)]
         # The date of the day chosen, as "dd Month yyyy".
         if missing or not any(row.startswith("Delivery Date, %02d " % int(day.split()[1])) for row in rows):
@@ -812,7 +815,7 @@ class Road:
     def reschedule_from_summary(self):
         self.press_named("push button", "Reschedule")
         # Back on the location screen, at the point scheduled.
-        self.wait("push button", "Sultan Qaboos Street", timeout=30)
+        self.wait("push button", "Royal Opera House Muscat", timeout=30)
         days = self.confirm_point_with_note("Ring twice")
         self.choose(self.is_day, days[1])
         slot = wait_for("the slots of the second day", lambda: self.radio_buttons(self.is_slot))

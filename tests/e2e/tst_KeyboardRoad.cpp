@@ -268,7 +268,11 @@ private slots:
         type(u"kargeen"_s);
         QTRY_VERIFY_WITH_TIMEOUT(m_answeredSearches.contains(u"kargeen"_s), kWait);
         QVERIFY(!search->searchResults().isEmpty());
-        QVERIFY(tabTo([&](QWidget *widget) { return widget == search->resultTableView(); }, u"place search"_s));
+        // Down from the field goes into the places found, on the first.
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), search->resultTableView());
+        QCOMPARE(search->resultTableView()->currentRow()->row, 0);
+        checkFocusShown(u"place search"_s);
         int wanted = -1;
         for (int i = 0; i < search->searchResults().size(); ++i) {
             if (wanted < 0 && search->searchResults().at(i).fullText.contains(u"Kargeen"_s))

@@ -1,8 +1,10 @@
 #include "NetworkTestSupport.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTcpServer>
 
+#include "core/AppErrorType.h"
 #include "core/MyOrdersListInProgress.h"
 #include "core/ServiceCountryList.h"
 #include "network/ApiAnswer.h"
@@ -11,6 +13,7 @@
 #include "network/OrderApiRequestBuilder.h"
 #include "network/RequestManager.h"
 #include "network/SupportApiRequestBuilder.h"
+#include "network/TokenAdapter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JsonObjectText.h"
 #include "platform/http/HttpError.h"
@@ -79,6 +82,13 @@ public:
     // The requests whose failures are told by what they change.
     enum class Request { Cancel, Profile, PasswordChange, PasswordReset, SignUp, Code, SignIn, ResetCode, Countries };
     Q_ENUM(Request)
+    // Who asked, as the request went out, and what the server says to it
+    // once a refresh has renewed the pair.
+    enum class Session { SignedOut, SignedInAcceptedAfterRefresh, SignedInRefusedAgain };
+    Q_ENUM(Session)
+    // What becomes of a request answered 401.
+    enum class Outcome401 { ToldAsAnswered, AnsweredAfterRefresh, SignedOut };
+    Q_ENUM(Outcome401)
 
 private slots:
     void initTestCase() { QVERIFY(startApi(m_server, m_documents)); }
@@ -546,7 +556,7 @@ private slots:
             m_server.reset();
             signIn(u"ACCESS-1"_s, u"REFRESH-1"_s);
             MVDataHandler::shared().setUserPassword(u"Parcel#2024"_s);
-            m_server.on("POST", "//login/refresh/",
+            m_server.on("POST", "/login/refresh/",
                         ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "ACCESS-2"},
                                                                                   {"refresh_token", "REFRESH-2"}})));
             m_server.on(method, path, first, 1);
@@ -670,7 +680,7 @@ private slots:
         // The session is over: the 401 carries the expired-access code, and
         // again once a refresh has brought a new pair.
         m_server.on("GET", "/countries/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
-        m_server.on("POST", "//login/refresh/",
+        m_server.on("POST", "/login/refresh/",
                     ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})));
 
         auto outcome = std::make_shared<Outcome>();
@@ -692,6 +702,139 @@ private slots:
         QVERIFY(!TokenManager::token(TokenKey::refreshToken));
         QVERIFY(!MVDataHandler::shared().isUserVerfied());
         QCOMPARE(MVDataHandler::shared().getDeviceId(), u"dev-1"_s);
+    }
+
+    // Every code the API gives with a 401, to a request made signed out (it
+    // carried no token) and to one made signed in (it carried the
+    // session's). Signed out, the 401 is the server's answer to the request
+    // itself, whatever its code: no refresh, nobody signed out, the callback
+    // called once with the server's words. Signed in, it waits for a refresh
+    // and goes again; refused again, only the expired access signs out.
+    void unauthorisedByCodeAndSession_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<ScriptedAnswer>("refusal");
+        QTest::addColumn<Session>("session");
+        QTest::addColumn<Outcome401>("outcome");
+        QTest::addColumn<int>("code");       // of the callback's error, when told
+        QTest::addColumn<QString>("words");
+
+        const auto refusal = [](const char *code, const char *words) {
+            return ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", words}, {"code", code}}));
+        };
+        const struct
+        {
+            const char *tag;
+            ScriptedAnswer answer;
+            int code;
+            QString words;
+        } codes[] = {
+            {"access-expired-1005", refusal("1005", "Your session has expired."), 1005, u"Your session has expired."_s},
+            {"refresh-refused-1006", refusal("1006", "Your session has ended."), 1006, u"Your session has ended."_s},
+            {"wrong-credentials-4002", refusal("4002", "The e-mail or the password is not correct."), 4002,
+             u"The e-mail or the password is not correct."_s},
+            {"unknown-4999", refusal("4999", "Not for you."), 4999, u"Not for you."_s},
+            // No envelope: the status's own words.
+            {"no-envelope", ScriptedAnswer::raw(401, "<html>401</html>", "text/html"), 401,
+             AppErrorType::typeForHTTPCode(401).message()},
+        };
+        const struct
+        {
+            const char *tag;
+            QByteArray method;
+            QByteArray path;
+        } requests[] = {{"countries", "GET", "/countries/"}, {"password-reset", "POST", "/password/reset/"}};
+        const struct
+        {
+            const char *tag;
+            Session session;
+        } sessions[] = {{"signed-out", Session::SignedOut},
+                        {"signed-in-accepted-after-refresh", Session::SignedInAcceptedAfterRefresh},
+                        {"signed-in-refused-again", Session::SignedInRefusedAgain}};
+        for (const auto &request : requests) {
+            for (const auto &code : codes) {
+                for (const auto &session : sessions) {
+                    Outcome401 outcome = Outcome401::ToldAsAnswered;
+                    if (session.session == Session::SignedInAcceptedAfterRefresh)
+                        outcome = Outcome401::AnsweredAfterRefresh;
+                    else if (session.session == Session::SignedInRefusedAgain && code.code == accessTokenExpiredCodeConstant)
+                        outcome = Outcome401::SignedOut;
+                    QTest::addRow("%s-%s-%s", request.tag, code.tag, session.tag)
+                        << request.method << request.path << code.answer << session.session << outcome << code.code
+                        << code.words;
+                }
+            }
+        }
+    }
+    void unauthorisedByCodeAndSession()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(ScriptedAnswer, refusal);
+        QFETCH(Session, session);
+        QFETCH(Outcome401, outcome);
+        QFETCH(int, code);
+        QFETCH(QString, words);
+        const bool signedIn = session != Session::SignedOut;
+        if (signedIn)
+            signIn(u"A1"_s, u"R1"_s);
+        // As after the start: a forced sign-out would go to the handler.
+        knowServiceCountries(true);
+        int expiries = 0;
+        SessionExpiryHandler::setHandler([&expiries] { ++expiries; });
+        QList<UserSession::Ending> endings;
+        const QMetaObject::Connection ending = connect(&UserSession::shared(), &UserSession::ended, this,
+                                                       [&endings](UserSession::Generation, UserSession::Ending how) {
+                                                           endings << how;
+                                                       });
+        const auto disconnectEnding = qScopeGuard([ending] { disconnect(ending); });
+        const ScriptedAnswer accepted = ScriptedAnswer::json(200, envelope("success", QJsonObject{{"ok", true}}));
+        m_server.on(method, path, refusal, 1);
+        m_server.on(method, path, session == Session::SignedInAcceptedAfterRefresh ? accepted : refusal);
+        m_server.on("POST", "/login/refresh/",
+                    ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})));
+
+        auto told = std::make_shared<Outcome>();
+        NetworkService().execute(path == "/countries/" ? countries(recordInto(told))
+                                                       : AuthApiRequestBuilder::resetPassword(u"a@b.co"_s, recordInto(told)));
+        QTRY_VERIFY(told->calls > 0 || expiries > 0);
+        QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
+        QTRY_VERIFY(!RequestManager::sharedInstance().tokenAdapter().isRefreshing());
+        QCoreApplication::processEvents();
+
+        const QList<RecordedRequest> sent = m_server.requests(method, path);
+        QCOMPARE(sent.size(), signedIn ? 2 : 1);
+        QCOMPARE(sent.first().header("Authorization"),
+                 signedIn ? std::optional<QByteArray>("QVX A1") : std::optional<QByteArray>());
+        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), signedIn ? 1 : 0);
+        switch (outcome) {
+        case Outcome401::ToldAsAnswered:
+            QCOMPARE(told->calls, 1);
+            QVERIFY(!told->data);
+            QCOMPARE(told->error->code(), code);
+            QCOMPARE(told->error->msg(), words);
+            QCOMPARE(ApiAnswer(told->data, told->error).message(), words);
+            QCOMPARE(expiries, 0);
+            QVERIFY(endings.isEmpty());
+            QCOMPARE(TokenManager::token(TokenKey::authToken),
+                     signedIn ? std::optional<QString>(u"A2"_s) : std::optional<QString>());
+            break;
+        case Outcome401::AnsweredAfterRefresh:
+            QCOMPARE(told->calls, 1);
+            QCOMPARE(told->data, std::optional<QJsonObject>(QJsonObject{{"ok", true}}));
+            QCOMPARE(sent.last().header("Authorization"), std::optional<QByteArray>("QVX A2"));
+            QCOMPARE(expiries, 0);
+            QVERIFY(endings.isEmpty());
+            break;
+        case Outcome401::SignedOut:
+            QCOMPARE(told->calls, 0);
+            QCOMPARE(expiries, 1);
+            QCOMPARE(endings, QList<UserSession::Ending>{UserSession::Ending::Forced});
+            QVERIFY(!TokenManager::token(TokenKey::authToken));
+            QVERIFY(!TokenManager::token(TokenKey::refreshToken));
+            break;
+        }
     }
 
     void callbackKeepsWhatItCapturesUntilTheAnswer()
@@ -742,7 +885,7 @@ private slots:
         QCOMPARE(expiries, 0);
         QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"next"_s));
         QCOMPARE(m_server.requests("GET", "/orders/completed/").size(), 1);
-        QVERIFY(m_server.requests("POST", "//login/refresh/").isEmpty());
+        QVERIFY(m_server.requests("POST", "/login/refresh/").isEmpty());
 
         // Requests of the new session are answered as ever.
         m_server.on("GET", "/orders/inprogress/", ScriptedAnswer::json(200, envelope("success", QJsonObject{{"n", 1}})));
@@ -772,7 +915,7 @@ private slots:
         m_server.on("GET", "/orders/completed/", ScriptedAnswer::json(401, expired));
         // The refresh is granted once the three refusals are out, yet the
         // server refuses the access again.
-        m_server.on("POST", "//login/refresh/",
+        m_server.on("POST", "/login/refresh/",
                     ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}})).heldBack());
 
         QList<std::shared_ptr<Outcome>> outcomes;
@@ -788,7 +931,7 @@ private slots:
         QTRY_COMPARE(RequestManager::sharedInstance().manager().pendingRequestCount(), 0);
         QCoreApplication::processEvents();
 
-        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
         QCOMPARE(expiries, countriesKnown ? 1 : 0);
         int calls = 0;
         for (const auto &outcome : std::as_const(outcomes)) {

@@ -116,7 +116,7 @@ private slots:
             m_server.on("GET", "/order/",
                         ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Unauthorised"}, {"code", "401"}})),
                         1);
-            m_server.on("POST", "//login/refresh/",
+            m_server.on("POST", "/login/refresh/",
                         ScriptedAnswer::json(200, envelope("success", QJsonObject{{"access_token", "A2"}, {"refresh_token", "R2"}}))
                             .heldBack());
             m_server.on("GET", "/order/", order);

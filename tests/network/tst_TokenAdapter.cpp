@@ -141,7 +141,7 @@ private slots:
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ordersFor("new"));
         // Answered once every request is refused and held for it.
-        m_server.on("POST", "//login/refresh/", tokenPair("new", "r2").heldBack(), 1);
+        m_server.on("POST", "/login/refresh/", tokenPair("new", "r2").heldBack(), 1);
 
         OrderRecorder recorder;
 
@@ -158,7 +158,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->calls > 0; }), 10000);
         QTest::qWait(50);
 
-        const auto refreshes = m_server.requests("POST", "//login/refresh/");
+        const auto refreshes = m_server.requests("POST", "/login/refresh/");
         QCOMPARE(refreshes.size(), 1);
         QCOMPARE(refreshes.first().jsonBody(), (QJsonObject{{"refresh_token", "r1"}, {"email", QJsonValue::Null}}));
         QVERIFY(!refreshes.first().hasHeader("Authorization"));
@@ -213,7 +213,7 @@ private slots:
             }
             return ScriptedAnswer::json(200, envelope("success", QJsonObject{{"so", so}}));
         });
-        m_server.on("POST", "//login/refresh/", tokenPair("new", "r2"), 1);
+        m_server.on("POST", "/login/refresh/", tokenPair("new", "r2"), 1);
 
         auto slow = std::make_shared<Outcome>();
         NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(slow)));
@@ -227,7 +227,7 @@ private slots:
         QTRY_COMPARE(slow->calls, 1);
         QCOMPARE(slow->data, std::optional<QJsonObject>(QJsonObject{{"so", "1"}}));
 
-        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
         QStringList sent;
         for (const RecordedRequest &r : m_server.requests("GET", "/order/"))
             sent << r.queryItems().value(u"sonumber"_s) + u' ' + QString::fromLatin1(r.header("Authorization").value_or(""));
@@ -249,7 +249,7 @@ private slots:
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::empty(403));
         // Answered once the three refusals are out.
-        m_server.on("POST", "//login/refresh/", refreshAnswer.heldBack());
+        m_server.on("POST", "/login/refresh/", refreshAnswer.heldBack());
 
         QList<std::shared_ptr<Outcome>> outcomes;
         for (int i = 0; i < 3; ++i) {
@@ -263,7 +263,7 @@ private slots:
         QTRY_VERIFY(std::all_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o->calls > 0; }));
         QTest::qWait(50);
         QCOMPARE(m_logouts, 1);
-        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
         QCOMPARE(m_server.requests("GET", "/order/").size(), 3);
         for (const auto &o : outcomes) {
             QCOMPARE(o->calls, 1);
@@ -285,7 +285,7 @@ private slots:
         QFETCH(ScriptedAnswer, refreshAnswer);
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
-        m_server.on("POST", "//login/refresh/", refreshAnswer);
+        m_server.on("POST", "/login/refresh/", refreshAnswer);
         const auto outcome = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"1"_s, cb); }, 10000);
         QCOMPARE(outcome->calls, 1);
         QCOMPARE(outcome->error->code(), HttpError::NetworkConnectionLost);
@@ -356,7 +356,7 @@ private slots:
 
         const QByteArray method = waiting == Waiting::Change ? "POST" : "GET";
         const QByteArray path = waiting == Waiting::Change ? "/cancel/TN-1/" : "/orders/inprogress/";
-        const QByteArray refreshPath = waiting == Waiting::Launch ? "/login/refresh/" : "//login/refresh/";
+        const QByteArray refreshPath = "/login/refresh/";
         m_server.on("POST", refreshPath, refreshAnswer);
         std::shared_ptr<Outcome> outcome;
         if (waiting == Waiting::Launch) {
@@ -446,7 +446,7 @@ private slots:
         const QByteArray cancelPath = "/cancel/TN-1/";
         const QByteArray passwordPath = "/profile/password/";
         // Answered only once each change is where the row puts it.
-        m_server.on("POST", "//login/refresh/", refusal(401, "Refresh token expired", "1005").heldBack(), 1);
+        m_server.on("POST", "/login/refresh/", refusal(401, "Refresh token expired", "1005").heldBack(), 1);
         m_server.on("GET", "/orders/inprogress/", refusal(401, "Unauthorised", "401"));
         const auto answerFor = [this](const QByteArray &path, ChangeState state) {
             if (state == ChangeState::Out)
@@ -464,7 +464,7 @@ private slots:
         QList<std::shared_ptr<Outcome>> outcomes{std::make_shared<Outcome>()};
         NetworkService().execute(
             OrderApiRequestBuilder::getMyOrders(MyOrdersViewType::InProgress, recordInto(outcomes.last())));
-        QTRY_COMPARE(m_server.heldBackCount("POST", "//login/refresh/"), 1);
+        QTRY_COMPARE(m_server.heldBackCount("POST", "/login/refresh/"), 1);
         if (cancel != ChangeState::NotSent) {
             outcomes << std::make_shared<Outcome>();
             NetworkService().execute(
@@ -483,7 +483,7 @@ private slots:
                      count(ChangeState::Out));
         QTRY_COMPARE(recorder.refusedPaths.size(), 1 + count(ChangeState::Refused));
 
-        QCOMPARE(m_server.release("POST", "//login/refresh/"), 1);
+        QCOMPARE(m_server.release("POST", "/login/refresh/"), 1);
         QTRY_COMPARE(m_logouts, 1);
         QCOMPARE(m_fateAtLogout.value_or(SentChanges::Fate::None), fate);
         m_server.release();
@@ -498,21 +498,21 @@ private slots:
     {
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::empty(403));
-        m_server.on("POST", "//login/refresh/", tokenPair("new", "r2"));
+        m_server.on("POST", "/login/refresh/", tokenPair("new", "r2"));
         const auto outcome = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"1"_s, cb); });
         QTest::qWait(100);
         QCOMPARE(outcome->calls, 1);
         QCOMPARE(outcome->error->code(), 403);
         QCOMPARE(m_server.requests("GET", "/order/").size(), 2);
-        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
     }
 
     void eachRefreshReadsTheKeychain()
     {
         signIn(u"a"_s, u"r1"_s);
         m_server.on("GET", "/order/", ordersFor("fresh"));
-        m_server.on("POST", "//login/refresh/", tokenPair("b", "r2"), 1);
-        m_server.on("POST", "//login/refresh/", tokenPair("fresh", "r4"), 1);
+        m_server.on("POST", "/login/refresh/", tokenPair("b", "r2"), 1);
+        m_server.on("POST", "/login/refresh/", tokenPair("fresh", "r4"), 1);
 
         auto first = run([](ApiCallback cb) { return OrderApiRequestBuilder::getOrderDetail(u"1"_s, cb); });
         QCOMPARE(first->calls, 1);
@@ -524,7 +524,7 @@ private slots:
         QCOMPARE(second->calls, 1);
         QVERIFY(second->data);
 
-        const auto refreshes = m_server.requests("POST", "//login/refresh/");
+        const auto refreshes = m_server.requests("POST", "/login/refresh/");
         QCOMPARE(refreshes.size(), 2);
         QCOMPARE(refreshes.at(0).jsonBody().value("refresh_token").toString(), u"r1"_s);
         QCOMPARE(refreshes.at(1).jsonBody().value("refresh_token").toString(), u"r3"_s);
@@ -602,7 +602,7 @@ private slots:
             return refusal(status, "Not for you", "4010");
         });
         // What the server says to a refresh with no refresh token.
-        m_server.on("POST", "//login/refresh/",
+        m_server.on("POST", "/login/refresh/",
                     signedIn ? tokenPair("new", "r2") : refusal(400, "Your session has ended.", "4011"));
 
         const auto outcome = run([&](ApiCallback cb) {
@@ -618,13 +618,13 @@ private slots:
         QCOMPARE(outcome->calls, 1);
         const QList<RecordedRequest> sent = m_server.requests(method, path);
         if (signedIn) {
-            QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+            QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
             QCOMPARE(sent.size(), 2);
             QCOMPARE(sent.last().header("Authorization"), std::optional<QByteArray>("QVX new"));
             QVERIFY(outcome->data);
             QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"new"_s));
         } else {
-            QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 0);
+            QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 0);
             QCOMPARE(sent.size(), 1);
             QVERIFY(!sent.first().hasHeader("Authorization"));
             QVERIFY(!outcome->data);
@@ -665,7 +665,7 @@ private slots:
         QFETCH(ScriptedAnswer, refreshAnswer);
         signIn(u"old"_s, u"r1"_s);
         m_server.on("GET", "/order/", ScriptedAnswer::json(401, envelope("error", QJsonObject{{"error", "Expired"}, {"code", "1005"}})));
-        m_server.on("POST", "//login/refresh/", refreshAnswer.heldBack());
+        m_server.on("POST", "/login/refresh/", refreshAnswer.heldBack());
         auto outcome = std::make_shared<Outcome>();
         NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(outcome)));
         QTRY_COMPARE(m_server.heldBackCount(), 1);
@@ -693,8 +693,8 @@ private slots:
         m_server.on("GET", "/order/", ordersFor("fresh"));
         // The old refresh is answered only once the next account's request
         // has failed.
-        m_server.on("POST", "//login/refresh/", tokenPair("old-new", "old-r2").heldBack(), 1);
-        m_server.on("POST", "//login/refresh/", tokenPair("fresh", "n2"), 1);
+        m_server.on("POST", "/login/refresh/", tokenPair("old-new", "old-r2").heldBack(), 1);
+        m_server.on("POST", "/login/refresh/", tokenPair("fresh", "n2"), 1);
         auto old = std::make_shared<Outcome>();
         NetworkService().execute(OrderApiRequestBuilder::getOrderDetail(u"1"_s, recordInto(old)));
         QTRY_COMPARE(m_server.heldBackCount(), 1);
@@ -708,7 +708,7 @@ private slots:
         QTRY_COMPARE(next->calls, 1);
         QVERIFY(next->data);
         QCOMPARE(next->data->value("so").toString(), u"2"_s);
-        const QList<RecordedRequest> refreshes = m_server.requests("POST", "//login/refresh/");
+        const QList<RecordedRequest> refreshes = m_server.requests("POST", "/login/refresh/");
         QCOMPARE(refreshes.size(), 2);
         QCOMPARE(refreshes.last().jsonBody().value("refresh_token").toString(), u"n1"_s);
         QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional<QString>(u"fresh"_s));

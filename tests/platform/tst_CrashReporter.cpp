@@ -1,5 +1,6 @@
 #include "platform/crash/CrashReporter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -55,6 +56,9 @@ private slots:
         QVERIFY2(text.contains(u"signal: "_qs + QString::number(signal == -1 ? SIGSEGV : signal) + u" ("_qs + name + u')'),
                  qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(uR"(time: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"_qs)), qPrintable(text));
+        // What names the build the frames are of (scripts/symbolize).
+        QVERIFY2(text.contains(u"\nprogram: "_qs + QCoreApplication::applicationFilePath() + u'\n'), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(u"\nbuild-id: ([0-9a-f]{2}){8,}\n"_qs)), qPrintable(text));
         QVERIFY2(text.contains(u"backtrace:\n"_qs) && text.section(u"backtrace:\n"_qs, 1).count(u'\n') >= 2,
                  qPrintable(text));
         QCOMPARE(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());

@@ -2,8 +2,9 @@
 // carries it: the same header fields, the system's proxy (a tunnel for https
 // alone, loopback always direct, no_proxy honoured), the same trusted
 // authorities. The settings as read, then each kind of request on the wire
-// through a real proxy (Debian's tinyproxy), reached by the machine's
-// address other than loopback, whose log says what passed through it.
+// through a real proxy (Debian's tinyproxy, which asks for a login), whose
+// log says what passed through it, in a network of the process's own whose
+// hosts are reached by address and by name.
 #include <QtTest>
 
 #include <QApplication>
@@ -41,6 +42,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackTls.h"
 #include "support/MapTileAnswers.h"
+#include "support/PrivateNetwork.h"
 
 using namespace Qt::StringLiterals;
 
@@ -84,35 +86,85 @@ const char *nameOf(Kind kind)
     return "";
 }
 
+// The test's own network (PrivateNetwork): the origins listen on every
+// address of it; no_proxy names some of its hosts, each in one of its ways.
+const char *const kProxiedAddress = "203.0.113.1";
+const char *const kNamedAddress = "203.0.113.2";
+const char *const kSuffixAddress = "203.0.113.3";
+const char *const kPortAddress = "203.0.113.4";
+const char *const kBypassedAddress = "198.51.100.7";
+const char *const kSubnetAddress = "198.51.100.200";
+
+QList<PrivateNetwork::Name> testNames()
+{
+    return {{u"intranet.zuvel.test"_s, QLatin1String(kNamedAddress)},
+            {u"api.intranet.zuvel.test"_s, QLatin1String(kNamedAddress)},
+            {u"xintranet.zuvel.test"_s, QLatin1String(kNamedAddress)},
+            {u"corp.zuvel.test"_s, QLatin1String(kSuffixAddress)},
+            {u"pages.corp.zuvel.test"_s, QLatin1String(kSuffixAddress)},
+            {u"ported.zuvel.test"_s, QLatin1String(kPortAddress)}};
+}
+
+// no_proxy: a name, a domain suffix, a name with a port (the bypassed
+// origin's), an address, a subnet.
+QString officeNoProxy(quint16 bypassedPort)
+{
+    return QStringLiteral("intranet.zuvel.test, .corp.zuvel.test, ported.zuvel.test:%1 %2,198.51.100.128/25")
+        .arg(bypassedPort)
+        .arg(QLatin1String(kBypassedAddress));
+}
+
 // Where a request goes, and how it must get there.
 enum class Route {
-    Plain,          // http to the machine's address: handed to the proxy whole
+    Plain,          // http to an address no_proxy does not name: handed to the proxy whole
     Secure,         // https to it: through the proxy, in a tunnel
     Loopback,       // http to 127.0.0.1: directly, the proxy set all the same
     LoopbackSecure, // https to 127.0.0.1: directly
-    Bypassed,       // http to the address and port no_proxy names: directly
+    Name,           // http to the name no_proxy names: directly
+    NameSecure,     // https to it: directly, no tunnel
+    Subdomain,      // http to a host under that name: directly
+    NotASuffix,     // http to a name that only ends as it does: through the proxy
+    Suffix,         // http to a host under the ".domain" no_proxy names: directly
+    SuffixDomain,   // http to that domain itself: directly
+    Port,           // http to the name and port no_proxy names: directly
+    OtherPort,      // http to that name on another port: through the proxy
+    Address,        // http to the address no_proxy names: directly
+    Subnet,         // http to an address in the subnet no_proxy names: directly
+    EverythingPlain,  // no_proxy "*": http directly
+    EverythingSecure, // no_proxy "*": https directly
     Untrusted,      // https to 127.0.0.1 under a certificate no authority of the app's signed: refused
 };
 
-const char *nameOf(Route route)
+struct RouteSpec
+{
+    const char *tag;
+    const char *host;   // nullptr: loopback
+    bool secure;
+    bool throughProxy;
+    bool everything;    // under no_proxy "*" rather than the office's list
+    bool toBypassedPort;
+};
+
+RouteSpec specOf(Route route)
 {
     switch (route) {
-    case Route::Plain: return "through-proxy";
-    case Route::Secure: return "tunnelled";
-    case Route::Loopback: return "loopback-direct";
-    case Route::LoopbackSecure: return "loopback-tls-direct";
-    case Route::Bypassed: return "no-proxy-direct";
-    case Route::Untrusted: return "untrusted-refused";
-    }
-    return "";
-}
-
-// The machine's first address other than loopback (or link-local).
-QHostAddress machineAddress()
-{
-    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !address.isLinkLocal())
-            return address;
+    case Route::Plain: return {"through-proxy", kProxiedAddress, false, true, false, false};
+    case Route::Secure: return {"tunnelled", kProxiedAddress, true, true, false, false};
+    case Route::Loopback: return {"loopback-direct", nullptr, false, false, false, false};
+    case Route::LoopbackSecure: return {"loopback-tls-direct", nullptr, true, false, false, false};
+    case Route::Name: return {"no-proxy-name-direct", "intranet.zuvel.test", false, false, false, false};
+    case Route::NameSecure: return {"no-proxy-name-tls-direct", "intranet.zuvel.test", true, false, false, false};
+    case Route::Subdomain: return {"no-proxy-subdomain-direct", "api.intranet.zuvel.test", false, false, false, false};
+    case Route::NotASuffix: return {"no-proxy-not-a-suffix-proxied", "xintranet.zuvel.test", false, true, false, false};
+    case Route::Suffix: return {"no-proxy-suffix-direct", "pages.corp.zuvel.test", false, false, false, false};
+    case Route::SuffixDomain: return {"no-proxy-suffix-domain-direct", "corp.zuvel.test", false, false, false, false};
+    case Route::Port: return {"no-proxy-port-direct", "ported.zuvel.test", false, false, false, true};
+    case Route::OtherPort: return {"no-proxy-other-port-proxied", "ported.zuvel.test", false, true, false, false};
+    case Route::Address: return {"no-proxy-address-direct", kBypassedAddress, false, false, false, false};
+    case Route::Subnet: return {"no-proxy-subnet-direct", kSubnetAddress, false, false, false, false};
+    case Route::EverythingPlain: return {"everything-plain", kProxiedAddress, false, false, true, false};
+    case Route::EverythingSecure: return {"everything-tls", kProxiedAddress, true, false, true, false};
+    case Route::Untrusted: return {"untrusted-refused", nullptr, true, false, false, false};
     }
     return {};
 }
@@ -198,6 +250,8 @@ private slots:
         QTest::newRow("bypass-other-address") << bypassing(u"192.0.2.7"_s) << "http://192.0.2.8/" << plain;
         QTest::newRow("bypass-subnet") << bypassing(u"10.0.0.0/8"_s) << "http://10.20.30.40/" << direct();
         QTest::newRow("bypass-outside-subnet") << bypassing(u"10.0.0.0/8"_s) << "http://11.0.0.1/" << plain;
+        QTest::newRow("bypass-subnet-mapped") << bypassing(u"10.0.0.0/8"_s) << "http://[::ffff:10.1.2.3]/" << direct();
+        QTest::newRow("bypass-mapped-subnet") << bypassing(u"::ffff:10.0.0.0/104"_s) << "http://10.1.2.3/" << direct();
         QTest::newRow("bypass-ipv6") << bypassing(u"2001:db8::1"_s) << "http://[2001:db8::1]/" << direct();
         QTest::newRow("bypass-ipv6-subnet") << bypassing(u"2001:db8::/32"_s) << "https://[2001:db8::5]/" << direct();
         QTest::newRow("bypass-port") << bypassing(u"example.org:8080"_s) << "http://example.org:8080/" << direct();
@@ -221,8 +275,9 @@ private slots:
             QCOMPARE(proxy.hostName(), through.host);
             QCOMPARE(int(proxy.port()), through.port);
         }
-        // Qt's stack asks the same of the application's proxy factory.
-        const QList<QNetworkProxy> asked = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(url)));
+        // Qt's managers ask the same of theirs.
+        const std::unique_ptr<QNetworkProxyFactory> factory(HttpIdentity::proxyFactory());
+        const QList<QNetworkProxy> asked = factory->queryProxy(QNetworkProxyQuery(QUrl(url)));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first(), proxy);
         HttpIdentity::setProxySettings({});
@@ -278,51 +333,97 @@ private slots:
         QCOMPARE(read.noProxy, settings.noProxy);
     }
 
-    // The web engine takes one proxy for all its pages: the application's.
-    void pagesProxy_data()
+    // no_proxy as the web engine reads it: the loopback hosts first, then
+    // each entry as proxyFor() takes it.
+    void pagesBypassList_data()
     {
-        QTest::addColumn<Settings>("settings");
-        QTest::addColumn<Through>("through");
-        QTest::newRow("none") << Settings{} << direct();
-        QTest::newRow("https_proxy-first") << Settings{u"http://p:3128"_s, u"http://s:3129"_s, u"example.org"_s}
-                                           << http(u"s"_s, 3129);
-        QTest::newRow("http_proxy-alone") << Settings{u"http://p:3128"_s, {}, {}} << http(u"p"_s, 3128);
-        QTest::newRow("everything-bypassed") << Settings{u"p:3128"_s, u"p:3128"_s, u"*"_s} << direct();
+        QTest::addColumn<QString>("noProxy");
+        QTest::addColumn<QString>("rules");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("name") << u"example.org"_s << u"example.org,*.example.org,example.org.,*.example.org."_s;
+        QTest::newRow("leading-dot") << u".example.org"_s << u"example.org,*.example.org,example.org.,*.example.org."_s;
+        QTest::newRow("leading-star") << u"*.example.org"_s << u"example.org,*.example.org,example.org.,*.example.org."_s;
+        QTest::newRow("case-and-dot") << u"Example.ORG."_s << u"example.org,*.example.org,example.org.,*.example.org."_s;
+        QTest::newRow("name-port") << u"example.org:8080"_s
+                                   << u"example.org:8080,*.example.org:8080,example.org.:8080,*.example.org.:8080"_s;
+        QTest::newRow("idn") << u"bücher.example"_s
+                             << u"xn--bcher-kva.example,*.xn--bcher-kva.example,xn--bcher-kva.example.,"
+                                "*.xn--bcher-kva.example."_s;
+        QTest::newRow("ipv4") << u"192.0.2.7"_s << u"192.0.2.7,[::ffff:192.0.2.7]"_s;
+        QTest::newRow("ipv4-port") << u"192.0.2.7:81"_s << u"192.0.2.7:81,[::ffff:192.0.2.7]:81"_s;
+        QTest::newRow("ipv4-mapped") << u"::ffff:192.0.2.7"_s << u"[::ffff:192.0.2.7],192.0.2.7"_s;
+        QTest::newRow("ipv6") << u"2001:db8::1"_s << u"[2001:db8::1]"_s;
+        QTest::newRow("ipv6-port") << u"[2001:db8::1]:81"_s << u"[2001:db8::1]:81"_s;
+        QTest::newRow("subnet") << u"10.0.0.0/8"_s << u"10.0.0.0/8,::ffff:10.0.0.0/104"_s;
+        QTest::newRow("subnet-mapped") << u"::ffff:10.0.0.0/104"_s << u"::ffff:10.0.0.0/104,10.0.0.0/8"_s;
+        QTest::newRow("subnet-ipv6") << u"2001:db8::/32"_s << u"2001:db8::/32"_s;
+        QTest::newRow("everything") << u"*"_s << u"*"_s;
+        QTest::newRow("list") << u" a.example , 10.1.2.3 b.example"_s
+                              << u"a.example,*.a.example,a.example.,*.a.example.,10.1.2.3,[::ffff:10.1.2.3],"
+                                 "b.example,*.b.example,b.example.,*.b.example."_s;
+        // A name holding a wildcard matches no host here; the engine would
+        // take it as a pattern.
+        QTest::newRow("wildcard-left-out") << u"ex*ample.org,a?.example"_s << QString();
+        QTest::newRow("bad-port-left-out") << u"example.org:http,example.org:70000"_s << QString();
+        QTest::newRow("bad-subnet-left-out") << u"10.0.0.0/40"_s << QString();
     }
-    void pagesProxy()
+    void pagesBypassList()
     {
-        QFETCH(Settings, settings);
-        QFETCH(Through, through);
-        HttpIdentity::setProxySettings(settings);
-        const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
-        QCOMPARE(proxy, HttpIdentity::pagesProxy());
-        QCOMPARE(proxy.type(), through.type);
-        if (through.type != QNetworkProxy::NoProxy) {
-            QCOMPARE(proxy.hostName(), through.host);
-            QCOMPARE(int(proxy.port()), through.port);
-        }
-        // A plain socket's query is no page's.
-        QNetworkProxyQuery socket(u"api.example"_s, 80);
-        QCOMPARE(QNetworkProxyFactory::proxyForQuery(socket).value(0).type(), QNetworkProxy::NoProxy);
-        HttpIdentity::setProxySettings({});
+        QFETCH(QString, noProxy);
+        QFETCH(QString, rules);
+        const QString loopback =
+            u"<-loopback>,localhost,localhost.,*.localhost,*.localhost.,127.0.0.0/8,::1/128"_s;
+        QCOMPARE(HttpIdentity::pagesBypassList(noProxy), rules.isEmpty() ? loopback : loopback + u',' + rules);
     }
 
-    // Each kind of request of the app through a real proxy that lets a
-    // tunnel reach the TLS origin's port alone, as an office proxy lets it
-    // reach 443: the identity's header fields at the origin; through the
-    // proxy (its Via on the request, or its CONNECT in its log) or not; in
-    // a tunnel or not.
+    // The web engine's proxy switches: per scheme, as the other requests
+    // take them, without their login.
+    void webEngineSwitches_data()
+    {
+        QTest::addColumn<Settings>("settings");
+        QTest::addColumn<QString>("server");  // "": --no-proxy-server
+        QTest::newRow("none") << Settings{} << QString();
+        QTest::newRow("both") << Settings{u"http://p:3128"_s, u"http://s:3129"_s, {}} << u"http=p:3128;https=s:3129"_s;
+        QTest::newRow("http-alone") << Settings{u"p:3128"_s, {}, {}} << u"http=p:3128"_s;
+        QTest::newRow("https-alone") << Settings{{}, u"http://s:3129"_s, {}} << u"https=s:3129"_s;
+        QTest::newRow("default-port") << Settings{u"http://p"_s, {}, {}} << u"http=p:80"_s;
+        QTest::newRow("socks5") << Settings{u"socks5://p"_s, u"socks5h://s:9050"_s, {}}
+                                << u"http=socks5://p:1080;https=socks5://s:9050"_s;
+        QTest::newRow("login-left-out") << Settings{u"http://us%40er:p%3Ass@p:3128"_s, {}, {}} << u"http=p:3128"_s;
+        QTest::newRow("ipv6-proxy") << Settings{u"http://[2001:db8::5]:3128"_s, {}, {}} << u"http=[2001:db8::5]:3128"_s;
+        QTest::newRow("unusable") << Settings{u"https://p:443"_s, u"socks4://s"_s, {}} << QString();
+        QTest::newRow("everything-bypassed") << Settings{u"p:3128"_s, u"p:3128"_s, u"example.org, *"_s} << QString();
+    }
+    void webEngineSwitches()
+    {
+        QFETCH(Settings, settings);
+        QFETCH(QString, server);
+        const QStringList switches = HttpIdentity::webEngineSwitches(settings);
+        if (server.isEmpty()) {
+            QCOMPARE(switches, QStringList{u"--no-proxy-server"_s});
+            return;
+        }
+        QCOMPARE(switches, (QStringList{u"--proxy-server="_s + server,
+                                        u"--proxy-bypass-list="_s + HttpIdentity::pagesBypassList(settings.noProxy)}));
+    }
+
+    // Each kind of request of the app through a real proxy that asks for a
+    // login and lets a tunnel reach the TLS origin's port alone, as an
+    // office proxy lets it reach 443: the identity's header fields at the
+    // origin; through the proxy (its Via on the request, or its CONNECT in
+    // its log) or not; in a tunnel or not. The web engine takes its proxy
+    // once, as it starts: its rows of other settings than the first of them
+    // run in processes of their own (see CMakeLists.txt).
     void onTheWire_data()
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<Route>("route");
         for (const Kind kind : {Kind::List, Kind::Change, Kind::TileOverQt, Kind::TileOverCurl, Kind::PlaceSearch,
                                 Kind::PlaceLookup, Kind::ReverseGeocoder, Kind::Page}) {
-            for (const Route route : {Route::Plain, Route::Secure, Route::Loopback, Route::LoopbackSecure,
-                                      Route::Bypassed, Route::Untrusted}) {
+            for (int route = 0; route <= int(Route::Untrusted); ++route) {
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(nameOf(kind)),
-                                                                      QLatin1String(nameOf(route)))))
-                    << kind << route;
+                                                                      QLatin1String(specOf(Route(route)).tag))))
+                    << kind << Route(route);
             }
         }
     }
@@ -332,7 +433,13 @@ private slots:
         QFETCH(Route, route);
         if (!wireReady())
             return;
-        HttpIdentity::setProxySettings(m_settings);
+        const RouteSpec spec = specOf(route);
+        if (kind == Kind::Page && !pagesTake(spec.everything ? "everything" : "office"))
+            QSKIP("the web engine took other proxy settings as it started: this row runs in a process of its own");
+        Settings settings = m_settings;
+        if (spec.everything)
+            settings.noProxy = u"*"_s;
+        HttpIdentity::setProxySettings(settings);
         if (route == Route::Untrusted) {
             // No stack takes it: the app's authorities are the same for all.
             const QUrl base(QStringLiteral("https://127.0.0.1:%1/").arg(m_untrusted.port()));
@@ -340,11 +447,9 @@ private slots:
             QCOMPARE(m_untrusted.requestCount(), 0);
             return;
         }
-        const bool secure = route == Route::Secure || route == Route::LoopbackSecure;
-        const bool loopback = route == Route::Loopback || route == Route::LoopbackSecure;
-        LoopbackHttpServer &origin = secure ? m_secure : route == Route::Bypassed ? m_bypassed : m_plain;
-        const QString host = loopback ? u"127.0.0.1"_s : m_address.toString();
-        const QUrl base(QStringLiteral("%1://%2:%3/").arg(secure ? u"https" : u"http", host).arg(origin.port()));
+        LoopbackHttpServer &origin = spec.secure ? m_secure : spec.toBypassedPort ? m_bypassed : m_plain;
+        const QString host = spec.host ? QLatin1String(spec.host) : u"127.0.0.1"_s;
+        const QUrl base(QStringLiteral("%1://%2:%3/").arg(spec.secure ? u"https" : u"http", host).arg(origin.port()));
         const qsizetype logMark = proxyLog().size();
 
         QVERIFY2(ask(kind, base, origin), "the request never reached the origin");
@@ -359,29 +464,26 @@ private slots:
         const QString authority = QStringLiteral("%1:%2").arg(host).arg(origin.port());
         // What the proxy logged of this request, once it has.
         QStringList passed;
-        // The web engine takes one proxy for all its pages: no_proxy is not
-        // its (HttpIdentity::pagesProxy()).
-        const bool pageBypassed = kind == Kind::Page && route == Route::Bypassed;
-        const bool throughProxy = route == Route::Plain || route == Route::Secure || pageBypassed;
         const auto read = [&] {
             passed = proxyLog().mid(logMark).filter(authority);
             return !passed.isEmpty();
         };
-        if (throughProxy)
+        if (spec.throughProxy)
             QVERIFY2(QTest::qWaitFor(read, 5000), qPrintable(proxyLog().mid(logMark).join(u'\n')));
         else
             read();
         const bool tunnelled = !passed.filter(u"CONNECT " + authority).isEmpty();
         const bool handedWhole = !passed.filter(u"http://" + authority).isEmpty();
         const bool via = seen.header("Via").value_or(QByteArray()).contains("identity-proxy");
-        QCOMPARE(!passed.isEmpty(), throughProxy);
-        QCOMPARE(tunnelled, route == Route::Secure);
-        QCOMPARE(handedWhole, route == Route::Plain || pageBypassed);
-        QCOMPARE(via, route == Route::Plain || pageBypassed);
+        QVERIFY2(passed.isEmpty() != spec.throughProxy, qPrintable(passed.join(u'\n')));
+        QCOMPARE(tunnelled, spec.throughProxy && spec.secure);
+        QCOMPARE(handedWhole, spec.throughProxy && !spec.secure);
+        QCOMPARE(via, spec.throughProxy && !spec.secure);
     }
 
     // A tunnel's CONNECT names the app too, whichever stack asks for it:
     // seen by a loopback server standing as the proxy, which refuses it.
+    // (The page's row runs in a process of its own.)
     void aTunnelsConnectNamesTheApp_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -395,28 +497,28 @@ private slots:
         QFETCH(Kind, kind);
         if (!wireReady())
             return;
-        LoopbackHttpServer proxy;
-        QVERIFY(proxy.listen());
-        const QByteArray authority = m_address.toString().toLatin1() + ':' + QByteArray::number(m_secure.port());
-        proxy.on("CONNECT", authority, ScriptedAnswer::empty(403));
-        HttpIdentity::setProxySettings({{}, proxy.baseUrl(), {}});
-        const QUrl base(QStringLiteral("https://%1:%2/").arg(m_address.toString()).arg(m_secure.port()));
+        if (kind == Kind::Page && !pagesTake("refusing-proxy"))
+            QSKIP("the web engine took other proxy settings as it started: this row runs in a process of its own");
+        const QByteArray authority = QByteArray(kProxiedAddress) + ':' + QByteArray::number(m_secure.port());
+        m_refusingProxy.on("CONNECT", authority, ScriptedAnswer::empty(403));
+        HttpIdentity::setProxySettings({{}, m_refusingProxy.baseUrl(), {}});
+        const QUrl base(QStringLiteral("https://%1:%2/").arg(QLatin1String(kProxiedAddress)).arg(m_secure.port()));
         QVERIFY(!ask(kind, base, m_secure));
         // Qt's stack asks twice.
-        QTRY_VERIFY(proxy.requestCount() >= 1);
-        for (const RecordedRequest &connect : proxy.requests()) {
+        QTRY_VERIFY(m_refusingProxy.requestCount() >= 1);
+        for (const RecordedRequest &connect : m_refusingProxy.requests()) {
             QCOMPARE(connect.method, QByteArray("CONNECT"));
             QCOMPARE(connect.header("User-Agent"), std::optional(HttpIdentity::userAgent()));
         }
         QCOMPARE(m_secure.requestCount(), 0);
-        LOOPBACK_VERIFY_NO_UNEXPECTED(proxy);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(m_refusingProxy);
     }
 
     void cleanup()
     {
         HttpIdentity::setProxySettings({});
         QStringList unexpected;
-        for (LoopbackHttpServer *server : {&m_plain, &m_secure, &m_bypassed, &m_untrusted}) {
+        for (LoopbackHttpServer *server : {&m_plain, &m_secure, &m_bypassed, &m_untrusted, &m_refusingProxy}) {
             unexpected += server->unexpectedRequests();
             server->reset();
         }
@@ -533,9 +635,8 @@ private:
                 QTest::qSkip(why, __FILE__, __LINE__);
             return false;
         };
-        m_address = machineAddress();
-        if (m_address.isNull())
-            return cannot("this machine has no address but loopback to reach the origins by");
+        if (!PrivateNetwork::entered())
+            return cannot(qPrintable(u"no network of the test's own: "_s + PrivateNetwork::failure()));
         const QString tinyproxy = QStandardPaths::findExecutable(u"tinyproxy"_s, {u"/usr/bin"_s, u"/usr/sbin"_s});
         const QString openssl = QStandardPaths::findExecutable(u"openssl"_s);
         if (tinyproxy.isEmpty() || openssl.isEmpty())
@@ -543,14 +644,14 @@ private:
         if (!m_folder.isValid())
             return cannot("no temporary folder");
 
-        // An authority of the test's own for the origin's address and
-        // loopback, trusted as the system's are while the test runs.
+        // An authority of the test's own for the TLS origin's address and
+        // name and loopback, trusted as the system's are while the test runs.
         QProcess make;
         make.setWorkingDirectory(m_folder.path());
         make.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
                              u"-nodes"_s, u"-keyout"_s, u"key.pem"_s, u"-out"_s, u"cert.pem"_s, u"-days"_s, u"2"_s,
                              u"-subj"_s, u"/CN=identity test"_s, u"-addext"_s,
-                             u"subjectAltName=IP:%1,IP:127.0.0.1"_s.arg(m_address.toString()), u"-addext"_s,
+                             u"subjectAltName=IP:%1,IP:127.0.0.1,DNS:intranet.zuvel.test"_s.arg(QLatin1String(kProxiedAddress)), u"-addext"_s,
                              u"basicConstraints=critical,CA:TRUE"_s});
         if (!make.waitForFinished(30000) || make.exitCode() != 0)
             return cannot("openssl could not make the origin's certificate");
@@ -571,16 +672,18 @@ private:
         m_secure.encryptWith(tls);
         m_untrusted.encryptWith(loopbackServerTls());
         if (!m_plain.listen(QHostAddress::AnyIPv4) || !m_secure.listen(QHostAddress::AnyIPv4)
-            || !m_bypassed.listen(QHostAddress::AnyIPv4) || !m_untrusted.listen())
+            || !m_bypassed.listen(QHostAddress::AnyIPv4) || !m_untrusted.listen() || !m_refusingProxy.listen())
             return cannot("the origins cannot listen");
 
-        // The proxy: CONNECT to the TLS origin's port alone.
+        // The proxy: a login asked of every request, CONNECT to the TLS
+        // origin's port alone.
         const quint16 port = freePort();
         QFile configuration(m_folder.filePath(u"tinyproxy.conf"_s));
         if (!port || !configuration.open(QIODevice::WriteOnly))
             return cannot("no port or configuration for the proxy");
         configuration.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\nLogLevel Connect\n"
-                                           "MaxClients 50\nViaProxyName \"identity-proxy\"\nConnectPort %3\n")
+                                           "MaxClients 50\nViaProxyName \"identity-proxy\"\nConnectPort %3\n"
+                                           "BasicAuth zuvel pr0xy-pass\n")
                                 .arg(port)
                                 .arg(m_folder.filePath(u"tinyproxy.log"_s))
                                 .arg(m_secure.port())
@@ -601,11 +704,21 @@ private:
         if (!listening)
             return cannot("tinyproxy did not start");
 
-        const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        // Past loopback, everything through the proxy but the origin no_proxy names.
-        m_settings = {proxy, proxy, QStringLiteral("%1:%2").arg(m_address.toString()).arg(m_bypassed.port())};
+        const QString proxy = QStringLiteral("http://zuvel:pr0xy-pass@127.0.0.1:%1").arg(port);
+        // Past loopback, everything through the proxy but the hosts no_proxy names.
+        m_settings = {proxy, proxy, officeNoProxy(m_bypassed.port())};
         m_ready = true;
         return true;
+    }
+
+    // Whether a page's row may run: the web engine takes the proxy
+    // settings in force as it starts, for good, and a process has one. The
+    // first page row's settings are the process's.
+    bool pagesTake(const char *settings)
+    {
+        if (m_pagesSettings.isEmpty())
+            m_pagesSettings = QLatin1String(settings);
+        return m_pagesSettings == QLatin1String(settings);
     }
 
     QStringList proxyLog() const
@@ -621,13 +734,26 @@ private:
     LoopbackHttpServer m_secure;
     LoopbackHttpServer m_bypassed;
     LoopbackHttpServer m_untrusted;
+    // A proxy that refuses every tunnel, telling what asked for it.
+    LoopbackHttpServer m_refusingProxy;
     std::unique_ptr<QProcess> m_proxy;
     std::optional<QSslConfiguration> m_trusted;
-    QHostAddress m_address;
     Settings m_settings;
+    QString m_pagesSettings;
     bool m_ready = false;
     int m_caches = 0;
 };
 
-QTEST_MAIN(tst_HttpIdentity)
+int main(int argc, char *argv[])
+{
+    // First, while the process has one thread: the namespaces are then the
+    // whole process's, its children's included.
+    PrivateNetwork::enter({QLatin1String(kProxiedAddress), QLatin1String(kNamedAddress), QLatin1String(kSuffixAddress),
+                           QLatin1String(kPortAddress), QLatin1String(kBypassedAddress), QLatin1String(kSubnetAddress)},
+                          testNames());
+    QApplication app(argc, argv);
+    tst_HttpIdentity test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_HttpIdentity.moc"

@@ -84,15 +84,18 @@ public:
 class TextRows : public UITableViewDataSource, public UITableViewDelegate
 {
 public:
+    int rows = 3;
+    QList<int> tapped;
+
     int numberOfSections(UITableView *) override { return 1; }
-    int numberOfRowsInSection(UITableView *, int) override { return 3; }
+    int numberOfRowsInSection(UITableView *, int) override { return rows; }
     UITableViewCell *cellForRowAt(UITableView *table, const IndexPath &path) override
     {
         UITableViewCell *cell = table->dequeueReusableCell(u"row"_s, path);
         cell->textLabel()->setText(u"Row %1"_s.arg(path.row));
         return cell;
     }
-    void didSelectRowAt(UITableView *, const IndexPath &) override {}
+    void didSelectRowAt(UITableView *, const IndexPath &path) override { tapped << path.row; }
 };
 
 // Return gives up the keyboard, as the screens' last fields do.
@@ -801,6 +804,96 @@ private slots:
         showWindow(root);
         QCOMPARE(tabThrough(2), (QStringList{u"search"_s, u"table"_s}));
         QCOMPARE(tabThrough(1, Qt::Key_Backtab), QStringList{u"search"_s});
+    }
+
+    // A search field and its results, the field above the list or heading
+    // it: Down goes into the results on the first row, Up from there back
+    // to the field, and Return in the field picks the first row; typed text
+    // is left as it was, and the ring shows where the keyboard is.
+    void searchFieldLeadsIntoItsResults_data()
+    {
+        QTest::addColumn<QString>("field"); // "above" the list, or "heading" it
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("current"); // the list's current row; -1: none
+        QTest::addColumn<QList<int>>("tapped");
+        const QList<int> none;
+        for (const QString &field : {u"above"_s, u"heading"_s}) {
+            const auto row = [&field](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(field + u'-' + QLatin1String(name)));
+            };
+            row("down") << field << u"op"_s << 3 << QList<int>{Qt::Key_Down} << u"table"_s << 0 << none;
+            row("down-down") << field << u"op"_s << 3 << QList<int>{Qt::Key_Down, Qt::Key_Down} << u"table"_s << 1
+                             << none;
+            row("down-up") << field << u"op"_s << 3 << QList<int>{Qt::Key_Down, Qt::Key_Up} << u"search"_s << 0 << none;
+            row("down-down-up") << field << u"op"_s << 3 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}
+                                << u"table"_s << 0 << none;
+            row("down-down-up-up") << field << u"op"_s << 3
+                                   << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up} << u"search"_s << 0
+                                   << none;
+            row("tab-up") << field << u"op"_s << 3 << QList<int>{Qt::Key_Tab, Qt::Key_Up} << u"search"_s << 0 << none;
+            row("down-nothing-typed") << field << QString() << 3 << QList<int>{Qt::Key_Down} << u"table"_s << 0 << none;
+            row("down-no-rows") << field << u"op"_s << 0 << QList<int>{Qt::Key_Down} << u"search"_s << -1 << none;
+            row("return") << field << u"op"_s << 3 << QList<int>{Qt::Key_Return} << u"table"_s << 0 << QList<int>{0};
+            row("enter") << field << u"op"_s << 3 << QList<int>{Qt::Key_Enter} << u"table"_s << 0 << QList<int>{0};
+            row("down-up-return") << field << u"op"_s << 3 << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}
+                                  << u"table"_s << 0 << QList<int>{0};
+            row("down-down-return") << field << u"op"_s << 3 << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}
+                                    << u"table"_s << 1 << QList<int>{1};
+            row("return-nothing-typed") << field << QString() << 3 << QList<int>{Qt::Key_Return} << u"search"_s << -1
+                                        << none;
+            row("return-no-rows") << field << u"op"_s << 0 << QList<int>{Qt::Key_Return} << u"search"_s << -1 << none;
+        }
+    }
+
+    void searchFieldLeadsIntoItsResults()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, focus);
+        QFETCH(int, current);
+        QFETCH(QList<int>, tapped);
+        auto *root = new UIViewController;
+        auto *layout = new QVBoxLayout(root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        TextRows results;
+        results.rows = rows;
+        auto *table = new UITableView(root);
+        table->setObjectName(u"table"_s);
+        table->registerClass<UITableViewCell>(u"row"_s);
+        table->setDataSource(&results);
+        table->setDelegate(&results);
+        UITextField *search = ::field(nullptr, u"search"_s, {0, 0, 375, 44});
+        search->setFixedHeight(44);
+        if (field == u"heading")
+            table->setTableHeaderView(search);
+        else
+            layout->addWidget(search);
+        layout->addWidget(table);
+        KeyboardAccess::setSearchResults(search, table);
+        showWindow(root);
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), u"search"_s);
+        QTest::keyClicks(search, typed);
+
+        for (int key : std::as_const(keys))
+            press(Qt::Key(key));
+        QCOMPARE(focusName(), focus);
+        QCOMPARE(table->currentRow() ? table->currentRow()->row : -1, current);
+        QCOMPARE(results.tapped, tapped);
+        // Typing goes on where it was left.
+        QCOMPARE(search->text(), typed);
+        QVERIFY(!search->hasSelectedText());
+        QCOMPARE(search->cursorPosition(), typed.size());
+        QWidget *ringed = m_window->focusRing()->target();
+        if (focus == u"table")
+            QCOMPARE(ringed, table->currentCell());
+        else
+            QVERIFY(ringed && (ringed == search || ringed->isAncestorOf(search)));
     }
 
     // Tab walks a row of choices past the chosen one: leaving the row

@@ -124,16 +124,16 @@ struct SlowKeyring
     [[nodiscard]] bool readAheadWaits() { return asked.tryAcquire(1, 5000); }
 };
 
-// The keychain's warnings while it lives.
-class KeychainWarnings
+// The keychain's lines in the log, of every level, while it lives.
+class KeychainLines
 {
 public:
-    KeychainWarnings()
+    KeychainLines()
     {
         lines().clear();
-        m_previous = qInstallMessageHandler(&KeychainWarnings::handle);
+        m_previous = qInstallMessageHandler(&KeychainLines::handle);
     }
-    ~KeychainWarnings() { qInstallMessageHandler(m_previous); }
+    ~KeychainLines() { qInstallMessageHandler(m_previous); }
     static QStringList &lines()
     {
         static QStringList list;
@@ -141,12 +141,28 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
     {
-        if (type == QtWarningMsg && QByteArray(context.category).startsWith("zuvel.platform.keychain"))
+        if (QByteArray(context.category).startsWith("zuvel.platform.keychain"))
             lines().append(message);
     }
     QtMessageHandler m_previous = nullptr;
+};
+
+// How often the keychain has told that a text is kept for this run only.
+class KeptForThisRunOnly
+{
+public:
+    KeptForThisRunOnly()
+    {
+        Keychain::setKeptForThisRunOnlyHandler([this] { ++m_told; });
+    }
+    ~KeptForThisRunOnly() { Keychain::setKeptForThisRunOnlyHandler(nullptr); }
+    Q_DISABLE_COPY_MOVE(KeptForThisRunOnly)
+    [[nodiscard]] int told() const { return m_told; }
+
+private:
+    std::atomic_int m_told = 0;
 };
 
 // A collection of its own in the test keyring, locked: made and removed
@@ -222,8 +238,11 @@ private slots:
     void inMemory()
     {
         Keychain::setBackend(std::make_shared<InMemoryKeychainBackend>());
+        const KeptForThisRunOnly notice;
         QCOMPARE(Keychain::backend()->name(), u"memory"_s);
         exercise(u"mem"_s);
+        // Installed on purpose, it keeps what it is given as far as anyone knows.
+        QCOMPARE(notice.told(), 0);
     }
 
     void realSecretService()
@@ -231,8 +250,13 @@ private slots:
         if (!SecretServiceKeychainBackend::isAvailable())
             QSKIP("no Secret Service on this session bus (run through scripts/test)");
         Keychain::setBackend(std::make_shared<SecretServiceKeychainBackend>());
+        const KeptForThisRunOnly notice;
+        const KeychainLines lines;
         // A key of its own, so a developer's real keyring is never touched.
         exercise(u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        // A keyring that keeps is not worth a word.
+        QCOMPARE(notice.told(), 0);
+        QCOMPARE(lines.lines(), QStringList());
     }
 
     void valuesAreReadFromTheKeyringOncePerRun()
@@ -402,15 +426,19 @@ private slots:
         QFETCH(bool, refusedFirst);
         auto refusing = std::make_shared<RefusingBackend>();
         Keychain::setBackend(refusing);
-        KeychainWarnings warnings;
+        KeychainLines warnings;
+        const KeptForThisRunOnly notice;
 
         if (refusedFirst) {
             QVERIFY(Keychain::set(u"authToken"_s, u"A"_s));
         } else {
             QVERIFY(Keychain::remove(u"authToken"_s));
             QVERIFY(!Keychain::get(u"authToken"_s));
+            // A delete that stays in memory loses nothing: not told.
+            QCOMPARE(notice.told(), 0);
             QVERIFY(Keychain::set(u"authToken"_s, u"A"_s));
         }
+        QCOMPARE(notice.told(), 1);
         QVERIFY(Keychain::set(u"refreshToken-Zuvel"_s, u"R"_s));
         QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"A"_s));
         QCOMPARE(Keychain::get(u"refreshToken-Zuvel"_s), std::optional<QString>(u"R"_s));
@@ -423,6 +451,13 @@ private slots:
         QCOMPARE(warnings.lines().size(), 1);
         QVERIFY2(warnings.lines().first().contains(u"collection is locked"_s), qPrintable(warnings.lines().first()));
         QVERIFY(warnings.lines().first().contains(u"memory"_s));
+        // Told once for the run, however much more is stored.
+        QCOMPARE(notice.told(), 1);
+
+        // A backend installed anew is a new story, told anew should it refuse.
+        Keychain::setBackend(std::make_shared<RefusingBackend>());
+        QVERIFY(Keychain::set(u"authToken"_s, u"B"_s));
+        QCOMPARE(notice.told(), 2);
     }
 
     void missingCollectionKeepsCredentialsInMemory()
@@ -432,12 +467,16 @@ private slots:
         // The Secret Service answers, but the collection to store in is not there.
         Keychain::setBackend(std::make_shared<SecretServiceKeychainBackend>(
             "/org/freedesktop/secrets/collection/zuvel_test_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1()));
-        KeychainWarnings warnings;
+        KeychainLines warnings;
+        const KeptForThisRunOnly notice;
         const QString key = u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QVERIFY(Keychain::set(key, u"kept"_s));
         QCOMPARE(Keychain::get(key), std::optional<QString>(u"kept"_s));
         QCOMPARE(Keychain::backend()->name(), u"memory"_s);
-        QCOMPARE(warnings.lines().size(), 1);
+        // One line, with the keyring's reason.
+        QVERIFY2(warnings.lines().size() == 1, qPrintable(warnings.lines().join(u'\n')));
+        QVERIFY2(warnings.lines().first().contains(u"Object does not exist"_s), qPrintable(warnings.lines().first()));
+        QCOMPARE(notice.told(), 1);
     }
 
     void lockedCollectionKeepsCredentialsInMemory()
@@ -448,27 +487,44 @@ private slots:
         if (!locked.isLocked())
             QSKIP("this Secret Service cannot make a locked collection without a prompt (not gnome-keyring)");
         Keychain::setBackend(std::make_shared<SecretServiceKeychainBackend>(locked.path()));
-        KeychainWarnings warnings;
+        KeychainLines warnings;
+        const KeptForThisRunOnly notice;
         const QString key = u"zuvel-test-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QVERIFY(Keychain::set(key, u"A"_s));
+        QCOMPARE(notice.told(), 1);
         // From here on nothing asks the keyring (each ask would try a prompt).
         QCOMPARE(Keychain::backend()->name(), u"memory"_s);
         QVERIFY(Keychain::set(key + u"-2"_s, u"R"_s));
         QCOMPARE(Keychain::get(key), std::optional<QString>(u"A"_s));
         QCOMPARE(Keychain::get(key + u"-2"_s), std::optional<QString>(u"R"_s));
-        QCOMPARE(warnings.lines().size(), 1);
+        QVERIFY2(warnings.lines().size() == 1, qPrintable(warnings.lines().join(u'\n')));
         QVERIFY2(warnings.lines().first().contains(u"locked"_s), qPrintable(warnings.lines().first()));
+        QCOMPARE(notice.told(), 1);
     }
 
     void automaticChoiceFallsBackToMemory()
     {
-        // With no Secret Service reachable, the first use picks memory and says so once.
-        if (SecretServiceKeychainBackend::isAvailable())
+        // With no Secret Service reachable, the first use picks memory and
+        // says so once; the first text stored there is told once. Run on a
+        // bus that is not there as platform.KeychainWithoutSecretService.
+        if (qEnvironmentVariableIsSet("ZUVEL_TEST_NO_SECRET_SERVICE"))
+            QVERIFY(!SecretServiceKeychainBackend::isAvailable());
+        else if (SecretServiceKeychainBackend::isAvailable())
             QSKIP("a Secret Service answers here");
         Keychain::setBackend(nullptr);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no Secret Service answers"_s));
+        const KeptForThisRunOnly notice;
+        KeychainLines lines;
         QCOMPARE(Keychain::backend()->name(), u"memory"_s);
         QCOMPARE(Keychain::backend()->name(), u"memory"_s); // no second warning
+        QCOMPARE(lines.lines().size(), 1);
+        QVERIFY(lines.lines().first().contains(u"no Secret Service answers"_s));
+        QVERIFY(Keychain::remove(u"authToken"_s));
+        QCOMPARE(notice.told(), 0);
+        QVERIFY(Keychain::set(u"authToken"_s, u"A"_s));
+        QVERIFY(Keychain::set(u"refreshToken-Zuvel"_s, u"R"_s));
+        QCOMPARE(notice.told(), 1);
+        QCOMPARE(Keychain::get(u"authToken"_s), std::optional<QString>(u"A"_s));
+        QCOMPARE(lines.lines().size(), 1);
     }
 };
 

@@ -16,11 +16,14 @@
 
 #include "platform/webview/UIWebView.h"
 #include "platform/webview/WebEngineLoader.h"
+#include "platform/webview/WebPageBackend.h"
 #include "support/DesktopRecorder.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTls.h"
 #include "support/PageFrames.h"
 #include "support/PageStorageProbe.h"
+#include "support/StdoutCapture.h"
 #include "support/WebPageRenderer.h"
 #include "support/WebPageText.h"
 
@@ -280,7 +283,7 @@ private slots:
     {
         QTest::addColumn<bool>("root");
         QTest::addColumn<QStringList>("arguments");
-        const QStringList always{u"--disable-gpu"_s, u"--enable-features=OverlayScrollbar"_s};
+        const QStringList always{u"--disable-gpu"_s, u"--enable-features=OverlayScrollbar"_s, u"--log-level=3"_s};
         QTest::newRow("user") << false << always;
         QTest::newRow("root") << true << (always + QStringList{u"--no-sandbox"_s});
     }
@@ -317,6 +320,44 @@ private slots:
         const RecordedRequest &sent = m_server.requests().first();
         QCOMPARE(sent.header("Cache-Control"), std::optional<QByteArray>("no-cache"));
         QCOMPARE(sent.header("Pragma"), std::optional<QByteArray>("no-cache"));
+    }
+
+    // A page over an authority the app adds to the system's (a deployer's
+    // own) is shown, and the app's output says so once, in its own words:
+    // nothing of the engine's own refusal before the app took the
+    // certificate, however often the engine meets it (a new profile, as
+    // after signing out, asks again).
+    void aPageOverTheAppsOwnAuthorityIsSaidOnce()
+    {
+        const TrustedLoopbackCertificate trust;
+        LoopbackHttpServer secure;
+        secure.encryptWith(loopbackServerTls());
+        QVERIFY(secure.listen());
+        secure.on("GET", "/owned.html", html("<title>Owned</title><p>Over our own authority</p>"));
+        LogCapture log;
+        StdoutCapture engineOutput(STDERR_FILENO);
+        QVERIFY(engineOutput.isCapturing());
+        for (int load = 0; load < 2; ++load) {
+            auto view = shownView();
+            QSignalSpy finished(view.get(), &UIWebView::didFinishLoad);
+            view->loadRequest({QUrl(secure.baseUrl() + u"owned.html"_s),
+                               URLRequest::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData, 60.0});
+            QVERIFY2(finished.wait(pageWaitMs), qPrintable(log.text()));
+            QTRY_VERIFY(shows(view.get(), u"Over our own authority"_s));
+            WebEngineLoader::startedEngine()->discardAllWebData();
+        }
+        QCOMPARE(secure.requestCount(), 2);
+        const QString written = QString::fromLocal8Bit(engineOutput.text());
+        // Chromium's lines begin "[pid:thread:date/time.micro:LEVEL:file(line)]".
+        const QStringList engineLines =
+            written.split(u'\n').filter(QRegularExpression(QStringLiteral("^\\[\\d+:\\d+:")));
+        QVERIFY2(engineLines.isEmpty(), qPrintable(written));
+        QVERIFY2(!written.contains(u"CertVerifyProc") && !written.contains(u"handshake failed"), qPrintable(written));
+        const QStringList said = log.text().split(u'\n').filter(u"authority");
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first(), u"zuvel.platform.webview.engine: pages of 127.0.0.1 are signed by an authority the app "
+                               "trusts beyond the system's: taken, as the app's other requests take them"_s);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(secure);
     }
 
     // A screen reader started after the page was shown still hears it:

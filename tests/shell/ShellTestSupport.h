@@ -434,8 +434,9 @@ inline void launchTo(std::unique_ptr<AppDelegate> &delegate, LoopbackHttpServer 
     server.on("POST", "/devicetoken/", success(QJsonObject{{QStringLiteral("message"), QStringLiteral("ok")}}));
     if (signedIn) {
         storeSignIn();
-        // The pair is refreshed at launch.
-        server.on("POST", "/login/refresh/", success(tokenPair(QStringLiteral("ACCESS-1"), QStringLiteral("REFRESH-1"))));
+        // The pair is refreshed at launch, once: a test's own routes for
+        // the refreshes that follow answer those.
+        server.on("POST", "/login/refresh/", success(tokenPair(QStringLiteral("ACCESS-1"), QStringLiteral("REFRESH-1"))), 1);
         server.on("GET", "/orders/inprogress/", success(SceneTest::inProgressOrders(inProgress, false)));
     }
     UIWindow *window = launchApp(delegate)->window();

@@ -34,8 +34,8 @@ using ChangeRoads::kOldPassword;
 namespace {
 
 const QByteArray kInProgress = "/orders/inprogress/";
-// The token adapter's refresh.
-const QByteArray kAdapterRefresh = "//login/refresh/";
+// Every refresh: the launch's, then the one a refused change waits for.
+const QByteArray kRefresh = "/login/refresh/";
 const QString kRefusal = u"That cannot be done now."_qs;
 const QString kCancelled = u"Your order TN-1 has been cancelled."_qs;
 // The second order's, cancelled after the first.
@@ -434,7 +434,9 @@ private slots:
         // Signed out, a code or a password reset refused for its token waits
         // for a refresh too, which the server refuses.
         const bool renews = ending == Ending::TokenRefusedCut || ending == Ending::ForbiddenCut;
-        m_server.on("POST", kAdapterRefresh,
+        if (signedIn)
+            m_server.on("POST", kRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
+        m_server.on("POST", kRefresh,
                     renews && signedIn ? success(tokenPair(u"ACCESS-2"_qs, u"REFRESH-2"_qs))
                                        : failure(401, u"Refresh token expired"_qs, 1005));
         if (signedIn)

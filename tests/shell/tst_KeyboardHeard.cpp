@@ -13,6 +13,7 @@
 #include "kit/MVUITextField.h"
 #include "network/AuthApiRequestBuilder.h"
 #include "network/NetworkService.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
 #include "platform/ui/UIButton.h"
@@ -21,6 +22,8 @@
 #include "scenes/Inbox/MVInboxListViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "support/HeardEvents.h"
+
+#include <QScopeGuard>
 
 
 using namespace ShellTest;
@@ -124,6 +127,46 @@ private slots:
         QCOMPARE(focusedName(), u"Menu"_qs);
     }
 
+    // Signed in where the keyring keeps nothing: the keyboard is heard
+    // once, on the Okay of the alert that says the sign-in will not be
+    // remembered, not first on the inbox under it; answered, on the inbox.
+    void aSignInTheKeyringDoesNotKeepIsHeardOnItsNotice()
+    {
+        class RefusingKeyring final : public KeychainBackend
+        {
+        public:
+            bool set(const QString &, const QString &) override { return false; }
+            std::optional<QString> get(const QString &) override { return std::nullopt; }
+            bool remove(const QString &) override { return false; }
+            QString name() const override { return u"refusing"_qs; }
+        };
+        Keychain::setBackend(std::make_shared<RefusingKeyring>());
+        const auto restore = qScopeGuard([] { Keychain::setBackend(std::make_shared<InMemoryKeychainBackend>()); });
+        launchTo(m_delegate, m_server, false);
+        auto *signIn = shownScreen<SignInViewController>(window());
+        QTest::keyClicks(signIn->findChild<UITextField *>(u"emailIdTextField"_qs), u"receiver@example.com"_qs);
+        QTest::keyClicks(signIn->findChild<UITextField *>(u"passwordTextField"_qs), u"Parcel#2024"_qs);
+        auto *button = signIn->findChild<UIButton *>(u"signInButton"_qs);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        m_server.on("POST", "/login/", success(tokenSet()));
+        m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-9"_qs}, false)));
+
+        HeardEvents heard;
+        QTest::keyClick(button, Qt::Key_Return);
+        QTRY_VERIFY(inbox());
+        settle();
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
+        verifyHeardOnce(heard, QAccessible::Button, u"Okay"_qs);
+        QVERIFY(alerts(window()).constFirst()->isAncestorOf(QApplication::focusWidget()));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(alerts(window()).isEmpty());
+        QTRY_COMPARE(heard.of(QAccessible::Focus).size(), 2);
+        QCOMPARE(heard.namesOf(QAccessible::Focus).constLast(), u"Menu"_qs);
+    }
+
     // The session ends by force (its refresh refused) while a card is up
     // over the inbox, the keyboard on it: card and inbox go, and the
     // keyboard is heard once, on the Okay of the alert that says why over
@@ -152,7 +195,7 @@ private slots:
             QVERIFY(reasonOverlay()->isAncestorOf(QApplication::focusWidget()));
         }
         m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
-        m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005));
+        m_server.on("POST", "/login/refresh/", failure(401, u"Refused"_qs, 1005));
 
         HeardEvents heard;
         NetworkService().execute(AuthApiRequestBuilder::getUserProfile({}));

@@ -113,7 +113,7 @@ private:
     void refuseAccess()
     {
         m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
-        m_server.on("POST", "//login/refresh/",
+        m_server.on("POST", "/login/refresh/",
                     success(tokenPair(u"A2"_qs, u"R2"_qs)));
     }
 
@@ -351,9 +351,9 @@ private slots:
         m_server.on("GET", "/profile/", failure(401, u"Expired"_qs, 1005));
         // The refresh is answered once all three refusals are out.
         if (refreshRefused)
-            m_server.on("POST", "//login/refresh/", failure(401, u"Refused"_qs, 1005).heldBack());
+            m_server.on("POST", "/login/refresh/", failure(401, u"Refused"_qs, 1005).heldBack());
         else
-            m_server.on("POST", "//login/refresh/",
+            m_server.on("POST", "/login/refresh/",
                         success(tokenPair(u"A2"_qs, u"R2"_qs)).heldBack());
         QSignalSpy roots(window(), &UIWindow::rootViewControllerChanged);
         int logoutsSeen = 0;
@@ -371,7 +371,7 @@ private slots:
         QCoreApplication::processEvents();
         NotificationCenter::defaultCenter().removeObserver(this);
 
-        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 1);
+        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 1);
         QCOMPARE(callbacks, 0);
         // Told once either way.
         QTRY_COMPARE(toldOnSignIn(), told(Road::ExpiredAccess));

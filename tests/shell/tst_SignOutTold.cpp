@@ -45,9 +45,9 @@ namespace {
 const QByteArray kInProgress = "/orders/inprogress/";
 const QByteArray kProfile = "/profile/";
 const QByteArray kTracking = "/track/TN-1/status/";
-// The token adapter's refresh, and the one of the launch and of each return to the app.
-const QByteArray kAdapterRefresh = "//login/refresh/";
-const QByteArray kLaunchRefresh = "/login/refresh/";
+// Every refresh: the launch's, that of each return to the app, and the one
+// a refused request waits for. The routes answer them in that order.
+const QByteArray kRefresh = "/login/refresh/";
 
 // A refusal for a token that is no longer taken, not the expired-access code.
 ScriptedAnswer unauthorised()
@@ -134,7 +134,7 @@ private:
         QTRY_VERIFY(inbox());
         settle();
         QCOMPARE(m_server.requests("GET", kInProgress).size(), 2);
-        QCOMPARE(m_server.requests("POST", kLaunchRefresh).size(), 1);
+        QCOMPARE(m_server.requests("POST", kRefresh).size(), 1);
         QVERIFY(alerts(window()).isEmpty());
     }
 
@@ -232,15 +232,12 @@ private slots:
         // before the road's answers.
         if (road != Road::StartUp)
             m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-1"_qs}, false)), 2);
-        // The launch's own refresh goes through, but where it is the road.
-        const bool launchRefreshIsTheRoad = road == Road::StartUp || road == Road::ReturnToTheApp;
-        if (road == Road::StartUp)
-            m_server.on("POST", kLaunchRefresh, refreshAnswer(refresh));
-        else
-            m_server.on("POST", kLaunchRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
-        if (road == Road::ReturnToTheApp)
-            m_server.on("POST", kLaunchRefresh, refreshAnswer(refresh));
-        m_server.on("POST", kAdapterRefresh, refreshAnswer(refresh));
+        // The launch's own refresh goes through, but where it is the road;
+        // the road's refresh (on return to the app, or for a refused
+        // request) comes after it.
+        if (road != Road::StartUp)
+            m_server.on("POST", kRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
+        m_server.on("POST", kRefresh, refreshAnswer(refresh));
         switch (road) {
         case Road::Inbox:
             m_server.on("GET", kInProgress, unauthorised());
@@ -277,8 +274,7 @@ private slots:
         const auto told = [this] { return toldSignedOut(); };
         if (!signedOut) {
             // Nobody is signed out for a refresh the server did not refuse.
-            QTRY_VERIFY(m_server.requests("POST", launchRefreshIsTheRoad ? kLaunchRefresh : kAdapterRefresh).size()
-                        >= (road == Road::ReturnToTheApp ? 2 : 1));
+            QTRY_VERIFY(m_server.requests("POST", kRefresh).size() >= (road == Road::StartUp ? 1 : 2));
             settle();
             QTRY_VERIFY(container(window()));
             QCOMPARE(TokenManager::token(TokenKey::authToken).value_or(QString()).isEmpty(), false);
@@ -373,8 +369,8 @@ private slots:
         m_server.on("GET", kInProgress, success(SceneTest::inProgressOrders({u"TN-1"_qs}, false)), 2);
         if (state == ChangeState::Out)
             m_server.on("GET", kInProgress, unauthorised());
-        m_server.on("POST", kLaunchRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
-        m_server.on("POST", kAdapterRefresh, refreshAnswer(Refresh::Refused401));
+        m_server.on("POST", kRefresh, success(tokenPair(u"ACCESS-1"_qs, u"REFRESH-1"_qs)), 1);
+        m_server.on("POST", kRefresh, refreshAnswer(Refresh::Refused401));
         const QByteArray path = ChangeRoads::pathOf(change);
         if (state == ChangeState::Out)
             m_server.on("POST", path, success(QJsonObject{{u"message"_qs, u"Saved"_qs}}).heldBack());
@@ -396,7 +392,8 @@ private slots:
         // Signed out by the one refresh, told once.
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SignInViewController *>(screenOnShow()), 15000);
         QVERIFY(!TokenManager::token(TokenKey::authToken));
-        QCOMPARE(m_server.requests("POST", kAdapterRefresh).size(), 1);
+        // The launch's, then the one refresh.
+        QCOMPARE(m_server.requests("POST", kRefresh).size(), 2);
         QTRY_COMPARE(toldSignedOut().size(), 1);
         QCOMPARE(toldSignedOut().first()->message(), told);
         // The server's side: what was out is saved as its answer comes, and

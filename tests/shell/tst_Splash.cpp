@@ -208,9 +208,18 @@ private slots:
         QVERIFY(alerts(window()).isEmpty());
     }
 
+    // Made signed out, the registration is not signed out by a 401 either:
+    // the code reaches the splash as under any other status.
+    void expiredAccessOnRegistrationGivesUpAfterThreeTries_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("400") << 400;
+        QTest::newRow("401-made-signed-out") << 401;
+    }
     void expiredAccessOnRegistrationGivesUpAfterThreeTries()
     {
-        m_server.on("POST", "/device/", failure(400, u"Access expired"_qs, 1005));
+        QFETCH(int, status);
+        m_server.on("POST", "/device/", failure(status, u"Access expired"_qs, 1005));
         m_server.on("GET", "/appupdate/", success(noUpdate()));
         m_server.on("GET", "/countries/", success(countries()));
         launch();

@@ -6,18 +6,22 @@
 #include <cstdio>
 #include <unistd.h>
 
-// Captures what the process writes to standard output from its construction
-// until it is destroyed or its text is first asked for.
+// Captures what the process writes to standard output (or to another of
+// its descriptors: standard error, where a library writes its own lines
+// past Qt's message handler) from its construction until it is destroyed or
+// its text is first asked for. What a child process the capture's time
+// writes there too.
 class StdoutCapture
 {
 public:
-    StdoutCapture()
+    explicit StdoutCapture(int descriptor = STDOUT_FILENO)
+        : m_descriptor(descriptor)
     {
         if (!m_file.open())
             return;
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        if (m_saved >= 0 && ::dup2(m_file.handle(), STDOUT_FILENO) < 0) {
+        std::fflush(nullptr);
+        m_saved = ::dup(m_descriptor);
+        if (m_saved >= 0 && ::dup2(m_file.handle(), m_descriptor) < 0) {
             ::close(m_saved);
             m_saved = -1;
         }
@@ -39,12 +43,13 @@ private:
     {
         if (m_saved < 0)
             return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
+        std::fflush(nullptr);
+        ::dup2(m_saved, m_descriptor);
         ::close(m_saved);
         m_saved = -1;
     }
 
     QTemporaryFile m_file;
+    int m_descriptor;
     int m_saved = -1;
 };

@@ -332,6 +332,7 @@ void AccountEndpoints::resetPassword(ApiCall &call, ApiReply reply)
                       if (!account) // an unverified sign-up started over meanwhile
                           return reply(wrongCode());
                       account->password = std::move(hash);
+                      account->passwordChanged = true;
                       m_store.revokeTokens(account->email);
                       reply(ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been reset. Sign in with the new password."_s}}));
                   });
@@ -352,6 +353,7 @@ void AccountEndpoints::changePassword(ApiCall &call, ApiReply reply)
                       if (!acceptable)
                           return weakPassword();
                       account->password = std::move(*remade);
+                      account->passwordChanged = true;
                       return ApiResult::success(QJsonObject{{u"message"_s, u"Your password has been changed."_s}});
                   });
 }

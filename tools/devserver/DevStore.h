@@ -29,6 +29,7 @@ struct Account
     bool sound = true;
     bool notfication = true;
     QString deviceToken;
+    bool passwordChanged = false; // by a reset or a change, so the demo password is not its own any more
 };
 
 struct OneTimeCode
@@ -59,7 +60,10 @@ struct Order
 };
 
 // All state of the server, in memory, seeded from a JSON file at start.
-// Nothing is written back: a restart gives the seed again.
+// What its clients change (accounts, one-time codes, sessions, orders,
+// devices) can be taken out as JSON and put back, so that a restart goes on
+// where the last run stopped (StateFile); the demo area always comes from
+// the seed.
 class DevStore
 {
     Q_DISABLE_COPY_MOVE(DevStore)
@@ -79,6 +83,11 @@ public:
 
     // Reads the seed; false with a reason when it is unusable.
     [[nodiscard]] bool load(const QByteArray &seed, QString *error);
+    // What clients change, as JSON: the same state gives the same bytes.
+    [[nodiscard]] QJsonObject state() const;
+    // Puts back what state() gave, over what the seed gave, whole or not at
+    // all; false with a reason when it is unusable.
+    [[nodiscard]] bool restore(const QJsonObject &state, QString *error);
     // Reads the dial codes from the app's country list.
     [[nodiscard]] bool loadDialCodes(const QByteArray &countryList, QString *error);
 

@@ -3,8 +3,11 @@
 // tiles and geocoding of a demo area around Muscat.
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <memory>
 #include <optional>
 
 #include "ApiRouter.h"
@@ -12,6 +15,8 @@
 #include "DevStore.h"
 #include "HttpServer.h"
 #include "Passwords.h"
+#include "QuitSignals.h"
+#include "StateFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +60,11 @@ void introduceAccounts(DevStore &store)
             width = std::max(width, email.size());
         for (const QString &email : emails) {
             const Account *account = store.account(email);
+            if (!account)
+                continue;
             QStringList states;
+            if (account->passwordChanged)
+                states << u"password changed (--fresh gives the seed's back)"_s;
             if (!account->verified)
                 states << u"phone not verified: signing in asks for its one-time code"_s;
             if (!account->emailVerified)
@@ -76,6 +85,16 @@ int main(int argc, char *argv[])
 {
     // A console program: it draws map tiles, with fonts, but shows no window.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt looks into the runtime folder as it starts (for a sandbox's mark)
+    // and warns when the environment names none, as a session without a
+    // login (a container, a service) does: it gets one of its own, 0700,
+    // for as long as it runs.
+    std::optional<QTemporaryDir> runtimeFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeFolder.emplace(QDir::tempPath() + u"/zuvel-devserver-runtime-XXXXXX"_s);
+        if (runtimeFolder->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder->path()));
+    }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"devserver"_s);
 
@@ -96,10 +115,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption idleTimeoutOption(u"idle-timeout"_s,
                                                u"Seconds a connection may wait without a request, or leave its answers unread, before it is closed (default 30)."_s,
                                                u"SECONDS"_s, u"30"_s);
+    const QCommandLineOption stateOption(u"state"_s,
+                                         u"File that keeps accounts, sessions and orders from one run to the next "
+                                         u"(default: state-PORT.json in ~/.local/share/zuvel-devserver; with --port 0, none unless given)."_s,
+                                         u"FILE"_s);
+    const QCommandLineOption freshOption(u"fresh"_s, u"Start from the seed data again, forgetting what the state file kept."_s);
     const QCommandLineOption connectionsOption(u"max-connections"_s, u"Connections served at once (default 256); more are answered 503 and closed."_s, u"N"_s,
                                                u"256"_s);
-    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption, roundsOption, requestTimeoutOption, idleTimeoutOption,
-                       connectionsOption});
+    parser.addOptions({portOption, ttlOption, flagOption, messageOption, dataOption, stateOption, freshOption, roundsOption,
+                       requestTimeoutOption, idleTimeoutOption, connectionsOption});
     parser.process(app);
 
     bool ok = false;
@@ -134,25 +158,48 @@ int main(int argc, char *argv[])
         return fail(u"cannot read the seed data %1: %2"_s.arg(seedPath, seedFile.errorString()));
     DevStore store(options);
     QString error;
-    if (!store.load(seedFile.readAll(), &error))
+    const QByteArray seed = seedFile.readAll();
+    if (!store.load(seed, &error))
         return fail(u"unusable seed data %1: %2"_s.arg(seedPath, error));
     // The same list the app's country picker offers, compiled in from the app's resources.
     QFile countryList(u":/devserver/CountryCode.json"_s);
     if (!countryList.open(QIODevice::ReadOnly) || !store.loadDialCodes(countryList.readAll(), &error))
         return fail(u"unusable country list: %1"_s.arg(error.isEmpty() ? countryList.errorString() : error));
 
+    std::unique_ptr<StateFile> stateFile;
     ApiRouter router(store);
     HttpServer server([&router](const HttpRequest &request, const HttpResponder &respond) { router.handle(request, respond); },
                       &ApiRouter::refusal, limits);
-    QObject::connect(&server, &HttpServer::answered, [](const QByteArray &method, const QByteArray &path, int status) {
+    QObject::connect(&server, &HttpServer::answered, [&stateFile](const QByteArray &method, const QByteArray &path, int status) {
         // Method, path and status only: bodies, queries and headers may carry
         // secrets. Joined, not formatted: a path may hold "%1".
         Console::line(printable(method) + u' ' + printable(path) + u' ' + QString::number(status));
+        if (stateFile)
+            stateFile->answered();
     });
     if (!server.listen(QHostAddress::LocalHost, quint16(port)))
         return fail(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(server.errorString()));
 
+    // Its state once the port is its own (a taken port is the first thing
+    // to say), before any request is read. A server on a port of its
+    // choosing is a throw-away one (tests) unless told where to keep it.
+    QString stateLine = u"accounts, sessions and orders are kept in memory only (--port 0 without --state)"_s;
+    if (parser.isSet(stateOption) || port != 0) {
+        const QString statePath = parser.isSet(stateOption) ? parser.value(stateOption) : StateFile::defaultPath(quint16(port));
+        if (statePath.isEmpty())
+            return fail(u"--state needs a file"_s);
+        stateFile = std::make_unique<StateFile>(store, statePath, seed);
+        if (!stateFile->claim(&error))
+            return fail(error);
+        stateLine = stateFile->open(parser.isSet(freshOption));
+    }
+
     Console::line(u"devserver listening on http://127.0.0.1:%1/"_s.arg(server.port()));
+    Console::line(stateLine);
     introduceAccounts(store);
-    return QCoreApplication::exec();
+    QuitSignals::install();
+    const int status = QCoreApplication::exec();
+    if (stateFile)
+        (void)stateFile->save();
+    return status;
 }

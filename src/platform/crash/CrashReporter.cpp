@@ -10,8 +10,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcCrash, "zuvel.platform.crash")
@@ -26,6 +28,10 @@ std::atomic<bool> g_started{false};
 std::atomic_flag g_crashing = ATOMIC_FLAG_INIT;
 char g_folder[maxFolderLength] = {};
 QString g_folderText;
+// The program and its build id, which tell the build whose files and lines
+// the report's offsets are (scripts/symbolize).
+char g_program[maxFolderLength] = {};
+char g_buildId[2 * 64 + 1] = {};
 // A stack of its own, so that a stack overflow can still be reported.
 alignas(16) char g_altStack[64 * 1024];
 
@@ -139,7 +145,18 @@ void onFatalSignal(int signal, siginfo_t *, void *)
             head.addNumber(secondOfDay % 60, 2);
             head.add("Z\npid: ");
             head.addNumber(pid);
-            head.add("\nbacktrace:\n");
+            head.add("\n");
+            if (g_program[0]) {
+                head.add("program: ");
+                head.add(g_program);
+                head.add("\n");
+            }
+            if (g_buildId[0]) {
+                head.add("build-id: ");
+                head.add(g_buildId);
+                head.add("\n");
+            }
+            head.add("backtrace:\n");
             head.writeTo(fd);
 
             void *frames[maxFrames];
@@ -151,6 +168,44 @@ void onFatalSignal(int signal, siginfo_t *, void *)
     // Let the signal take its default course (core dump, exit status).
     ::signal(signal, SIG_DFL);
     ::raise(signal);
+}
+
+// The GNU build id of the program, the first object dl_iterate_phdr lists,
+// in hexadecimal; empty when it was linked without one.
+int findBuildId(dl_phdr_info *info, size_t, void *)
+{
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_NOTE)
+            continue;
+        // Name and description are padded to the segment's alignment (4, or 8).
+        const size_t align = segment.p_align == 8 ? 8 : 4;
+        const auto padded = [align](size_t n) { return (n + align - 1) / align * align; };
+        const char *at = reinterpret_cast<const char *>(info->dlpi_addr + segment.p_vaddr);
+        const char *const end = at + segment.p_memsz;
+        while (size_t(end - at) >= sizeof(ElfW(Nhdr))) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, at, sizeof note);
+            const char *name = at + sizeof note;
+            if (size_t(end - name) < padded(note.n_namesz))
+                break;
+            const char *description = name + padded(note.n_namesz);
+            if (size_t(end - description) < note.n_descsz)
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0
+                && note.n_descsz <= (sizeof g_buildId - 1) / 2) {
+                static constexpr char hex[] = "0123456789abcdef";
+                for (size_t b = 0; b < note.n_descsz; ++b) {
+                    g_buildId[2 * b] = hex[static_cast<unsigned char>(description[b]) >> 4];
+                    g_buildId[2 * b + 1] = hex[static_cast<unsigned char>(description[b]) & 0xf];
+                }
+                g_buildId[2 * note.n_descsz] = '\0';
+                return 1;
+            }
+            at = description + padded(note.n_descsz);
+        }
+    }
+    return 1; // the program alone
 }
 
 } // namespace
@@ -181,6 +236,10 @@ bool CrashReporter::start(int components, const QString &reportFolder)
     std::memcpy(g_folder, native.constData(), size_t(native.size()));
     g_folder[native.size()] = '\0';
     g_folderText = QDir(folder).absolutePath();
+
+    const ssize_t programLength = readlink("/proc/self/exe", g_program, sizeof g_program - 1);
+    g_program[programLength > 0 ? programLength : 0] = '\0';
+    dl_iterate_phdr(findBuildId, nullptr);
 
     // backtrace() loads its unwinder on first use; do that now, not in the handler.
     void *warmUp[2];

@@ -5,10 +5,12 @@
 // Crash and usage reporting, started once at launch.
 //
 // Crash reporting: on a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
-// SIGABRT) a short report — signal, time, process id, backtrace — is written
-// to "crash-<epoch>-<pid>.txt" in the report folder, then the signal takes its
-// default course. The handler only uses async-signal-safe calls; everything
-// it needs is prepared by start().
+// SIGABRT) a short report — signal, time, process id, the program's path and
+// build id, backtrace — is written to "crash-<epoch>-<pid>.txt" in the report
+// folder, then the signal takes its default course. scripts/symbolize turns
+// its frames into files and lines, from the build the build id names. The
+// handler only uses async-signal-safe calls; everything it needs is prepared
+// by start().
 //
 // Usage analytics: nothing is collected or sent from a desktop; the
 // component is accepted so that the start-up keeps its shape.

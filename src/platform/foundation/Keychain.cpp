@@ -17,7 +17,8 @@ Q_LOGGING_CATEGORY(lcKeychain, "zuvel.platform.keychain")
 
 namespace {
 
-// Locks, always taken in this order: ioMutex, backendMutex, memoryMutex.
+// Locks, always taken in this order: ioMutex, backendMutex, memoryMutex,
+// noticeMutex.
 
 // Held across a call to the backend and the update of the memory after it,
 // so the memory follows the backend in the order the calls were made.
@@ -37,6 +38,47 @@ std::shared_ptr<KeychainBackend> &installed()
 {
     static std::shared_ptr<KeychainBackend> backend;
     return backend;
+}
+
+// True while the installed backend is memory in place of a keyring that
+// did not answer or refused (under backendMutex).
+bool &inPlaceOfKeyring()
+{
+    static bool inPlace = false;
+    return inPlace;
+}
+
+// Whether the first text kept in memory only has been told, and to whom.
+QMutex &noticeMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+bool &noticeGiven()
+{
+    static bool given = false;
+    return given;
+}
+
+std::function<void()> &noticeHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// Called with no keychain lock held.
+void tellKeptForThisRunOnly()
+{
+    std::function<void()> handler;
+    {
+        QMutexLocker lock(&noticeMutex());
+        if (noticeGiven() || !noticeHandler())
+            return;
+        noticeGiven() = true;
+        handler = noticeHandler();
+    }
+    handler();
 }
 
 // What the installed backend was last seen to hold under each key (no value:
@@ -139,6 +181,7 @@ std::shared_ptr<KeychainBackend> Keychain::backend()
         } else {
             qCWarning(lcKeychain) << "no Secret Service answers; credentials are kept in memory for this run only";
             backend = std::make_shared<InMemoryKeychainBackend>();
+            inPlaceOfKeyring() = true;
         }
         // Nothing to forget: what the memory holds by now are deletes made
         // while the keyring was being opened, still on their way to it.
@@ -160,6 +203,7 @@ std::shared_ptr<KeychainBackend> keepInMemory(const std::shared_ptr<KeychainBack
             << QStringLiteral("the keyring refuses to keep credentials%1; they are kept in memory for this run only")
                    .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
         backend = std::make_shared<InMemoryKeychainBackend>();
+        inPlaceOfKeyring() = true;
         // What the keyring held is not in the new backend.
         forgetAll();
     }
@@ -174,20 +218,37 @@ void Keychain::setBackend(std::shared_ptr<KeychainBackend> backend)
     QMutexLocker io(&ioMutex());
     QMutexLocker lock(&backendMutex());
     installed() = std::move(backend);
+    inPlaceOfKeyring() = false;
     forgetAll();
+    QMutexLocker notice(&noticeMutex());
+    noticeGiven() = false;
+}
+
+void Keychain::setKeptForThisRunOnlyHandler(std::function<void()> handler)
+{
+    QMutexLocker lock(&noticeMutex());
+    noticeHandler() = std::move(handler);
 }
 
 bool Keychain::set(const QString &key, const QString &value)
 {
     // A delete still waiting goes to the keyring first.
     waitForDeletes(key);
-    QMutexLocker io(&ioMutex());
-    const std::shared_ptr<KeychainBackend> current = backend();
-    const bool kept = current->set(key, value) || keepInMemory(current)->set(key, value);
-    if (kept)
-        remember(key, value);
-    else
-        forget(key);
+    bool kept = false;
+    bool forThisRunOnly = false;
+    {
+        QMutexLocker io(&ioMutex());
+        const std::shared_ptr<KeychainBackend> current = backend();
+        kept = current->set(key, value) || keepInMemory(current)->set(key, value);
+        if (kept)
+            remember(key, value);
+        else
+            forget(key);
+        QMutexLocker lock(&backendMutex());
+        forThisRunOnly = kept && inPlaceOfKeyring();
+    }
+    if (forThisRunOnly)
+        tellKeptForThisRunOnly();
     return kept;
 }
 

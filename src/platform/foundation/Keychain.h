@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,9 +13,13 @@
 // The backend is chosen on first use: the Secret Service when one answers,
 // otherwise an in-memory store for this process (with one warning line).
 // A backend that refuses to store or delete (a locked or missing keyring
-// collection) is likewise replaced by memory for the rest of the process,
-// with one warning line: what the app stores is always read back, so a
-// sign-in does not undo itself because the keyring said no.
+// collection, a keyring not unlocked because its prompt cannot show) is
+// likewise replaced by memory for the rest of the process, with one warning
+// line that gives the keyring's reason: what the app stores is always read
+// back, so a sign-in does not undo itself because the keyring said no.
+// Either way, the first text stored in memory in place of the keyring is
+// told once per process to the handler of setKeptForThisRunOnlyHandler(),
+// so the person can learn that it will not outlive the run.
 // Tests install their own backend with setBackend().
 //
 // What has been read, stored or deleted is remembered in memory, so the
@@ -40,7 +45,15 @@ public:
     static void prefetch(const QStringList &keys);
 
     // Replaces the backend for the whole process; nullptr restores the
-    // automatic choice on next use.
+    // automatic choice on next use. A backend installed here keeps what it
+    // is given as far as the keychain knows; should it refuse, memory takes
+    // its place as above (and is told anew).
     static void setBackend(std::shared_ptr<KeychainBackend> backend);
+
+    // Called once per process (again after setBackend()), on the thread that
+    // stored, without the keychain's locks held, when a text is first kept
+    // in memory because no keyring answers or the keyring refused it. It
+    // may be called from any thread; nullptr removes it.
+    static void setKeptForThisRunOnlyHandler(std::function<void()> handler);
     [[nodiscard]] static std::shared_ptr<KeychainBackend> backend();
 };

@@ -93,7 +93,8 @@ bool SecretServiceKeychainBackend::report(GError *error, const char *what)
         return true;
     // The message names the operation only, never the value.
     const QString message = QString::fromUtf8(error->message);
-    qCDebug(lcSecretService) << what << "failed:" << message;
+    if (qstrcmp(what, "lookup") == 0)
+        qCDebug(lcSecretService) << what << "failed:" << message;
     libsecret().errorFree(error);
     QMutexLocker lock(&m_mutex);
     m_lastError = message;
@@ -138,9 +139,18 @@ bool SecretServiceKeychainBackend::set(const QString &key, const QString &value)
     const QByteArray label = QByteArrayLiteral("Zuvel: ") + k;
     if (!libsecret().isLoaded())
         return false;
-    libsecret().storeSync(schema(), m_collection.constData(), label.constData(), v.constData(), nullptr, &error,
-                          "application", kApplication, "key", k.constData(), nullptr);
-    return report(error, "store");
+    const gboolean stored = libsecret().storeSync(schema(), m_collection.constData(), label.constData(), v.constData(),
+                                                  nullptr, &error, "application", kApplication, "key", k.constData(),
+                                                  nullptr);
+    if (!report(error, "store"))
+        return false;
+    if (!stored) {
+        // Said no without saying why (a prompt dismissed, say).
+        QMutexLocker lock(&m_mutex);
+        m_lastError = QStringLiteral("the keyring did not keep it");
+        return false;
+    }
+    return true;
 }
 
 std::optional<QString> SecretServiceKeychainBackend::get(const QString &key)

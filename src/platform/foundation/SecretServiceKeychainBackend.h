@@ -8,8 +8,9 @@
 // The desktop keyring through libsecret (the freedesktop Secret Service).
 // Items carry the attributes application="zuvel" and key=<key>; new ones go
 // to the given collection (an alias or an object path), the default one
-// unless told otherwise. Failures are logged at debug level only: the
-// keychain says once what it does about them.
+// unless told otherwise. A store or delete that fails is not logged here:
+// the keychain says once what it does about it, with lastError(). A lookup
+// that fails is logged at debug level, as the keychain asks again.
 class SecretServiceKeychainBackend final : public KeychainBackend
 {
 public:

@@ -1,34 +1,39 @@
 #include "platform/http/CurlLibrary.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QList>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPointer>
-#include <QThreadPool>
 #include <QLoggingCategory>
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
 
 namespace {
 
-struct Waiting
+// Whether the library was opened (or found not to open), and whether a
+// thread is at it. Never freed: a session's worker that finishes alone may
+// outlive main().
+struct Opening
 {
-    QPointer<QObject> context;
-    std::function<void()> then;
+    enum class State { Untried, Opening, Settled };
+
+    std::mutex lock;
+    std::condition_variable settled;
+    State state = State::Untried;
+    // Written once, under the lock, before the state is Settled.
+    CurlLibrary library;
+    bool toldLate = false;
 };
 
-// Under the lock: whether the worker has opened the library (or found it
-// cannot be), whether it is at it, and who waits for it.
-QMutex g_waitingLock;
-bool g_settled = false;
-bool g_loading = false;
-QList<Waiting> g_waiting;
+Opening &opening()
+{
+    static auto *const state = new Opening;
+    return *state;
+}
 
 QString &fileName()
 {
@@ -78,52 +83,53 @@ CurlLibrary open()
     return curl;
 }
 
-// On a thread of the global pool, which the application waits for as it goes.
-void settle()
+// Under the state's lock: the library, once settled.
+const CurlLibrary *settledLibrary(const Opening &state)
 {
-    static_cast<void>(CurlLibrary::load());
-    QList<Waiting> waiting;
-    {
-        QMutexLocker locker(&g_waitingLock);
-        g_settled = true;
-        waiting = std::exchange(g_waiting, {});
-    }
-    // Each context is looked at on the interface thread, where it lives.
-    for (const Waiting &waiter : std::as_const(waiting)) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [waiter] {
-                if (waiter.context)
-                    waiter.then();
-            },
-            Qt::QueuedConnection);
-    }
+    if (state.state != Opening::State::Settled)
+        return nullptr;
+    return state.library.multi_cleanup ? &state.library : nullptr;
+}
+
+// Under the state's lock: waits until another thread has settled it, or
+// deadline; said once when it comes to nothing.
+const CurlLibrary *waitForIt(Opening &state, std::unique_lock<std::mutex> &locker, QDeadlineTimer deadline)
+{
+    const auto settled = [&state] { return state.state == Opening::State::Settled; };
+    if (deadline.isForever())
+        state.settled.wait(locker, settled);
+    else
+        state.settled.wait_until(locker, deadline.deadline<std::chrono::steady_clock>(), settled);
+    if (state.state == Opening::State::Opening && !std::exchange(state.toldLate, true))
+        qCWarning(lcHttp) << "libcurl was not opened in time; what goes through it meanwhile fails";
+    return settledLibrary(state);
 }
 
 } // namespace
 
 const CurlLibrary *CurlLibrary::load()
 {
-    // Once per process, whichever thread comes first; curl_global_init()
-    // is run before any other thread could use the library.
-    static const CurlLibrary library = open();
-    return library.multi_cleanup ? &library : nullptr;
-}
-
-void CurlLibrary::whenLoaded(QObject *context, std::function<void()> then)
-{
-    {
-        QMutexLocker locker(&g_waitingLock);
-        if (!g_settled) {
-            g_waiting.append({QPointer<QObject>(context), std::move(then)});
-            if (!std::exchange(g_loading, true))
-                QThreadPool::globalInstance()->start(&settle);
-            return;
-        }
+    Opening &state = opening();
+    std::unique_lock locker(state.lock);
+    if (state.state == Opening::State::Untried) {
+        state.state = Opening::State::Opening;
+        locker.unlock();
+        // curl_global_init() runs before any thread can use the library.
+        const CurlLibrary library = open();
+        locker.lock();
+        state.library = library;
+        state.state = Opening::State::Settled;
+        state.settled.notify_all();
     }
-    then();
+    return waitForIt(state, locker, QDeadlineTimer(openingBoundMs));
 }
 
+const CurlLibrary *CurlLibrary::opened(QDeadlineTimer deadline)
+{
+    Opening &state = opening();
+    std::unique_lock locker(state.lock);
+    return waitForIt(state, locker, deadline);
+}
 
 void CurlLibrary::setFileNameForTesting(const QString &name)
 {

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include <QDeadlineTimer>
 #include <QString>
-
-#include <functional>
 
 #include <curl/curl.h>
 
@@ -15,6 +13,11 @@
 // libraries it brings (its TLS, SSH, LDAP, RTMP and IDN libraries, 19 in
 // all) were loaded and set up before main on every start, whether or not a
 // change was ever sent.
+//
+// A session's worker opens it (CurlSession), never the thread that made the
+// session: what that costs (libcurl and its 19 libraries loaded and set up,
+// some 15 ms) is not spent on the interface thread. Kept open for the
+// process.
 struct CurlLibrary
 {
     decltype(&curl_global_init) global_init = nullptr;
@@ -34,17 +37,22 @@ struct CurlLibrary
     decltype(&curl_multi_info_read) multi_info_read = nullptr;
     decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
 
-    // The library, opened and set up on the first call (later calls are
-    // free; a call while whenLoaded() opens it waits for it); nullptr when
-    // it cannot be opened here or lacks a function, which the log says
-    // once. Kept open for the process.
+    // How long a thread waits for another to open the library: its files
+    // read and set up, some 15 ms where they are cached, more from a slow
+    // disk or on a busy machine. Past it the library counts as not there
+    // for the one that waited, and the log says so.
+    static constexpr int openingBoundMs = 5000;
+
+    // Opens the library on the calling thread, once per process, unless
+    // another thread is at it (then waits for it, openingBoundMs at most);
+    // later calls are free. nullptr when it cannot be opened here or lacks
+    // a function, which the log says once.
     [[nodiscard]] static const CurlLibrary *load();
-    // Opens the library on a worker thread, once, so that what that costs
-    // (libcurl and its 19 libraries loaded and set up: some 15 ms) is not
-    // spent on the interface thread; then calls then on the interface
-    // thread, where context lives, unless context has gone by then. At once
-    // when the library is open already, or known not to open.
-    static void whenLoaded(QObject *context, std::function<void()> then);
+    // The library once a thread has opened it; waits for an open that is
+    // under way or about to be (a session's worker just started) until
+    // deadline. Never opens it itself. nullptr when it cannot be opened,
+    // or was not by then.
+    [[nodiscard]] static const CurlLibrary *opened(QDeadlineTimer deadline);
 
     // Tests only, before the first load(): the file to open instead.
     static void setFileNameForTesting(const QString &fileName);

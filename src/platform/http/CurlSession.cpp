@@ -3,25 +3,48 @@
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/HttpIdentity.h"
 
+#include <QDeadlineTimer>
 #include <QList>
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+Q_DECLARE_LOGGING_CATEGORY(lcHttp)
+
+namespace {
+
+// For what is done with a handle: the library that made it is open.
+const CurlLibrary &openLibrary()
+{
+    return *CurlLibrary::opened(QDeadlineTimer(0));
+}
+
+} // namespace
+
+// What a session and its worker share: the session, until it goes. The
+// worker calls on it only under the lock and while it is there; going, the
+// session takes itself out under the lock, so that nothing is posted to it
+// after.
+struct CurlSession::Line
+{
+    QMutex lock;
+    CurlSession *session = nullptr;
+};
 
 // The session's side on its thread: the multi handle, its sockets' watches
 // and its timer, and the transfers in it. Made on the session's thread and
 // moved to the worker before it starts; everything else it does, it does
-// there.
+// there, and it owns all it touches, so that it may outlive its session.
 class CurlSession::Worker final : public QObject
 {
 public:
-    Worker(CurlSession *session, const CurlLibrary &curl)
-        : m_session(session)
-        , m_curl(curl)
+    explicit Worker(std::shared_ptr<Line> line)
+        : m_line(std::move(line))
         , m_timer(new QTimer(this))
     {
         m_timer->setSingleShot(true);
@@ -29,28 +52,53 @@ public:
         connect(m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     }
 
+    // First of all: the library opened (here, once per process) and the
+    // multi handle made. Without them every transfer fails as it comes.
     void open()
     {
-        m_multi = m_curl.multi_init();
-        m_curl.multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Worker::socketChanged);
-        m_curl.multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        m_curl.multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Worker::timerChanged);
-        m_curl.multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        m_curl = CurlLibrary::load();
+        if (!m_curl)
+            return;
+        m_multi = m_curl->multi_init();
+        if (!m_multi)
+            return;
+        m_curl->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Worker::socketChanged);
+        m_curl->multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        m_curl->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Worker::timerChanged);
+        m_curl->multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     }
 
     void add(const std::shared_ptr<Transfer> &transfer)
     {
         transfer->m_worker = this;
-        m_transfers.insert(transfer->m_easy, transfer);
-        m_curl.multi_add_handle(m_multi, transfer->m_easy);
+        if (m_multi && !transfer->m_easy) {
+            if (CURL *easy = m_curl->easy_init()) {
+                transfer->m_easy = easy;
+                transfer->m_fields = transfer->setUp(*m_curl, easy);
+            }
+        }
+        if (m_multi && transfer->m_easy) {
+            // Removed while its name is looked up, the transfer leaves the
+            // lookup to curl's resolver thread instead of joining it: the
+            // worker, and every other transfer on it, would wait out the
+            // resolver's time-out.
+            m_curl->easy_setopt(transfer->m_easy, CURLOPT_QUICK_EXIT, 1L);
+            m_transfers.insert(transfer->m_easy, transfer);
+            if (m_curl->multi_add_handle(m_multi, transfer->m_easy) == CURLM_OK)
+                return;
+            m_transfers.remove(transfer->m_easy);
+        }
+        // Nothing goes: libcurl could not be opened, or took no handle.
+        finish(transfer, CURLE_FAILED_INIT);
+        tell();
     }
 
     void remove(const std::shared_ptr<Transfer> &transfer)
     {
         if (!transfer->m_easy || !m_transfers.remove(transfer->m_easy))
             return;
-        m_curl.multi_remove_handle(m_multi, transfer->m_easy);
-        transfer->release(m_curl);
+        m_curl->multi_remove_handle(m_multi, transfer->m_easy);
+        transfer->release(*m_curl);
     }
 
     void resume(const std::shared_ptr<Transfer> &transfer)
@@ -58,30 +106,30 @@ public:
         if (!transfer->m_easy || !m_transfers.contains(transfer->m_easy))
             return;
         // What curl kept of a write refused is handed over in this call.
-        m_curl.easy_pause(transfer->m_easy, CURLPAUSE_CONT);
+        m_curl->easy_pause(transfer->m_easy, CURLPAUSE_CONT);
         collect();
         tell();
     }
 
-    // Every transfer removed and cleaned up, the multi handle too (its
-    // connections closed); then the thread ends.
+    // After the event loop: every transfer removed and cleaned up, the
+    // multi handle too (its connections closed).
     void close()
     {
-        for (auto it = m_transfers.cbegin(); it != m_transfers.cend(); ++it) {
-            m_curl.multi_remove_handle(m_multi, it.key());
-            it.value()->release(m_curl);
+        if (m_multi) {
+            for (auto it = m_transfers.cbegin(); it != m_transfers.cend(); ++it) {
+                m_curl->multi_remove_handle(m_multi, it.key());
+                it.value()->release(*m_curl);
+            }
+            m_transfers.clear();
+            m_curl->multi_cleanup(std::exchange(m_multi, nullptr));
         }
-        m_transfers.clear();
         m_dirty.clear();
-        m_curl.multi_cleanup(m_multi);
-        m_multi = nullptr;
         m_timer->stop();
         for (const Watch &watch : std::as_const(m_watches)) {
             delete watch.read;
             delete watch.write;
         }
         m_watches.clear();
-        thread()->quit();
     }
 
     // In one of curl's callbacks: transfer handed something over. Curl may
@@ -150,7 +198,7 @@ private:
         if (!m_multi)
             return;
         int running = 0;
-        m_curl.multi_socket_action(m_multi, socket, events, &running);
+        m_curl->multi_socket_action(m_multi, socket, events, &running);
         collect();
         tell();
     }
@@ -160,7 +208,7 @@ private:
     void collect()
     {
         int left = 0;
-        while (CURLMsg *message = m_curl.multi_info_read(m_multi, &left)) {
+        while (CURLMsg *message = m_curl->multi_info_read(m_multi, &left)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
             CURL *easy = message->easy_handle;
@@ -168,44 +216,82 @@ private:
             const std::shared_ptr<Transfer> transfer = m_transfers.take(easy);
             if (!transfer)
                 continue;
-            m_curl.multi_remove_handle(m_multi, easy);
-            transfer->ending(m_curl, easy, result);
-            {
-                const QMutexLocker locker(&transfer->m_lock);
-                transfer->m_ended = true;
-                transfer->m_result = result;
-            }
-            transfer->release(m_curl);
-            if (!std::exchange(transfer->m_dirty, true))
-                m_dirty.append(transfer);
+            m_curl->multi_remove_handle(m_multi, easy);
+            transfer->ending(*m_curl, easy, result);
+            finish(transfer, result);
         }
     }
 
+    // transfer has ended with result: its handle cleaned up, its owner to
+    // be told.
+    void finish(const std::shared_ptr<Transfer> &transfer, CURLcode result)
+    {
+        {
+            const QMutexLocker locker(&transfer->m_lock);
+            transfer->m_ended = true;
+            transfer->m_result = result;
+        }
+        if (m_curl)
+            transfer->release(*m_curl);
+        if (!std::exchange(transfer->m_dirty, true))
+            m_dirty.append(transfer);
+    }
+
     // The owners of transfers that handed something over hear of it, each
-    // once, unless a call to it is on its way already.
+    // once, unless a call to it is on its way already, while their session
+    // is there.
     void tell()
     {
-        for (const std::shared_ptr<Transfer> &transfer : std::as_const(m_dirty)) {
+        const QList<std::shared_ptr<Transfer>> dirty = std::exchange(m_dirty, {});
+        if (dirty.isEmpty())
+            return;
+        const QMutexLocker line(&m_line->lock);
+        CurlSession *session = m_line->session;
+        for (const std::shared_ptr<Transfer> &transfer : dirty) {
             transfer->m_dirty = false;
+            if (!session)
+                continue;
             {
                 const QMutexLocker locker(&transfer->m_lock);
                 if (std::exchange(transfer->m_calling, true))
                     continue;
             }
-            // The session outlives the worker: it waits for it as it goes.
+            // Gone before it comes, the session takes the call with it.
             QMetaObject::invokeMethod(
-                m_session, [session = m_session, transfer] { session->hear(transfer); }, Qt::QueuedConnection);
+                session, [session, transfer] { session->hear(transfer); }, Qt::QueuedConnection);
         }
-        m_dirty.clear();
     }
 
-    CurlSession *m_session;
-    const CurlLibrary &m_curl;
+    const std::shared_ptr<Line> m_line;
+    const CurlLibrary *m_curl = nullptr;
     CURLM *m_multi = nullptr;
     QTimer *m_timer;
     QHash<curl_socket_t, Watch> m_watches;
     QHash<CURL *, std::shared_ptr<Transfer>> m_transfers;
     QList<std::shared_ptr<Transfer>> m_dirty;
+};
+
+// The worker's thread: its loop runs until the session stops it, directly;
+// then the worker closes and goes, with whatever was still asked of it.
+class CurlSession::Thread final : public QThread
+{
+public:
+    explicit Thread(Worker *worker)
+        : m_worker(worker)
+    {
+    }
+
+protected:
+    void run() override
+    {
+        m_worker->open();
+        exec();
+        m_worker->close();
+        delete m_worker;
+    }
+
+private:
+    Worker *const m_worker;
 };
 
 CurlSession::Transfer::Transfer(CURL *easy, curl_slist *fields)
@@ -216,9 +302,15 @@ CurlSession::Transfer::Transfer(CURL *easy, curl_slist *fields)
 
 CurlSession::Transfer::~Transfer()
 {
-    // Never added (once added, the worker cleaned it up).
+    // Made by its owner and never added (once added, the worker cleaned
+    // it up).
     if (m_easy || m_fields)
-        release(*CurlLibrary::load());
+        release(openLibrary());
+}
+
+curl_slist *CurlSession::Transfer::setUp(const CurlLibrary &, CURL *)
+{
+    return nullptr;
 }
 
 void CurlSession::Transfer::handedOver()
@@ -240,27 +332,43 @@ void CurlSession::Transfer::release(const CurlLibrary &curl)
 
 CurlSession::CurlSession(QObject *parent)
     : QObject(parent)
-    , m_curl(CurlLibrary::load())
+    , m_line(std::make_shared<Line>())
 {
-    if (!m_curl)
-        return;
-    m_worker = new Worker(this, *m_curl);
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    QMetaObject::invokeMethod(m_worker, &Worker::open, Qt::QueuedConnection);
-    m_thread.setObjectName(QStringLiteral("libcurl"));
-    m_thread.start();
+    m_line->session = this;
+    m_worker = new Worker(m_line);
+    auto *thread = new Thread(m_worker);
+    m_worker->moveToThread(thread);
+    thread->setObjectName(QStringLiteral("libcurl"));
+    // Freed here once it has finished, when the session did not wait that
+    // long.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    thread->start();
 }
 
 CurlSession::~CurlSession()
 {
-    if (!m_worker)
-        return;
     m_heard.clear();
-    // After whatever was asked of it before; what it is in the middle of
-    // (a socket event) ends first.
-    QMetaObject::invokeMethod(m_worker, &Worker::close, Qt::QueuedConnection);
-    m_thread.wait();
+    {
+        const QMutexLocker locker(&m_line->lock);
+        m_line->session = nullptr;
+    }
+    if (!m_thread)
+        return;
+    // Not an event: while the application object is being destroyed, none
+    // is delivered.
+    m_thread->quit();
+    if (m_thread->wait(QDeadlineTimer(endingBoundMs))) {
+        delete m_thread.data();
+        return;
+    }
+    qCWarning(lcHttp) << "a libcurl session's worker was still busy" << endingBoundMs
+                      << "ms after the session went; it ends alone";
+}
+
+const CurlLibrary *CurlSession::library() const
+{
+    return CurlLibrary::opened(QDeadlineTimer(CurlLibrary::openingBoundMs));
 }
 
 void CurlSession::add(const std::shared_ptr<Transfer> &transfer, std::function<void()> heard)
@@ -299,15 +407,15 @@ void CurlSession::hear(const std::shared_ptr<Transfer> &transfer)
     heard();
 }
 
+QNetworkProxy CurlSession::proxyFor(const QUrl &url, const QNetworkProxy &chosen)
+{
+    return chosen.type() != QNetworkProxy::DefaultProxy ? chosen : HttpIdentity::proxyFor(url);
+}
+
 bool CurlSession::useProxy(CURL *easy, const QUrl &url, const QNetworkProxy &chosen)
 {
-    // Loaded: easy is its.
-    const CurlLibrary &curl = *CurlLibrary::load();
-    QNetworkProxy proxy = chosen;
-    if (proxy.type() == QNetworkProxy::DefaultProxy) {
-        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-        proxy = proxies.value(0, QNetworkProxy::applicationProxy());
-    }
+    const CurlLibrary &curl = openLibrary();
+    const QNetworkProxy proxy = proxyFor(url, chosen);
     const QByteArray hostAndPort = QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
     QByteArray address;
     switch (proxy.type()) {
@@ -340,6 +448,6 @@ void CurlSession::trust(CURL *easy, const QSslConfiguration &configuration)
         added += certificate.toPem();
     if (!added.isEmpty()) {
         curl_blob blob{added.data(), size_t(added.size()), CURL_BLOB_COPY};
-        CurlLibrary::load()->easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        openLibrary().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
 }

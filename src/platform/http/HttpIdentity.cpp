@@ -32,6 +32,7 @@ struct Bypass
 
 struct Settings
 {
+    HttpIdentity::ProxySettings given;
     std::optional<QNetworkProxy> http;
     std::optional<QNetworkProxy> https;
     QList<Bypass> bypasses;
@@ -43,6 +44,7 @@ Settings g_settings;
 // A proxy address as curl and browsers take it: "host:port" is an HTTP
 // proxy; a scheme says otherwise. The port is the scheme's own when none is
 // given (80 for http, as browsers do; 1080 for SOCKS).
+// name: the setting's, for the warning; nullptr says nothing.
 std::optional<QNetworkProxy> readProxy(const QString &text, const char *name)
 {
     const QString value = text.trimmed();
@@ -61,7 +63,8 @@ std::optional<QNetworkProxy> readProxy(const QString &text, const char *name)
     if (!url.isValid() || url.host().isEmpty() || proxy.type() == QNetworkProxy::DefaultProxy
         || (!url.path().isEmpty() && url.path() != u"/")) {
         // Not its value: it may carry a password.
-        qCWarning(lcHttp) << "the proxy setting" << name << "cannot be used; going without it";
+        if (name)
+            qCWarning(lcHttp) << "the proxy setting" << name << "cannot be used; going without it";
         return std::nullopt;
     }
     proxy.setHostName(url.host());
@@ -133,6 +136,33 @@ QList<Bypass> readBypasses(const QString &text)
     return bypasses;
 }
 
+// An IPv4 address is in a subnet in either of its forms, as browsers take
+// it: 10.1.2.3 and ::ffff:10.1.2.3 in 10.0.0.0/8 and in ::ffff:10.0.0.0/104.
+bool inSubnet(const QHostAddress &address, const QPair<QHostAddress, int> &subnet)
+{
+    if (address.isInSubnet(subnet))
+        return true;
+    bool ipv4 = false;
+    const quint32 value = address.toIPv4Address(&ipv4);
+    if (!ipv4)
+        return false;
+    return address.protocol() == QAbstractSocket::IPv4Protocol
+               ? QHostAddress(QHostAddress(value).toIPv6Address()).isInSubnet(subnet)
+               : QHostAddress(value).isInSubnet(subnet);
+}
+
+// The other form of an IPv4 subnet (see inSubnet()), or nothing.
+std::optional<QPair<QHostAddress, int>> otherForm(const QPair<QHostAddress, int> &subnet)
+{
+    bool ipv4 = false;
+    const quint32 value = subnet.first.toIPv4Address(&ipv4);
+    if (subnet.first.protocol() == QAbstractSocket::IPv4Protocol)
+        return qMakePair(QHostAddress(QHostAddress(value).toIPv6Address()), subnet.second + 96);
+    if (ipv4 && subnet.second >= 96)
+        return qMakePair(QHostAddress(value), subnet.second - 96);
+    return std::nullopt;
+}
+
 bool bypassed(const QList<Bypass> &bypasses, const QString &host, int port)
 {
     const QHostAddress address(host);
@@ -151,7 +181,7 @@ bool bypassed(const QList<Bypass> &bypasses, const QString &host, int port)
                 return true;
             break;
         case Bypass::Kind::Subnet:
-            if (!address.isNull() && address.isInSubnet(bypass.subnet))
+            if (!address.isNull() && inSubnet(address, bypass.subnet))
                 return true;
             break;
         }
@@ -159,8 +189,9 @@ bool bypassed(const QList<Bypass> &bypasses, const QString &host, int port)
     return false;
 }
 
-// Qt's sockets and network access managers ask here for the proxy of each
-// request that names none of its own.
+// Qt's network access managers ask here for the proxy of each request that
+// names none of its own; so does Qt's application-wide configuration until
+// the web engine starts (letWebEngineTakeItsSwitches()).
 class IdentityProxyFactory final : public QNetworkProxyFactory
 {
 public:
@@ -168,15 +199,34 @@ public:
     {
         if (query.queryType() == QNetworkProxyQuery::UrlRequest)
             return {HttpIdentity::proxyFor(query.url())};
-        // Asked with nothing (QNetworkProxy::applicationProxy()): the web
-        // engine, for its pages.
-        if (query.peerHostName().isEmpty() && query.url().isEmpty())
-            return {HttpIdentity::pagesProxy()};
         // The settings name proxies of HTTP requests; a plain socket of the
         // app (or a test's) goes directly.
         return {QNetworkProxy(QNetworkProxy::NoProxy)};
     }
 };
+
+// Once Qt's application-wide configuration has been handed to the system's,
+// it never comes back to the factory.
+bool g_systemTakesOver = false;
+
+// A proxy as Chromium's "--proxy-server" names it: "host:port" for an HTTP
+// one, "socks5://host:port" for SOCKS.
+QString chromiumProxy(const QNetworkProxy &proxy)
+{
+    QString host = QUrl::toAce(proxy.hostName()).isEmpty() ? proxy.hostName()
+                                                           : QString::fromLatin1(QUrl::toAce(proxy.hostName()));
+    if (QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol)
+        host = u'[' + host + u']';
+    const QString address = host + u':' + QString::number(proxy.port());
+    return proxy.type() == QNetworkProxy::Socks5Proxy ? QStringLiteral("socks5://") + address : address;
+}
+
+// An address as Chromium's bypass rules write an IP literal.
+QString chromiumAddress(const QHostAddress &address)
+{
+    const QString text = address.toString();
+    return address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + text + u']' : text;
+}
 
 } // namespace
 
@@ -196,6 +246,7 @@ HttpIdentity::ProxySettings HttpIdentity::ProxySettings::fromEnvironment(const Q
 void HttpIdentity::setProxySettings(const ProxySettings &settings)
 {
     Settings read;
+    read.given = settings;
     read.http = readProxy(settings.http, "http_proxy");
     read.https = readProxy(settings.https, "https_proxy");
     read.bypasses = readBypasses(settings.noProxy);
@@ -204,8 +255,26 @@ void HttpIdentity::setProxySettings(const ProxySettings &settings)
         g_settings = std::move(read);
     }
     static bool installed = false;
-    if (!std::exchange(installed, true))
+    if (!std::exchange(installed, true) && !g_systemTakesOver)
         QNetworkProxyFactory::setApplicationProxyFactory(new IdentityProxyFactory);
+}
+
+QNetworkProxyFactory *HttpIdentity::proxyFactory()
+{
+    return new IdentityProxyFactory;
+}
+
+HttpIdentity::ProxySettings HttpIdentity::proxySettings()
+{
+    const QMutexLocker locker(&g_lock);
+    return g_settings.given;
+}
+
+QNetworkProxy HttpIdentity::schemeProxy(bool secure)
+{
+    const QMutexLocker locker(&g_lock);
+    const std::optional<QNetworkProxy> &proxy = secure ? g_settings.https : g_settings.http;
+    return proxy.value_or(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
 QNetworkProxy HttpIdentity::proxyFor(const QUrl &url)
@@ -273,16 +342,73 @@ void HttpIdentity::identify(QNetworkRequest &request)
         request.setRawHeader(name, value);
 }
 
-QNetworkProxy HttpIdentity::pagesProxy()
+QStringList HttpIdentity::webEngineSwitches(const ProxySettings &settings)
 {
-    const QMutexLocker locker(&g_lock);
-    const bool everythingDirect = std::any_of(g_settings.bypasses.cbegin(), g_settings.bypasses.cend(),
-                                              [](const Bypass &bypass) { return bypass.kind == Bypass::Kind::Everything; });
-    if (everythingDirect)
-        return QNetworkProxy(QNetworkProxy::NoProxy);
-    if (g_settings.https)
-        return *g_settings.https;
-    if (g_settings.http)
-        return *g_settings.http;
-    return QNetworkProxy(QNetworkProxy::NoProxy);
+    // Read as proxyFor() reads them; what cannot be used was said when
+    // they were set.
+    const QList<Bypass> bypasses = readBypasses(settings.noProxy);
+    const bool everythingDirect = std::any_of(bypasses.cbegin(), bypasses.cend(), [](const Bypass &bypass) {
+        return bypass.kind == Bypass::Kind::Everything;
+    });
+    QStringList schemes;
+    const std::pair<const char *, const QString *> given[] = {{"http", &settings.http}, {"https", &settings.https}};
+    for (const auto &[scheme, text] : given) {
+        if (const std::optional<QNetworkProxy> proxy = readProxy(*text, nullptr))
+            schemes.append(QLatin1String(scheme) + u'=' + chromiumProxy(*proxy));
+    }
+    if (schemes.isEmpty() || everythingDirect)
+        return {QStringLiteral("--no-proxy-server")};
+    return {QStringLiteral("--proxy-server=") + schemes.join(u';'), QStringLiteral("--proxy-bypass-list=") + pagesBypassList(settings.noProxy)};
+}
+
+QString HttpIdentity::pagesBypassList(const QString &noProxy)
+{
+    QStringList rules{QStringLiteral("<-loopback>")};
+    // isLoopback()'s hosts.
+    for (const char *name : {"localhost", "*.localhost"})
+        rules << QLatin1String(name) << QLatin1String(name) + u'.';
+    rules << QStringLiteral("127.0.0.0/8") << QStringLiteral("::1/128");
+
+    for (const Bypass &bypass : readBypasses(noProxy)) {
+        const QString port = bypass.port >= 0 ? u':' + QString::number(bypass.port) : QString();
+        switch (bypass.kind) {
+        case Bypass::Kind::Everything:
+            rules << QStringLiteral("*");
+            break;
+        case Bypass::Kind::Name: {
+            if (bypass.name.contains(u'*') || bypass.name.contains(u'?'))
+                break;
+            const QByteArray ace = QUrl::toAce(bypass.name);
+            if (ace.isEmpty())
+                break;
+            const QString name = QString::fromLatin1(ace);
+            const QString under = QStringLiteral("*.") + name;
+            rules << name + port << under + port << name + u'.' + port << under + u'.' + port;
+            break;
+        }
+        case Bypass::Kind::Address: {
+            rules << chromiumAddress(bypass.address) + port;
+            // The other form of an IPv4 address.
+            bool mapped = false;
+            const quint32 ipv4 = bypass.address.toIPv4Address(&mapped);
+            if (mapped && bypass.address.protocol() == QAbstractSocket::IPv4Protocol)
+                rules << chromiumAddress(QHostAddress(QHostAddress(ipv4).toIPv6Address())) + port;
+            else if (mapped)
+                rules << chromiumAddress(QHostAddress(ipv4)) + port;
+            break;
+        }
+        case Bypass::Kind::Subnet:
+            rules << bypass.subnet.first.toString() + u'/' + QString::number(bypass.subnet.second);
+            if (const auto other = otherForm(bypass.subnet))
+                rules << other->first.toString() + u'/' + QString::number(other->second);
+            break;
+        }
+    }
+    return rules.join(u',');
+}
+
+void HttpIdentity::letWebEngineTakeItsSwitches()
+{
+    g_systemTakesOver = true;
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
 }

@@ -5,7 +5,9 @@
 #include <QNetworkProxy>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
+class QNetworkProxyFactory;
 class QNetworkRequest;
 class QProcessEnvironment;
 class QUrl;
@@ -28,11 +30,14 @@ class QUrl;
 //   tunnel (CONNECT); an http one is handed to it whole, never tunnelled, as
 //   an office proxy that lets CONNECT reach port 443 alone expects. A
 //   loopback host (localhost, *.localhost, 127.0.0.0/8, ::1) is always
-//   reached directly, as browsers do, whatever the settings say. The web
-//   engine's pages take one proxy for all (pagesProxy()).
+//   reached directly, as browsers do, whatever the settings say. Each stack
+//   asks here for every request (Qt's managers through proxyFactory()), never
+//   Qt's application-wide configuration. The web engine's pages follow the
+//   same rules, handed to the engine as it starts (webEngineSwitches()).
 // - The same trusted authorities: the system's, and those the
 //   application's default TLS configuration adds (QSslConfiguration); the
-//   libcurl side is handed them (CurlSession::trust).
+//   libcurl side is handed them (CurlSession::trust), the web engine's pages
+//   take them as they meet them (EnginePage).
 //
 // Nothing here reads the environment: the shell hands it the environment's
 // settings once at start (ProxySettings::fromEnvironment), tests set their
@@ -74,14 +79,47 @@ public:
     // Sets headerFields() on request, replacing what it had of them.
     static void identify(QNetworkRequest &request);
 
-    // The one proxy of the web engine's pages. Qt WebEngine 6.4 takes the
-    // application's proxy (QNetworkProxy::applicationProxy(), which asks the
-    // factory with an empty query) for every page and reaches loopback and
-    // hosts without a dot directly; it takes no proxy per scheme and no
-    // no_proxy of the command line unless Qt's system configuration is on
-    // (which would read the environment below the shell, with libproxy's own
-    // rules). So pages go through https_proxy (http_proxy when it is all
-    // that is set), a tunnel for https alone, whatever no_proxy says unless
-    // it says "*".
-    [[nodiscard]] static QNetworkProxy pagesProxy();
+    // A factory that answers as proxyFor(), for a network access manager
+    // (QNetworkAccessManager::setProxyFactory, which takes it).
+    [[nodiscard]] static QNetworkProxyFactory *proxyFactory();
+    // The settings in force, as they were given.
+    [[nodiscard]] static ProxySettings proxySettings();
+    // The proxy of every http (secure false) or https address that no_proxy
+    // does not name; NoProxy when there is none.
+    [[nodiscard]] static QNetworkProxy schemeProxy(bool secure);
+
+    // The web engine's proxy, as the Chromium switches it is started with:
+    // "--proxy-server" with settings' proxies per scheme ("http=host:port;
+    // https=socks5://host:port") and "--proxy-bypass-list" with no_proxy in
+    // the engine's grammar (pagesBypassList()); "--no-proxy-server" when
+    // neither scheme has a proxy or no_proxy is "*". A proxy's name and
+    // password cannot be said there: the engine asks for them when the
+    // proxy does (EnginePage answers).
+    [[nodiscard]] static QStringList webEngineSwitches(const ProxySettings &settings);
+    // no_proxy in Chromium's "--proxy-bypass-list" grammar, so that a page's
+    // request goes directly exactly when proxyFor() says so:
+    // - First "<-loopback>", which drops Chromium's own implicit rules (it
+    //   would also reach link-local addresses directly), then the loopback
+    //   hosts above, each as a rule.
+    // - A name stands for itself and the hosts under it (Chromium's "name"
+    //   matches that host alone): "name" and "*.name", and both again with a
+    //   trailing dot, which Chromium keeps in a host and proxyFor() drops;
+    //   all with the entry's ":port". Outside ASCII, in its ACE form.
+    // - An address is Chromium's IP literal (IPv6 in brackets), with its
+    //   ":port"; a subnet is a CIDR block. An IPv4 one is given in both its
+    //   forms (10.1.2.3 and ::ffff:10.1.2.3), as proxyFor() takes them as one.
+    // - "*" is "*".
+    // The grammars cannot agree on a name holding "*" or "?": proxyFor()
+    // takes the characters as they are (such a name matches no host), the
+    // engine as wildcards; it is left out. What proxyFor() cannot read (a
+    // port that is no number, a subnet without a prefix) is left out too.
+    [[nodiscard]] static QString pagesBypassList(const QString &noProxy);
+    // Turns Qt's application-wide proxy configuration over to the system's,
+    // for the rest of the process. Qt WebEngine 6.4 takes the proxy switches
+    // of its command line (webEngineSwitches()) only then, ahead of anything
+    // the system says; otherwise it takes the application's one proxy
+    // (QNetworkProxy::applicationProxy()) for every page, with no bypass
+    // list. The app's stacks never ask that configuration, so they go on as
+    // before. Once, before the engine starts.
+    static void letWebEngineTakeItsSwitches();
 };

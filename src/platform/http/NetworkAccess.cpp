@@ -98,6 +98,8 @@ QNetworkAccessManager *makeManager()
     auto *manager = new Manager(QCoreApplication::instance());
     // Each client object sets its own redirect policy per request.
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The app's proxy, never Qt's application-wide one (HttpIdentity).
+    manager->setProxyFactory(HttpIdentity::proxyFactory());
     return manager;
 }
 

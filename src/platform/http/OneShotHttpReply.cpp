@@ -11,6 +11,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QSslConfiguration>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,11 +43,25 @@ bool named(const QByteArray &name, const char *wanted)
 
 using Fields = QList<QPair<QByteArray, QByteArray>>;
 
-// Curl's callbacks are given this, on the session's worker; the reply reads
-// what they handed over on its own thread.
+// Made on the reply's thread from what the request is; the session's worker
+// makes its handle and sets it up, and curl's callbacks are given it, on
+// that worker. The reply reads what they handed over on its own thread.
 class OneShotHttpReply::Transfer final : public CurlSession::Transfer
 {
 public:
+    // What goes, read on the reply's thread (the manager's cookies and
+    // proxy are that thread's).
+    struct Request
+    {
+        QUrl url;
+        QByteArray address;  // the whole address as curl sends it
+        QByteArray verb;
+        QByteArray body;
+        QByteArrayList fields;  // "Name: value", or "Name;" for one without a value
+        QNetworkProxy proxy;  // as proxyFor() chose it
+        QSslConfiguration tls;  // for https
+    };
+
     struct Head
     {
         int status = 0;
@@ -54,9 +69,8 @@ public:
         Fields headers;
     };
 
-    Transfer(CURL *easy, curl_slist *fields, QByteArray body)
-        : CurlSession::Transfer(easy, fields)
-        , requestBody(std::move(body))
+    explicit Transfer(Request request)
+        : request(std::move(request))
     {
     }
 
@@ -64,14 +78,16 @@ public:
     static size_t bodyArrived(char *bytes, size_t size, size_t count, void *transfer);
     static int wentOut(CURL *easy, curl_infotype type, char *bytes, size_t size, void *transfer);
 
-    // The request's body, sent from here as long as curl may read it.
-    const QByteArray requestBody;
-    // What curl says of a failure; read once ended.
-    char error[CURL_ERROR_SIZE] = {};
-    // Set before the end, read once ended: the rule the answer broke, and
-    // what curl knows of the connection.
+    // Read on the worker alone while curl may read it: the body is sent
+    // from here.
+    const Request request;
+    // Set on the worker, read once ended: whether it went through a proxy;
+    // the rule the answer broke; what curl says of a failure and knows of
+    // the connection.
+    bool proxied = false;
     NetworkError refusal = NoError;
     QString refusalText;
+    QString failure;
     long systemError = 0;
     long proxyStatus = 0;
 
@@ -83,10 +99,13 @@ public:
     QByteArray body;
 
 protected:
-    void ending(const CurlLibrary &curl, CURL *easy, CURLcode) override
+    curl_slist *setUp(const CurlLibrary &curl, CURL *easy) override;
+
+    void ending(const CurlLibrary &curl, CURL *easy, CURLcode result) override
     {
         curl.easy_getinfo(easy, CURLINFO_OS_ERRNO, &systemError);
         curl.easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+        failure = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl.easy_strerror(result));
     }
 
 private:
@@ -94,13 +113,61 @@ private:
     [[nodiscard]] bool readStatusLine(const QByteArray &line);
     void refuse(NetworkError code, const QString &text);
 
-    // The worker's alone: the head being read.
+    // The worker's alone: what curl says of a failure, and the head being
+    // read.
+    char m_error[CURL_ERROR_SIZE] = {};
     int m_status = 0;  // 0 before its status line
     QByteArray m_reason;
     Fields m_headers;
     qint64 m_headSize = 0;
     bool m_final = false;
 };
+
+curl_slist *OneShotHttpReply::Transfer::setUp(const CurlLibrary &curl, CURL *easy)
+{
+    curl.easy_setopt(easy, CURLOPT_URL, request.address.constData());
+    curl.easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // At most once: a connection of its own, closed after the answer.
+    curl.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // The bytes are the answer's own: nothing inflated.
+    curl.easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // Through a proxy as Qt's stack goes: handed whole when plain, in a
+    // tunnel for https, the tunnel's own head not told.
+    proxied = CurlSession::useProxy(easy, request.url, request.proxy);
+    curl.easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (request.url.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
+        CurlSession::trust(easy, request.tls);
+    curl_slist *fields = nullptr;
+    for (const QByteArray &field : request.fields)
+        fields = curl.slist_append(fields, field.constData());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
+
+    curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
+    if (request.verb == "HEAD") {
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (!request.body.isEmpty() || request.verb != "GET") {
+        // From memory, its length told; the body lives as long as the transfer.
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.constData());
+    }
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headArrived);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // What of the request the system took, as it takes it: curl tells it
+    // only to a debug function, and calls one only when verbose (see the
+    // header).
+    curl.easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::wentOut);
+    curl.easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    curl.easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    return fields;
+}
 
 size_t OneShotHttpReply::Transfer::headArrived(char *bytes, size_t size, size_t count, void *transfer)
 {
@@ -255,20 +322,7 @@ void OneShotHttpReply::start()
 {
     if (m_finished)
         return;
-    // libcurl is opened off the interface thread when the first request
-    // needs it.
-    if (!m_libraryAsked) {
-        m_libraryAsked = true;
-        CurlLibrary::whenLoaded(this, [this] { start(); });
-        return;
-    }
     m_session = sessionOf(m_manager ? static_cast<QObject *>(m_manager.data()) : this);
-    m_curl = m_session->library();
-    if (!m_curl) {
-        // Nothing left: the request is as one that could not connect.
-        end(UnknownNetworkError, QStringLiteral("libcurl could not be loaded"));
-        return;
-    }
     const QUrl address = url();
 
     // The target as Qt's stack writes it: path and query, escaped, its dot
@@ -280,67 +334,35 @@ void OneShotHttpReply::start()
         target.setPath(QStringLiteral("/"));
     else
         format |= QUrl::NormalizePathSegments;
-    const QByteArray whole = address.toEncoded(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
-                                               | QUrl::RemoveFragment | QUrl::FullyEncoded)
-                             + target.toEncoded(format);
-
-    CURL *easy = m_curl->easy_init();
-    m_curl->easy_setopt(easy, CURLOPT_URL, whole.constData());
-    m_curl->easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    m_curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    m_curl->easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    m_curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // At most once: a connection of its own, closed after the answer.
-    m_curl->easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    m_curl->easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    m_curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    // The bytes are the answer's own: nothing inflated.
-    m_curl->easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    // Through a proxy as Qt's stack goes: handed whole when plain, in a
-    // tunnel for https, the tunnel's own head not told.
-    m_proxied = CurlSession::useProxy(easy, address, m_manager ? m_manager->proxy() : QNetworkProxy());
-    m_curl->easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    Transfer::Request sent;
+    sent.url = address;
+    sent.address = address.toEncoded(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                     | QUrl::RemoveFragment | QUrl::FullyEncoded)
+                   + target.toEncoded(format);
+    sent.verb = m_verb;
+    sent.body = m_body;
+    sent.fields = requestFields();
+    sent.proxy = CurlSession::proxyFor(address, m_manager ? m_manager->proxy() : QNetworkProxy());
     if (address.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
-        CurlSession::trust(easy, request().sslConfiguration());
-    curl_slist *fields = requestFields();
-    m_curl->easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
-    const auto transfer = std::make_shared<Transfer>(easy, fields, m_body);
-
-    m_curl->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_verb.constData());
-    if (m_verb == "HEAD") {
-        m_curl->easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (!m_body.isEmpty() || m_verb != "GET") {
-        // From memory, its length told; the body lives as long as the transfer.
-        m_curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer->requestBody.size()));
-        m_curl->easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->requestBody.constData());
-    }
-    m_curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    m_curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headArrived);
-    m_curl->easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    m_curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
-    m_curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    // Curl tells each part of the request as it hands it to the system.
-    m_curl->easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::wentOut);
-    m_curl->easy_setopt(easy, CURLOPT_DEBUGDATA, transfer.get());
-    m_curl->easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+        sent.tls = request().sslConfiguration();
+    const auto transfer = std::make_shared<Transfer>(std::move(sent));
 
     const QPointer<OneShotHttpReply> alive(this);
     emit socketStartedConnecting();
-    // Aborted meanwhile, or gone: nothing leaves (the transfer cleans
-    // its handle up as it goes).
+    // Aborted meanwhile, or gone: nothing leaves.
     if (!alive || m_finished)
         return;
     m_transfer = transfer;
     m_session->add(transfer, [this] { heard(); });
 }
 
-curl_slist *OneShotHttpReply::requestFields() const
+QByteArrayList OneShotHttpReply::requestFields() const
 {
     // With the app's identity, whoever made the request.
     QNetworkRequest sent = request();
     HttpIdentity::identify(sent);
-    curl_slist *fields = nullptr;
-    const auto add = [this, &fields](const QByteArray &field) { fields = m_curl->slist_append(fields, field.constData()); };
+    QByteArrayList fields;
+    const auto add = [&fields](const QByteArray &field) { fields.append(field); };
     add("Host: " + url().authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1());
     bool hasConnection = false;
     bool hasCookie = false;
@@ -487,10 +509,10 @@ void OneShotHttpReply::transferDone(CURLcode result)
     // the connection are read here.
     const long systemError = m_transfer->systemError;
     const long proxyStatus = m_transfer->proxyStatus;
+    const bool proxied = m_transfer->proxied;
     const NetworkError refusal = m_transfer->refusal;
     const QString refusalText = m_transfer->refusalText;
-    const QString text = m_transfer->error[0] ? QString::fromUtf8(m_transfer->error)
-                                              : QString::fromUtf8(m_curl->easy_strerror(result));
+    const QString text = m_transfer->failure;
     release();
     if (refusal != NoError) {
         end(refusal, refusalText);
@@ -499,6 +521,11 @@ void OneShotHttpReply::transferDone(CURLcode result)
     if (result != CURLE_OK)
         qCDebug(lcHttp) << "one-shot transfer failed" << int(result);
     switch (result) {
+    case CURLE_FAILED_INIT:
+        // Nothing left (curl never had it, where libcurl could not be
+        // opened): the request is as one that could not connect.
+        end(UnknownNetworkError, text.isEmpty() ? QStringLiteral("libcurl could not be loaded") : text);
+        return;
     case CURLE_OK:
         if (m_told)
             end(NoError, QString());
@@ -512,7 +539,7 @@ void OneShotHttpReply::transferDone(CURLcode result)
         end(ProxyNotFoundError, text);
         return;
     case CURLE_COULDNT_CONNECT:
-        if (m_proxied)
+        if (proxied)
             end(ProxyConnectionRefusedError, text);
         else if (systemError == ECONNREFUSED)
             end(ConnectionRefusedError, text);
@@ -535,7 +562,7 @@ void OneShotHttpReply::transferDone(CURLcode result)
             end(ProtocolFailure, text);
         else if (proxyStatus == 407)
             end(ProxyAuthenticationRequiredError, text);
-        else if (m_proxied && proxyStatus && (proxyStatus < 200 || proxyStatus > 299))
+        else if (proxied && proxyStatus && (proxyStatus < 200 || proxyStatus > 299))
             end(UnknownProxyError, text);
         else
             end(RemoteHostClosedError, text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QNetworkReply>
 #include <QPointer>
 
@@ -9,7 +10,6 @@
 #include <memory>
 
 class CurlSession;
-struct CurlLibrary;
 class QNetworkAccessManager;
 
 // One HTTP/1.1 exchange on a connection of its own, for a request that must
@@ -22,14 +22,25 @@ class QNetworkAccessManager;
 // (metaDataChanged, the status attribute), whatever becomes of the body
 // after it, so a refusal cut short is still a refusal.
 //
-// Libcurl speaks the HTTP (on the manager's CurlSession, on its worker):
-// the connection, the request, the heads and their bounds, the body's
-// framing, TLS, the proxy; however a server frames its answer, the reply's
-// thread only hears of what came, once for all that came meanwhile. Curl
-// never sends the request twice: its connection is fresh and never reused,
-// nothing is retried, no redirect followed, no "Expect: 100-continue" sent
-// unless asked for. This reply tells what curl
+// Libcurl speaks the HTTP (on the manager's CurlSession, on its worker,
+// which also sets the transfer up from what the reply read of the request
+// on its own thread): the connection, the request, the heads and their
+// bounds, the body's framing, TLS, the proxy; however a server frames its
+// answer, the reply's thread only hears of what came, once for all that
+// came meanwhile. Curl never sends the request twice: its connection is
+// fresh and never reused, nothing is retried, no redirect followed, no
+// "Expect: 100-continue" sent unless asked for. This reply tells what curl
 // hands it as Qt's replies do.
+//
+// What of the request went (uploadProgress, requestSent, encrypted) is
+// what the system took, as it took it: curl tells that only to a debug
+// function (CURLOPT_DEBUGFUNCTION, its HEADER_OUT and DATA_OUT parts, each
+// called as a send returns), and calls one only when verbose
+// (CURLOPT_VERBOSE). No other callback tells it: a progress function is
+// called when curl sees fit, with the body's count alone; a read function,
+// before the bytes go. So the transfer is verbose, and the text curl
+// formats for its debug function besides (a line for each step of the
+// connection and of a TLS handshake) is dropped there.
 //
 // What it does as Qt's replies do: the request's raw headers, "Host" and
 // the cookies of the manager's jar; the answer's headers and cookies kept;
@@ -71,7 +82,7 @@ private:
     class Transfer;
 
     void start();
-    [[nodiscard]] curl_slist *requestFields() const;
+    [[nodiscard]] QByteArrayList requestFields() const;
     // Takes what the transfer handed over: what went, the head, the body,
     // the end, told in that order.
     void heard();
@@ -84,10 +95,7 @@ private:
     QByteArray m_verb;
     QByteArray m_body;
     QPointer<CurlSession> m_session;
-    bool m_libraryAsked = false;
-    const CurlLibrary *m_curl = nullptr;  // once started
     std::shared_ptr<Transfer> m_transfer;
-    bool m_proxied = false;
     qint64 m_bodyWent = 0;          // of the body, taken by the system
     bool m_requestSent = false;
     bool m_encrypted = false;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
@@ -57,6 +58,102 @@ MainButton *mainButtonOf(const QWidget *widget)
 {
     return dynamic_cast<MainButton *>(
         widget->findChild<QObject *>(QStringLiteral("keyboardMainButton"), Qt::FindDirectChildrenOnly));
+}
+
+// A search field's list of results, a child of the field; and the field
+// whose results a list holds, a child of the list.
+class SearchResults : public QObject
+{
+public:
+    SearchResults(QLineEdit *field, UITableView *list)
+        : QObject(field)
+        , list(list)
+    {
+        setObjectName(QStringLiteral("keyboardSearchResults"));
+    }
+    const QPointer<UITableView> list;
+};
+
+class SearchField : public QObject
+{
+public:
+    SearchField(UITableView *list, QLineEdit *field)
+        : QObject(list)
+        , field(field)
+    {
+        setObjectName(QStringLiteral("keyboardSearchField"));
+    }
+    const QPointer<QLineEdit> field;
+};
+
+SearchResults *searchResultsOf(const QWidget *field)
+{
+    return dynamic_cast<SearchResults *>(
+        field->findChild<QObject *>(QStringLiteral("keyboardSearchResults"), Qt::FindDirectChildrenOnly));
+}
+
+SearchField *searchFieldOf(const QWidget *list)
+{
+    return dynamic_cast<SearchField *>(
+        list->findChild<QObject *>(QStringLiteral("keyboardSearchField"), Qt::FindDirectChildrenOnly));
+}
+
+std::optional<IndexPath> firstRowOf(UITableView *list)
+{
+    for (int section = 0; section < list->numberOfSections(); ++section) {
+        if (list->numberOfRowsInSection(section) > 0)
+            return IndexPath{section, 0};
+    }
+    return std::nullopt;
+}
+
+// Down in a search field: its list of results takes the keyboard on its
+// first row, made current before the list takes the keyboard, so that a
+// screen reader hears the list once, as that row.
+bool enterSearchResults(QWidget *field)
+{
+    UITableView *list = KeyboardAccess::searchResults(field);
+    if (!list || !KeyboardAccess::canTakeFocus(list))
+        return false;
+    const std::optional<IndexPath> first = firstRowOf(list);
+    if (!first)
+        return false;
+    list->scrollToRowAt(*first);
+    list->setCurrentRow(first);
+    list->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+// Up on the first row of a list of results (or on none): back to the
+// field, where typing goes on (not Tab's reason, which would select the
+// whole text).
+bool leaveSearchResults(QWidget *receiver)
+{
+    auto *list = qobject_cast<UITableView *>(receiver);
+    const SearchField *link = list ? searchFieldOf(list) : nullptr;
+    QLineEdit *field = link ? link->field.data() : nullptr;
+    if (!field || !KeyboardAccess::canTakeFocus(field))
+        return false;
+    const std::optional<IndexPath> current = list->currentRow();
+    if (current && current != firstRowOf(list))
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+// Return in a search field with something typed: Down, then Return on the
+// row it reaches.
+bool pickFirstSearchResult(QWidget *receiver, const QKeyEvent *event)
+{
+    auto *field = qobject_cast<QLineEdit *>(receiver);
+    if (!field || field->text().isEmpty() || event->isAutoRepeat() || !enterSearchResults(field))
+        return false;
+    UITableView *list = KeyboardAccess::searchResults(field);
+    if (const std::optional<IndexPath> current = list->currentRow()) {
+        list->scrollToRowAt(*current);
+        list->tapRowAt(*current);
+    }
+    return true;
 }
 
 UIWindow *windowOf(QObject *object)
@@ -206,6 +303,10 @@ private:
         switch (event->key()) {
         case Qt::Key_Escape:
             return window->performEscape();
+        case Qt::Key_Down:
+            return enterSearchResults(receiver);
+        case Qt::Key_Up:
+            return leaveSearchResults(receiver);
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (auto *button = qobject_cast<QAbstractButton *>(receiver)) {
@@ -213,6 +314,8 @@ private:
                     button->click();
                 return true;
             }
+            if (pickFirstSearchResult(receiver, event))
+                return true;
             return window->performDefaultAction();
         default:
             return false;
@@ -360,6 +463,31 @@ QWidget *KeyboardAccess::mainButton(const QWidget *widget)
             break;
     }
     return nullptr;
+}
+
+void KeyboardAccess::setSearchResults(QLineEdit *field, UITableView *list)
+{
+    if (!field || !list)
+        return;
+    // Each of the two leads to the other alone.
+    if (SearchResults *old = searchResultsOf(field)) {
+        if (old->list)
+            delete searchFieldOf(old->list);
+        delete old;
+    }
+    if (SearchField *old = searchFieldOf(list)) {
+        if (old->field)
+            delete searchResultsOf(old->field);
+        delete old;
+    }
+    new SearchResults(field, list);
+    new SearchField(list, field);
+}
+
+UITableView *KeyboardAccess::searchResults(const QWidget *field)
+{
+    const SearchResults *link = field ? searchResultsOf(field) : nullptr;
+    return link ? link->list.data() : nullptr;
 }
 
 void KeyboardAccess::resignFocus(QWidget *widget)

@@ -5,7 +5,9 @@
 
 #include <functional>
 
+class QLineEdit;
 class QWidget;
+class UITableView;
 
 // The phone platform's full keyboard access, once for every screen:
 // - Tab and Shift-Tab go round the controls of the top layer in reading
@@ -17,6 +19,8 @@ class QWidget;
 //   whose accessibilityPerformEscape() answers does (an alert, an open side
 //   menu, a stack that can go back or close);
 // - Return presses the focused button, as Space does;
+// - a search field leads into its list of results and back, as a
+//   desktop's combo box or address bar does (setSearchResults below);
 // - a window-wide shortcut (F5) of a widget under another layer (an
 //   alert, an overlay, an open menu) does nothing: the top layer takes
 //   every key;
@@ -82,6 +86,17 @@ void setMainButton(QWidget *holder, QWidget *button);
 // clicks still pass it by), so that a screen reader hears what it is.
 void setHoldsKeyboard(QWidget *view);
 [[nodiscard]] bool holdsKeyboard(const QWidget *view);
+
+// Makes list the results of field, the search field above it or heading
+// it: Down in the field gives the keyboard to the list, on its first row,
+// and Up on that row gives it back to the field, its text and cursor as
+// they were; Return in the field, with something typed and a row to pick,
+// does what Down and then Return would: the first row takes the keyboard,
+// which a screen reader hears, and is tapped. With no row, the keys are the
+// field's, as before. It lasts while both do.
+void setSearchResults(QLineEdit *field, UITableView *list);
+// The list of results of field, or nullptr.
+[[nodiscard]] UITableView *searchResults(const QWidget *field);
 
 // widget gives up the keyboard: the main button around it takes it when it
 // can; else the window holds it, and Tab goes on from widget's place.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QNetworkProxy>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QThreadPool>
@@ -75,8 +76,12 @@ LoaderState &state()
 QStringList WebEngineLoader::engineArguments(bool runningAsRoot)
 {
     // Drawn in software; scroll bars as the platform's scroll indicator:
-    // over the content, shown while it scrolls.
-    QStringList arguments{QStringLiteral("--disable-gpu"), QStringLiteral("--enable-features=OverlayScrollbar")};
+    // over the content, shown while it scrolls. The engine's own log lines
+    // (Chromium's, written straight to standard error, such as a
+    // certificate it refused before the app accepted it) are off: what a
+    // page meets, the app says in its own lines.
+    QStringList arguments{QStringLiteral("--disable-gpu"), QStringLiteral("--enable-features=OverlayScrollbar"),
+                          QStringLiteral("--log-level=3")};
     if (runningAsRoot)
         arguments << QStringLiteral("--no-sandbox");
     return arguments;
@@ -156,7 +161,18 @@ WebEngineBackend *WebEngineLoader::engine(QString *error)
             reason = plugin.errorString();
         } else {
             const bool root = geteuid() == 0;
-            if (backend->start(engineArguments(root), HttpIdentity::headerFields(), &reason)) {
+            // Pages take the app's proxy, as its switches.
+            const QStringList arguments = engineArguments(root)
+                                          + HttpIdentity::webEngineSwitches(HttpIdentity::proxySettings());
+            QList<WebProxyLogin> logins;
+            for (const bool secure : {false, true}) {
+                const QNetworkProxy proxy = HttpIdentity::schemeProxy(secure);
+                if (proxy.type() != QNetworkProxy::NoProxy && !proxy.user().isEmpty())
+                    logins.append({secure ? QStringLiteral("https") : QStringLiteral("http"), proxy.hostName(),
+                                   proxy.user(), proxy.password()});
+            }
+            HttpIdentity::letWebEngineTakeItsSwitches();
+            if (backend->start(arguments, HttpIdentity::headerFields(), logins, &reason)) {
                 loader.engine = backend;
                 if (root)
                     qCWarning(lcWebView) << "running as root: the web engine's renderer runs without its sandbox";

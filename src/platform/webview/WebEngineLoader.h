@@ -36,9 +36,10 @@ public:
     static void whenLoaded(QObject *context, std::function<void()> then);
 
     // The engine's arguments: pages drawn in software, with overlay scroll
-    // bars; the renderer's sandbox off when the process runs as root (the
-    // engine refuses to start sandboxed as root), never otherwise. (Its
-    // pages' proxy is the application's: HttpIdentity::pagesProxy().)
+    // bars, the engine's own log lines off; the renderer's sandbox off when
+    // the process runs as root (the engine refuses to start sandboxed as
+    // root), never otherwise. (engine() adds its pages' proxy:
+    // HttpIdentity::webEngineSwitches().)
     [[nodiscard]] static QStringList engineArguments(bool runningAsRoot);
 
     // The plugin's file for this program.

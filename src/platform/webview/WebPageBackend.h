@@ -70,18 +70,30 @@ public:
     virtual void release() = 0;
 };
 
+// A proxy's name and password, for the pages' requests of one scheme that
+// go through it: the engine's switches cannot carry them, so the engine asks
+// when the proxy does.
+struct WebProxyLogin
+{
+    QString scheme;  // "http" or "https"
+    QString host;
+    QString user;
+    QString password;
+};
+
 // The plugin's root object.
 class WebEngineBackend
 {
 public:
     virtual ~WebEngineBackend() = default;
-    // Once, before the first page: the engine's command-line arguments and
-    // the header fields every request of its pages names the app and the
+    // Once, before the first page: the engine's command-line arguments, the
+    // header fields every request of its pages names the app and the
     // person's language with (User-Agent, Accept-Language; see
-    // HttpIdentity). False with a reason when the
-    // engine cannot run here.
+    // HttpIdentity), and the logins of the proxies its arguments name. False
+    // with a reason when the engine cannot run here.
     [[nodiscard]] virtual bool start(const QStringList &engineArguments,
-                                     const QList<QPair<QByteArray, QByteArray>> &headerFields, QString *error) = 0;
+                                     const QList<QPair<QByteArray, QByteArray>> &headerFields,
+                                     const QList<WebProxyLogin> &proxyLogins, QString *error) = 0;
     // A page shown in a widget of parent; events go to events, which must
     // outlive the widget. nullptr once the engine has shut down.
     [[nodiscard]] virtual WebPageBackend *createPage(QWidget *parent, WebPageEvents *events) = 0;
@@ -94,5 +106,5 @@ public:
     virtual void discardAllWebData() = 0;
 };
 
-#define ZuvelWebEngineBackend_iid "org.zuvel.WebEngineBackend/4"
+#define ZuvelWebEngineBackend_iid "org.zuvel.WebEngineBackend/5"
 Q_DECLARE_INTERFACE(WebEngineBackend, ZuvelWebEngineBackend_iid)

@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
@@ -95,6 +96,8 @@ void CountrySelectionViewController::viewDidLoad()
         updateSearchResults();
     });
     m_tableView->setTableHeaderView(m_searchBar);
+    // Down leads from the field into the countries, Return picks the first.
+    KeyboardAccess::setSearchResults(m_searchBar, m_tableView);
 
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);

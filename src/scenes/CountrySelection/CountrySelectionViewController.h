@@ -20,7 +20,8 @@ class UITableView;
 // The country picker: the bundled country list in its own order, narrowed
 // by a search field (by dial code when the text is numeric, else by name).
 // A chosen row is reported to the opener, then the picker closes itself; the
-// close item closes it without a choice.
+// close item closes it without a choice. From the keyboard the field leads
+// into the list (KeyboardAccess::setSearchResults).
 class CountrySelectionViewController : public UIViewController,
                                        public CountrySelectionPresenterOutput,
                                        public UITableViewDataSource,

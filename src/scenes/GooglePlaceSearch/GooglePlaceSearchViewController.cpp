@@ -12,6 +12,7 @@
 #include "platform/geo/PlaceLookup.h"
 #include "platform/table/UITableView.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/KeyboardAccess.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITextField.h"
@@ -112,6 +113,20 @@ void GooglePlaceSearchViewController::buildView()
     m_messageView->hide();
     layout->addWidget(results, 1);
     m_searchTextFieldView->raise();
+
+    // The field leads into the places found, as a desktop's search box
+    // does: Down to the first, Up from it back, Return picks the first.
+    KeyboardAccess::setSearchResults(m_searchTextField, m_resultTableView);
+    connect(m_searchTextField, &QLineEdit::returnPressed, this,
+            &GooglePlaceSearchViewController::sayWhyNothingIsPicked);
+}
+
+void GooglePlaceSearchViewController::sayWhyNothingIsPicked()
+{
+    // Return reaches the field only when there was no place to pick: the
+    // words shown in place of the rows say why, once more.
+    if (m_messageView->isVisible() && !m_messageLabel->text().isEmpty())
+        Accessibility::announce(m_searchTextField, m_messageLabel->text());
 }
 
 void GooglePlaceSearchViewController::viewDidLoad()

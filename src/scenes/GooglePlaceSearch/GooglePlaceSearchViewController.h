@@ -34,6 +34,11 @@ class UITextField;
 // In place of the rows, a search that found nothing says so, and one that
 // failed says why in the app's words (ContentMessage: heard as it shows); a
 // new list of places is heard as how many were found.
+//
+// From the keyboard the field leads into the rows (KeyboardAccess::
+// setSearchResults): Down to the first place, Up from it back to the field,
+// and Return in the field picks the first place; with none to pick, Return
+// has the words shown in their place read out again.
 class GooglePlaceSearchViewController : public UIViewController,
                                         public UITableViewDataSource,
                                         public UITableViewDelegate
@@ -82,6 +87,8 @@ private:
     void showResults(const QList<AutocompletePrediction> &predictions);
     // The answer to the latest query: its rows, or the message in their place.
     void showAnswer(const QList<AutocompletePrediction> &predictions, const std::optional<PlatformError> &error);
+    // Return in the field with no place to pick.
+    void sayWhyNothingIsPicked();
     // Closes the search, then tells the delegate (with the search gone, an
     // alert the delegate raises stands over its own screen).
     void closeAndReport(std::function<void(GooglePlaceSearchDelegate *)> report);

@@ -427,7 +427,14 @@ void ScheduleLocationSelectionViewController::didReceivereverseGeocodeCoordinate
     Q_UNUSED(mapZoomLevel)
     const MVAddress place{addressLine(address), address.country.value_or(QString()), coordinate};
     m_locationCoordinate = coordinate;
-    m_locationSearchBar->setText(place.address.isEmpty() ? QString::fromUtf16(emptyAddress) : place.address);
+    // A picked place's own point is named as picked; a rest anywhere else
+    // forgets the pick.
+    if (m_pickedPlace && m_pickedPlace->point != coordinate)
+        m_pickedPlace.reset();
+    if (m_pickedPlace)
+        m_locationSearchBar->setText(m_pickedPlace->name);
+    else
+        m_locationSearchBar->setText(place.address.isEmpty() ? QString::fromUtf16(emptyAddress) : place.address);
     m_locationSearchBar->setCursorPosition(0);
     nameSearchButtonAfterAddress();
     withdrawCheckAgain();
@@ -473,9 +480,17 @@ void ScheduleLocationSelectionViewController::didSelectCancel()
 
 void ScheduleLocationSelectionViewController::didSelectPlace(const Place &place)
 {
-    const double zoom = m_locationMapView->userMapView()->camera().zoom;
+    MapView *map = m_locationMapView->userMapView();
+    const double zoom = map->camera().zoom;
     m_locationMapView->moveCameraToSearchLocation(place.coordinate,
                                                   zoom < LocationMapView::streetZoom ? LocationMapView::streetZoom : zoom);
+    // The name waits for the point's rest, its address and check; the
+    // camera's target is the point as the map keeps it (clamped, wrapped).
+    const QString name = place.name.trimmed().isEmpty() ? place.formattedAddress.trimmed() : place.name.trimmed();
+    if (name.isEmpty())
+        m_pickedPlace.reset();
+    else
+        m_pickedPlace = PickedPlace{map->camera().target, name};
 }
 
 void ScheduleLocationSelectionViewController::didFailToFetchPlace()

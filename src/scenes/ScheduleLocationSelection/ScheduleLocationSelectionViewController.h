@@ -40,6 +40,11 @@ class UITextField;
 // Confirm asks for notes for the driver in a full-window overlay; a note
 // hands the point on and opens the date and time-slot screen. The search
 // bar and its button open the place search; a picked place moves the map.
+// The address line of a picked place's point is the place's name, not the
+// nearest road the geocoder finds there: the point is checked as any other
+// once the map rests on it, but the line says what the receiver picked,
+// for as long as the map rests there (zoomed about it, checked again); the
+// address of any other point the map rests on is the geocoder's again.
 // Coming back to the screen finds it as it was left.
 class ScheduleLocationSelectionViewController : public UIViewController,
                                                 public ScheduleLocationSelectionPresenterOutput,
@@ -140,4 +145,11 @@ private:
     UIButton *m_placeSearchButton = nullptr;
     QPointer<UserInputView> m_userInputView;
     std::optional<QGeoCoordinate> m_locationCoordinate;
+    // The place picked last, while the map has rested nowhere else since.
+    struct PickedPlace
+    {
+        QGeoCoordinate point; // where the pick put the camera
+        QString name;
+    };
+    std::optional<PickedPlace> m_pickedPlace;
 };

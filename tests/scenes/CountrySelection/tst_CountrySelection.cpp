@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 using namespace SceneTest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -132,6 +133,43 @@ private slots:
             stops << QApplication::focusWidget();
         }
         QCOMPARE(stops, (QList<QWidget *>{m_picker->searchBar(), m_picker->tableView(), close}));
+    }
+
+    // The search field leads into the countries it found, as a desktop's
+    // search box does: Down to the first, Up from it back to the field,
+    // Return in the field picks the first.
+    void keysLeadFromTheSearchIntoTheCountries_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("chosen"); // empty: none, the picker open
+        QTest::newRow("down-and-return") << QList<int>{Qt::Key_Down, Qt::Key_Return} << u"Oman"_s;
+        QTest::newRow("down-down-and-space") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Space} << u"Romania"_s;
+        QTest::newRow("return-in-the-field") << QList<int>{Qt::Key_Return} << u"Oman"_s;
+        QTest::newRow("down-and-up") << QList<int>{Qt::Key_Down, Qt::Key_Up} << QString();
+    }
+    void keysLeadFromTheSearchIntoTheCountries()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, chosen);
+        loadSmallList();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        m_picker->searchBar()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), m_picker->searchBar());
+        for (const char c : QByteArrayLiteral("om"))
+            QTest::keyClick(window()->windowHandle(), c);
+        QCOMPARE(names(m_picker->filteredTableData()), (QStringList{"Oman", "Romania"}));
+        for (int key : std::as_const(keys))
+            QTest::keyClick(window()->windowHandle(), Qt::Key(key));
+        if (chosen.isEmpty()) {
+            QCOMPARE(QApplication::focusWidget(), m_picker->searchBar());
+            QCOMPARE(m_picker->searchBar()->text(), QStringLiteral("om"));
+            QVERIFY(m_opener->chosen.isEmpty());
+            QVERIFY(m_presenter->presentedViewController());
+            return;
+        }
+        QCOMPARE(names(m_opener->chosen), QStringList{chosen});
+        QTRY_VERIFY(!m_presenter->presentedViewController());
     }
 
     // A screen reader names the search field by what it asks for, and its

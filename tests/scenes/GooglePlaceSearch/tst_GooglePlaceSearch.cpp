@@ -8,7 +8,9 @@
 #include "platform/geo/PlaceLookup.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UIWindow.h"
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchHandOver.h"
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchResultCell.h"
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchViewController.h"
@@ -430,16 +432,27 @@ private slots:
 
     // --- the keyboard alone ---------------------------------------------
 
-    // Typed into the field, the second suggestion is picked with Tab, Down
-    // and Return; Escape instead closes the search with nothing picked.
+    // Typed into the field, a suggestion is picked from the keyboard: Down
+    // from the field goes to the first, Up from it back to the field, and
+    // Return in the field picks the first, as Down and Return do; the rows
+    // are reached by Tab too. Escape instead closes the search with nothing
+    // picked.
     void keyboardPicksAResult_data()
     {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<int>("picked");   // -1: none, the search closed
-        QTest::newRow("down-and-return") << QList<int>{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return} << 22;
-        QTest::newRow("space-on-the-first") << QList<int>{Qt::Key_Tab, Qt::Key_Space} << 21;
+        QTest::newRow("down-and-return") << QList<int>{Qt::Key_Down, Qt::Key_Return} << 21;
+        QTest::newRow("down-and-space") << QList<int>{Qt::Key_Down, Qt::Key_Space} << 21;
+        QTest::newRow("down-down-and-return") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << 22;
+        QTest::newRow("down-up-down-down-and-return")
+            << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << 22;
+        QTest::newRow("return-in-the-field") << QList<int>{Qt::Key_Return} << 21;
+        QTest::newRow("enter-in-the-field") << QList<int>{Qt::Key_Enter} << 21;
+        QTest::newRow("down-up-and-return-in-the-field") << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Return} << 21;
+        QTest::newRow("tab-down-and-return") << QList<int>{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return} << 22;
+        QTest::newRow("tab-and-space-on-the-first") << QList<int>{Qt::Key_Tab, Qt::Key_Space} << 21;
         QTest::newRow("escape-from-the-field") << QList<int>{Qt::Key_Escape} << -1;
-        QTest::newRow("escape-from-the-list") << QList<int>{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Escape} << -1;
+        QTest::newRow("escape-from-the-list") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape} << -1;
     }
 
     void keyboardPicksAResult()
@@ -466,6 +479,85 @@ private slots:
         }
         QTRY_COMPARE(m_delegate.selected.size(), 1);
         QCOMPARE(m_server.requests("GET", kLookup).first().queryItems().value(u"osm_ids"_s), u"N%1"_s.arg(picked));
+    }
+
+    // Down takes the keyboard to the first place, with the ring round it;
+    // Up from there gives it back to the field, where typing goes on at
+    // the end of the text. Up in the field, or on a later place, stays.
+    void upFromTheFirstPlaceGoesBackToTyping()
+    {
+        m_server.on("GET", kSuggest, [](const RecordedRequest &request) {
+            if (request.queryItems().value(u"q"_s).contains(u"h"_s))
+                return ScriptedAnswer::json(200, suggestions({{u"Royal Opera House"_s, 21}}));
+            return ScriptedAnswer::json(200, suggestions({{u"Royal Opera House"_s, 21}, {u"Opera Galleria"_s, 22}}));
+        });
+        openSearch();
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        QWindow *window = SceneTest::window()->windowHandle();
+        UITextField *field = m_search->searchTextField();
+        UITableView *table = m_search->resultTableView();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+        for (const char c : QByteArrayLiteral("opera"))
+            QTest::keyClick(window, c);
+        QTRY_COMPARE(rows().size(), 2);
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+        QCOMPARE(table->currentRow(), IndexPath(0, 0));
+        QCOMPARE(SceneTest::window()->focusRing()->target(), table->currentCell());
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(table->currentRow(), IndexPath(0, 1));
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+        QCOMPARE(table->currentRow(), IndexPath(0, 0));
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+        QCOMPARE(field->text(), u"opera"_s);
+        QVERIFY(!field->hasSelectedText());
+        QCOMPARE(field->cursorPosition(), 5);
+        QTest::keyClick(window, Qt::Key_Space);
+        QTest::keyClick(window, 'h');
+        QCOMPARE(field->text(), u"opera h"_s);
+        QTRY_COMPARE(rows(), QStringList{u"Royal Opera House, Muscat, Oman"_s});
+        QVERIFY(!searchClosed());
+        QCOMPARE(m_delegate.calls(), 0);
+    }
+
+    // Return in the field with no place to pick (none found, the search
+    // failed, nothing typed) picks nothing and leaves the keyboard in the
+    // field; the search stays open.
+    void returnWithNoPlacePicksNothing_data()
+    {
+        QTest::addColumn<ScriptedAnswer>("answer");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("none-found") << ScriptedAnswer::json(200, suggestions({})) << u"zzz"_s;
+        QTest::newRow("search-failed") << ScriptedAnswer::raw(500, "down") << u"zzz"_s;
+        QTest::newRow("nothing-typed") << ScriptedAnswer() << QString();
+    }
+    void returnWithNoPlacePicksNothing()
+    {
+        QFETCH(ScriptedAnswer, answer);
+        QFETCH(QString, typed);
+        if (!typed.isEmpty())
+            m_server.on("GET", kSuggest, answer);
+        openSearch();
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        QWindow *window = SceneTest::window()->windowHandle();
+        UITextField *field = m_search->searchTextField();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+        for (const QChar c : typed)
+            QTest::keyClick(window, c.toLatin1());
+        if (!typed.isEmpty())
+            QTRY_VERIFY(m_search->messageView()->isVisible());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+        QCOMPARE(field->text(), typed);
+        QVERIFY(!searchClosed());
+        QCOMPARE(m_delegate.calls(), 0);
+        QVERIFY(m_server.requests("GET", kLookup).isEmpty());
     }
 };
 

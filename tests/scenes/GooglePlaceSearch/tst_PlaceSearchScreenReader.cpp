@@ -1,6 +1,7 @@
 // The place search as a screen reader hears it, through Qt's accessibility
 // bridge: a new list of places as how many were found; a search that found
-// none, or failed, as the words shown in place of the rows, told apart.
+// none, or failed, as the words shown in place of the rows, told apart; the
+// places as the keys reach them from the field.
 // Qt passes these on only while its bridge is up: run through
 // tests/support/with-screen-reader-session.
 
@@ -12,15 +13,20 @@
 #include "kit/GooglePlaceSearchDelegate.h"
 #include "network/NetworkRequestConstants.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/table/UITableView.h"
+#include "platform/table/UITableViewCell.h"
 #include "platform/ui/UITextField.h"
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchHandOver.h"
 #include "scenes/GooglePlaceSearch/GooglePlaceSearchViewController.h"
 
+#include <QApplication>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace LocationTest;
 using namespace Qt::StringLiterals;
@@ -30,6 +36,7 @@ Q_DECLARE_METATYPE(ScriptedAnswer)
 namespace {
 
 const QByteArray kSuggest = "/geo/api";
+const QByteArray kLookup = "/geo/lookup";
 
 class NoPick final : public GooglePlaceSearchDelegate
 {
@@ -209,6 +216,80 @@ private slots:
         QTRY_COMPARE(*answers, 5);
         QVERIFY(m_search->messageView()->isVisible());
         QCOMPARE(heard.announcements(), (QStringList{three, one, none}));
+    }
+
+    // From the keyboard the places are heard as the keyboard reaches them:
+    // Down from the field on the first place, once, the next Down on the
+    // next; Up from the first back on the field. Return in the field is
+    // heard on the place it picks.
+    void placesAreHeardAsTheKeysReachThem()
+    {
+        m_server.on("GET", kSuggest, places(2));
+        // Held back: the search stays while what is heard is looked at.
+        m_server.on("GET", kLookup,
+                    ScriptedAnswer::json(200, QJsonDocument(lookedUp(21, 23.61, 58.47, u"Opera 1"_s))).heldBack());
+        openSearch();
+        QWindow *window = SceneTest::window()->windowHandle();
+        UITextField *field = m_search->searchTextField();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+        for (const char c : QByteArrayLiteral("opera"))
+            QTest::keyClick(window, c);
+        QTRY_COMPARE(m_search->searchResults().size(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        UITableView *list = m_search->resultTableView();
+        const QString first = u"Opera 1, Muscat, Oman"_s;
+        const QString second = u"Opera 2, Muscat, Oman"_s;
+
+        HeardEvents heard;
+        QTest::keyClick(window, Qt::Key_Down);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(heard.namesOf(QAccessible::Focus), QStringList{first});
+        QCOMPARE(heard.lastAbout(QAccessible::Focus), list->cellForRowAt({0, 0}));
+        QCOMPARE(heard.of(QAccessible::Focus).constLast().role, QAccessible::ListItem);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(heard.namesOf(QAccessible::Focus), (QStringList{first, second, first}));
+
+        heard.clear();
+        QTest::keyClick(window, Qt::Key_Up);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+        QCOMPARE(heard.of(QAccessible::Focus).size(), 1);
+        QCOMPARE(heard.lastAbout(QAccessible::Focus), field);
+        QCOMPARE(heard.of(QAccessible::Focus).constLast().role, QAccessible::EditableText);
+
+        heard.clear();
+        QTest::keyClick(window, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(heard.namesOf(QAccessible::Focus), QStringList{first});
+        QTRY_COMPARE(m_server.heldBackCount("GET", kLookup), 1);
+        QCOMPARE(heard.namesOf(QAccessible::Focus), QStringList{first});
+        QCOMPARE(m_server.requests("GET", kLookup).constFirst().queryItems().value(u"osm_ids"_s), u"N21"_s);
+        QCOMPARE(m_server.release(), 1);
+        QTRY_VERIFY(!m_search);
+    }
+
+    // Return with no place to pick says again why there is none, each
+    // time; with the rows not yet answered, or nothing typed, it says
+    // nothing.
+    void returnWithNoPlaceSaysWhy()
+    {
+        m_server.on("GET", kSuggest, places(0));
+        openSearch();
+        QWindow *window = SceneTest::window()->windowHandle();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_search->searchTextField()));
+        HeardEvents heard;
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(heard.announcements(), QStringList());
+        for (const char c : QByteArrayLiteral("zzz"))
+            QTest::keyClick(window, c);
+        const QString none = text("No_Places_Found");
+        QTRY_COMPARE(heard.announcements(), QStringList{none});
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(heard.announcements(), (QStringList{none, none}));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(heard.announcements(), (QStringList{none, none, none}));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_search->searchTextField()));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "scenes/SignIn/SignInViewController.h"
 #include "support/LogCapture.h"
 #include "support/NoSuccessAnswers.h"
+#include "support/SessionEndWatch.h"
 #include "support/StdoutCapture.h"
 #include "support/TimerBounds.h"
 
@@ -165,6 +166,41 @@ private slots:
         QTRY_COMPARE(alerts().size(), 1);
         QCOMPARE(lastAlertMessage(), message);
         QVERIFY(!ActivityIndicator::shared().isShown());
+    }
+
+    // Made signed out, the code asked for and the code sent are refused 401
+    // in the server's words, whatever the code (the expired access's among
+    // them), and nobody is signed out.
+    void unauthorisedIsToldInTheServersWords_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<QString>("code");
+        for (const bool verify : {false, true}) {
+            for (const char *code : {"1005", "4999"})
+                QTest::addRow("%s-%s", verify ? "code-sent" : "code-asked", code) << verify << QString::fromLatin1(code);
+        }
+    }
+
+    void unauthorisedIsToldInTheServersWords()
+    {
+        QFETCH(bool, verify);
+        QFETCH(QString, code);
+        const SessionEndWatch session;
+        m_server.on(verify ? "POST" : "GET", "/register/otp/", failure(401, u"Not now."_qs, code));
+        // Opened from sign-in it asks for a code at once; from sign-up, not.
+        auto *screen = verify ? openCode(UserMobileVerifyFlow::SignUp)
+                              : openCode(UserMobileVerifyFlow::SignIn, ForgotPasswordFlow::Default);
+        if (verify) {
+            QTest::keyClicks(codeField(screen), QStringLiteral("123456"));
+            button(screen, u"verifyButton")->click();
+        }
+
+        QTRY_COMPARE(lastAlertMessage(), u"Not now."_qs);
+        QCOMPARE(alerts().size(), 1);
+        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(session.expiries(), 0);
+        QCOMPARE(session.endings(), 0);
+        QCOMPARE(m_navigation->topViewController(), screen);
     }
 
     void codeFieldTakesSixAsciiDigits_data()

@@ -21,8 +21,10 @@
 #include "scenes/SignIn/SignInViewController.h"
 #include "support/LogCapture.h"
 #include "support/NoSuccessAnswers.h"
+#include "support/SessionEndWatch.h"
 #include "support/TimerBounds.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -298,36 +300,74 @@ private slots:
         QVERIFY(!ActivityIndicator::shared().isShown());
     }
 
-    // Made signed out, the update carries no token: a refusal is the
-    // server's answer to it, told as such. No token refresh goes out (the
-    // server would refuse it) and nobody is signed out.
+    // Made signed out, the update and the code asked again carry no token:
+    // a refusal is the server's answer to them, whatever its code (the
+    // expired access's among them), told in its words by an alert that a
+    // screen reader enters with the keyboard on its Okay. No token refresh
+    // goes out (the server would refuse it) and nobody is signed out.
     void signedOutRefusalIsTheServersAnswer_data()
     {
+        QTest::addColumn<QByteArray>("path");
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("401-with-its-words") << failure(401, QStringLiteral("The code is not correct"), QStringLiteral("4001"))
-                                            << QStringLiteral("The code is not correct");
-        QTest::newRow("403-with-its-words") << failure(403, QStringLiteral("Too many tries"), QStringLiteral("4003"))
-                                            << QStringLiteral("Too many tries");
+        const struct
+        {
+            const char *tag;
+            int status;
+            QString code;
+            QString words;
+        } refusals[] = {
+            {"401-access-expired-1005", 401, u"1005"_qs, u"Your session has expired."_qs},
+            {"401-refresh-refused-1006", 401, u"1006"_qs, u"Your session has ended."_qs},
+            {"401-with-its-words", 401, u"4001"_qs, u"The code is not correct"_qs},
+            {"401-wrong-credentials-4002", 401, u"4002"_qs, u"Wrong code"_qs},
+            {"401-unknown-4999", 401, u"4999"_qs, u"Not for you."_qs},
+            {"403-with-its-words", 403, u"4003"_qs, u"Too many tries"_qs},
+        };
+        for (const auto &[request, path] : {std::pair{"update", QByteArray("/password/")},
+                                            std::pair{"code-again", QByteArray("/password/otp/")}}) {
+            for (const auto &refusal : refusals)
+                QTest::addRow("%s-%s", request, refusal.tag)
+                    << path << failure(refusal.status, refusal.words, refusal.code) << refusal.words;
+        }
     }
 
     void signedOutRefusalIsTheServersAnswer()
     {
+        QFETCH(QByteArray, path);
         QFETCH(ScriptedAnswer, answer);
         QFETCH(QString, message);
         LogCapture log(QStringLiteral("zuvel.network.info=true"));
-        m_server.on("POST", "/password/", answer);
-        m_server.on("POST", "//login/refresh/", failure(400, QStringLiteral("Your session has ended."), QStringLiteral("4011")));
-        auto *screen = openReset();
+        const SessionEndWatch session;
+        m_server.on("POST", path, answer);
+        m_server.on("POST", "/login/refresh/", failure(400, QStringLiteral("Your session has ended."), QStringLiteral("4011")));
+        const bool update = path == "/password/";
+        auto *screen = openReset(resetEmail, update ? 60.0 : shortWait);
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         fillValid(screen);
-        button(screen, u"verifyButton")->click();
+        if (update) {
+            button(screen, u"verifyButton")->click();
+        } else {
+            auto *resend = button(screen, u"resendOTPButton");
+            QTRY_VERIFY(resend->isEnabled());
+            resend->click();
+        }
 
         QTRY_COMPARE(lastAlertMessage(), message);
         QCOMPARE(alerts().size(), 1);
-        QCOMPARE(m_server.requests("POST", "/password/").size(), 1);
-        QVERIFY(!m_server.requests("POST", "/password/").first().hasHeader("Authorization"));
-        QCOMPARE(m_server.requests("POST", "//login/refresh/").size(), 0);
+        UIAlertController *told = alerts().first();
+        QTRY_VERIFY(told->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget(), told->preferredFocusWidget());
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(told);
+        QCOMPARE(heard->role(), QAccessible::AlertMessage);
+        QCOMPARE(heard->text(QAccessible::Description), message);
+        QCOMPARE(m_server.requests("POST", path).size(), 1);
+        QVERIFY(!m_server.requests("POST", path).first().hasHeader("Authorization"));
+        QCOMPARE(m_server.requests("POST", "/login/refresh/").size(), 0);
         QVERIFY2(!log.text().contains(u"signing out"), qPrintable(log.text()));
+        QCOMPARE(session.expiries(), 0);
+        QCOMPARE(session.endings(), 0);
+        QCOMPARE(window()->rootViewController(), m_navigation.data());
         QCOMPARE(m_navigation->topViewController(), screen);
         QCOMPARE(codeField(screen)->text(), goodCode);
     }

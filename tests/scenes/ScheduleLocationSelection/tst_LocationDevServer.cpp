@@ -2,7 +2,8 @@
 // receiver's orders, the server's served countries, zones, geocoding and
 // place search. A scheduled order opens inside a zone and can be confirmed;
 // a new one opens at the default point, outside every zone; the search
-// finds a demo place and moves the map into its zone.
+// finds a demo place, moves the map into its zone and names it on the
+// address line.
 
 #include "../../devserver/DevServerProcess.h"
 #include "LocationTestSupport.h"
@@ -190,6 +191,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_screen->presentedViewController(), kWait);
         QCOMPARE(m_screen->locationMapView()->userMapView()->camera().zoom, 15.0);
         QTRY_VERIFY_WITH_TIMEOUT(m_screen->confirmButton()->isEnabled(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(ActivityIndicator::shared().lockCount(), 0, kWait);
+        // The line names the place picked, not the road beside it.
+        QCOMPARE(m_screen->locationSearchBar()->text(), u"Royal Opera House Muscat"_s);
+
+        // A pan of the receiver's own shows the address of where it rests.
+        MapView *map = m_screen->locationMapView()->userMapView();
+        map->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(map, Qt::Key_Down);
+        QVERIFY(!m_screen->confirmButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->locationSearchBar()->text() != u"Royal Opera House Muscat"_s, kWait);
+        QVERIFY(!m_screen->locationSearchBar()->text().isEmpty());
     }
 };
 

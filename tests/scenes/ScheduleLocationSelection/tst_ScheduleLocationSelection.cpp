@@ -15,8 +15,10 @@
 #include "platform/geo/PlaceLookup.h"
 #include "platform/kits/map/MapView.h"
 #include "platform/kits/map/WebMercator.h"
+#include "platform/table/UITableView.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UITextField.h"
+#include "scenes/GooglePlaceSearch/GooglePlaceSearchViewController.h"
 #include "scenes/ScheduleInformation/ScheduleInformationInteractor.h"
 #include "scenes/ScheduleInformation/ScheduleInformationRouter.h"
 #include "scenes/ScheduleInformation/ScheduleInformationViewController.h"
@@ -27,10 +29,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -48,6 +52,9 @@ namespace {
 // The default point lies at 23.5832831, 58.2835757; these two are apart.
 const QGeoCoordinate kPointA(23.5880, 58.3829);
 const QGeoCoordinate kPointB(23.6000, 58.4500);
+// A place the place search finds, and where it lies.
+const QString kOperaHouse = QStringLiteral("Royal Opera House Muscat");
+const QGeoCoordinate kOperaPoint(23.6144, 58.4710);
 
 QString text(const char *key)
 {
@@ -133,6 +140,33 @@ private:
     void answerEveryPointWith(const QString &road, const QString &countryCode = QStringLiteral("om"))
     {
         m_server.on("GET", kReverse, geocoded(road, countryCode));
+    }
+
+    // Picks the opera house as the receiver does from the keyboard: the
+    // search button, "opera" typed, Down to the first place found, Return.
+    void pickTheOperaHouse()
+    {
+        m_server.on("GET", "/geo/api",
+                    ScriptedAnswer::json(200, suggestions({{kOperaHouse, 21}, {u"Opera Galleria"_s, 22}})));
+        m_server.on("GET", "/geo/lookup",
+                    ScriptedAnswer::json(200, QJsonDocument(lookedUp(21, kOperaPoint.latitude(),
+                                                                     kOperaPoint.longitude(), kOperaHouse))));
+        QVERIFY(QTest::qWaitForWindowActive(SceneTest::window()));
+        QWindow *window = SceneTest::window()->windowHandle();
+        m_screen->placeSearchButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Space);
+        QPointer<GooglePlaceSearchViewController> search =
+            SceneTest::window()->findChild<GooglePlaceSearchViewController *>();
+        QVERIFY(search);
+        QTRY_COMPARE(QApplication::focusWidget(), search->searchTextField());
+        for (const char c : QByteArrayLiteral("opera"))
+            QTest::keyClick(window, c);
+        QTRY_COMPARE(search->searchResults().size(), 2);
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), search->resultTableView());
+        QCOMPARE(search->resultTableView()->currentRow(), IndexPath(0, 0));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!search);
     }
 
 private slots:
@@ -803,6 +837,98 @@ private slots:
         settle();  // the first answer has come and been dropped
         QVERIFY(!m_screen->confirmButton()->isEnabled());
         QCOMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+    }
+
+    // A place picked in the search names its point on the address line as
+    // picked, not by the road the geocoder finds there, though the point is
+    // checked as any other once the map rests on it; the name is handed on
+    // with the point. It stays while the map rests there (zoomed about it,
+    // checked again); the receiver's own move to another point shows that
+    // point's address, as any move does.
+    void pickedPlaceNamesItsPoint_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("shown");
+        const QString road = u"Sultan Qaboos Street"_s;
+        QTest::newRow("rests") << QString() << kOperaHouse;
+        QTest::newRow("checked-again") << u"check-again"_s << kOperaHouse;
+        QTest::newRow("zoomed-in-by-key") << u"+"_s << kOperaHouse;
+        QTest::newRow("panned-by-key") << u"right"_s << road;
+        QTest::newRow("dragged") << u"drag"_s << road;
+    }
+    void pickedPlaceNamesItsPoint()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, shown);
+        answerEveryPointWith(u"Sultan Qaboos Street"_s);
+        m_server.on("GET", kGeofence, refused(u"outside"_s), 1); // the opening point
+        if (then == u"check-again")
+            m_server.on("GET", kGeofence, ScriptedAnswer::raw(500, "<h1>Internal Server Error</h1>", "text/html"), 1);
+        m_server.on("GET", kGeofence, success(zone(u"MCT-02"_s)));
+        m_server.on("GET", "/timeslot/", refused(u"No slots"_s));
+        openScreen(order(false));
+        QTRY_COMPARE(confirmTitle(), text("SERVICE_NOT_AVAILABLE_MSG"));
+        settle();
+        QCOMPARE(m_screen->locationSearchBar()->text(), u"Sultan Qaboos Street"_s);
+
+        pickTheOperaHouse();
+        MapView *map = m_screen->locationMapView()->userMapView();
+        QCOMPARE(map->camera().target, kOperaPoint);
+        // Rested, its address answered and its zone checked.
+        if (then == u"check-again") {
+            QTRY_COMPARE(confirmTitle(), text("Check_Again_Button"));
+            settle();
+            QCOMPARE(m_screen->locationSearchBar()->text(), kOperaHouse);
+            QTest::mouseClick(m_screen->confirmButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(confirmTitle(), text("Confirm_Location"));
+        settle();
+        const RecordedRequest asked = m_server.requests("GET", kReverse).constLast();
+        QCOMPARE(asked.queryItems().value(u"lat"_s), u"23.6144000"_s);
+        QCOMPARE(asked.queryItems().value(u"lon"_s), u"58.4710000"_s);
+        QCOMPARE(m_screen->locationSearchBar()->text(), kOperaHouse);
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_screen->placeSearchButton())->text(QAccessible::Name),
+                 kOperaHouse);
+        QVERIFY2(map->accessibleStatus().startsWith(kOperaHouse + u". "_s), qPrintable(map->accessibleStatus()));
+
+        // Each rest is checked: the address of a point asked about before
+        // is kept by the geocoder, its zone is asked for again.
+        const qsizetype rests = m_server.requests("GET", kGeofence).size();
+        const CameraPosition picked = map->camera();
+        if (then == u"+" || then == u"right") {
+            map->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(map, then == u"+" ? Qt::Key_Plus : Qt::Key_Right);
+        } else if (then == u"drag") {
+            const QPoint start = map->rect().center();
+            QTest::mousePress(map, Qt::LeftButton, {}, start);
+            QTest::mouseMove(map, start + QPoint(40, 30));
+            QTest::mouseMove(map, start + QPoint(80, 60));
+            QTest::mouseRelease(map, Qt::LeftButton, {}, start + QPoint(80, 60));
+        }
+        if (!then.isEmpty() && then != u"check-again") {
+            QVERIFY(!m_screen->confirmButton()->isEnabled());
+            QTRY_COMPARE(m_server.requests("GET", kGeofence).size(), rests + 1);
+            QTRY_VERIFY(m_screen->confirmButton()->isEnabled());
+            settle();
+            QCOMPARE(map->camera().target == picked.target, shown == kOperaHouse);
+            QCOMPARE(map->camera().zoom > picked.zoom, then == u"+");
+        }
+        QCOMPARE(m_screen->locationSearchBar()->text(), shown);
+        QVERIFY(map->accessibleStatus().startsWith(shown + u". "_s));
+
+        // What the line says is what is handed on.
+        QTest::mouseClick(m_screen->confirmButton(), Qt::LeftButton);
+        UserInputView *overlay = notesOverlay();
+        QVERIFY(overlay);
+        QTest::keyClicks(overlay->userInputField(), u"Stage door"_s);
+        QTest::mouseClick(overlay->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 2);
+        auto *next = qobject_cast<ScheduleInformationViewController *>(m_nav->topViewController());
+        QVERIFY(next);
+        const std::optional<SchedulingLocationDetails> handed = next->router()->dataDestination()->locationDetails();
+        QVERIFY(handed);
+        QCOMPARE(handed->addressLine, std::optional(shown));
+        QTRY_COMPARE(m_server.requests("GET", "/timeslot/").size(), 1);
     }
 
     void searchedPlaceZoom_data()

@@ -22,8 +22,12 @@
 #include "scenes/PasswordReset/PasswordResetViewController.h"
 #include "scenes/SignIn/SignInViewController.h"
 #include "scenes/SignUp/SignUpViewController.h"
+#include "support/HeardEvents.h"
 #include "support/NoSuccessAnswers.h"
+#include "support/SessionEndWatch.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -403,6 +407,73 @@ private slots:
         QVERIFY(alerts().first()->triggerAction(QStringLiteral("Okay")));
         QTest::qWait(0);
         QCOMPARE(m_navigation->viewControllers().size(), 1);
+    }
+
+    // Sign-in and the reset request are made signed out: a 401 to either is
+    // the server's answer to it, whatever its code (the expired access's
+    // among them), told in its words by an alert that a screen reader enters
+    // with the keyboard on its Okay. Nobody is signed out, no refresh goes
+    // out, and the screen stays as it was, with what was typed.
+    void unauthorisedIsToldInTheServersWords_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("words");
+        const struct
+        {
+            const char *tag;
+            QString code;
+            QString words;
+        } codes[] = {
+            {"access-expired", u"1005"_qs, u"Your session has expired."_qs},
+            {"refresh-refused", u"1006"_qs, u"Your session has ended."_qs},
+            {"wrong-credentials", u"4002"_qs, u"The e-mail or the password is not correct."_qs},
+            {"unknown", u"4999"_qs, u"Not for you."_qs},
+        };
+        for (const auto &[request, path] : {std::pair{"sign-in", QByteArray("/login/")},
+                                            std::pair{"password-reset", QByteArray("/password/reset/")}}) {
+            for (const auto &code : codes)
+                QTest::addRow("%s-%s-%s", request, code.tag, qPrintable(code.code)) << path << code.code << code.words;
+        }
+    }
+
+    void unauthorisedIsToldInTheServersWords()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, code);
+        QFETCH(QString, words);
+        const SessionEndWatch session;
+        m_server.on("POST", path, failure(401, words, code));
+        QVERIFY(QTest::qWaitForWindowActive(m_window()));
+
+        type(u"emailIdTextField", validEmail);
+        type(u"passwordTextField", validPassword);
+        button(path == "/login/" ? u"signInButton" : u"forgotPasswordButton")->click();
+
+        QTRY_COMPARE(alerts().size(), 1);
+        UIAlertController *told = alerts().first();
+        QCOMPARE(told->message(), words);
+        QTRY_VERIFY(told->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget(), told->preferredFocusWidget());
+        QCOMPARE(focusedName(), u"Okay"_qs);
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(told);
+        QCOMPARE(heard->role(), QAccessible::AlertMessage);
+        QCOMPARE(heard->text(QAccessible::Description), words);
+
+        QCOMPARE(m_server.requests("POST", path).size(), 1);
+        QVERIFY(!m_server.requests("POST", path).first().hasHeader("Authorization"));
+        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(session.expiries(), 0);
+        QCOMPARE(session.endings(), 0);
+        QCOMPARE(m_window()->rootViewController(), m_navigation.data());
+        QCOMPARE(m_navigation->viewControllers(), QList<UIViewController *>{m_signIn.data()});
+        QCOMPARE(field(u"emailIdTextField")->text(), validEmail);
+
+        // Answered, the keyboard is back on the screen that asked.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(alerts().isEmpty());
+        QTRY_VERIFY(m_signIn->isAncestorOf(QApplication::focusWidget()));
+        verifyNothingUnexpected();
     }
 
     void codeScreenAfterResetIsStillAVerification()

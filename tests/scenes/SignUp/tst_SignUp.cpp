@@ -21,6 +21,7 @@
 #include "scenes/MobileNumberVerification/MobileNumberVerificationViewController.h"
 #include "scenes/RemotePage/RemotePageViewController.h"
 #include "scenes/SignUp/SignUpViewController.h"
+#include "support/SessionEndWatch.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -227,6 +228,32 @@ private slots:
         QCOMPARE(TokenManager::token(TokenKey::authToken), std::optional(QString()));
         QVERIFY(alerts().first()->triggerAction(StringHelpers::localized(QStringLiteral("Ok_Button"))));
         QTRY_VERIFY(qobject_cast<MobileNumberVerificationViewController *>(m_navigation->topViewController()));
+    }
+
+    // Made signed out, sign-up's 401 is the server's answer to it, whatever
+    // its code (the expired access's among them): told in its words, and
+    // nobody is signed out.
+    void unauthorisedIsToldInTheServersWords_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("access-expired-1005") << u"1005"_qs;
+        QTest::newRow("unknown-4999") << u"4999"_qs;
+    }
+
+    void unauthorisedIsToldInTheServersWords()
+    {
+        QFETCH(QString, code);
+        const SessionEndWatch session;
+        m_server.on("POST", "/user/", failure(401, u"Not now."_qs, code));
+        fill(Form{});
+        button(u"signUpButton")->click();
+
+        QTRY_COMPARE(lastAlertMessage(), u"Not now."_qs);
+        QCOMPARE(alerts().size(), 1);
+        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(session.expiries(), 0);
+        QCOMPARE(session.endings(), 0);
+        QCOMPARE(m_navigation->topViewController(), m_signUp.data());
     }
 
     void refusedRegistrationStoresNothing()

@@ -1,5 +1,6 @@
 #include "platform/webview/engine/EnginePage.h"
 
+#include <QAuthenticator>
 #include <QLoggingCategory>
 #include <QSslCertificate>
 #include <QSslError>
@@ -16,6 +17,29 @@ namespace {
 
 // Chromium's net::ERR_ABORTED: the load made way for another, or was stopped.
 constexpr int kAborted = -3;
+
+QList<WebProxyLogin> &proxyLogins()
+{
+    static QList<WebProxyLogin> logins;
+    return logins;
+}
+
+// A certificate the engine refused and the app took, for its authority
+// alone, is said once for each host: the engine asks again with every new
+// profile and connection.
+bool firstTakenFor(const QString &host)
+{
+    static QSet<QString> said;
+    if (said.contains(host))
+        return false;
+    said.insert(host);
+    return true;
+}
+
+QString withoutBrackets(const QString &host)
+{
+    return host.startsWith(u'[') && host.endsWith(u']') ? host.mid(1, host.size() - 2) : host;
+}
 
 WebPageEvents::Navigation navigationOf(QWebEnginePage::NavigationType type)
 {
@@ -53,6 +77,11 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
     connect(this, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) {
         if (error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && error.isOverridable()
             && QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty()) {
+            if (firstTakenFor(error.url().host()))
+                qCInfo(lcEnginePage).noquote()
+                    << "pages of" << error.url().host()
+                    << "are signed by an authority the app trusts beyond the system's: taken, as the app's other "
+                       "requests take them";
             error.acceptCertificate();
             return;
         }
@@ -64,6 +93,7 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
             return;
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
+            m_proxiesLoggedInto.clear();
             m_events->pageLoadStarted(info.url());
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -94,6 +124,29 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
         if (m_events)
             m_events->pageLoadProgress(percent);
     });
+    // The engine's switches name a proxy without its login: asked for, it
+    // is the one the settings gave that proxy for the request's scheme;
+    // asked again in the same load, the proxy refused it, and the request
+    // fails (a login left empty says no).
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl &requestUrl, QAuthenticator *authenticator, const QString &proxyHost) {
+                const QString scheme = requestUrl.scheme().toLower();
+                const bool secure = scheme == u"https" || scheme == u"wss";
+                const QString host = withoutBrackets(proxyHost);
+                const QString key = (secure ? u"https " : u"http ") + host;
+                for (const WebProxyLogin &login : std::as_const(proxyLogins())) {
+                    if (login.scheme == (secure ? u"https" : u"http")
+                        && withoutBrackets(login.host).compare(host, Qt::CaseInsensitive) == 0
+                        && !m_proxiesLoggedInto.contains(key)) {
+                        m_proxiesLoggedInto.insert(key);
+                        authenticator->setUser(login.user);
+                        authenticator->setPassword(login.password);
+                        return;
+                    }
+                }
+                qCWarning(lcEnginePage) << "a page's proxy asked for a login the app does not have, or refused it";
+                *authenticator = QAuthenticator();
+            });
     // Whatever a page does to its renderer, the app goes on: the page, in
     // progress or shown, has failed.
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
@@ -123,6 +176,11 @@ EnginePage::EnginePage(QWebEngineProfile *profile, WebPageEvents *events, QObjec
             [](QWebEngineFullScreenRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+}
+
+void EnginePage::setProxyLogins(const QList<WebProxyLogin> &logins)
+{
+    proxyLogins() = logins;
 }
 
 void EnginePage::refuseDownload()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QWebEnginePage>
 
 #include "platform/webview/WebPageBackend.h"
@@ -9,7 +11,8 @@ class QWebEngineProfile;
 // A page of the app's own: it reports to its WebPageEvents, asks them
 // before every navigation, and never opens a window, a dialog or a file
 // chooser, nor grants a permission. Of the dialogs a page asks for, the
-// first is logged and the rest counted, in one line when the page goes.
+// first is logged and the rest counted, in one line when the page goes. It
+// answers a proxy that asks for a login with the app's, once a load.
 class EnginePage : public QWebEnginePage
 {
     Q_OBJECT
@@ -23,6 +26,8 @@ public:
     void forgetEvents() { m_events = nullptr; }
     // A download the profile refused was this page's load.
     void refuseDownload();
+    // The logins of the proxies pages go through, for every page from now on.
+    static void setProxyLogins(const QList<WebProxyLogin> &logins);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -41,4 +46,7 @@ private:
 
     WebPageEvents *m_events;
     quint64 m_dialogsNotShown = 0;
+    // The proxies given their login in the load under way: one that asks
+    // again has refused it.
+    QSet<QString> m_proxiesLoggedInto;
 };

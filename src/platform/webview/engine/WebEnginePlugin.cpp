@@ -157,10 +157,11 @@ WebEnginePlugin::~WebEnginePlugin()
 }
 
 bool WebEnginePlugin::start(const QStringList &engineArguments, const QList<QPair<QByteArray, QByteArray>> &headerFields,
-                            QString *error)
+                            const QList<WebProxyLogin> &proxyLogins, QString *error)
 {
     if (m_profile)
         return true;
+    EnginePage::setProxyLogins(proxyLogins);
     for (const auto &[name, value] : headerFields) {
         if (name.compare("User-Agent", Qt::CaseInsensitive) == 0)
             m_userAgent = QString::fromLatin1(value);

@@ -32,7 +32,7 @@ public:
     Q_DISABLE_COPY_MOVE(WebEnginePlugin)
 
     bool start(const QStringList &engineArguments, const QList<QPair<QByteArray, QByteArray>> &headerFields,
-               QString *error) override;
+               const QList<WebProxyLogin> &proxyLogins, QString *error) override;
     WebPageBackend *createPage(QWidget *parent, WebPageEvents *events) override;
     void clearWebData() override;
     void discardAllWebData() override;
