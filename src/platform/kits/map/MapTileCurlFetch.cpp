@@ -196,15 +196,27 @@ public:
         qint64 length = -1;
     };
 
-    Transfer(CURL *easy, curl_slist *fields, const QUrl &url, int redirects, int mostRedirects, qint64 bufferBytes)
-        : CurlSession::Transfer(easy, fields)
-        , m_handle(easy)
-        , m_url(url)
+    // What the worker sets the transfer up with, read on the owner's
+    // thread.
+    struct Request
+    {
+        QUrl url;
+        QByteArray address;
+        QList<QByteArray> fields;  // "Name: value"
+        QNetworkProxy proxy;
+        QSslConfiguration tls;
+    };
+
+    Transfer(Request request, int redirects, int mostRedirects, qint64 bufferBytes)
+        : m_request(std::move(request))
+        , m_url(m_request.url)
         , m_redirects(redirects)
         , m_mostRedirects(mostRedirects)
         , m_bufferBytes(bufferBytes)
     {
     }
+
+    curl_slist *setUp(const CurlLibrary &curl, CURL *easy) override;
 
     static size_t headArrived(char *bytes, size_t size, size_t count, void *transfer);
     static size_t bodyArrived(char *bytes, size_t size, size_t count, void *transfer);
@@ -250,7 +262,9 @@ private:
     bool takeField(const QByteArray &line);
     bool headEnded();
 
-    CURL *const m_handle;
+    const Request m_request;
+    CURL *m_handle = nullptr;  // the worker's, once set up
+    bool m_proxied = false;
     const QUrl m_url;
     const int m_redirects;  // followed before this request
     const int m_mostRedirects;
@@ -312,6 +326,46 @@ int MapTileCurlFetch::socketMade(void *transfer, curl_socket_t socket, curlsockt
         setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     }
     return CURL_SOCKOPT_OK;
+}
+
+curl_slist *MapTileCurlFetch::Transfer::setUp(const CurlLibrary &curl, CURL *easy)
+{
+    m_handle = easy;
+    curl.easy_setopt(easy, CURLOPT_URL, m_request.address.constData());
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    m_proxied = CurlSession::useProxy(easy, m_request.url, m_request.proxy);
+    // A tunnel's own head is the proxy's, no answer of the server's.
+    curl.easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Redirects are followed by the fetch, by its rules.
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // Nothing inflated: the bytes are the answer's own.
+    curl.easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_slist *fields = nullptr;
+    for (const QByteArray &field : m_request.fields)
+        fields = curl.slist_append(fields, field.constData());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
+    if (m_request.url.scheme() == u"https")
+        CurlSession::trust(easy, m_request.tls);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headArrived);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::prepared);
+    curl.easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressed);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    // Its sockets known by their ends, and kept alive by TCP's probes.
+    curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &MapTileCurlFetch::socketMade);
+    curl.easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    curl.easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &socketClosing);
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, long(keepAliveIdleSeconds));
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, long(keepAliveIntervalSeconds));
+    return fields;
 }
 
 int MapTileCurlFetch::Transfer::prepared(void *transfer, char *peerIp, char *localIp, int peerPort, int localPort)
@@ -440,6 +494,14 @@ bool MapTileCurlFetch::Transfer::takeField(const QByteArray &line)
 
 bool MapTileCurlFetch::Transfer::headEnded()
 {
+    // A proxy that asks for the app's credentials is answered by curl with
+    // the request again: no answer yet. One that refuses them for good ends
+    // the transfer with no answer.
+    if (m_status == 407 && m_proxied) {
+        m_status = 0;
+        m_fields.clear();
+        return true;
+    }
     if (m_status < 200) {
         // An interim head: no answer yet.
         if (++m_interimHeads > maximumInterimHeads) {
@@ -554,59 +616,32 @@ void MapTileCurlFetch::start(const QUrl &url)
 {
     m_carriedBefore = m_carried;
     stop();
-    if (!m_session || !m_session->library()) {
+    if (!m_session) {
         end(End::Failed);
         return;
     }
-    const CurlLibrary &curl = *m_session->library();
     m_url = url;
     m_status = 0;
     m_told = false;
     m_fields.clear();
     m_length = -1;
 
-    CURL *easy = curl.easy_init();
-    const QByteArray address = url.toEncoded();
-    curl.easy_setopt(easy, CURLOPT_URL, address.constData());
-    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    CurlSession::useProxy(easy, url);
-    // Redirects are followed here, by this fetch's rules.
-    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    // Nothing inflated: the bytes are the answer's own.
-    curl.easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_slist *fields = nullptr;
+    // What the worker sets the transfer up with, read here, where Qt's
+    // stack would read it.
+    Transfer::Request request;
+    request.url = url;
+    request.address = url.toEncoded();
     for (const QByteArray &name : m_request.rawHeaderList()) {
         if (name.compare("Host", Qt::CaseInsensitive) != 0 && name.compare("Connection", Qt::CaseInsensitive) != 0)
-            fields = curl.slist_append(fields, QByteArray(name + ": " + m_request.rawHeader(name)).constData());
+            request.fields.append(name + ": " + m_request.rawHeader(name));
     }
-    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
-    if (url.scheme() == u"https") {
-        // What Qt's default configuration trusts.
-        CurlSession::trust(easy, QSslConfiguration::defaultConfiguration());
-    }
-    const auto transfer = std::make_shared<Transfer>(easy, fields, url, m_redirects,
-                                                     m_request.maximumRedirectsAllowed(), m_bufferBytes);
-    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headArrived);
-    curl.easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
-    curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::prepared);
-    curl.easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
-    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressed);
-    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-    // Its sockets known by their ends, and kept alive by TCP's probes.
-    curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &MapTileCurlFetch::socketMade);
-    curl.easy_setopt(easy, CURLOPT_SOCKOPTDATA, transfer.get());
-    curl.easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &socketClosing);
-    curl.easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl.easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, long(keepAliveIdleSeconds));
-    curl.easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, long(keepAliveIntervalSeconds));
-    m_transfer = transfer;
-    m_session->add(transfer, [this] { heard(); });
+    request.proxy = CurlSession::proxyFor(url);
+    // What Qt's default configuration trusts.
+    if (url.scheme() == u"https")
+        request.tls = QSslConfiguration::defaultConfiguration();
+    m_transfer = std::make_shared<Transfer>(std::move(request), m_redirects, m_request.maximumRedirectsAllowed(),
+                                            m_bufferBytes);
+    m_session->add(m_transfer, [this] { heard(); });
 }
 
 void MapTileCurlFetch::stop()
