@@ -418,6 +418,9 @@ void MapTileSchedule::judge(qint64 nowMs)
             continue;
         }
         if (!answer.began) {
+            // The most the link called for while it waited holds: a link
+            // seen slow stays slow for it, though answers ended meanwhile.
+            answer.patienceMs = std::max(answer.patienceMs, patienceNow);
             // Still making its connection: TCP's handshake ends it.
             const bool connecting = answer.connectedAtMs < 0;
             if (!connecting

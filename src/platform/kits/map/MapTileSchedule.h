@@ -40,9 +40,9 @@
 //   connection made is judged by a clock: the server has the request, or
 //   TCP is resending it or the answer's first segment. It may stay silent
 //   for the deadline, for TCP's retransmissions of that segment
-//   (tcpRecovery() of the connection's time-out), and for the patience the
-//   link calls for (below), whichever is longest; past that it is no
-//   answer. An interim head (103 Early Hints) is the server answering,
+//   (tcpRecovery() of the connection's time-out), and for the most patience
+//   the link called for (below) since its request went out, whichever is
+//   longest; past that it is no answer. An interim head (103 Early Hints) is the server answering,
 //   though the answer begins only with its final head: from it the answer
 //   may stay silent as long as one just connected.
 // - The link's patience. A link shared by many connections serves each a
