@@ -100,9 +100,9 @@ void CustomAlertView::withdraw(UIAlertController *alert)
         alert->deleteLater();
 }
 
-void CustomAlertView::showAppAlertView(UIViewController *vc, const QString &message)
+UIAlertController *CustomAlertView::showAppAlertView(UIViewController *vc, const QString &message)
 {
-    present(vc, message, true);
+    return present(vc, message, true);
 }
 
 UIAlertController *CustomAlertView::showAlertView(const QString &message)

@@ -18,8 +18,9 @@ class CustomAlertView
 public:
     static CustomAlertView &sharedInstance();
 
-    // On the screen vc (or what it presents).
-    void showAppAlertView(UIViewController *vc, const QString &message);
+    // On the screen vc (or what it presents). Gives the alert for
+    // withdraw(), as showAlertView does.
+    UIAlertController *showAppAlertView(UIViewController *vc, const QString &message);
     // On the key window's root screen: the first screen of its stack when it
     // is an AppNavigationController. Gives the alert for withdraw(); it goes
     // once answered, so hold it in a QPointer.

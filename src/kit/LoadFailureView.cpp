@@ -7,10 +7,12 @@
 #include "kit/StringHelpers.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/KeyboardAccess.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/ViewLayer.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QShortcut>
@@ -89,7 +91,7 @@ void LoadFailureView::tryAgain()
     m_tryAgain();
 }
 
-void LoadFailureView::showFailure(const QString &text, QWidget *content, UIViewController *screen)
+UIAlertController *LoadFailureView::showFailure(const QString &text, QWidget *content, UIViewController *screen)
 {
     m_content = content;
     // Neither Tab nor a screen reader finds an empty list behind the words.
@@ -99,20 +101,64 @@ void LoadFailureView::showFailure(const QString &text, QWidget *content, UIViewC
     if (answersATry || !screen) {
         ContentMessage::show(this, m_messageLabel, text, content,
                              answersATry ? ContentMessage::Heard::AsAnOutcome : ContentMessage::Heard::AsTheyShow);
-        return;
+        return nullptr;
     }
     // One move: a screen reader hears the alert, and Try again once the
     // alert has gone.
     const Accessibility::FocusMove move;
     ContentMessage::show(this, m_messageLabel, text, content, ContentMessage::Heard::Already);
-    if (KeyboardAccess::canTakeFocus(m_tryAgainButton))
+    // A screen not yet on show (on no window yet) has it as it shows.
+    const bool focused = m_tryAgainButton->isVisible() && KeyboardAccess::canTakeFocus(m_tryAgainButton);
+    if (focused)
         m_tryAgainButton->setFocus(Qt::OtherFocusReason);
-    CustomAlertView::sharedInstance().showAppAlertView(screen, text);
+    UIAlertController *alert = CustomAlertView::sharedInstance().showAppAlertView(screen, text);
+    endMoveUntilAlert();
+    m_alertAwaitingTheScreen = focused || !alert || alert->presentingViewController() ? nullptr : alert;
+    return alert;
+}
+
+void LoadFailureView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The screen shows before the alert that waited for it comes: the
+    // keyboard goes to Try again for the alert to give back, in a move that
+    // lasts until the alert shows, so that it is heard with the alert, as
+    // when the screen was already on show.
+    const QPointer<UIAlertController> alert = std::exchange(m_alertAwaitingTheScreen, nullptr);
+    if (!alert || alert->presentingViewController() || !KeyboardAccess::canTakeFocus(m_tryAgainButton))
+        return;
+    endMoveUntilAlert();
+    m_moveUntilAlert = std::make_unique<Accessibility::FocusMove>();
+    m_moveEndsWith = alert;
+    m_tryAgainButton->setFocus(Qt::OtherFocusReason);
+    alert->installEventFilter(this);
+    // Withdrawn before it showed: nothing more to wait for.
+    connect(alert, &QObject::destroyed, this, &LoadFailureView::endMoveUntilAlert);
+}
+
+bool LoadFailureView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once it has taken the keyboard, after the turn that shows it.
+    if (event->type() == QEvent::Show && watched == m_moveEndsWith)
+        QMetaObject::invokeMethod(this, &LoadFailureView::endMoveUntilAlert, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoadFailureView::endMoveUntilAlert()
+{
+    if (m_moveEndsWith) {
+        m_moveEndsWith->removeEventFilter(this);
+        disconnect(m_moveEndsWith, &QObject::destroyed, this, &LoadFailureView::endMoveUntilAlert);
+    }
+    m_moveEndsWith = nullptr;
+    m_moveUntilAlert.reset();
 }
 
 void LoadFailureView::contentShown()
 {
     m_trying = false;
+    m_alertAwaitingTheScreen = nullptr;
+    endMoveUntilAlert();
     if (isHidden())
         return;
     // Heard where it lands, once, with the answer that brought the content.

@@ -13,6 +13,7 @@
 #include "core/Zuvel_Keys.h"
 #include "kit/ActivityIndicator.h"
 #include "kit/CustomAlertView.h"
+#include "kit/LoadFailureView.h"
 #include "kit/StoryboardRegistry.h"
 #include "kit/StringHelpers.h"
 #include "kit/ViewController.h"
@@ -39,6 +40,8 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <algorithm>
 
 SplashViewController *ViewController::splashViewController()
 {
@@ -192,9 +195,8 @@ void SplashViewController::viewDidLoad()
     m_animationView->setLoopAnimation(true);
     m_animationView->play();
 
-    // A start-up that stopped for the user (a failed registration or country
-    // list, the store opened for an update) goes on when the user comes back
-    // to the app.
+    // A start-up that stopped for the user (a failed country list, the store
+    // opened for an update) goes on when the user comes back to the app.
     UIApplication *application = UIApplication::shared();
     connect(application, &UIApplication::willEnterForeground, this, &SplashViewController::resumeAfterReturn);
     connect(application, &UIApplication::didBecomeActive, this, &SplashViewController::resumeAfterReturn);
@@ -268,12 +270,19 @@ void SplashViewController::layoutSplash()
     if (!m_splashView)
         return;
     m_splashView->setGeometry(rect());
-    if (m_logoImageView) {
-        const QRect logo = logoFrame(size());
-        m_logoImageView->setGeometry(logo);
-        if (m_animationView)
-            m_animationView->setGeometry(logo);
+    QRect logo = logoFrame(size());
+    if (m_loadFailureView && !m_loadFailureView->isHidden()) {
+        // The failure's words and Try again under the animation, the two
+        // raised as one where a short window leaves too little room below.
+        const int needed = m_loadFailureView->hasHeightForWidth() ? m_loadFailureView->heightForWidth(width())
+                                                                   : m_loadFailureView->sizeHint().height();
+        logo.moveTop(std::max(0, std::min(logo.top(), height() - logo.height() - needed)));
+        m_loadFailureView->setGeometry(0, logo.bottom() + 1, width(), height() - logo.bottom() - 1);
     }
+    if (m_logoImageView)
+        m_logoImageView->setGeometry(logo);
+    if (m_animationView)
+        m_animationView->setGeometry(logo);
 }
 
 void SplashViewController::keepAliveAfterLeavingWindow()
@@ -562,6 +571,17 @@ void SplashViewController::goToStoreForUpdate()
 
 void SplashViewController::resumeAfterReturn()
 {
+    // A failure told while the app was not before the user (a start offline
+    // fails before the window first comes up; or they were away) is theirs
+    // to see first: coming to it is no try, Try again is. Asking again at
+    // once would only take its alert away and say it again.
+    if ((m_stop == Stop::RequestFailed || m_stop == Stop::NoNetwork) && !m_stopToldInSight)
+        return;
+    resumeStart();
+}
+
+void SplashViewController::resumeStart()
+{
     const Stop stop = m_stop;
     switch (stop) {
     case Stop::None:
@@ -579,15 +599,31 @@ void SplashViewController::resumeAfterReturn()
 
 void SplashViewController::stopOnFailure(const AppError &error)
 {
-    // Said, not swallowed: the user learns why the app does not go on.
-    // Coming back to the app tries again, and so does the network's return
+    // Said, not swallowed: the user learns why the app does not go on, and
+    // has a way on where the alert leaves the keyboard, Try again. Coming
+    // back to the app tries again too, and so does the network's return
     // when no answer came.
     releaseStartUpWait();
-    m_stopAlert = CustomAlertView::sharedInstance().showAlertView(failureMessage(error));
     m_stop = error.isTransportFailure() ? Stop::NoNetwork : Stop::RequestFailed;
+    m_stopToldInSight = isActiveWindow();
+    m_stopAlert = failureInPlace()->showFailure(failureMessage(error), nullptr, this);
+    layoutSplash();
     if (m_stop == Stop::NoNetwork)
         connect(&Reachability::shared(), &Reachability::reachabilityChanged, this,
                 &SplashViewController::networkChanged, Qt::UniqueConnection);
+}
+
+LoadFailureView *SplashViewController::failureInPlace()
+{
+    if (m_loadFailureView)
+        return m_loadFailureView;
+    m_loadFailureView = new LoadFailureView(m_splashView);
+    QPalette palette = m_loadFailureView->palette();
+    palette.setColor(QPalette::Window, backgroundColor());
+    m_loadFailureView->setPalette(palette);
+    // The same road on as the return to the app.
+    m_loadFailureView->setTryAgain([this] { resumeStart(); });
+    return m_loadFailureView;
 }
 
 void SplashViewController::networkChanged()
@@ -659,6 +695,11 @@ void SplashViewController::openNextScreen()
     // Ends as the next screen shows: its own first wait (the inbox's list)
     // takes over as the same wait.
     const auto released = qScopeGuard([this] { releaseStartUpWait(); });
+    // A failure told before no longer holds.
+    if (m_loadFailureView) {
+        m_loadFailureView->contentShown();
+        layoutSplash();
+    }
     if (emptyIfAbsent(MVDataHandler::shared().userToken()).isEmpty()) {
         navigateSignInViewScene();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LocationManagerDelegate.h"
+#include "kit/LoadFailureView.h"
 #include "platform/animation/LottieAnimationView.h"
 #include "platform/ui/UIViewController.h"
 #include "shell/AppDelegate.h"
@@ -33,8 +34,11 @@ class UIAlertController;
 // late optional update is left for the next start.
 //
 // A start-up stopped by the service countries failing with none kept says
-// why and goes on when the user comes back to the app, or, when no answer
-// came, when the network comes back.
+// why, by an alert and then under the animation, with a Try again
+// (LoadFailureView: its button and F5). It goes on by Try again, when the
+// user comes back to the app after the failure was told with the app
+// before them, or, when no answer came, when the network comes back; Try
+// again and the return take one road, resumeStart().
 //
 // It observes "PostRemoteNotification" for as long as it exists, and it
 // stays alive for the whole process (also after the container replaced its
@@ -137,8 +141,17 @@ private:
     void serviceCountryListFailed(const AppError &error);
     void proceedWithCountryList(const QJsonObject &result);
     void layoutSplash();
+    // On from where the start-up stopped for the user, if it did: the
+    // return to the app, and Try again after a failure.
+    void resumeStart();
+    // The user is back in the app: on, unless what stopped is a failure
+    // told while the app was not before them (first shown at launch, or
+    // while they were away), which they have yet to see.
     void resumeAfterReturn();
     void stopOnFailure(const AppError &error);
+    // Made at the first failure that stops the start-up: most starts never
+    // need it.
+    LoadFailureView *failureInPlace();
     void goOnAfterFailure();
     void networkChanged();
     void keepAliveAfterLeavingWindow();
@@ -147,6 +160,8 @@ private:
     std::unique_ptr<SplashRouter> m_router;
     QPointer<QWidget> m_splashView;
     QPointer<QLabel> m_logoImageView;
+    // A stopping failure's words and Try again, under the animation.
+    QPointer<LoadFailureView> m_loadFailureView;
     bool m_isNextScreenOpened = false;
     bool m_holdsStartUpWait = false;
     // The run at the bound, and which of its requests are still out.
@@ -161,6 +176,8 @@ private:
     Stop m_stop = Stop::None;
     // What the stop said, taken back when the start-up goes on.
     QPointer<UIAlertController> m_stopAlert;
+    // The failure was told in the active window: coming back is a try.
+    bool m_stopToldInSight = false;
     UpdateStop m_updateStop = UpdateStop::None;
     QString m_updateMessage;
     // The update check's prompt or message on show; a later verdict replaces it.

@@ -3,9 +3,12 @@
 // reached, never from under the alert that tells the failure, a wait, or a
 // screen that is not on show. The first failure's alert gives the keyboard
 // back to Try again; a failure that answers a try comes with no alert; the
-// content is out of Tab's reach while the words stand in its place.
+// content is out of Tab's reach while the words stand in its place. What a
+// screen reader hears reaches it only while Qt's bridge is up: run through
+// tests/support/with-screen-reader-session.
 
 #include "support/SceneTestEnvironment.h"
+#include "support/HeardEvents.h"
 
 #include "kit/ActivityIndicator.h"
 #include "kit/AppNavigationController.h"
@@ -123,24 +126,53 @@ private slots:
         }
     }
 
+    // Told before its screen is on the window (a load that failed at once,
+    // as the window was being set up): the alert waits for the screen, and
+    // is heard first as it comes, not the keyboard on its way; answered, it
+    // leaves the keyboard on Try again all the same, heard there once.
+    void failureToldBeforeItsScreenShowsLeavesTheKeyboardOnTryAgain()
+    {
+        QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session");
+        SceneTest::window()->setRootViewController(nullptr);
+        auto *early = new Screen;
+        MVButton *tryAgain = early->inPlace->tryAgainButton();
+        QPointer<UIAlertController> told = early->inPlace->showFailure(kWords, early->content, early);
+        QVERIFY(told);
+        QVERIFY(SceneTest::alerts().isEmpty());
+        HeardEvents heard;
+        SceneTest::window()->setRootViewController(new AppNavigationController(early));
+        QTRY_COMPARE(SceneTest::alertMessages(), QStringList{kWords});
+        QTRY_VERIFY(!heard.of(QAccessible::Focus).isEmpty());
+        QCOMPARE(heard.of(QAccessible::Focus).constFirst().object.data(), told->buttons().value(0));
+        QVERIFY(!heard.namesOf(QAccessible::Focus).contains(tryAgain->text()));
+
+        heard.clear();
+        QVERIFY(told->triggerAction(u"Okay"_s));
+        QTRY_VERIFY(SceneTest::alerts().isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), tryAgain);
+        QTRY_COMPARE(heard.namesOf(QAccessible::Focus), QStringList{tryAgain->text()});
+    }
+
     // The first failure is told by an alert, which hands the keyboard to Try
     // again when answered; the failure of a try is told in place alone; the
     // content is hidden meanwhile and has the keyboard once it comes.
     void firstFailureAlertsAndATrysFailureDoesNot()
     {
         m_screen->content->setFocus(Qt::TabFocusReason);
-        m_screen->inPlace->showFailure(kWords, m_screen->content, m_screen);
+        UIAlertController *told = m_screen->inPlace->showFailure(kWords, m_screen->content, m_screen);
         QVERIFY(m_screen->inPlace->isVisible());
         QCOMPARE(m_screen->inPlace->messageLabel()->text(), kWords);
         QVERIFY(!m_screen->content->isVisible());
         QCOMPARE(SceneTest::alertMessages(), QStringList{kWords});
+        // Given, for a screen that goes on by itself to take back.
+        QCOMPARE(told, SceneTest::alerts().constFirst());
         QVERIFY(SceneTest::alerts().constFirst()->triggerAction(u"Okay"_s));
         QTRY_COMPARE(QApplication::focusWidget(), m_screen->inPlace->tryAgainButton());
         QVERIFY(!KeyboardAccess::focusChain(m_screen).contains(m_screen->content));
 
         QTest::keyClick(m_screen->inPlace->tryAgainButton(), Qt::Key_Space);
         QCOMPARE(m_screen->tries, 1);
-        m_screen->inPlace->showFailure(u"Still down"_s, m_screen->content, m_screen);
+        QVERIFY(!m_screen->inPlace->showFailure(u"Still down"_s, m_screen->content, m_screen));
         QVERIFY(SceneTest::alerts().isEmpty());
         QCOMPARE(m_screen->inPlace->messageLabel()->text(), u"Still down"_s);
         QCOMPARE(QApplication::focusWidget(), m_screen->inPlace->tryAgainButton());
