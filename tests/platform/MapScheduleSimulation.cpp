@@ -39,7 +39,7 @@ TcpLinkModel::Settings withKeepAlive(TcpLinkModel::Settings settings)
 {
     settings.keepAliveIdleMs = 15 * second;
     settings.keepAliveIntervalMs = 15 * second;
-    settings.keepAliveProbes = 8;
+    settings.userTimeoutMs = MapTileSchedule::tcpGiveUpMs;
     return settings;
 }
 

@@ -125,22 +125,23 @@ private slots:
                                 .arg(silenceToS)));
     }
 
-    // The client's TCP as Linux gives a connection up: with keep-alive (the
-    // map's: idle 15 s, then 8 probes 15 s apart) once its peer answered
-    // nothing at all, not even the probes, for 135 s past the last it
-    // heard; with its own data out and unacknowledged, some fifteen minutes
-    // after its first time-out (tcp_retries2). A peer that answers the
-    // probes keeps the connection however long its answer is silent. Each
-    // row: what happens after the server's answer began (its program
-    // stops writing; the link goes down; the link goes down before the
-    // request is acknowledged), and when the client gives up, -1 for never
-    // within an hour.
+    // The client's TCP as Linux gives a connection up, set as the map's
+    // connections are (keep-alive probes after 15 s, then every 15 s, and a
+    // user time-out of some fifteen minutes): once its peer answered
+    // nothing at all, not even the probes, for the user time-out past the
+    // last it heard; with its own data out and unacknowledged, the user
+    // time-out after its first time-out. A peer that answers the probes
+    // keeps the connection however long its answer is silent. Each row:
+    // what happens after the server's answer began (its program stops
+    // writing; the link goes down; the link goes down before the request
+    // is acknowledged), and when the client gives up, -1 for never within
+    // an hour.
     void givesUpAsLinuxDoes_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<qint64>("giveUpAtMs");
         QTest::newRow("server-silent-link-up") << u"silent"_s << qint64(-1);
-        QTest::newRow("link-down-after-the-head") << u"down"_s << qint64(15'000 + 8 * 15'000);
+        QTest::newRow("link-down-after-the-head") << u"down"_s << qint64(1023 * 200 + 6 * 120'000);
         QTest::newRow("link-down-before-the-request") << u"down-early"_s << qint64(1023 * 200 + 6 * 120'000);
     }
     void givesUpAsLinuxDoes()
@@ -158,7 +159,7 @@ private slots:
         settings.bytesPerMs = 3;
         settings.keepAliveIdleMs = 15'000;
         settings.keepAliveIntervalMs = 15'000;
-        settings.keepAliveProbes = 8;
+        settings.userTimeoutMs = 1023 * 200 + 6 * 120'000;
         TcpLinkModel link(settings, ends);
         const TcpLinkModel::Connection connection = link.connect(0);
         link.runUntil(1000);

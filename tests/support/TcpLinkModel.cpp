@@ -624,7 +624,9 @@ void TcpLinkModel::onRto(qint64 nowMs, Connection connection, bool toServer)
         return;
     if (sender.retransmittingSinceMs < 0)
         sender.retransmittingSinceMs = nowMs;
-    if (toServer && nowMs - sender.retransmittingSinceMs >= retransmissionGiveUpMs) {
+    if (toServer
+        && nowMs - sender.retransmittingSinceMs
+               >= (m_settings.userTimeoutMs > 0 ? m_settings.userTimeoutMs : retransmissionGiveUpMs)) {
         giveUp(nowMs, connection);
         return;
     }
@@ -667,7 +669,8 @@ void TcpLinkModel::onKeepAlive(qint64 nowMs, Connection connection)
         again(m_settings.keepAliveIdleMs - elapsed);
         return;
     }
-    if (conn.probesOut >= m_settings.keepAliveProbes) {
+    if (m_settings.userTimeoutMs > 0 ? conn.probesOut > 0 && elapsed >= m_settings.userTimeoutMs
+                                     : conn.probesOut >= m_settings.keepAliveProbes) {
         giveUp(nowMs, connection);
         return;
     }

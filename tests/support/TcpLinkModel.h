@@ -52,10 +52,13 @@ public:
         int tsqPackets = 2;
         // The client's keep-alive: a probe once nothing came for the idle
         // time, then every interval; the connection given up once that many
-        // went unanswered. An idle time of 0: none.
+        // went unanswered, or, with a user time-out, once nothing came for
+        // that long (TCP_USER_TIMEOUT, which also bounds how long its data
+        // goes unacknowledged). An idle time of 0: none.
         qint64 keepAliveIdleMs = 0;
         qint64 keepAliveIntervalMs = 0;
-        int keepAliveProbes = 0;
+        int keepAliveProbes = 9;
+        qint64 userTimeoutMs = 0;
     };
 
     using Connection = int;

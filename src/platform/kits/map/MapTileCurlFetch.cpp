@@ -3,6 +3,7 @@
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/CurlSession.h"
 #include "platform/http/HttpIdentity.h"
+#include "platform/kits/map/MapTileSchedule.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -321,9 +322,10 @@ int MapTileCurlFetch::socketMade(void *transfer, curl_socket_t socket, curlsockt
     if (purpose == CURLSOCKTYPE_IPCXN) {
         TileSockets::opened(socket);
         static_cast<Transfer *>(transfer)->madeSocket(socket);
-        // Curl sets the probes' idle time and interval; not their count.
-        const int probes = MapTileCurlFetch::keepAliveProbes;
-        setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+        // Curl sets the probes' idle time and interval; TCP gives the
+        // connection up as it gives up its own data.
+        const unsigned int giveUpMs = MapTileSchedule::tcpGiveUpMs;
+        setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &giveUpMs, sizeof giveUpMs);
     }
     return CURL_SOCKOPT_OK;
 }

@@ -42,12 +42,16 @@ class CurlSession;
 // certificate refused is logged, once a session).
 //
 // Silence is TCP's to end: the fetch sets no time-out of its own. Its
-// connections are kept alive by TCP's probes: one whose peer answers
-// nothing at all, not even those, for keepAliveIdleSeconds and then
-// keepAliveProbes probes keepAliveIntervalSeconds apart (over two minutes,
-// longer than TCP ever waits between two retransmissions) is given up by
-// TCP, and the fetch fails. A connection refused, reset or never made (TCP's
-// own handshake retries) is told likewise, as it comes.
+// connections send TCP's keep-alive probes once nothing came for
+// keepAliveIdleSeconds, then every keepAliveIntervalSeconds: a peer that
+// went away (its machine restarted) answers one with a reset, and a
+// connection whose peer answers nothing at all, not even the probes, is
+// given up by TCP as it gives up its own unacknowledged data
+// (MapTileSchedule::tcpGiveUpMs, some fifteen minutes: TCP_USER_TIMEOUT),
+// never sooner, and the fetch fails. A congested link drops probes as it
+// drops data; TCP's own patience is the least that is honest. A connection
+// refused, reset or never made (TCP's own handshake retries) is told
+// likewise, as it comes.
 //
 // Curl reads on the session's worker, and these rules are kept there, as
 // each line comes, by the transfer's own state alone; the fetch tells of
@@ -65,7 +69,6 @@ public:
     static constexpr qint64 maximumCarriedBytes = 16 * 1024 * 1024;
     static constexpr int keepAliveIdleSeconds = 15;
     static constexpr int keepAliveIntervalSeconds = 15;
-    static constexpr int keepAliveProbes = 8;
 
     MapTileCurlFetch(const QNetworkRequest &request, qint64 bufferBytes, CurlSession *session,
                      QObject *parent = nullptr);
