@@ -1,5 +1,5 @@
 // The tiles of a server that sends interim heads, as the map asks them
-// through libcurl (HTTP/1.1 on kept-alive connections): views of 20 tiles,
+// over its one fetch (libcurl, HTTP/1.1 on kept-alive connections): views of 20 tiles,
 // each answered "103 Early Hints" then the tile (some 2 KB, as the
 // development server's), at most 12 at once as the map's two lanes ask, by
 // a server on a thread of its own over loopback, plain and over TLS; three

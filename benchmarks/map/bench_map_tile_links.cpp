@@ -5,8 +5,8 @@
 //   - eight tiles whose answers trickle (2, 16, 40, 64 or 100 bytes a
 //     second, claiming 30 KB or 2 MiB) asked for with eight good ones, and
 //     again with the good ones asked for 1 s later;
-//   - three tiles whose first answers stall half-way (the server then
-//     answers at once);
+//   - three tiles whose first answers stall half-way, their connections
+//     kept open (the server then answers at once);
 //   - a view of 30 tiles whose server answers 503 (with a web server's
 //     page, or without a body) for 10 s, 300 s or 600 s, then serves them:
 //     when the view is whole after the server's return, and the requests
@@ -33,11 +33,13 @@
 // For each: when each good tile was drawn, from when it was asked for,
 // how many requests it took, and the lines the map logged.
 // Goal: every tile of a slow link as soon as the link has brought it; good
-// tiles beside trickling ones within one deadline; a stall healed within a
-// deadline and a retry pause; a view whole within about half a minute of
-// its server's return, however long it was away; a standing view costs
-// nothing; a pan's good tiles within a second or so whatever their
-// neighbours do; an honest shared link's tiles in about the link's own time.
+// tiles beside trickling ones within one deadline; a stall left to TCP
+// until TCP would have given its connection up (some fifteen minutes),
+// then healed within a retry pause; a view whole within about half a
+// minute of its server's return, however long it was away; a standing view
+// costs nothing; a pan's good tiles within a second or so whatever their
+// neighbours do; an honest shared link's tiles in about the link's own
+// time, nothing cut.
 //
 //   build/benchmarks/bench_map_tile_links [slow|trickle|stall|outage|standing|pans-broken|pans-trickles|
 //                                          shared-links|trickling-page|interim|kernel-links]...
@@ -745,7 +747,8 @@ int main(int argc, char **argv)
         Run run;
         run.sizes = QList<int>(3, 20000);
         run.stallOnce = true;
-        run.capMs = 120'000;
+        // TCP's give-up, a retry pause and room.
+        run.capMs = 1'000'000;
         measure(out, QStringLiteral("three tiles whose first answers stall half-way"), run);
     }
     if (parts.contains(QStringLiteral("outage"))) {

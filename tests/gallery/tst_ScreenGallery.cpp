@@ -12,6 +12,8 @@
 #include "kit/ViewController.h"
 #include "network/RemoteStaticPage.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/kits/map/MapTileSource.h"
+#include "platform/kits/map/MapView.h"
 #include "platform/kits/sidemenu/SideMenuController.h"
 #include "platform/table/UITableView.h"
 #include "kit/MVButton.h"
@@ -48,6 +50,8 @@
 #include <QDir>
 #include <QWindow>
 #include <QJsonArray>
+#include <QLabel>
+#include <QTcpServer>
 #include <QTimeZone>
 
 #include <functional>
@@ -264,12 +268,22 @@ private:
     }
 
     // The location screen once the point under the pin has its address and
-    // the zone check its answer.
-    UIViewController *location(const ScriptedAnswer &zoneAnswer)
+    // the zone check its answer. Its tile server has no tiles (the map stays
+    // plain), or, where it answers nothing, the map says it cannot be loaded.
+    UIViewController *location(const ScriptedAnswer &zoneAnswer, bool tileServerAway = false)
     {
         m_server.on("GET", "/geo/reverse",
                     ScriptedAnswer::json(200, LocationTest::reverseAnswer(u"Way 3017"_s, u"Al Khuwair"_s)));
         m_server.on("GET", "/geofence/", zoneAnswer);
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &) { return ScriptedAnswer::empty(404); });
+        if (tileServerAway) {
+            // An address on 127.0.0.1 where nothing listens.
+            QTcpServer closed;
+            if (closed.listen(QHostAddress::LocalHost)) {
+                MapTileSource::setDefaultUrlTemplateForTesting(
+                    u"http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png"_s.arg(closed.serverPort()));
+            }
+        }
         LocationTest::setServedCountries(QList<LocationTest::Served>{{u"OM"_s, true}});
         const auto next = ScheduleLocationSelection::newScreen();
         next.dataDestination->setScheduledOrder(orderToSchedule());
@@ -278,8 +292,21 @@ private:
         const QPointer<UIButton> confirm = next.viewController->findChild<UIButton *>(u"confirmButton"_s);
         if (!QTest::qWaitFor([confirm] { return confirm && !confirm->title().endsWith(QChar(0x2026)); }, 5000))
             qWarning("gallery: the point under the pin has no address yet");
+        if (tileServerAway) {
+            const QPointer<MapView> map = next.viewController->findChild<MapView *>();
+            if (!QTest::qWaitFor([map] { return map && map->serverAwayLabel()->isVisible(); }, 10000))
+                qWarning("gallery: the map has not taken its tile server for away");
+            // The map has its address; the next maps have the usual one.
+            useOwnTiles();
+        }
         waitIdle();
         return next.viewController;
+    }
+
+    // The maps' tiles from the loopback server.
+    void useOwnTiles()
+    {
+        MapTileSource::setDefaultUrlTemplateForTesting(m_server.baseUrl() + u"tiles/{z}/{x}/{y}.png"_s);
     }
 
     // The place search for "opera", answered with rows, or with words in
@@ -329,6 +356,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(startApi(m_server, m_documents));
+        useOwnTiles();
         // The location screen's services and position on the loopback server.
         LocationTest::installServices(m_server);
         DateFormatter::setDefaultLocale(u"en_US"_s);
@@ -429,6 +457,10 @@ private:
              }},
             {u"location"_s, [](tst_ScreenGallery *test) {
                  return test->location(success(LocationTest::zone(u"MCT-01"_s)));
+             }},
+            // Its tile server answering nothing: a line across the top of the map.
+            {u"location-map-away"_s, [](tst_ScreenGallery *test) {
+                 return test->location(success(LocationTest::zone(u"MCT-01"_s)), true);
              }},
             // A zone check that failed: why, over the button that checks again.
             {u"location-check-failed"_s, [](tst_ScreenGallery *test) {

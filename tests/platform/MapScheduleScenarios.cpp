@@ -88,6 +88,10 @@ public:
 
     MapTileMemory memory;
     std::unique_ptr<MapTileSchedule> schedule;
+    // Each request's connection is made as it is asked, with this time-out
+    // (loopback's), unless a scenario makes them itself.
+    bool connectAtOnce = true;
+    qint64 rtoMs = 200;
     qint64 now = 0;
     qint64 wakeAt = -1;
     std::vector<Asked> asked;
@@ -105,6 +109,10 @@ public:
         take(schedule->want(now, {}, 0));
         schedule = std::make_unique<MapTileSchedule>(memory, host, addressOf, settings());
         wakeAt = -1;
+        // The new schedule numbers its answers anew.
+        asked.clear();
+        over.clear();
+        tiles.clear();
     }
 
     void take(const MapTileSchedule::Actions &actions)
@@ -120,6 +128,15 @@ public:
             tiles.insert(ask.answer, ask.tile);
         }
         wakeAt = actions.wakeAtMs;
+        if (connectAtOnce) {
+            for (const MapTileSchedule::Ask &ask : actions.asks)
+                connect(ask.answer, rtoMs);
+        }
+    }
+    void connect(AnswerId id, qint64 rto)
+    {
+        if (!over.contains(id))
+            take(schedule->connected(now, id, rto));
     }
     // Wakes the schedule when it asked to be, up to toMs, and sets the
     // clock there.
@@ -440,24 +457,44 @@ QString unbegunLetGoAtItsDeadline()
     return d.outcome();
 }
 
-// On a quick link an answer whose bytes stop has stalled a deadline after
-// its last ones, not before.
-QString stalledAfterItsDeadline()
+// Silence is TCP's to end: a request whose connection is still being made
+// is kept however long it stays silent, and an answer whose bytes stopped
+// until TCP would have given its connection up; one not begun on a
+// connection made is no answer past TCP's recovery of its first segment.
+QString silenceIsTcps()
 {
     Drive d;
     const qint64 deadline = d.settings().deadlineMs;
     d.quickTile(tileAt(1));
-    const MapTileId tile = tileAt(2);
+    const MapTileId stopped = tileAt(2), connecting = tileAt(3), slowLink = tileAt(4);
     d.runTo(1000);
-    d.look({tile}, 1);
+    d.connectAtOnce = false;
+    d.look({tileAt(1), stopped, connecting, slowLink}, 4);
+    d.connect(d.answerOf(stopped), 200);
+    // Its connection's time-out 10 s: TCP resends the answer's first
+    // segment at 10, 30, 70, 150 and 310 s.
+    d.connect(d.answerOf(slowLink), 10 * second);
     d.runTo(1100);
-    d.head(tile, 200, 30'000);
+    d.head(stopped, 200, 30'000);
     d.runTo(1200);
-    d.bytes(tile, 5000);
-    d.tickTo(1200 + 3 * deadline, second);
-    const Drive::Gone *g = d.goneOf(tile);
-    d.expect(g && g->why == Why::Stalled && g->atMs - 1200 >= deadline && g->atMs - 1200 <= deadline + deadline / 8,
-             QStringLiteral("its last bytes at 1200 ms, %1; a stall is a deadline (%2 ms) of silence").arg(d.goneText(g)).arg(deadline));
+    d.bytes(stopped, 5000);
+    d.tickTo(31 * minute, 10 * second);
+    const Drive::Gone *c = d.goneOf(connecting);
+    d.expect(!c, QStringLiteral("its connection still being made from 1000 ms: %1").arg(d.goneText(c)));
+    // Until TCP would have given up its connection, had its server
+    // anything in flight.
+    const Drive::Gone *s = d.goneOf(stopped);
+    d.expect(s && s->why == Why::Stalled && s->atMs == 1200 + MapTileSchedule::tcpGiveUpMs,
+             QStringLiteral("silent from 1200 ms with no tile waiting: %1; TCP's give-up %2 ms")
+                 .arg(d.goneText(s))
+                 .arg(MapTileSchedule::tcpGiveUpMs));
+    const Drive::Gone *g = d.goneOf(slowLink);
+    const qint64 recovery = 10 + 20 + 40 + 80 + 120;
+    d.expect(g && g->why == Why::NoAnswer && g->atMs - 1000 >= recovery * second
+                 && g->atMs - 1000 <= recovery * second + deadline / 8,
+             QStringLiteral("not begun on a connection made at 1000 ms with a time-out of 10 s: %1; TCP's recovery %2 s")
+                 .arg(d.goneText(g))
+                 .arg(recovery));
     return d.outcome();
 }
 
@@ -698,8 +735,7 @@ QString patienceCapped()
 // A map closes while its answers come over a link with a turn of 2 s, and
 // another opens: its requests, none begun, are let go after thirty turns of
 // the link as the last map saw it (a new map has seen no arrivals of its own
-// to ground a back-off on), or TCP's back-off where the last map's answers,
-// let go as they came, may still hold the link: within a deadline of them.
+// to ground a back-off on).
 QString patienceOfANewMap()
 {
     QStringList failures;
@@ -718,7 +754,7 @@ QString patienceOfANewMap()
         d.look(view, int(view.size()));
         d.runUntil(askedAt + 4 * minute, [&] { return d.goneOf(view.constFirst(), askedAt) != nullptr; });
         const Drive::Gone *g = d.goneOf(view.constFirst(), askedAt);
-        const qint64 patience = after < deadline ? 90 * second : qint64(30 * 12 * every);
+        const qint64 patience = qint64(30 * 12 * every);
         if (!g || g->why != Why::NoAnswer || g->atMs - askedAt < qint64(0.8 * double(patience))
             || g->atMs - askedAt > qint64(1.25 * double(patience)) + deadline / 8)
             failures << QStringLiteral("a map opened %1 ms after the last closed, asking at %2 ms: %3; stated some %4 ms")
@@ -731,34 +767,37 @@ QString patienceOfANewMap()
 }
 
 // On a quick link, an answer that stayed silent 15 s while the others came,
-// then came on: another silent now waits half as long again, not less and
-// not ten times as long.
+// then came on: a request asked later and never begun on its connection
+// waits half as long again, not less and not ten times as long.
 QString patienceHalfAgainASilence()
 {
     SharedLink link;
     Drive &d = link.d;
     const qint64 deadline = d.settings().deadlineMs;
     const qint64 every = 15;  // some 97 kB/s
-    link.start(12);
-    std::vector<std::vector<qint64>> arrivals(12);
-    const MapTileId stops = link.view.at(1);
-    link.feed(600, 60 * second, every, 12,
-              [](int i, qint64 at) { return !(i == 0 && at >= 10 * second && at < 25 * second) && !(i == 1 && at >= 30 * second); },
-              [&] { return d.goneOf(stops) != nullptr; }, &arrivals);
-    // The first one's silence, as it ended.
+    link.view = tilesAt(1, 11);
+    link.start(11);
+    std::vector<std::vector<qint64>> arrivals(11);
+    link.feed(600, 30 * second, every, 11, [](int i, qint64 at) { return !(i == 0 && at >= 10 * second && at < 25 * second); },
+              [] { return false; }, &arrivals);
     const auto resumed = std::find_if(arrivals[0].cbegin(), arrivals[0].cend(), [](qint64 at) { return at >= 25 * second; });
     if (resumed == arrivals[0].cend() || resumed == arrivals[0].cbegin())
         return QStringLiteral("the feed did not bring the first answer's bytes");
     const qint64 silence = *resumed - *std::prev(resumed);
-    const qint64 lastBytes = arrivals[1].empty() ? 500 : arrivals[1].back();
-    const Drive::Gone *g = d.goneOf(stops);
+    const MapTileId late = tileAt(50);
+    d.runTo(30 * second);
+    d.look(link.view + QList<MapTileId>{late}, 12);
+    const qint64 askedAt = d.now;
+    link.feed(askedAt + every, 80 * second, every, 11, [](int, qint64) { return true; },
+              [&] { return d.goneOf(late) != nullptr; });
+    const Drive::Gone *g = d.goneOf(late);
     const Drive::Gone *first = d.firstGone();
-    const qint64 patience = silence * 3 / 2;
-    d.expect(g && g->why == Why::Stalled && first == g && g->atMs - lastBytes >= patience - 1
-                 && g->atMs - lastBytes <= patience + deadline / 8,
-             QStringLiteral("another answer came on after %1 ms of silence; one silent since %2 ms: %3; first %4")
+    const qint64 patience = std::max(deadline, silence * 3 / 2);
+    d.expect(g && g->why == Why::NoAnswer && first == g && g->atMs - askedAt >= patience - 1
+                 && g->atMs - askedAt <= patience + deadline / 8,
+             QStringLiteral("another answer came on after %1 ms of silence; one asked at %2 ms and never begun: %3; first %4")
                  .arg(silence)
-                 .arg(lastBytes)
+                 .arg(askedAt)
                  .arg(d.goneText(g), d.goneText(first)));
     return d.outcome();
 }
@@ -793,34 +832,68 @@ QString patienceHeldFromItsStart()
     return d.outcome();
 }
 
-// An answer whose bytes stopped gives way to a tile on screen only once
-// silent for its patience, here thirty turns of a slow shared link.
-QString stoppedAnswerGivesWayAfterItsPatience()
+// A tile on screen that finds every connection taken is given the place
+// of the answer silent longest, once silent a deadline, not before and not
+// later; the silent answer is kept. A lane lends no more places than it
+// holds.
+QString silentAnswerLendsItsPlace()
 {
     SharedLink link;
     Drive &d = link.d;
+    const qint64 deadline = d.settings().deadlineMs;
     const qint64 every = 414;
-    const MapTileId stops = link.view.constFirst(), waiting = tileAt(50);
+    const MapTileId stops = link.view.at(0), stopsLater = link.view.at(1);
+    const QList<MapTileId> waiting = tilesAt(50, 8);
     link.start(12);
+    const auto flows = [](int i, qint64 at) {
+        return !(i == 0 && at >= 30 * second && at < 200 * second) && !(i == 1 && at >= 35 * second);
+    };
     std::vector<std::vector<qint64>> arrivals(12);
-    const auto flows = [](int i, qint64 at) { return i != 0 || at < 30 * second; };
     link.feed(600, 40 * second, every, 12, flows, [] { return false; }, &arrivals);
     d.runTo(40 * second);
-    d.look(link.view + QList<MapTileId>{waiting}, 13);
-    link.feed(40 * second + every, 300 * second, every, 12, flows, [&] { return d.goneOf(stops) != nullptr; }, &arrivals);
-    const qint64 lastBytes = arrivals[0].back();
-    const Drive::Gone *g = d.goneOf(stops);
-    const Drive::Gone *first = d.firstGone();
-    const qint64 least = qint64(0.8 * 30 * 12 * every), most = qint64(1.25 * 30 * 12 * every) + d.settings().deadlineMs / 8;
-    d.expect(g && g->why == Why::Stalled && first == g && g->atMs - lastBytes >= least && g->atMs - lastBytes <= most
-                 && d.askedAt(waiting) == g->atMs,
-             QStringLiteral("silent since %1 ms on a link with a turn of some %2 ms, a tile waiting from 40 s: %3, the "
-                            "tile asked at %4 ms; first %5")
-                 .arg(lastBytes)
-                 .arg(12 * every)
-                 .arg(d.goneText(g))
-                 .arg(d.askedAt(waiting))
-                 .arg(d.goneText(first)));
+    d.look(link.view + waiting, 20);
+    link.feed(40 * second + every, 240 * second, every, 12, flows, [] { return false; }, &arrivals);
+    const qint64 lastOf0 = *std::find_if(arrivals[0].crbegin(), arrivals[0].crend(), [](qint64 at) { return at < 30 * second; });
+    const qint64 lastOf1 = arrivals[1].back();
+    const Drive::Asked *firstTaken = d.askOf(waiting.at(0));
+    const Drive::Asked *secondTaken = d.askOf(waiting.at(1));
+    d.expect(firstTaken && firstTaken->atMs == lastOf0 + deadline && firstTaken->ask.lentBy == d.answerOf(stops)
+                 && secondTaken && secondTaken->atMs == lastOf1 + deadline,
+             QStringLiteral("silent since %1 and %2 ms, tiles on screen waiting from 40 s: asked at %3 and %4 ms")
+                 .arg(lastOf0)
+                 .arg(lastOf1)
+                 .arg(firstTaken ? firstTaken->atMs : -1)
+                 .arg(secondTaken ? secondTaken->atMs : -1));
+    for (const MapTileId &tile : {stops, stopsLater}) {
+        const Drive::Gone *g = d.goneOf(tile);
+        d.expect(!g, QStringLiteral("%1, silent, lent its place: %2").arg(nameOf(tile), d.goneText(g)));
+    }
+    // A lane of two whose answers all fall silent lends its two places, and
+    // no more.
+    {
+        MapTileSchedule::Settings settings;
+        settings.lanes = 1;
+        settings.connectionsPerLane = 2;
+        Drive e(settings);
+        e.look(tilesAt(1, 6), 6);
+        // Each begins as it is asked, then falls silent.
+        QSet<AnswerId> begun;
+        for (qint64 t = 100; t <= 10 * minute; t += second) {
+            e.runTo(t);
+            for (const Drive::Asked &a : std::vector<Drive::Asked>(e.asked)) {
+                if (!e.over.contains(a.ask.answer) && !begun.contains(a.ask.answer)) {
+                    begun.insert(a.ask.answer);
+                    e.head(a.ask.tile, 200, 30'000);
+                    e.bytes(a.ask.tile, 1000);
+                }
+            }
+        }
+        e.expect(e.asked.size() == 4 && e.gone.empty(),
+                 QStringLiteral("a lane of two, its answers all falling silent: %1 asked, %2 let go; the two and the two "
+                                "places lent stated")
+                     .arg(e.asked.size())
+                     .arg(e.gone.size()));
+    }
     return d.outcome();
 }
 
@@ -969,6 +1042,98 @@ QString takeoverOnlyFarSlower()
                             "the fastest of late 4 kB/s: %1")
                  .arg(d.goneText(given)));
     return d.outcome();
+}
+
+// On a link with no room (what its answers bring together is half of what
+// the server brought at its best, or more), no answer gives way to a tile
+// on screen: not one of a tile too slow before that comes at a quarter of
+// the others' rate, which would where the link has room.
+QString noRoomNoTakeover()
+{
+    QStringList failures;
+    for (const bool room : {false, true}) {
+        Drive d;
+        const qint64 deadline = d.settings().deadlineMs;
+        const MapTileId slowBefore = tileAt(1);
+        d.memory.fault(addressOf(slowBefore), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
+        // A tile of 20 kB in 5 s: the server brought 4 B/ms at its best.
+        const MapTileId first = tileAt(100);
+        d.look({first}, 1);
+        d.runTo(100);
+        d.head(first, 200, 20'000);
+        for (qint64 t = 1000; t <= 5000; t += 1000) {
+            d.runTo(t);
+            d.bytes(first, 4000);
+        }
+        d.end(first, true);
+        d.take(d.schedule->decoded(d.now, first, MapTileSchedule::Decode::Usable));
+        const QList<MapTileId> view = tilesAt(1, 12);
+        const MapTileId onScreen = tileAt(50);
+        d.runTo(6000);
+        d.look(view, 12);
+        d.runTo(6100);
+        for (const MapTileId &tile : view)
+            d.head(tile, 200, 2'000'000);
+        // Together 2.2 B/ms (no room), or 1.1 (room); the slow one's a
+        // quarter of the others', each in bits.
+        const qint64 piece = room ? 50 : 100;
+        bool lookedAgain = false;
+        for (qint64 t = 6500; t <= 6000 + 3 * deadline; t += 500) {
+            d.runTo(t);
+            for (const MapTileId &tile : view) {
+                if (d.answerOf(tile))
+                    d.bytes(tile, tile == slowBefore ? piece / 4 : piece);
+            }
+            if (t >= 6000 + deadline && !lookedAgain) {
+                lookedAgain = true;
+                d.look(view + QList<MapTileId>{onScreen}, 13);
+            }
+        }
+        const auto heldUp = std::find_if(d.gone.cbegin(), d.gone.cend(), [](const Drive::Gone &g) { return g.why == Why::HeldUp; });
+        const Drive::Gone *given = heldUp == d.gone.cend() ? nullptr : &*heldUp;
+        if (room ? (!given || given->tile != slowBefore || given->why != Why::HeldUp) : given != nullptr)
+            failures << QStringLiteral("%1: a tile on screen waiting beside a tile too slow before at a quarter of the "
+                                       "others' rate: %2")
+                            .arg(room ? QStringLiteral("room") : QStringLiteral("no room"), d.goneText(given));
+    }
+    return failures.join(QStringLiteral("; "));
+}
+
+// A tile's faults are kept an hour past its pause, also when the memory
+// holds more tiles than it prunes at: its next fault within that hour is
+// paused as the next in a row, one past it as the first.
+QString faultsKeptPastThePrune()
+{
+    QStringList failures;
+    for (const qint64 after : {30 * minute, 61 * minute}) {
+        Drive d;
+        const MapTileSchedule::Settings &s = d.settings();
+        const MapTileId tile = tileAt(1), other = tileAt(2);
+        // Three faults in a row, alone: the next pause four retry pauses.
+        qint64 until = 0;
+        for (int fault = 0; fault < 3; ++fault)
+            until = d.memory.fault(addressOf(tile), MapTileMemory::Fault::Passing, true, 0, s.retryPauseMs, s.missingPauseMs);
+        d.runTo(until + after);
+        // Three hundred other tiles fault meanwhile: the memory prunes.
+        for (int i = 0; i < 300; ++i)
+            d.memory.fault(addressOf(tileAt(1000 + i)), MapTileMemory::Fault::Passing, true, d.now, s.retryPauseMs,
+                           s.missingPauseMs);
+        d.look({tile, other}, 2);
+        d.runTo(d.now + 100);
+        d.came(other, 1000);
+        d.runTo(d.now + 100);
+        d.head(tile, 503, 100);
+        const qint64 failedAt = d.now;
+        d.end(tile, true);
+        const qint64 pause = d.memory.pausedUntil(addressOf(tile), failedAt) - failedAt;
+        const qint64 stated = after < MapTileMemory::faultMemoryMs ? 8 * s.retryPauseMs : s.retryPauseMs;
+        if (pause != stated)
+            failures << QStringLiteral("failed again %1 min past its pause, the memory pruned: paused %2 ms; stated %3 ms")
+                            .arg(after / minute)
+                            .arg(pause)
+                            .arg(stated);
+    }
+    return failures.join(QStringLiteral("; "));
 }
 
 // Twelve answers come in segments, each its next when its turn comes: on
@@ -1470,6 +1635,8 @@ QString probePaceAndTile()
     d.runTo(d.now + second);
     const qint64 freshAt = d.now;
     const MapTileId fresh = tileAt(60);
+    // Into the server's silence: its connection is not made.
+    d.connectAtOnce = false;
     d.look(view + QList<MapTileId>{fresh}, int(view.size()) + 1);
     d.expect(d.askedAt(fresh) == freshAt, QStringLiteral("a tile never tried was asked at %1 ms while the server was away")
                                               .arg(d.askedAt(fresh)));
@@ -1524,10 +1691,10 @@ QString probeAnyStatusAfterSilence()
     return d.outcome();
 }
 
-// A request unanswered when one asked well after it (a quarter of a
-// deadline, and its patience) is answered is asked again, unless the link
-// brought the others' bytes all along.
-QString askedAgainAfterASilence()
+// A request whose connection is made is TCP's while the server answers:
+// never asked again as later ones are answered, the link silent meanwhile
+// or not.
+QString notAskedAgainWhileItAnswers()
 {
     struct Row
     {
@@ -1535,12 +1702,11 @@ QString askedAgainAfterASilence()
         qint64 laterAskedAt;
         qint64 laterAnsweredAt;
         bool linkBrings;
-        bool again;
     };
     QStringList failures;
-    for (const Row row : {Row{"asked 7 s after it, the link silent", 8000, 8100, false, true},
-                          Row{"asked 3 s after it, answered 6 s after it, the link silent", 4000, 7000, false, false},
-                          Row{"asked 7 s after it, the link bringing another answer's bytes", 8000, 8100, true, false}}) {
+    for (const Row row : {Row{"asked 7 s after it, the link silent", 8000, 8100, false},
+                          Row{"asked 3 s after it, answered 6 s after it, the link silent", 4000, 7000, false},
+                          Row{"asked 7 s after it, the link bringing another answer's bytes", 8000, 8100, true}}) {
         Drive d;
         d.quickTile(tileAt(100));
         const MapTileId unanswered = tileAt(1), flowing = tileAt(2), later = tileAt(3);
@@ -1548,7 +1714,10 @@ QString askedAgainAfterASilence()
         QList<MapTileId> view{unanswered};
         if (row.linkBrings)
             view.append(flowing);
+        // TCP resends its first segment for minutes: its patience is long.
+        d.rtoMs = 10 * second;
         d.look(view, int(view.size()));
+        d.rtoMs = 200;
         if (row.linkBrings) {
             d.runTo(1100);
             d.head(flowing, 200, 2'000'000);
@@ -1564,9 +1733,8 @@ QString askedAgainAfterASilence()
         if (row.linkBrings)
             d.bytes(flowing, segment);
         d.came(later, 1000);
-        const Drive::Gone *g = d.goneOf(unanswered);
-        const bool again = g && g->why == Why::AskedAgain && g->atMs == row.laterAnsweredAt;
-        if (again != row.again || (!row.again && g))
+        d.runTo(row.laterAnsweredAt + 2 * minute);
+        if (const Drive::Gone *g = d.goneOf(unanswered))
             failures << QStringLiteral("%1: %2").arg(QLatin1StringView(row.name), d.goneText(g));
     }
     return failures.join(QStringLiteral("; "));
@@ -1604,44 +1772,6 @@ QString interimHeadIsTheServerAnswering()
     return d.outcome();
 }
 
-// A request asked again another way at once (Qt cannot read past its
-// interim head) is a new request, judged from then: what the server sent
-// behind the head may fill the link for a deadline (the link calls for no
-// patience yet), so the moved request and those asked meanwhile are given
-// their deadline past that.
-QString askedAnewIsANewRequest()
-{
-    Drive d;
-    const qint64 deadline = d.settings().deadlineMs;
-    const MapTileId moved = tileAt(1);
-    const MapTileId meanwhile = tileAt(2);
-    d.look({moved}, 1);
-    d.runTo(deadline * 3 / 4);
-    d.take(d.schedule->askedAnew(d.now, d.answerOf(moved)));
-    const qint64 movedAt = d.now;
-    const qint64 drainedAt = movedAt + deadline;
-    d.runTo(movedAt + deadline / 4);
-    d.look({moved, meanwhile}, 2);
-    const qint64 meanwhileAt = d.now;
-    d.tickTo(movedAt + 4 * deadline, second);
-    const Drive::Gone *g = d.goneOf(moved);
-    d.expect(g && g->why == Why::NoAnswer && g->atMs >= drainedAt + deadline
-                 && g->atMs <= drainedAt + deadline + deadline / 8,
-             QStringLiteral("asked anew at %1 ms, %2; its deadline (%3 ms) runs past what the link may carry unseen, "
-                            "a deadline")
-                 .arg(movedAt)
-                 .arg(d.goneText(g))
-                 .arg(deadline));
-    const Drive::Gone *m = d.goneOf(meanwhile);
-    d.expect(m && m->why == Why::NoAnswer && m->atMs >= drainedAt + deadline
-                 && m->atMs <= meanwhileAt + 2 * deadline + deadline / 8,
-             QStringLiteral("asked at %1 ms while the link may carry what was let go unseen until %2 ms, %3")
-                 .arg(meanwhileAt)
-                 .arg(drainedAt)
-                 .arg(d.goneText(m)));
-    return d.outcome();
-}
-
 } // namespace
 
 QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
@@ -1652,7 +1782,7 @@ QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
         {QStringLiteral("verdict-keeps-faults"), verdictKeepsFaults},
         {QStringLiteral("status-passes-or-is-a-verdict"), statusPassesOrIsAVerdict},
         {QStringLiteral("unbegun-let-go-at-its-deadline"), unbegunLetGoAtItsDeadline},
-        {QStringLiteral("stalled-after-its-deadline"), stalledAfterItsDeadline},
+        {QStringLiteral("silence-is-tcps"), silenceIsTcps},
         {QStringLiteral("trickle-below-the-floor"), trickleBelowTheFloor},
         {QStringLiteral("failure-page"), failurePage},
         {QStringLiteral("patience-of-thirty-turns"), patienceOfThirtyTurns},
@@ -1661,11 +1791,13 @@ QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
         {QStringLiteral("patience-of-a-new-map"), patienceOfANewMap},
         {QStringLiteral("patience-half-again-a-silence"), patienceHalfAgainASilence},
         {QStringLiteral("patience-held-from-its-start"), patienceHeldFromItsStart},
-        {QStringLiteral("stopped-answer-gives-way-after-its-patience"), stoppedAnswerGivesWayAfterItsPatience},
+        {QStringLiteral("silent-answer-lends-its-place"), silentAnswerLendsItsPlace},
         {QStringLiteral("queue-order"), queueOrder},
         {QStringLiteral("takeover-slowest"), takeoverSlowest},
         {QStringLiteral("takeover-only-far-slower"), takeoverOnlyFarSlower},
         {QStringLiteral("takeover-far-slower-than-the-last-minute"), takeoverFarSlowerThanTheLastMinute},
+        {QStringLiteral("no-room-no-takeover"), noRoomNoTakeover},
+        {QStringLiteral("faults-kept-past-the-prune"), faultsKeptPastThePrune},
         {QStringLiteral("experiment-shared-link-left-to-end"), experimentSharedLinkLeftToEnd},
         {QStringLiteral("experiment-per-answer-gives-way"), experimentPerAnswerGivesWay},
         {QStringLiteral("experiment-of-too-few-tells-nothing"), experimentOfTooFewTellsNothing},
@@ -1679,8 +1811,7 @@ QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
         {QStringLiteral("excused-failure-put-back"), excusedFailurePutBack},
         {QStringLiteral("probe-pace-and-tile"), probePaceAndTile},
         {QStringLiteral("probe-any-status-after-silence"), probeAnyStatusAfterSilence},
-        {QStringLiteral("asked-again-after-a-silence"), askedAgainAfterASilence},
+        {QStringLiteral("not-asked-again-while-it-answers"), notAskedAgainWhileItAnswers},
         {QStringLiteral("interim-head-is-the-server-answering"), interimHeadIsTheServerAnswering},
-        {QStringLiteral("asked-anew-is-a-new-request"), askedAnewIsANewRequest},
     };
 }

@@ -26,14 +26,22 @@ constexpr qint64 requestBytes = 300;
 constexpr qint64 keepAliveMs = 60 * second;
 constexpr qint64 trickleTickMs = 100;
 constexpr qint64 missingPause = 10 * minute;
-// TCP may leave a connection of a slow link silent for minutes while the
-// others come; one silent this long may be given up as stalled.
-constexpr qint64 longSilenceMs = 90 * second;
+// The longest TCP keeps a connection silent before it gives it up.
+constexpr qint64 statedGiveUpMs = 1023 * 200 + 6 * 120 * second;
 // What the schedule lets a slow link's silences reach, whatever its turn,
 // as TCP backs a connection off for each loss.
 constexpr qint64 tcpBackOffMs = 90 * second;
 
 const QString host = QStringLiteral("http://tiles.test");
+
+// The map's connections' keep-alive, as its fetch sets it.
+TcpLinkModel::Settings withKeepAlive(TcpLinkModel::Settings settings)
+{
+    settings.keepAliveIdleMs = 15 * second;
+    settings.keepAliveIntervalMs = 15 * second;
+    settings.userTimeoutMs = MapTileSchedule::tcpGiveUpMs;
+    return settings;
+}
 
 MapTileSchedule::Settings appSettings()
 {
@@ -355,7 +363,7 @@ void MapScheduleSimulation::fail(const QString &what)
 QString MapScheduleSimulation::run()
 {
     m_schedule = std::make_unique<MapTileSchedule>(m_memory, host, addressOf, appSettings());
-    m_link.reset(new TcpLinkModel(m_server.linkSettings, *this));
+    m_link.reset(new TcpLinkModel(withKeepAlive(m_server.linkSettings), *this));
     std::vector<qint64> edges;
     for (const Outage &outage : m_server.outages) {
         edges.push_back(outage.fromMs);
@@ -514,7 +522,7 @@ void MapScheduleSimulation::startWaits()
     }
     for (const MapTileId &tile : std::as_const(onScreen)) {
         if (!m_waiting.contains(tile))
-            m_waiting.insert(tile, Waiting{m_nowMs, m_link->statistics().wireBytes, m_wasted});
+            m_waiting.insert(tile, Waiting{m_nowMs, m_link->statistics().wireBytes, m_wasted, m_link->idleMs(m_nowMs)});
     }
 }
 
@@ -531,14 +539,16 @@ qint64 MapScheduleSimulation::allowed(const Waiting &waiting, qint64 untilMs) co
     // Each trickling tile in view is tried in turn, some eighteen at a time,
     // a quarter of a deadline each.
     const qint64 turns = (m_tricklingInView + lanes * connections + connections - 1) / (lanes * connections + connections);
-    // On a slow link a stalled answer cannot be told from one TCP backs
-    // off until it has been silent as long as the honest link's check lets
-    // one be (longSilenceMs): it may hold a connection that long.
+    // A stalled answer holds its connection for TCP to end; its place is a
+    // tile's once it was silent a deadline.
     const bool stalls = std::any_of(m_server.kinds.cbegin(), m_server.kinds.cend(),
                                     [](const auto &k) { return k.first == Kind::Stalls; });
-    const qint64 backOff = m_server.link == LinkKind::Slow && stalls ? longSilenceMs : 0;
+    const qint64 backOff = stalls ? deadline : 0;
+    // While the link carried nothing, TCP waited: on its time-outs, its
+    // handshakes' retries, or a server's delay.
+    const qint64 idle = m_link->idleMs(untilMs) - waiting.idleBefore;
     const qint64 fixed = 3 * deadline / 2 + 4 * m_server.delayMs + m_server.interimMs + roundTrips + linkMs
-                         + turns * deadline / 4 + backOff;
+                         + turns * deadline / 4 + backOff + idle;
     const bool lacks = std::any_of(m_server.kinds.cbegin(), m_server.kinds.cend(), [](const auto &k) {
         return k.first == Kind::Broken || k.first == Kind::PageTrickles;
     });
@@ -593,7 +603,7 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
             const Outage *outage = m_server.outageAt(m_nowMs);
             if (!outage || outage->how == Outage::How::Unavailable) {
                 for (const auto &[id, answer] : m_answers) {
-                    if (!answer.headTold)
+                    if (answer.beganAtMs < 0)
                         fail(QStringLiteral("the server was taken for away with an answer to come (%1, asked %2 ms ago)")
                                  .arg(nameOf(answer.tile))
                                  .arg(m_nowMs - answer.askedAtMs));
@@ -602,11 +612,12 @@ void MapScheduleSimulation::apply(const MapTileSchedule::Actions &actions)
         } else {
             tell(QStringLiteral("hears the server again"));
             // Requests that went out into its silence are asked again: none
-            // asked before the one it answered is still waited for, but its
-            // probes.
+            // asked before the one it answered and still making its
+            // connection is waited for, but its probes.
             if (m_call && m_call->awayBefore) {
                 for (const auto &[id, answer] : m_answers) {
-                    if (!answer.headTold && !answer.probe && answer.askedAtMs < m_call->told.askedAtMs)
+                    if (answer.beganAtMs < 0 && answer.connectedAtMs < 0 && !answer.probe
+                        && answer.askedAtMs < m_call->told.askedAtMs)
                         fail(QStringLiteral("the server back, the request for %1 asked %2 ms before the one it answered "
                                             "is still waited for")
                                  .arg(nameOf(answer.tile))
@@ -643,26 +654,17 @@ void MapScheduleSimulation::letGo(AnswerId id, MapTileSchedule::Why why)
         noteFailure(answer);
     // An answer asked again is cut as well: its connection may be waiting
     // out TCP's back-off.
-    if (why == Why::HeldUp || why == Why::Trickled || why == Why::Stalled || why == Why::NoAnswer
+    if (why == Why::HeldUp || why == Why::Trickled || why == Why::NoAnswer || why == Why::Stalled
         || why == Why::AskedAgain) {
         m_figures.wastedBytes += body;
         if (answer.kind == Kind::Good)
             m_wasted += answer.received;
-        // Nothing but an outage cuts an answer of an honest link; but TCP
-        // may leave a connection of a slow link silent for minutes while the
-        // others come (the kernel's links leave some so for good: answers
-        // that came on did so after a minute at most): one silent for a
-        // minute and a half may be given up.
-        const bool longSilence = m_nowMs - answer.lastCameAtMs >= longSilenceMs;
-        // With nothing of the server come for a deadline before it was
-        // asked and since, the map had nothing to judge the link by but the
-        // deadline.
-        const bool nothingToGoBy = why == Why::NoAnswer && (m_lastBytesAtMs < 0 || m_lastBytesAtMs < answer.askedAtMs - deadline);
-        // Asked again as a server taken for away answers: whether it was
-        // away is for the checks of aways to say.
+        // Nothing but an outage cuts an answer of an honest link, whatever
+        // its rate and loss: its silences are TCP's. Asked again as a
+        // server taken for away answers: whether it was away is for the
+        // checks of aways to say.
         const bool backFromAway = why == Why::AskedAgain && m_awayFromMs >= 0;
-        if (m_server.honest() && !m_server.outageWithin(answer.askedAtMs, m_nowMs) && !longSilence && !nothingToGoBy
-            && !backFromAway)
+        if (m_server.honest() && !m_server.outageWithin(answer.askedAtMs, m_nowMs) && !backFromAway)
             fail(QStringLiteral("an answer of an honest link was let go (%1: %2 of %3 bytes, %4 ms out)")
                      .arg(QLatin1StringView(nameOf(why)))
                      .arg(body)
@@ -725,13 +727,55 @@ void MapScheduleSimulation::checkAwayCost()
 
 int MapScheduleSimulation::channelsOn(int lane) const
 {
-    return int(std::count_if(m_channels.cbegin(), m_channels.cend(),
-                             [lane](const auto &c) { return c.second.lane == lane && c.second.answer != 0; }));
+    return int(std::count_if(m_answers.cbegin(), m_answers.cend(),
+                             [lane](const auto &a) { return a.second.lane == lane && !a.second.lent; }));
+}
+
+int MapScheduleSimulation::lentOn(int lane) const
+{
+    return int(std::count_if(m_answers.cbegin(), m_answers.cend(),
+                             [lane](const auto &a) { return a.second.lane == lane && a.second.lent; }));
+}
+
+qint64 MapScheduleSimulation::silentSince(const Answer &answer)
+{
+    return answer.beganAtMs >= 0 ? answer.silentSinceMs : answer.connectedAtMs >= 0 ? answer.connectedAtMs : answer.askedAtMs;
+}
+
+std::optional<MapScheduleSimulation::AnswerId> MapScheduleSimulation::lender() const
+{
+    // The longest silent, a deadline at least, of the tiles' lanes, whose
+    // lane lends fewer places than it holds.
+    std::optional<AnswerId> found;
+    qint64 since = 0;
+    for (const auto &[id, answer] : m_answers) {
+        if (answer.lent || isPage(answer) || answer.lane >= lanes || lentOn(answer.lane) >= connections)
+            continue;
+        const qint64 silent = silentSince(answer);
+        if (m_nowMs - silent >= deadline && (!found || silent < since)) {
+            found = id;
+            since = silent;
+        }
+    }
+    return found;
 }
 
 void MapScheduleSimulation::send(const MapTileSchedule::Ask &ask)
 {
-    if (ask.lane > lanes || channelsOn(ask.lane) >= connections)
+    if (ask.lentBy != 0) {
+        // The place of a silent answer, kept: the longest silent, a deadline
+        // at least, for a tile on screen.
+        const auto lending = m_answers.find(ask.lentBy);
+        const std::optional<AnswerId> longest = lender();
+        if (lending == m_answers.end() || lending->second.lane != ask.lane || !ask.urgent || !longest
+            || m_nowMs - silentSince(lending->second) < deadline
+            || silentSince(lending->second) != silentSince(m_answers.at(*longest)))
+            fail(QStringLiteral("%1 took the place of an answer not the longest silent for a deadline, or not for a tile on "
+                                "screen").arg(nameOf(ask.tile)));
+        else
+            lending->second.lent = true;
+    }
+    if (ask.lane > lanes || channelsOn(ask.lane) >= connections || lentOn(ask.lane) > connections)
         fail(QStringLiteral("lane %1 asked more than it holds").arg(ask.lane));
     for (const auto &[id, answer] : m_answers) {
         if (answer.tile == ask.tile && !answer.headTold)
@@ -798,6 +842,7 @@ void MapScheduleSimulation::send(const MapTileSchedule::Ask &ask)
             connection = it->first;
         ++it;
     }
+    const bool kept = connection != 0;
     if (!connection) {
         connection = m_link->connect(m_nowMs);
         m_channels[connection].lane = ask.lane;
@@ -808,6 +853,36 @@ void MapScheduleSimulation::send(const MapTileSchedule::Ask &ask)
     answer.connection = connection;
     m_answers.emplace(ask.answer, answer);
     m_link->clientWrite(connection, m_nowMs, requestBytes);
+    // A connection kept alive is taken at once; a new one once TCP made it.
+    if (kept)
+        m_pendingConnected.push_back(ask.answer);
+}
+
+void MapScheduleSimulation::connectionMade(AnswerId id)
+{
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end() || it->second.connectedAtMs >= 0)
+        return;
+    Answer &answer = it->second;
+    answer.connectedAtMs = m_nowMs;
+    answer.silentSinceMs = m_nowMs;
+    answer.rtoMs = m_link->clientRtoMs(answer.connection);
+    m_mostRtoMs = std::max(m_mostRtoMs, answer.rtoMs);
+    Call call{Call::What::Connected, id, answer};
+    const qint64 rto = answer.rtoMs;
+    told(call, [this, id, rto] { return m_schedule->connected(m_nowMs, id, rto); });
+}
+
+void MapScheduleSimulation::connected(Connection connection, qint64)
+{
+    const auto it = m_channels.find(connection);
+    if (it != m_channels.end() && it->second.answer != 0)
+        connectionMade(it->second.answer);
+}
+
+void MapScheduleSimulation::clientTimedOut(Connection connection, qint64)
+{
+    connectionLost(connection);
 }
 
 void MapScheduleSimulation::serverReceived(Connection connection, qint64 nowMs, qint64 bytes)
@@ -925,14 +1000,16 @@ void MapScheduleSimulation::came(AnswerId id, qint64 bytes)
         return;
     it->second.lastCameAtMs = m_nowMs;
     m_lastBytesAtMs = m_nowMs;
-    qint64 rest = bytes;
+    // What its connection carried is told after its head, when this brings
+    // the head's end.
     if (!it->second.headTold) {
         Answer &answer = it->second;
-        const qint64 take = std::min(rest, answer.headBytes - answer.received);
+        const qint64 take = std::min(bytes, answer.headBytes - answer.received);
         answer.received += take;
-        rest -= take;
-        if (answer.received < answer.headBytes)
+        if (answer.received < answer.headBytes) {
+            bytesTold(id, bytes);
             return;
+        }
         answer.headTold = true;
         if (answer.status == 404)
             m_missingToldMs.insert(answer.tile, m_nowMs);
@@ -957,20 +1034,24 @@ void MapScheduleSimulation::came(AnswerId id, qint64 bytes)
             return;
         }
         Call head{Call::What::Head, id, answer};
-        noteSilenceOf(answer);
         answer.headAtMs = m_nowMs;
-        answer.silentSinceMs = m_nowMs;
+        if (answer.beganAtMs < 0) {
+            noteSilenceOf(answer);
+            answer.beganAtMs = m_nowMs;
+            answer.silentSinceMs = m_nowMs;
+        }
         told(head, [this, id, &answer] { return m_schedule->head(m_nowMs, id, answer.status, answer.announced); });
         it = m_answers.find(id);
         if (it == m_answers.end())
             return;
         it->second.probe = false;
+        it->second.received += bytes - take;
+    } else {
+        it->second.received += bytes;
     }
-    if (rest > 0) {
-        it->second.received += rest;
-        bytesTold(id, rest);
-    }
-    if (it->second.received >= it->second.headBytes + it->second.bodyBytes)
+    bytesTold(id, bytes);
+    it = m_answers.find(id);
+    if (it != m_answers.end() && it->second.received >= it->second.headBytes + it->second.bodyBytes)
         whole(id);
 }
 
@@ -1160,7 +1241,8 @@ void MapScheduleSimulation::finalChecks()
                  .arg(mostAways));
 }
 
-MapScheduleSimulation::Outcome MapScheduleSimulation::runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst)
+MapScheduleSimulation::Outcome MapScheduleSimulation::runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst,
+                                                               qint64 mostSeconds)
 {
     Outcome outcome;
     QMutex lock;
@@ -1175,6 +1257,11 @@ MapScheduleSimulation::Outcome MapScheduleSimulation::runMixes(quint64 first, qu
                 return;
             if (count == 0 && clock.elapsed() >= seconds * 1000)
                 return;
+            if (count > 0 && mostSeconds > 0 && clock.elapsed() >= mostSeconds * 1000) {
+                const QMutexLocker locked(&lock);
+                outcome.outOfTime = true;
+                return;
+            }
             MapScheduleSimulation simulation(seed, false);
             const QString failure = simulation.run();
             const MapScheduleSimulation::Figures &figures = simulation.figures();
@@ -1250,6 +1337,13 @@ void MapScheduleSimulation::told(Call call, const std::function<MapTileSchedule:
     checkAfter(call, actions);
     m_call = outer;
     m_unsettled = true;
+    if (!outer) {
+        while (!m_pendingConnected.empty() && m_failure.isEmpty()) {
+            const AnswerId id = m_pendingConnected.front();
+            m_pendingConnected.pop_front();
+            connectionMade(id);
+        }
+    }
 }
 
 void MapScheduleSimulation::bytesTold(AnswerId id, qint64 count)
@@ -1271,20 +1365,14 @@ void MapScheduleSimulation::bytesTold(AnswerId id, qint64 count)
     while (m_seen.arrivals.front() < m_nowMs - 2 * deadline)
         m_seen.arrivals.pop_front();
     answer.body += count;
+    ++answer.arrivals;
     answer.bodyArrivals.emplace_back(m_nowMs, answer.body);
     while (answer.bodyArrivals.size() > 1 && answer.bodyArrivals.at(1).first <= m_nowMs - deadline)
         answer.bodyArrivals.removeFirst();
-    const LinkMemory memory = linkMemory();
     m_schedule->bytes(m_nowMs, id, count);
-    const qint64 most = patienceMost(turnMost(qsizetype(m_answers.size()), memory, memory, false));
-    const qint64 patience = m_schedule->patienceOf(id);
-    if (patience > most + 1 || patience > missingPause)
-        fail(QStringLiteral("the patience of %1 as its bytes came is %2 ms; at most %3 ms as stated")
-                 .arg(nameOf(answer.tile))
-                 .arg(patience)
-                 .arg(std::min(most, missingPause)));
-    answer.patience = patience;
-    answer.patienceMost = most;
+    // Begun: its silences are TCP's, and no patience of the schedule's.
+    if (const qint64 patience = m_schedule->patienceOf(id); patience >= 0 && answer.beganAtMs >= 0)
+        fail(QStringLiteral("%1, begun, still has a patience of %2 ms").arg(nameOf(answer.tile)).arg(patience));
     answer.silentSinceMs = m_nowMs;
 }
 
@@ -1363,22 +1451,28 @@ double MapScheduleSimulation::turnMost(qsizetype out, const LinkMemory &before, 
 
 qint64 MapScheduleSimulation::patienceMost(double turn)
 {
-    qint64 draining = 0;
-    m_drains.erase(std::remove_if(m_drains.begin(), m_drains.end(), [this](const auto &d) { return d.first <= m_nowMs; }),
-                   m_drains.end());
-    for (const auto &[untilMs, patience] : m_drains)
-        draining = std::max(draining, patience);
     if (turn <= 0)
-        return draining;
+        return 0;
     const double byTurns = 30 * turn;
-    const double most = std::max({double(draining), byTurns, byTurns >= double(deadline) ? double(tcpBackOffMs) : 0.0,
+    const double most = std::max({byTurns, byTurns >= double(deadline) ? double(tcpBackOffMs) : 0.0,
                                   1.5 * double(longestSilence())});
     return qint64(std::min(double(missingPause), most)) + 1;
 }
 
+qint64 MapScheduleSimulation::statedRecovery(qint64 rtoMs)
+{
+    if (rtoMs <= 0)
+        return 0;
+    qint64 total = 0;
+    // Five tries, each wait twice the last, two minutes at most.
+    for (int i = 0; i < 5; ++i)
+        total += std::min(rtoMs << i, qint64(120 * second));
+    return total;
+}
+
 double MapScheduleSimulation::rateOf(const Answer &answer, qint64 nowMs)
 {
-    const qint64 window = std::clamp<qint64>(nowMs - (answer.headTold ? answer.headAtMs : answer.askedAtMs), 1, deadline);
+    const qint64 window = std::clamp<qint64>(nowMs - (answer.beganAtMs >= 0 ? answer.beganAtMs : answer.askedAtMs), 1, deadline);
     qint64 before = 0;
     for (const auto &[atMs, body] : answer.bodyArrivals) {
         if (atMs > nowMs - window)
@@ -1442,63 +1536,54 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
     Call &call = *m_call;
     const MapTileSchedule::Actions &actions = *call.actions;
     const auto what = [this, &answer] { return QStringLiteral("%1, asked %2 ms ago").arg(nameOf(answer.tile)).arg(m_nowMs - answer.askedAtMs); };
-    const qint64 silence = m_nowMs - answer.silentSinceMs;
-    const qint64 mostPatience = std::max({deadline, answer.patience, answer.patienceMost, call.patienceMost});
+    // Not begun, its silence runs from its connection's making.
+    const qint64 silence = m_nowMs - (answer.beganAtMs < 0 && answer.connectedAtMs >= 0 ? answer.connectedAtMs : answer.silentSinceMs);
+    const qint64 recovery = statedRecovery(answer.rtoMs);
+    const qint64 mostPatience = std::max({deadline, answer.patience, answer.patienceMost, call.patienceMost, recovery});
     const bool onScreenTakes = std::any_of(actions.asks.cbegin(), actions.asks.cend(), [&answer](const auto &ask) {
         return ask.lane == answer.lane && ask.urgent;
     });
-    // What the link may still carry of an answer let go as it came.
-    if (carriesTile(answer) && answer.body > 0)
-        m_drains.emplace_back(m_nowMs + std::min(call.patienceMost, deadline), call.patienceMost);
     switch (why) {
     case Why::NoAnswer:
-        if (answer.headTold)
+        if (answer.beganAtMs >= 0)
             fail(QStringLiteral("%1: begun, let go as no answer").arg(what()));
-        else if (silence < std::max(deadline, answer.patience))
-            fail(QStringLiteral("%1: let go as no answer; its deadline %2 ms, its patience %3 ms").arg(what()).arg(deadline).arg(answer.patience));
+        else if (answer.connectedAtMs < 0)
+            fail(QStringLiteral("%1: its connection still being made, let go as no answer").arg(what()));
+        else if (silence < std::max({deadline, answer.patience, recovery}))
+            fail(QStringLiteral("%1: let go as no answer %2 ms after its connection was made; its deadline %3 ms, its "
+                                "patience %4 ms, TCP's recovery %5 ms")
+                     .arg(what())
+                     .arg(silence)
+                     .arg(deadline)
+                     .arg(answer.patience)
+                     .arg(recovery));
         else if (silence > mostPatience)
             fail(QStringLiteral("%1: kept unbegun past its deadline and its patience, at most %2 ms as stated").arg(what()).arg(mostPatience));
         call.failures.push_back({answer, Call::Fault::Passing});
         break;
     case Why::Stalled:
-        if (!carriesTile(answer))
-            fail(QStringLiteral("%1: let go as stalled, not carrying a tile").arg(what()));
-        else if (silence < std::max(deadline / 4, answer.patience))
-            fail(QStringLiteral("%1: stalled after %2 ms of silence; its patience %3 ms, and a quarter deadline at least")
-                     .arg(what())
-                     .arg(silence)
-                     .arg(answer.patience));
-        else if (silence < deadline && !onScreenTakes)
-            fail(QStringLiteral("%1: stalled after %2 ms of silence, less than a deadline, and no tile on screen took its connection")
-                     .arg(what())
-                     .arg(silence));
-        else if (silence > mostPatience)
-            fail(QStringLiteral("%1: kept silent %2 ms, past its deadline and its patience, at most %3 ms as stated")
-                     .arg(what())
-                     .arg(silence)
-                     .arg(mostPatience));
-        if (silence < deadline) {
-            // Given to a tile on screen: the slowest first, one that stopped
-            // before any.
-            if (call.lastVictimRate > 0)
-                fail(QStringLiteral("%1: stopped, given to a tile on screen after an answer still coming").arg(what()));
-            call.lastVictimRate = 0;
-            call.takeover = true;
-        }
+        // Silent longer than TCP keeps any connection silent: Linux's
+        // tcp_retries2, from 200 ms doubled up to two minutes a try.
+        if (answer.beganAtMs < 0 || silence < statedGiveUpMs)
+            fail(QStringLiteral("%1: let go as stalled, %2 ms silent; TCP's give-up %3 ms").arg(what()).arg(silence).arg(statedGiveUpMs));
+        else if (silence > statedGiveUpMs + deadline)
+            fail(QStringLiteral("%1: kept silent %2 ms, past TCP's give-up").arg(what()).arg(silence));
         call.failures.push_back({answer, Call::Fault::Passing});
         break;
     case Why::Trickled: {
-        const qint64 window = m_nowMs - answer.headAtMs;
+        const qint64 window = m_nowMs - answer.beganAtMs;
         const qint64 brought = qint64(std::llround(rateOf(answer, m_nowMs) * double(deadline)));
-        if (!carriesTile(answer) || window < deadline || silence >= deadline / 4
+        if (!carriesTile(answer) || window < deadline || silence >= deadline / 4 || !comesInBits(answer)
             || brought * 1000 > qint64(appSettings().minimumBytesPerSecond) * deadline + 1000)
-            fail(QStringLiteral("%1: let go as a trickle %2 ms after its head, its last bytes %3 ms ago, having brought %4 B "
-                                "over the last deadline; a trickle brings fewer than %5 B/s over a deadline")
+            fail(QStringLiteral("%1: let go as a trickle %2 ms after its first bytes, its last bytes %3 ms ago, having "
+                                "brought %4 B over the last deadline, %6 B an arrival; a trickle brings fewer than "
+                                "%5 B/s over a deadline, in bits under a TCP segment")
                      .arg(what())
                      .arg(window)
                      .arg(silence)
                      .arg(brought)
-                     .arg(appSettings().minimumBytesPerSecond));
+                     .arg(appSettings().minimumBytesPerSecond)
+                     .arg(answer.arrivals > 0 ? answer.body / answer.arrivals : 0));
         call.failures.push_back({answer, Call::Fault::Slow});
         break;
     }
@@ -1512,8 +1597,8 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
             fail(QStringLiteral("%1: given to a tile on screen, not carrying a tile or a probe").arg(what()));
         else if (out < deadline / 8 || toDone < 0.999 * double(deadline) / 4)
             fail(QStringLiteral("%1: given to a tile on screen out %2 ms, %3 ms from its end").arg(what()).arg(out).arg(qint64(toDone)));
-        else if (m_nowMs - answer.headAtMs < deadline / 4 && !answer.slowBefore)
-            fail(QStringLiteral("%1: given to a tile on screen %2 ms after its head").arg(what()).arg(m_nowMs - answer.headAtMs));
+        else if (m_nowMs - answer.beganAtMs < deadline / 4 && !answer.slowBefore)
+            fail(QStringLiteral("%1: given to a tile on screen %2 ms after it began").arg(what()).arg(m_nowMs - answer.beganAtMs));
         else if (!onScreenTakes)
             fail(QStringLiteral("%1: held up, and no tile on screen took its connection").arg(what()));
         else if (bytesPerMs < call.lastVictimRate * (1 - 1e-9))
@@ -1537,33 +1622,13 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
         }
         break;
     case Why::AskedAgain:
-        if (answer.headTold) {
-            fail(QStringLiteral("%1: begun, asked again").arg(what()));
-        } else if (call.awayBefore) {
-            if (!actions.news.contains(MapTileSchedule::News::ServerBack) || answer.probe
-                || answer.askedAtMs >= call.told.askedAtMs)
-                fail(QStringLiteral("%1: asked again while the server was away").arg(what()));
-        } else if (call.what != Call::What::Head && call.what != Call::What::Refused) {
-            fail(QStringLiteral("%1: asked again with nothing answered").arg(what()));
-        } else if (call.told.askedAtMs - answer.askedAtMs < std::max(deadline / 4, answer.patience)) {
-            fail(QStringLiteral("%1: asked again as one asked %2 ms after it was answered; its patience %3 ms")
-                     .arg(what())
-                     .arg(call.told.askedAtMs - answer.askedAtMs)
-                     .arg(answer.patience));
-        } else {
-            // Only where the link went silent meanwhile.
-            qint64 last = std::max(answer.askedAtMs, m_nowMs - 2 * deadline);
-            bool silent = false;
-            for (const qint64 at : m_seen.arrivals) {
-                if (at < last)
-                    continue;
-                silent = silent || at - last >= deadline / 4;
-                last = at;
-            }
-            silent = silent || m_nowMs - last >= deadline / 4;
-            if (!silent)
-                fail(QStringLiteral("%1: asked again though the link brought bytes all along").arg(what()));
-        }
+        // Only as a server away answers again, a request asked into its
+        // silence whose connection is still being made.
+        if (answer.beganAtMs >= 0 || answer.connectedAtMs >= 0)
+            fail(QStringLiteral("%1: asked again, its connection made").arg(what()));
+        else if (!call.awayBefore || !actions.news.contains(MapTileSchedule::News::ServerBack) || answer.probe
+                 || answer.askedAtMs >= call.told.askedAtMs)
+            fail(QStringLiteral("%1: asked again, not as a server away answered").arg(what()));
         break;
     case Why::NoLongerWanted:
         if (call.what != Call::What::Want || !call.wanted || call.wanted->contains(answer.tile) || isPage(answer))
@@ -1582,23 +1647,26 @@ void MapScheduleSimulation::checkLetGo(AnswerId id, const Answer &answer, MapTil
 
 void MapScheduleSimulation::checkAfter(const Call &call, const MapTileSchedule::Actions &actions)
 {
-    // Each answer kept: its patience as stated, and none kept past it; a
-    // trickle let go; a failure's page let come a moment only.
+    // Each answer kept: followed; not begun on its connection, its
+    // patience as stated and none kept past it; begun, none (its silences
+    // are TCP's); a trickle let go; a failure's page let come a moment only.
     for (auto &[id, answer] : m_answers) {
-        const qint64 patience = m_schedule->patienceOf(id);
-        if (patience < 0)
+        if (!m_schedule->tileOf(id))
             fail(QStringLiteral("the schedule no longer follows the answer for %1, never let go").arg(nameOf(answer.tile)));
-        if (patience != answer.patience) {
-            if (patience > call.patienceMost || patience > missingPause)
+        const qint64 recovery = statedRecovery(answer.rtoMs);
+        const qint64 patience = m_schedule->patienceOf(id);
+        if (answer.beganAtMs >= 0) {
+            if (patience >= 0)
+                fail(QStringLiteral("%1, begun, has a patience of %2 ms").arg(nameOf(answer.tile)).arg(patience));
+        } else if (patience != answer.patience) {
+            if (patience < 0 || patience > std::max(call.patienceMost, recovery) || patience > missingPause + recovery)
                 fail(QStringLiteral("the patience of %1 is %2 ms; at most %3 ms as stated")
                          .arg(nameOf(answer.tile))
                          .arg(patience)
-                         .arg(std::min(call.patienceMost, missingPause)));
+                         .arg(std::max(call.patienceMost, recovery)));
             answer.patience = patience;
         }
-        // Since its silence began: as it was asked, its head, or its last bytes.
-        const bool headNow = call.what == Call::What::Head && id == call.answer;
-        answer.patienceMost = headNow ? call.patienceMost : std::max(answer.patienceMost, call.patienceMost);
+        answer.patienceMost = std::max(answer.patienceMost, call.patienceMost);
         if (isPage(answer)) {
             if (answer.announced < 0 || answer.announced > appSettings().shortPageBytes
                 || m_nowMs - answer.headAtMs >= std::max<qint64>(deadline / 16, 1))
@@ -1608,17 +1676,22 @@ void MapScheduleSimulation::checkAfter(const Call &call, const MapTileSchedule::
                          .arg(m_nowMs - answer.headAtMs));
             continue;
         }
-        const qint64 silence = m_nowMs - answer.silentSinceMs;
-        if (silence >= std::max({deadline, answer.patience, call.patienceMost}))
-            fail(QStringLiteral("%1, %2 by %3 ms, kept past its deadline and its patience (%4 ms; at most %5 ms as stated)")
-                     .arg(nameOf(answer.tile), answer.headTold ? QStringLiteral("silent") : QStringLiteral("not begun"))
+        const qint64 silence = m_nowMs - (answer.beganAtMs < 0 && answer.connectedAtMs >= 0 ? answer.connectedAtMs : answer.silentSinceMs);
+        if (answer.beganAtMs < 0 && answer.connectedAtMs >= 0
+            && silence >= std::max({deadline, answer.patience, call.patienceMost, recovery}))
+            fail(QStringLiteral("%1, not begun %2 ms after its connection was made, kept past its deadline, its "
+                                "patience and TCP's recovery (%3 ms; at most %4 ms as stated)")
+                     .arg(nameOf(answer.tile))
                      .arg(silence)
                      .arg(answer.patience)
-                     .arg(call.patienceMost));
-        if (carriesTile(answer) && m_nowMs - answer.headAtMs >= deadline && silence < deadline / 4) {
+                     .arg(std::max(call.patienceMost, recovery)));
+        if (answer.beganAtMs >= 0 && silence > statedGiveUpMs)
+            fail(QStringLiteral("%1, begun and silent %2 ms, kept past TCP's give-up").arg(nameOf(answer.tile)).arg(silence));
+        if (carriesTile(answer) && m_nowMs - answer.beganAtMs >= deadline && silence < deadline / 4
+            && comesInBits(answer)) {
             const qint64 brought = qint64(std::llround(rateOf(answer, m_nowMs) * double(deadline)));
             if (brought * 1000 < qint64(appSettings().minimumBytesPerSecond) * deadline - 1000)
-                fail(QStringLiteral("%1 kept, its bytes still coming, %2 B over the last deadline: fewer than %3 B/s")
+                fail(QStringLiteral("%1 kept, its bytes still coming in bits, %2 B over the last deadline: fewer than %3 B/s")
                          .arg(nameOf(answer.tile))
                          .arg(brought)
                          .arg(appSettings().minimumBytesPerSecond));
@@ -1628,38 +1701,6 @@ void MapScheduleSimulation::checkAfter(const Call &call, const MapTileSchedule::
     checkAway(call, actions);
     checkProbes(call, actions);
     checkQueue(call, actions);
-    checkLostRequests(call, actions);
-}
-
-void MapScheduleSimulation::checkLostRequests(const Call &call, const MapTileSchedule::Actions &actions)
-{
-    // A request still unanswered when one asked well after it is answered,
-    // the link silent meanwhile by any measure of its turns, is asked again.
-    const int status = call.told.status;
-    const bool answered = (call.what == Call::What::Head && !(status >= 500 || status == 408 || status == 429))
-                          || call.what == Call::What::Refused;
-    if (!answered || call.awayBefore || m_memory.isAway(host) || actions.news.contains(MapTileSchedule::News::ServerBack)
-        || !(call.turnMost < std::numeric_limits<double>::infinity()))
-        return;
-    const qint64 gap = std::max<qint64>(deadline / 4, qint64(std::ceil(4 * call.turnMost)));
-    for (const auto &[id, answer] : m_answers) {
-        if (answer.headTold || answer.probe || call.told.askedAtMs - answer.askedAtMs < std::max(deadline / 4, answer.patience))
-            continue;
-        qint64 last = std::max(answer.askedAtMs, m_nowMs - 2 * deadline);
-        bool silent = false;
-        for (const qint64 at : m_seen.arrivals) {
-            if (at < last)
-                continue;
-            silent = silent || at - last >= gap;
-            last = at;
-        }
-        if (silent || m_nowMs - last >= gap)
-            fail(QStringLiteral("%1, asked %2 ms before one answered now, the link silent for %3 ms or more meanwhile, "
-                                "is not asked again")
-                     .arg(nameOf(answer.tile))
-                     .arg(call.told.askedAtMs - answer.askedAtMs)
-                     .arg(gap));
-    }
 }
 
 void MapScheduleSimulation::checkFailures(const Call &call)
@@ -1670,7 +1711,8 @@ void MapScheduleSimulation::checkFailures(const Call &call)
         if (failure.fault != Call::Fault::Verdict)
             ++m_faultsSince[tile];
         m_lastFailure.insert(tile, LastFailure{failure.answer.askedAtMs, m_nowMs,
-                                               failure.answer.headTold && failure.answer.status == 200});
+                                               failure.answer.headTold && failure.answer.status == 200,
+                                               failure.answer.headTold ? failure.answer.status : 0});
         // A failure while the server is away is its own, not the tile's.
         if (call.awayBefore)
             continue;
@@ -1708,7 +1750,7 @@ void MapScheduleSimulation::checkFailures(const Call &call)
         bool answered = false;
         if (failed.headTold && failed.status == 200) {
             answered = std::any_of(m_answers.cbegin(), m_answers.cend(), [&failed](const auto &other) {
-                return other.second.headTold && other.second.headAtMs < failed.silentSinceMs
+                return other.second.beganAtMs >= 0 && other.second.beganAtMs < failed.silentSinceMs
                        && other.second.silentSinceMs > failed.silentSinceMs + deadline / 4;
             });
         } else {
@@ -1732,7 +1774,7 @@ void MapScheduleSimulation::checkAway(const Call &call, const MapTileSchedule::A
     // Those asked in this call were asked after it was looked at.
     const auto allBegun = [this](bool askedNow) {
         return std::all_of(m_answers.cbegin(), m_answers.cend(), [this, askedNow](const auto &a) {
-            return a.second.headTold || (askedNow && a.second.askedAtMs == m_nowMs);
+            return a.second.beganAtMs >= 0 || (askedNow && a.second.askedAtMs == m_nowMs);
         });
     };
     if (wentAway) {
@@ -1747,6 +1789,19 @@ void MapScheduleSimulation::checkAway(const Call &call, const MapTileSchedule::A
             if (kept.withServer && kept.excusedAtMs == m_nowMs)
                 excused.append(it.key());
         }
+        // Never for failures the map made of its own silences, or of TCP's,
+        // while the server answers: only its failures' own statuses may be
+        // unlikely enough in a row.
+        // (A request that went out in an outage fails with it, however
+        // long TCP tries it after: a handshake gives up in two minutes.)
+        const bool onStatuses = std::any_of(excused.cbegin(), excused.cend(), [this](const MapTileId &tile) {
+            const LastFailure last = m_lastFailure.value(tile);
+            return last.status >= 500 || last.status == 408 || last.status == 429
+                   || m_server.outageWithin(last.askedAtMs, last.atMs);
+        });
+        if (!onStatuses && !m_server.outageWithin(m_nowMs - 2 * deadline, m_nowMs))
+            fail(QStringLiteral("the server taken for away while it answers, on %1 failures none of which came with a "
+                                "status").arg(excused.size()));
         const int stated = statedFailuresForAway(known->lately);
         if (!call.takeover && excused.size() < stated)
             fail(QStringLiteral("the server taken for away after %1 failures in a row; stated %2").arg(excused.size()).arg(stated));
@@ -1838,9 +1893,21 @@ void MapScheduleSimulation::checkSettled()
     // a lane it may take has a connection free.
     m_unsettled = false;
     const int free0 = connections - channelsOn(0), free1 = connections - channelsOn(1);
-    if (free0 <= 0 && free1 <= 0)
-        return;
     const bool away = m_memory.isAway(host);
+    // Nor a tile on screen while a silent answer may lend it its place.
+    if (free0 <= 0 && free1 <= 0) {
+        if (!lender())
+            return;
+        const QVarLengthArray<MapTileId, 32> asked = askedTiles();
+        for (qsizetype at = 0; at < m_view.urgent; ++at) {
+            const MapTileId &tile = m_view.tiles.at(at);
+            if (!m_had.contains(tile) && waitsForConnection(tile, away, asked)) {
+                fail(QStringLiteral("%1 waits on screen while a silent answer may lend it its place").arg(nameOf(tile)));
+                return;
+            }
+        }
+        return;
+    }
     const QVarLengthArray<MapTileId, 32> asked = askedTiles();
     for (qsizetype at = 0; at < m_view.tiles.size(); ++at) {
         const bool onScreen = at < m_view.urgent;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
         qint64 carriedBytes = 0;       // that crossed the link
         qint64 requests = 0;
         qint64 failingRequests = 0;    // for tiles the server does not serve
-        qint64 wrongAways = 0;  // taken for away while it answered
+        qint64 wrongAways = 0;  // taken for away while it answered (no outage about)
         // Failures while it answered, those that came with a status, and
         // how often the map took it for away just after one of those.
         qint64 failuresWhileUp = 0;
@@ -55,6 +56,7 @@ public:
     struct Outcome
     {
         quint64 mixes = 0;
+        bool outOfTime = false;  // mostSeconds came before count had run
         QStringList failures;  // each naming its seed, in the seeds' order
         qint64 longestWaitMs = 0;
         double worstShare = 0;
@@ -67,8 +69,9 @@ public:
     };
     // Runs the mixes of seeds from first on every core, until count have
     // run, or for seconds (count 0), or until the first that fails when
-    // asked to.
-    [[nodiscard]] static Outcome runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst);
+    // asked to; with count, none is begun past mostSeconds (0: no bound).
+    [[nodiscard]] static Outcome runMixes(quint64 first, quint64 count, qint64 seconds, bool stopAtFirst,
+                                          qint64 mostSeconds = 0);
 
     enum class Kind { Good, Missing, Broken, PageTrickles, Trickle, Stalls, Refused };
     struct Outage
@@ -127,6 +130,9 @@ private:
         int lane = 0;
         qint64 askedAtMs = 0;
         Connection connection = 0;
+        // Its connection made (-1 before), with TCP's time-out on it then.
+        qint64 connectedAtMs = -1;
+        qint64 rtoMs = -1;
         // What the server sends: a head, then the body, at once or at a
         // rate, all of it or until it stops.
         int status = 0;
@@ -143,26 +149,30 @@ private:
         qint64 received = 0;
         qint64 lastCameAtMs = 0;  // or when it was asked
         bool headTold = false;
-        // As the schedule was told it: when its head came, its bytes since
-        // (those of the last deadline and the one before, with the count
-        // by then), and when its silence began (asked, its head, its last
-        // bytes).
+        // As the schedule was told it: when its first bytes came, when its
+        // head came, what its connection carried since (those of the last
+        // deadline and the one before, with the count by then) and in how
+        // many arrivals, and when its silence began (its connection made,
+        // its last bytes).
+        qint64 beganAtMs = -1;
         qint64 headAtMs = -1;
         qint64 body = 0;
+        qint64 arrivals = 0;
         QList<std::pair<qint64, qint64>> bodyArrivals;  // (a list: an answer is copied often, and most have none)
         qint64 silentSinceMs = 0;
-        // The patience the schedule says its silence called for as it
-        // began, and the most the stated patience was since.
+        // The patience the schedule says it called for, not begun on its
+        // connection, and the most the stated patience was since.
         qint64 patience = -1;
         qint64 patienceMost = 0;
         bool probe = false;       // asked of a server away, for its return
+        bool lent = false;        // its place given to a tile on screen
         bool slowBefore = false;  // its tile's last fault, as it was asked, was a slow answer
     };
     // What the schedule was told in the call being checked, and how things
     // stood as it was.
     struct Call
     {
-        enum class What { Want, Need, Head, Bytes, Ended, Refused, Decoded, Wake, NetworkBack };
+        enum class What { Want, Need, Connected, Head, Bytes, Ended, Refused, Decoded, Wake, NetworkBack };
         enum class Fault { Passing, Slow, Verdict };
         struct Failure
         {
@@ -221,6 +231,7 @@ private:
         qint64 sinceMs;
         qint64 wireBefore;    // bytes the link had carried by then
         qint64 wastedBefore;  // of those, good answers the map threw away
+        qint64 idleBefore;    // how long the link had carried nothing by then
     };
     // A tile the server does not serve, as its requests went.
     struct Failing
@@ -263,10 +274,19 @@ private:
     void came(AnswerId id, qint64 bytes);
     void whole(AnswerId id);
     void connectionLost(Connection connection);
+    // Answers on the lane, those that lent their places aside; those that did.
     [[nodiscard]] int channelsOn(int lane) const;
+    [[nodiscard]] int lentOn(int lane) const;
+    // Since when its connection carried nothing for it.
+    [[nodiscard]] static qint64 silentSince(const Answer &answer);
+    // The answer that may lend its place to a tile on screen, as stated.
+    [[nodiscard]] std::optional<AnswerId> lender() const;
     void trackFailing();
     void checkAskedAgain();
     void checkPause(const MapTileId &tile);
+    // The connection of the answer is made (or was kept alive): the
+    // schedule hears of it.
+    void connectionMade(AnswerId id);
 
     // The schedule told something by tell(); what it answers is carried
     // out and checked against the rules its header states.
@@ -287,7 +307,15 @@ private:
     [[nodiscard]] qint64 longestSilence();
     void noteSilenceOf(const Answer &answer);
     [[nodiscard]] static double rateOf(const Answer &answer, qint64 nowMs);
+    // Its bytes came in bits smaller than any TCP segment, on average.
+    [[nodiscard]] static bool comesInBits(const Answer &answer)
+    {
+        return answer.arrivals > 0 && double(answer.body) / double(answer.arrivals) < 536;
+    }
     [[nodiscard]] bool carriesTile(const Answer &answer) const;
+    // TCP's recovery as the schedule's header states it: the connection's
+    // time-out doubled for each of its tries, at most two minutes a try.
+    [[nodiscard]] static qint64 statedRecovery(qint64 rtoMs);
     [[nodiscard]] bool isPage(const Answer &answer) const { return answer.headTold && answer.status != 200; }
     [[nodiscard]] const QString &addressOfTile(const MapTileId &tile);
     [[nodiscard]] MapTileMemory::TileState standingOf(const MapTileId &tile);
@@ -303,10 +331,11 @@ private:
     void checkAway(const Call &call, const MapTileSchedule::Actions &actions);
     void checkProbes(const Call &call, const MapTileSchedule::Actions &actions);
     void checkQueue(const Call &call, const MapTileSchedule::Actions &actions);
-    void checkLostRequests(const Call &call, const MapTileSchedule::Actions &actions);
     void checkSettled();
 
     // The link's listener.
+    void connected(Connection connection, qint64 nowMs) override;
+    void clientTimedOut(Connection connection, qint64 nowMs) override;
     void failedToConnect(Connection connection, qint64 nowMs) override;
     void serverReceived(Connection connection, qint64 nowMs, qint64 bytes) override;
     void clientReceived(Connection connection, qint64 nowMs, qint64 bytes) override;
@@ -349,7 +378,9 @@ private:
     Call *m_call = nullptr;
     LinkSeen m_seen;
     std::deque<std::pair<qint64, qint64>> m_silences;  // (at, silence), the longest since after each
-    std::vector<std::pair<qint64, qint64>> m_drains;   // (until, patience)
+    qint64 m_mostRtoMs = -1;  // the longest time-out any connection was made with
+    // Asked on connections kept alive: told as made once the call that asked is over.
+    std::deque<AnswerId> m_pendingConnected;
     bool m_wantsTiles = false;  // the schedule's map wants tiles
     QHash<MapTileId, QString> m_addresses;
     bool m_decoding = false;
@@ -361,6 +392,7 @@ private:
         qint64 askedAtMs;
         qint64 atMs;
         bool stopped;  // its tile's bytes came, then stopped
+        int status;    // of its head; 0 when none came
     };
     QHash<MapTileId, LastFailure> m_lastFailure;
     QList<MapTileId> m_cameLately;  // the latest last

@@ -4,9 +4,13 @@
 // that has no button to take the keyboard, and an announcement, after the
 // move of the keyboard it was made in; the keyboard heard once where it
 // lands as layers come and go, never on a control that lets it go or is
-// not showing. Qt passes these on only while its bridge is
+// not showing; the map's line of a tile server away, once as it appears.
+// Qt passes these on only while its bridge is
 // up: run through tests/support/with-screen-reader-session.
 
+#include "platform/kits/map/MapTileCache.h"
+#include "platform/kits/map/MapTileLoader.h"
+#include "platform/kits/map/MapView.h"
 #include "platform/table/UITableView.h"
 #include "platform/table/UITableViewCell.h"
 #include "platform/table/UITableViewDataSource.h"
@@ -15,12 +19,16 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "support/HeardEvents.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TileImages.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -504,6 +512,83 @@ private slots:
         QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
         QVERIFY(heard.of(QAccessible::Focus).isEmpty());
         QCOMPARE(QApplication::focusWidget(), button);
+    }
+
+    // A map whose tile server answers nothing shows a line saying so, heard
+    // once as it appears, with the keyboard left where it was; not again as
+    // the map is moved, redrawn, hidden and shown, or as its probes are
+    // refused; nor as it goes when the server answers. A map that shows
+    // while the server is away is heard saying so as it shows, once; a
+    // line that comes back after the server answered is heard again.
+    void aMapsServerAwayIsHeardOnce()
+    {
+        LoopbackHttpServer tiles;
+        QVERIFY(tiles.listen());
+        tiles.refuseConnections();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        MapTileCache cache(dir.path() + u"/tiles"_qs);
+        const MapTileSource source(tiles.baseUrl() + u"tiles/{z}/{x}/{y}.png"_qs, u"© Test tiles"_qs, 0, 18);
+        const QString line = u"The map cannot be loaded right now."_qs;
+        m_screen->list->hide();
+        // The maps go before their cache.
+        QList<QPointer<MapView>> maps;
+        const auto deleteMaps = qScopeGuard([&maps] { qDeleteAll(maps); });
+        const auto makeMap = [&] {
+            auto *map = new MapView(source, &cache, m_screen);
+            maps.append(map);
+            map->setGeometry(0, 120, 375, 400);
+            map->setCamera(CameraPosition{QGeoCoordinate(23.6, 58.4), 14.0});
+            map->tileLoader()->setRetryPause(200);
+            return map;
+        };
+
+        HeardEvents heard;
+        MapView *map = makeMap();
+        map->show();
+        QTRY_VERIFY_WITH_TIMEOUT(map->serverAwayLabel()->isVisible(), 10000);
+        QCOMPARE(heard.announcements(), QStringList{line});
+        QCOMPARE(QApplication::focusWidget(), m_screen->send.data());
+
+        const quint64 failures = map->tileLoader()->statistics().networkFailures;
+        map->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), map);
+        QTest::keyClick(map, Qt::Key_Right);
+        QTest::keyClick(map, Qt::Key_Minus);
+        map->repaint();
+        map->hide();
+        map->show();
+        QTRY_VERIFY_WITH_TIMEOUT(map->tileLoader()->statistics().networkFailures > failures + 1, 10000);
+        QVERIFY(map->serverAwayLabel()->isVisible());
+        QCOMPARE(heard.announcements(), QStringList{line});
+
+        // Another map, made while the server is away and shown later.
+        MapView *second = makeMap();
+        second->hide();
+        QCOMPARE(heard.announcements(), QStringList{line});
+        map->hide();
+        second->show();
+        QVERIFY(second->serverAwayLabel()->isVisible());
+        QCOMPARE(heard.announcements(), (QStringList{line, line}));
+        second->hide();
+        second->show();
+
+        tiles.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &request) {
+            const std::optional<TilePath> tile = tilePathOf(request.path);
+            return tile ? ScriptedAnswer::raw(200, tilePng(tile->z, tile->x, tile->y), "image/png")
+                        : ScriptedAnswer::raw(404, "no tile");
+        });
+        QVERIFY(tiles.listenAgain());
+        QTRY_VERIFY_WITH_TIMEOUT(second->serverAwayLabel()->isHidden(), 10000);
+        QCOMPARE(heard.announcements(), (QStringList{line, line}));
+
+        // Away again, elsewhere on the map: a line that comes back is heard
+        // again.
+        QTRY_COMPARE_WITH_TIMEOUT(second->tileLoader()->pendingCount(), 0, 10000);
+        tiles.refuseConnections();
+        second->setCamera(CameraPosition{QGeoCoordinate(-33.9, 18.4), 12.0});
+        QTRY_VERIFY_WITH_TIMEOUT(second->serverAwayLabel()->isVisible(), 10000);
+        QCOMPARE(heard.announcements(), (QStringList{line, line, line}));
     }
 
 private:

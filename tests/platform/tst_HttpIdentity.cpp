@@ -34,7 +34,6 @@
 #include "platform/http/HttpRequest.h"
 #include "platform/http/HttpSession.h"
 #include "platform/kits/map/MapTileCache.h"
-#include "platform/kits/map/MapTileCurlFetch.h"
 #include "platform/kits/map/MapTileLoader.h"
 #include "platform/kits/map/MapTileSource.h"
 #include "platform/webview/UIWebView.h"
@@ -69,15 +68,14 @@ Through http(const QString &host, int port)
 }
 
 // The kinds of request of the app, each on the stack that carries it.
-enum class Kind { List, Change, TileOverQt, TileOverCurl, PlaceSearch, PlaceLookup, ReverseGeocoder, Page };
+enum class Kind { List, Change, Tile, PlaceSearch, PlaceLookup, ReverseGeocoder, Page };
 
 const char *nameOf(Kind kind)
 {
     switch (kind) {
     case Kind::List: return "list";
     case Kind::Change: return "change";
-    case Kind::TileOverQt: return "tile-qt";
-    case Kind::TileOverCurl: return "tile-curl";
+    case Kind::Tile: return "tile";
     case Kind::PlaceSearch: return "place-search";
     case Kind::PlaceLookup: return "place-lookup";
     case Kind::ReverseGeocoder: return "reverse-geocoder";
@@ -418,7 +416,7 @@ private slots:
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<Route>("route");
-        for (const Kind kind : {Kind::List, Kind::Change, Kind::TileOverQt, Kind::TileOverCurl, Kind::PlaceSearch,
+        for (const Kind kind : {Kind::List, Kind::Change, Kind::Tile, Kind::PlaceSearch,
                                 Kind::PlaceLookup, Kind::ReverseGeocoder, Kind::Page}) {
             for (int route = 0; route <= int(Route::Untrusted); ++route) {
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(nameOf(kind)),
@@ -489,7 +487,7 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::newRow("list") << Kind::List;
         QTest::newRow("change") << Kind::Change;
-        QTest::newRow("tile-curl") << Kind::TileOverCurl;
+        QTest::newRow("tile") << Kind::Tile;
         QTest::newRow("page") << Kind::Page;
     }
     void aTunnelsConnectNamesTheApp()
@@ -570,7 +568,7 @@ private:
             session.responseJSON(change, true, finished);
             break;
         }
-        case Kind::TileOverQt: {
+        case Kind::Tile: {
             // A cache of its own: nothing of an earlier row's tiles.
             cache = std::make_unique<MapTileCache>(m_folder.path() + u"/tiles-"_s + QString::number(++m_caches));
             auto *loader = new MapTileLoader(MapTileSource(base.toString() + u"tiles/{z}/{x}/{y}.png"_s, u"Tiles"_s),
@@ -583,14 +581,6 @@ private:
             QTest::qWaitFor([&] { return (done && loader->pendingCount() == 0) || loader->statistics().networkFailures > 0; },
                             30000);
             done = true;
-            break;
-        }
-        case Kind::TileOverCurl: {
-            auto *curl = new CurlSession;
-            owner.reset(curl);
-            // The request as anyone might make it: the identity is the stack's.
-            auto *fetch = new MapTileCurlFetch(QNetworkRequest(url), 64 * 1024, curl, curl);
-            QObject::connect(fetch, &MapTileFetch::ended, curl, [&done] { done = true; });
             break;
         }
         case Kind::PlaceSearch:

@@ -28,10 +28,21 @@ private slots:
                 return;
             }
         }
-        // The suite's own mixes, seeds 1 to 2,000.
-        const MapScheduleSimulation::Outcome outcome = MapScheduleSimulation::runMixes(1, 2000, 0, true);
+        // The suite's own mixes, seeds 1 to 2,000, as many as run within the
+        // test's time (Qt Test's five minutes a function, CTest's five for
+        // the test): a busy machine runs fewer, and the test says so.
+        const qint64 mostSeconds = qEnvironmentVariableIntValue("ZUVEL_MAP_MUTANT_SECONDS") > 0
+                                       ? qEnvironmentVariableIntValue("ZUVEL_MAP_MUTANT_SECONDS")
+                                       : 200;
+        const MapScheduleSimulation::Outcome outcome = MapScheduleSimulation::runMixes(1, 2000, 0, true, mostSeconds);
         if (outcome.failures.isEmpty())
             qInfo() << "away while it answered in" << outcome.mixesWrongAway << "mixes, at most" << outcome.mostWrongAways;
+        QVERIFY2(!outcome.failures.isEmpty() || !outcome.outOfTime,
+                 qPrintable(QStringLiteral("the mutant %1 passed the %2 mixes of 2000 that ran within %3 s, the test's "
+                                           "time on this machine: it survives them so far")
+                                .arg(QLatin1String(mapScheduleMutant))
+                                .arg(outcome.mixes)
+                                .arg(mostSeconds)));
         QVERIFY2(!outcome.failures.isEmpty(),
                  qPrintable(QStringLiteral("the mutant %1 passed all %2 mixes")
                                 .arg(QLatin1String(mapScheduleMutant))

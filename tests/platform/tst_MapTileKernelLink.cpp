@@ -164,46 +164,31 @@ private slots:
 
 // A view of honest tiles of 15 to 30 KB on the kernel's link: every tile
 // drawn within boundTimesTcp of TCP's own time for the view, taken beside
-// it, and next to nothing let go; the same where the server sends a 103
-// Early Hints before each tile (on its own, as a server that hints while it
-// makes the answer does), which Qt cannot read past: the map moves to
-// libcurl after its first answers.
+// it, and nothing let go, nothing thrown away; the same where the server
+// sends a 103 Early Hints before each tile (on its own, as a server that
+// hints while it makes the answer does).
 //
 // TCP's own time varies a great deal from run to run: drops here are the
 // link's, and TCP backs a connection off for each retransmission lost, so
 // that a connection may lie silent for minutes while the others take the
 // link, and the view is whole when the unluckiest one is. At 3 KB/s, 38
 // plain runs of 12 tiles took 106 to 166 s, 30 runs of 30 tiles 260 to
-// 367 s. A bound made of the slowest of them let a view half again as slow
-// as TCP beside it pass. One made of a single plain run beside the view
-// fails an honest view now and then, one run lucky, the other not (honest
-// views came at up to 1.62 times one beside them): the slower of tcpRuns
-// is TCP's own time here. Of 71 honest views of 12 and 30 tiles, over Qt
-// and over libcurl, idle and beside a busy loop on every core, 68 came at
-// 0.61 to 1.25 times it; three over libcurl at 1.30, 1.34 and past 1.40
-// (11 of 12, beside the busy loops: a connection opened as the answers let
-// go at the move filled the link lay silent for TCP's back-off). Before
-// the move to libcurl was mended, views over it came at 1.49 to 1.97.
+// 367 s; their first bytes came up to 159 s after their request (a
+// handshake or a request lost and sent again after long back-offs), and a
+// connection lay silent mid-answer for up to 278 s while the others came.
+// A bound made of the slowest of them let a view half again as slow as
+// TCP beside it pass. One made of a single plain run beside the view fails
+// an honest view now and then, one run lucky, the other not: the slower of
+// tcpRuns is TCP's own time here.
 //
-// Next to nothing is thrown away: of the bytes the map received, at most a
-// fifteenth of the view's more than the view itself (about a tile), and at
-// most a quarter of the requests, and one more, cut (a request moved to
-// libcurl past its interim head is no cut); of the bytes the link carried,
-// at most a quarter of the view's more than it carried for TCP's own. What
-// the server sends behind the interim heads of Qt's first requests, before
-// it hears their connections closed, is the link's for a queue or two:
-// 6 to 40 KB of a view of 270 KB, where before the move was mended (with
-// Qt's connections left open) 212 to 287 KB. In the 38 plain runs, TCP's
-// own first bytes came up to 159 s after their request, when a handshake
-// or a request lost in the link's drops was sent again after long
-// back-offs, and a connection lay silent mid-answer for up to 278 s while
-// the others came.
-// The map waits out a minute and a half of such silence on a slow link (as
-// its simulation checks), and cannot tell a longer one from an answer that
-// never comes; nor, before any byte of the server came, a request whose
-// handshake is backing off from one that went nowhere: such a request is
-// asked again, throwing nothing away. Before this schedule, 10 to 25
-// answers of 30 were cut, most of them half come.
+// The map waits on TCP as TCP waits: a silence on a connection made and
+// begun is TCP's to end (its keep-alive probes tell a peer gone), a
+// handshake backing off likewise, and an answer not begun on a connection
+// made is waited for TCP's recovery of its first segment. So on this honest
+// link no request is cut and no byte received is thrown away; what the
+// link carried for the map beyond what it carried for TCP's own (TCP's
+// luck with its retransmissions, the keep-alive probes) is at most a
+// quarter of the view's.
 void tst_MapTileKernelLink::honestLink_data()
 {
     QTest::addColumn<int>("rate");
@@ -300,12 +285,10 @@ void tst_MapTileKernelLink::honestLink()
     for (const qint64 at : std::as_const(times))
         drawn.append(at >= 0 ? seconds(at) : QStringLiteral("-"));
     const MapTileLoader::Statistics statistics = map.loader().statistics();
-    // Every request asked again, but those moved to libcurl, asked again as
-    // one was cut (or never began).
-    const int moved = int(statistics.askedPastInterimHeads);
-    const int cut = int(statistics.networkRequests) - moved - int(view.tiles.size());
+    // Every request asked again, as one was cut (or never began).
+    const int cut = int(statistics.networkRequests) - int(view.tiles.size());
     say(QStringLiteral("%1 of %2 tiles drawn by %3 s, %4 times the slower of TCP's own %5 s beside it (bound %6 s); the bytes' time "
-                       "%7 s; drawn at %8 s; %9 answers cut, %10 moved to libcurl (%11 asked by the map, %18 by the "
+                       "%7 s; drawn at %8 s; %9 answers cut, %10 failed (%11 asked by the map, %18 by the "
                        "server), %12 bytes received of the view's %13, %19 more on the link than TCP's; %14 connections "
                        "open at the end; %15; link %16; TCP's links %17")
             .arg(map.drawnOf(view.tiles))
@@ -314,7 +297,7 @@ void tst_MapTileKernelLink::honestLink()
             .arg(QString::number(double(wholeAt) / double(std::max<qint64>(tcpMs, 1)), 'f', 2))
             .arg(tcpTimes.join(QStringLiteral(" and ")), seconds(boundMs), seconds(bytesMs), drawn.join(u' '))
             .arg(cut)
-            .arg(moved)
+            .arg(statistics.networkFailures)
             .arg(statistics.networkRequests)
             .arg(statistics.bytesReceived)
             .arg(view.bodyBytes())
@@ -335,9 +318,10 @@ void tst_MapTileKernelLink::honestLink()
                                    .arg(view.tiles.size())
                                    .arg(seconds(boundMs), seconds(tcpMs))));
     const qint64 thrownAway = qint64(statistics.bytesReceived) - view.bodyBytes();
-    QVERIFY2(thrownAway <= view.bodyBytes() / 15,
-             qPrintable(QStringLiteral("%1 bytes thrown away, of %2").arg(thrownAway).arg(view.bodyBytes())));
-    QVERIFY2(cut <= 1 + count / 4, qPrintable(QStringLiteral("%1 answers cut").arg(cut)));
+    QVERIFY2(thrownAway == 0, qPrintable(QStringLiteral("%1 bytes thrown away, of %2").arg(thrownAway).arg(view.bodyBytes())));
+    QVERIFY2(cut == 0 && statistics.networkFailures == 0,
+             qPrintable(QStringLiteral("%1 answers cut, %2 failed").arg(cut).arg(statistics.networkFailures)));
+    QVERIFY2(!map.loader().isServerAway() && !map.logged().contains(u"does not answer"), qPrintable(map.logged()));
     QVERIFY2(linkThrownAway <= view.bodyBytes() / 4,
              qPrintable(QStringLiteral("%1 bytes more on the link than for TCP's own, of a view of %2")
                             .arg(linkThrownAway)

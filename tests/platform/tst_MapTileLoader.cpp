@@ -267,21 +267,17 @@ private slots:
         QTest::newRow("server-error") << ScriptedAnswer::raw(500, "oops") << true << 1 << QString();
         QTest::newRow("dropped") << ScriptedAnswer::drop() << true << 1 << QString();
         // A reset cuts an answer off, announced or not; here a picture of
-        // which half does not decode. Through Qt, and through libcurl (past
-        // an interim head, Qt's request and then libcurl's for each try).
+        // which half does not decode. Each the same after an interim head.
         const ScriptedAnswer picture = ScriptedAnswer::raw(200, imageAs(noiseImage(256), "png"), "image/png");
         const QString noPicture = u"a map tile answer that is no usable picture was refused"_qs;
         for (const auto &[prefix, interim] : {std::pair{"", false}, std::pair{"103-then-", true}}) {
             const auto row = [prefix = QByteArray(prefix), interim](const char *name, const ScriptedAnswer &answer,
                                                                     bool passing, const QString &logged) {
                 QTest::newRow(QByteArray(prefix + name).constData())
-                    << (interim ? answer.afterInterim(103) : answer) << passing << (interim ? 2 : 1) << logged;
+                    << (interim ? answer.afterInterim(103) : answer) << passing << 1 << logged;
             };
             row("reset-mid-body", picture.resetMidBody(), true, QString());
             row("reset-mid-body-chunked", picture.chunked().resetMidBody(), true, QString());
-            // Qt 6.4 ends a body of no announced length at the connection's
-            // end, orderly or not, and tells no reset: the half picture is
-            // taken for the answer, and found cut short.
             row("reset-mid-body-until-close", picture.untilClose().resetMidBody(), true, QString());
             // Ended in order before its length, or its last chunk: cut off.
             row("closed-mid-body", picture.cutShort(), true, QString());
@@ -295,12 +291,9 @@ private slots:
                 ScriptedAnswer::raw(200, picture.body.left(picture.body.size() / 2), "image/png").chunked(), false,
                 noPicture);
             // Chunks no HTTP reader can follow, after half a picture: the
-            // server's verdict, as no other answer will come of it. Qt
-            // takes a chunk's size it cannot read for the last chunk, and
-            // the picture so far for the answer; libcurl refuses it. A
-            // size past what 64 bits hold (2^63 and on) is none.
-            const QString malformedChunks = interim ? u"a map tile answer whose chunks are malformed was refused"_qs
-                                                    : noPicture;
+            // server's verdict, as no other answer will come of it. A size
+            // past what 64 bits hold (2^63 and on) is none.
+            const QString malformedChunks = u"a map tile answer whose chunks are malformed was refused"_qs;
             const ScriptedAnswer half = ScriptedAnswer::raw(200, picture.body.left(picture.body.size() / 2), "image/png").chunked();
             for (const auto &[name, tail] :
                  {std::pair{"chunk-size-of-2^63", QByteArray("8000000000000000\r\n")},
@@ -386,13 +379,8 @@ private slots:
             QCOMPARE(loader.statistics().networkFailures, 1u + 2u);  // the reference's two
         }
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
-        // One tile failing is no news of the server; its interim heads are.
-        QCOMPARE(serverLines(log),
-                 answer.interimStatuses.isEmpty()
-                     ? QStringList()
-                     : QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
-        // Nor does Qt find a fault of its own in how the answer was let go.
-        QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
+        // One tile failing is no news of the server.
+        QCOMPARE(serverLines(log), QStringList());
     }
 
     // A cache poisoned by an earlier run (or an earlier version) heals: a
@@ -654,8 +642,8 @@ private slots:
     // What an answer costs grows with its bytes, never with the pieces they
     // come in. A server that floods a view's tiles in pieces (one-byte
     // chunks, one-byte writes of an announced length or of one the
-    // connection ends, the extension of a chunk that never ends), through
-    // Qt and through libcurl (its server having sent a 103 before), keeps
+    // connection ends, the extension of a chunk that never ends, a head
+    // that never ends), after a 103 or not, keeps
     // the event loop answering and the process's memory within the tiles'
     // own bounds; each tile ends as it must, refused or failed in passing,
     // and is asked for once. What came of a fetch is told to the schedule
@@ -664,11 +652,9 @@ private slots:
     // the reads), and what the log may say of each tile.
     void answersInPiecesCostByTheirBytes_data()
     {
-        QTest::addColumn<bool>("pastInterimHead");
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<bool>("readsOfAByte");
         QTest::addColumn<QString>("logged");
-        QTest::addColumn<int>("deadlineMs");
 
         const QByteArray signature = tilePng(0, 0, 0).left(8);
         const ScriptedAnswer start = ScriptedAnswer::raw(200, signature, "image/png");
@@ -680,53 +666,42 @@ private slots:
             const auto row = [prefix = QByteArray(prefix), interim](const char *name, const ScriptedAnswer &answer,
                                                                     bool readsOfAByte, const QString &logged) {
                 QTest::newRow(QByteArray(prefix + name).constData())
-                    << interim << (interim ? answer.afterInterim(103) : answer) << readsOfAByte << logged
-                    << MapTileLoader::timeoutMs;
+                    << (interim ? answer.afterInterim(103) : answer) << readsOfAByte << logged;
             };
             // In writes of 4096 chunks, as fast as the client reads; then
-            // the last chunk. Fewer than of the writes: Qt's own thread
-            // reads a chunked body a byte at a time, each a call to the
-            // system, at some ten KB/s.
+            // the last chunk.
             row("one-byte-chunks",
                 start.chunked().flooded("1\r\nx\r\n", 4096, size / 4 - signature.size(), "0\r\n\r\n"), false,
                 noPicture);
             row("one-byte-writes-of-a-length", announced.flooded("x", 1, size - signature.size()), true, noPicture);
+            // Without end, up to the cap.
+            row("one-byte-chunks-without-end", start.chunked().flooded("1\r\nx\r\n", 4096), false,
+                u"a map tile answer larger than 2097152 bytes was refused"_qs);
+            // No byte of the tile ever comes, however much comes on the
+            // wire: what the connection carried for it is bounded as its
+            // body is, and the framing past a tile's is the server's fault.
+            row("endless-chunk-extension", start.chunked().thenRaw("1;x=").flooded("a", 4096), false,
+                u"a map tile answer whose framing is longer than any tile's was refused"_qs);
+            // A head of short lines without end, a line a write.
+            row("head-of-short-lines-without-end", start.headFlooded("a:b\r\n", 1), true,
+                u"a map tile answer whose head is longer than 100 lines was refused"_qs);
         }
-        // Without end, up to the cap: not through Qt, whose thread would
-        // take minutes to bring it.
-        QTest::newRow("103-then-one-byte-chunks-without-end")
-            << true << start.chunked().flooded("1\r\nx\r\n", 4096).afterInterim(103) << false
-            << u"a map tile answer larger than 2097152 bytes was refused"_qs << MapTileLoader::timeoutMs;
-        // No byte of the tile ever comes, however much comes on the wire: a
-        // silence, let go after a deadline (a short one here). Not through
-        // Qt: Qt 6.4's network thread reads a chunk's size line for as long
-        // as it goes on, keeping all of it and serving no other connection
-        // of its manager meanwhile.
-        QTest::newRow("103-then-endless-chunk-extension")
-            << true << start.chunked().thenRaw("1;x=").flooded("a", 4096).afterInterim(103) << false
-            << u"a map tile answer that stalled was dropped"_qs << 3000;
     }
     void answersInPiecesCostByTheirBytes()
     {
-        QFETCH(bool, pastInterimHead);
         QFETCH(ScriptedAnswer, answer);
         QFETCH(bool, readsOfAByte);
         QFETCH(QString, logged);
-        QFETCH(int, deadlineMs);
         QList<MapTileId> tiles;
         for (int x = 0; x < 6; ++x)
             tiles.append(MapTileId{3, x, 0});
-        m_server.on("GET", "/tiles/0/0/0.png", [pastInterimHead](const RecordedRequest &r) {
-            return pastInterimHead ? tileAnswer(r).afterInterim(103) : tileAnswer(r);
-        });
+        m_server.on("GET", "/tiles/0/0/0.png", [](const RecordedRequest &r) { return tileAnswer(r); });
         m_server.onPathsUnder("GET", "/tiles/3/", [answer](const RecordedRequest &) { return answer; });
         std::optional<LogCapture> log(std::in_place);
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
-        loader.setTimeout(deadlineMs);
         loader.setRetryPause(600'000);
-        // A tile first, through libcurl where its server sent a 103: the
-        // view's go there at once.
+        // A tile first: the session is open, a connection kept.
         QVERIFY(load(loader, reference));
         loader.resetStatistics();
 
@@ -745,9 +720,9 @@ private slots:
         const QStringList lines = mapLines(*log);
         log.reset();
         qInfo("%lld ms, the loop's longest gap %lld ms (%lld ms without its waits for a processor), peak resident "
-              "%.1f MiB from %.1f, the main thread's processor %lld ms, %llu bytes in %llu reads",
+              "%.1f MiB from %.1f, the main thread's processor %lld ms, %llu bytes of the bodies, %llu carried, in %llu reads",
               clock.elapsed(), gaps.longestMs(), gaps.longestHeldMs().value_or(-1), peak, before.value_or(0), (threadCpuNs() - processorBefore) / 1'000'000,
-              statistics.bytesReceived, statistics.byteReports);
+              statistics.bytesReceived, statistics.bytesCarried, statistics.byteReports);
         QVERIFY(ended);
         // Within a second whatever the machine's load (a tenth of one, or a
         // quarter under a chunk's endless extension, when it has the
@@ -770,7 +745,7 @@ private slots:
         // A read holds thousands of one-byte chunks; a tile's first may be
         // its signature alone.
         if (!readsOfAByte)
-            QVERIFY2(statistics.byteReports <= statistics.bytesReceived / 64 + quint64(tiles.size()),
+            QVERIFY2(statistics.byteReports <= statistics.bytesCarried / 64 + quint64(tiles.size()),
                      qPrintable(QString::number(statistics.byteReports)));
     }
 
@@ -781,7 +756,6 @@ private slots:
     // connections fall.
     void viewOfBombsIsAskedForOnce_data()
     {
-        QTest::addColumn<bool>("pastInterimHead");
         QTest::addColumn<ScriptedAnswer>("bomb");
         QTest::addColumn<QString>("logged");
         ScriptedAnswer gzip = ScriptedAnswer::raw(200, compressedZeros(qint64(1) << 30, Wrapping::Gzip).body, "image/png");
@@ -790,19 +764,17 @@ private slots:
             200, compressedPadded(svgTileStart, ' ', qint64(64) << 20, "</svg>", Wrapping::Gzip).body, "image/svg+xml");
         for (const auto &[prefix, interim] : {std::pair{"", false}, std::pair{"103-then-", true}}) {
             QTest::newRow(QByteArray(QByteArray(prefix) + "gzip-bombs").constData())
-                << interim << (interim ? gzip.afterInterim(103) : gzip)
+                << (interim ? gzip.afterInterim(103) : gzip)
                 << u"a map tile answer in an encoding not asked for was refused"_qs;
             QTest::newRow(QByteArray(QByteArray(prefix) + "svg-bombs").constData())
-                << interim << (interim ? svg.afterInterim(103) : svg)
+                << (interim ? svg.afterInterim(103) : svg)
                 << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
         }
     }
     void viewOfBombsIsAskedForOnce()
     {
-        QFETCH(bool, pastInterimHead);
         QFETCH(ScriptedAnswer, bomb);
         QFETCH(QString, logged);
-        m_server.on("GET", "/tiles/0/0/0.png", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
         m_server.onPathsUnder("GET", "/tiles/", [bomb](const RecordedRequest &) { return bomb; });
         QList<MapTileId> view;
         for (int x = 0; x < 6; ++x) {
@@ -812,11 +784,6 @@ private slots:
         LogCapture log;
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
-        // Its server's tiles go through libcurl from now on.
-        if (pastInterimHead) {
-            QVERIFY(load(loader, reference));
-            loader.resetStatistics();
-        }
         loader.setWantedTiles(view, int(view.size()));
         QTRY_COMPARE_WITH_TIMEOUT(loader.statistics().networkFailures, quint64(view.size()), 10000);
         QTRY_COMPARE(loader.pendingCount(), 0);
@@ -834,13 +801,9 @@ private slots:
     }
 
     // A server may send interim heads (103 Early Hints) before its answer:
-    // no answer yet, though Qt 6.4 takes one for the answer and reads
-    // nothing past it. Once it does, that tile is asked for again at once,
-    // and every later tile of the server is asked for the first time,
-    // through libcurl on connections of the loader's own, whose answer is
-    // read past any interim heads within bounds of its own; the final status then
-    // speaks as always. What breaks those bounds is the server's fault,
-    // refused at once, never waited on. Each row: what the tile's requests
+    // no answer yet. The fetch reads past them within bounds of its own;
+    // the final status then speaks as always. What breaks those bounds is
+    // the server's fault, refused at once, never waited on. Each row: what the tile's requests
     // get in turn (the last one every later request), whether it is drawn,
     // how many requests it took, and what the log says of it.
     void interimHeadsAreNoAnswer_data()
@@ -854,18 +817,18 @@ private slots:
         ScriptedAnswer good = ScriptedAnswer::raw(200, tilePng(tile.z, tile.x, tile.y), "image/png");
         good.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=86400")});
         const auto once = [](const ScriptedAnswer &answer) { return QList<ScriptedAnswer>{answer.afterInterim(103)}; };
-        QTest::newRow("103-then-tile") << once(good) << true << 2 << QString();
-        QTest::newRow("two-interim-heads-then-tile") << once(good.afterInterim(103)) << true << 2 << QString();
-        QTest::newRow("100-and-103-then-tile") << QList{good.afterInterim(100).afterInterim(103)} << true << 2
+        QTest::newRow("103-then-tile") << once(good) << true << 1 << QString();
+        QTest::newRow("two-interim-heads-then-tile") << once(good.afterInterim(103)) << true << 1 << QString();
+        QTest::newRow("100-and-103-then-tile") << QList{good.afterInterim(100).afterInterim(103)} << true << 1
                                                << QString();
-        QTest::newRow("four-interim-heads-then-tile") << QList{good.afterInterim(103, 4)} << true << 2 << QString();
-        QTest::newRow("103-then-tile-until-close") << once(good.untilClose()) << true << 2 << QString();
-        QTest::newRow("103-then-tile-in-parts") << once(good.inParts(4, 50)) << true << 2 << QString();
+        QTest::newRow("four-interim-heads-then-tile") << QList{good.afterInterim(103, 4)} << true << 1 << QString();
+        QTest::newRow("103-then-tile-until-close") << once(good.untilClose()) << true << 1 << QString();
+        QTest::newRow("103-then-tile-in-parts") << once(good.inParts(4, 50)) << true << 1 << QString();
         const qint64 cap = MapTileLoader::maximumTileBytes;
         QTest::newRow("103-then-tile-at-the-cap-until-close")
-            << once(ScriptedAnswer::raw(200, paddedTile(tile, cap), "image/png").untilClose()) << true << 2 << QString();
+            << once(ScriptedAnswer::raw(200, paddedTile(tile, cap), "image/png").untilClose()) << true << 1 << QString();
         // A verdict: not asked for again soon.
-        QTest::newRow("103-then-not-found") << once(ScriptedAnswer::raw(404, "no tile")) << false << 2 << QString();
+        QTest::newRow("103-then-not-found") << once(ScriptedAnswer::raw(404, "no tile")) << false << 1 << QString();
         // A failure that passes: asked for again after the retry pause.
         const ScriptedAnswer busy = ScriptedAnswer::raw(503, webServerPage, "text/html").afterInterim(103);
         QTest::newRow("103-then-unavailable") << QList{busy, busy, good.afterInterim(103)} << true << 3 << QString();
@@ -873,7 +836,7 @@ private slots:
         ScriptedAnswer shorter = good;
         shorter.body += QByteArray(1000, 'x');
         shorter.headers.append({"Content-Length", QByteArray::number(good.body.size())});
-        QTest::newRow("103-then-a-length-shorter-than-the-body") << once(shorter) << true << 2 << QString();
+        QTest::newRow("103-then-a-length-shorter-than-the-body") << once(shorter) << true << 1 << QString();
         const ScriptedAnswer largePage = ScriptedAnswer::raw(503, webServerPage.repeated(20'000), "text/html").afterInterim(103);
         QTest::newRow("103-then-unavailable-with-a-page-of-3-MB") << QList{largePage, largePage, good.afterInterim(103)}
                                                                   << true << 3 << QString();
@@ -895,63 +858,63 @@ private slots:
         // Followed on a connection of its own, to another server.
         QTest::newRow("103-then-redirect-to-another-server")
             << once(redirectTo("http://127.0.0.1:" + QByteArray::number(m_elsewhere.port()) + "/moved/1/0/0.png"))
-            << true << 2 << QString();
+            << true << 1 << QString();
         QTest::newRow("103-then-redirected-to-itself")
-            << once(redirectTo("/tiles/1/0/0.png")) << false << 2 + NetworkAccess::maximumRedirects
+            << once(redirectTo("/tiles/1/0/0.png")) << false << 1 + NetworkAccess::maximumRedirects
             << u"a map tile answer redirected more than 3 times was refused"_qs;
         QTest::newRow("103-then-redirected-to-ftp")
-            << once(redirectTo("ftp://127.0.0.1/tiles/1/0/0.png")) << false << 2
+            << once(redirectTo("ftp://127.0.0.1/tiles/1/0/0.png")) << false << 1
             << u"a map tile answer redirected where it may not be followed was refused"_qs;
         const QString oversized = u"a map tile answer larger than 2097152 bytes was refused"_qs;
         QTest::newRow("103-then-a-byte-over-the-cap")
-            << once(ScriptedAnswer::raw(200, paddedTile(tile, cap + 1), "image/png")) << false << 2 << oversized;
+            << once(ScriptedAnswer::raw(200, paddedTile(tile, cap + 1), "image/png")) << false << 1 << oversized;
         QTest::newRow("103-then-20-MB-until-close")
-            << once(ScriptedAnswer::raw(200, paddedTile(tile, 20'000'000), "image/png").untilClose()) << false << 2
+            << once(ScriptedAnswer::raw(200, paddedTile(tile, 20'000'000), "image/png").untilClose()) << false << 1
             << oversized;
         ScriptedAnswer gzip = ScriptedAnswer::raw(200, compressedZeros(qint64(1) << 30, Wrapping::Gzip).body, "image/png");
         gzip.headers.append({QByteArrayLiteral("Content-Encoding"), QByteArrayLiteral("gzip")});
-        QTest::newRow("103-then-gzip") << once(gzip) << false << 2
+        QTest::newRow("103-then-gzip") << once(gzip) << false << 1
                                        << u"a map tile answer in an encoding not asked for was refused"_qs;
-        // Over HTTP/1.1 a chunked body is read, as Qt reads one; another
-        // transfer coding was not asked for.
-        QTest::newRow("103-then-chunked-tile") << once(good.chunked()) << true << 2 << QString();
+        // Over HTTP/1.1 a chunked body is read; another transfer coding was
+        // not asked for.
+        QTest::newRow("103-then-chunked-tile") << once(good.chunked()) << true << 1 << QString();
         ScriptedAnswer gzipCoded = good.untilClose();
         gzipCoded.headers.append({QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("gzip")});
         QTest::newRow("103-then-a-transfer-coding-not-asked-for")
-            << once(gzipCoded) << false << 2 << u"a map tile answer in a transfer encoding not asked for was refused"_qs;
+            << once(gzipCoded) << false << 1 << u"a map tile answer in a transfer encoding not asked for was refused"_qs;
         QTest::newRow("103-then-svg") << once(ScriptedAnswer::raw(200, svgTileStart + "</svg>", "image/png")) << false
-                                      << 2 << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
+                                      << 1 << u"a map tile answer that is neither PNG nor JPEG was refused"_qs;
         // Hostile heads.
-        QTest::newRow("endless-interim-heads") << QList{good.afterInterim(103, 1000)} << false << 2
+        QTest::newRow("endless-interim-heads") << QList{good.afterInterim(103, 1000)} << false << 1
                                                << u"a map tile answer with more than 4 interim heads was refused"_qs;
         ScriptedAnswer wide = good;
         wide.headers.append({"X-Padding", QByteArray(MapTileCurlFetch::maximumHeadBytes, 'a')});
-        QTest::newRow("103-then-a-head-over-16-KiB") << once(wide) << false << 2
+        QTest::newRow("103-then-a-head-over-16-KiB") << once(wide) << false << 1
                                                      << u"a map tile answer whose head is longer than 16384 bytes was refused"_qs;
         // A field that never ends: refused once the bound has come, not
         // read to its end.
         ScriptedAnswer endless = good;
         endless.headers.append({"X-Padding", QByteArray(20'000'000, 'a')});
-        QTest::newRow("103-then-a-field-of-20-MB") << once(endless) << false << 2
+        QTest::newRow("103-then-a-field-of-20-MB") << once(endless) << false << 1
                                                    << u"a map tile answer whose head is longer than 16384 bytes was refused"_qs;
         ScriptedAnswer tall = good;
         for (int line = 0; line < MapTileCurlFetch::maximumHeadLines; ++line)
             tall.headers.append({"X-Line-" + QByteArray::number(line), "a"});
-        QTest::newRow("103-then-a-head-of-over-100-lines") << once(tall) << false << 2
+        QTest::newRow("103-then-a-head-of-over-100-lines") << once(tall) << false << 1
                                                            << u"a map tile answer whose head is longer than 100 lines was refused"_qs;
         const QString malformed = u"a map tile answer whose head is malformed was refused"_qs;
-        QTest::newRow("103-then-status-of-letters") << once(good.underStatusLine("HTTP/1.1 2OO OK")) << false << 2
+        QTest::newRow("103-then-status-of-letters") << once(good.underStatusLine("HTTP/1.1 2OO OK")) << false << 1
                                                     << malformed;
-        QTest::newRow("103-then-no-http") << once(good.underStatusLine("ICY 200 OK")) << false << 2 << malformed;
+        QTest::newRow("103-then-no-http") << once(good.underStatusLine("ICY 200 OK")) << false << 1 << malformed;
         QTest::newRow("103-then-switching-protocols")
-            << once(good.underStatusLine("HTTP/1.1 101 Switching Protocols")) << false << 2 << malformed;
+            << once(good.underStatusLine("HTTP/1.1 101 Switching Protocols")) << false << 1 << malformed;
         ScriptedAnswer folded = good;
         folded.headers.append({QByteArrayLiteral("X-Folded"), QByteArrayLiteral("a\r\n b")});
-        QTest::newRow("103-then-a-folded-field") << once(folded) << false << 2 << malformed;
+        QTest::newRow("103-then-a-folded-field") << once(folded) << false << 1 << malformed;
         ScriptedAnswer twoLengths = good;
         twoLengths.headers.append({"Content-Length", QByteArray::number(good.body.size())});
         twoLengths.headers.append({"Content-Length", QByteArray::number(good.body.size() + 1)});
-        QTest::newRow("103-then-two-lengths") << once(twoLengths) << false << 2 << malformed;
+        QTest::newRow("103-then-two-lengths") << once(twoLengths) << false << 1 << malformed;
     }
     void interimHeadsAreNoAnswer()
     {
@@ -977,7 +940,7 @@ private slots:
             QTRY_VERIFY(!loader.cachedTile(tile).isNull());
             QCOMPARE(loader.cachedTile(tile).toImage().pixelColor(128, 128), tileColour(tile.z, tile.x, tile.y));
             QTRY_VERIFY(cache.readDiskAndWait(url).has_value());
-            QCOMPARE(loader.statistics().networkFailures, quint64(requests - 2));
+            QCOMPARE(loader.statistics().networkFailures, quint64(requests - 1));
             QCOMPARE(cache.memory().pausedUntil(source().tileAddress(tile), MapTileLoader::now()), 0);
         } else {
             QTRY_VERIFY(loader.statistics().networkFailures >= 1 && loader.pendingCount() == 0);
@@ -988,13 +951,13 @@ private slots:
             QVERIFY(loader.cachedTile(tile).isNull());
         }
         QCOMPARE(requestsFor(tile), requests);
-        // Qt's request, then the loader's own, each to the server it went to.
+        // Each to the server it went to.
         QList<std::pair<RecordedRequest, const LoopbackHttpServer *>> sent;
         for (const RecordedRequest &request : m_server.requests("GET", "/tiles/1/0/0.png"))
             sent.append({request, &m_server});
         for (const RecordedRequest &request : m_elsewhere.requests())
             sent.append({request, &m_elsewhere});
-        for (const auto &[again, server] : sent.mid(1)) {
+        for (const auto &[again, server] : std::as_const(sent)) {
             QCOMPARE(again.version, QByteArray("HTTP/1.1"));
             QCOMPARE(again.header("Host"), std::optional<QByteArray>("127.0.0.1:" + QByteArray::number(server->port())));
             QCOMPARE(again.header("Accept-Encoding"), std::optional<QByteArray>("identity"));
@@ -1007,50 +970,11 @@ private slots:
         const quint64 cap = MapTileLoader::maximumTileBytes;
         QVERIFY2(loader.statistics().bytesReceived < cap + cap / 4, qPrintable(QString::number(loader.statistics().bytesReceived)));
 
-        // A later tile of the server goes through libcurl at once: Qt would
-        // have asked it twice.
         const MapTileId next{1, 1, 0};
         QVERIFY(load(loader, next));
         QCOMPARE(requestsFor(next), 1);
         QCOMPARE(mapLines(log), logged.isEmpty() ? QStringList() : QStringList{u"zuvel.platform.map: "_qs + logged});
-        // Said once of the server, never of each tile.
-        QCOMPARE(serverLines(log),
-                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
-        QVERIFY2(!log.text().contains(u"Internal problem"), qPrintable(log.text()));
-    }
-
-    // A request asked again through libcurl past the interim head Qt
-    // stopped at is a new one: judged from then, whatever its first request
-    // waited for that head. Here each head comes after most of a deadline,
-    // and the answer to the new request after as long again: every tile is
-    // drawn, nothing failed, and the server is not taken for away.
-    void askedAgainPastAnInterimHeadIsANewRequest()
-    {
-        constexpr int deadlineMs = 2000;
-        constexpr int waitMs = 3 * deadlineMs / 4;
-        QHash<QByteArray, int> asked;
-        m_server.onPathsUnder("GET", "/tiles/", [&asked, waitMs](const RecordedRequest &r) {
-            // Qt's, then libcurl's.
-            return ++asked[r.path] == 1 ? tileAnswer(r).afterInterim(103).after(waitMs)
-                                        : tileAnswer(r).afterInterim(103).hintedAhead(waitMs);
-        });
-        LogCapture log;
-        MapTileCache cache(cacheFolder());
-        MapTileLoader loader(source(), &cache);
-        loader.setTimeout(deadlineMs);
-        loader.setRetryPause(60'000);
-        QList<MapTileId> tiles;
-        for (int x = 0; x < 6; ++x)
-            tiles.append(MapTileId{3, x, 1});
-        loader.setWantedTiles(tiles, int(tiles.size()));
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) {
-            return !loader.cachedTile(t).isNull();
-        }), 20'000);
-        QCOMPARE(loader.statistics().networkFailures, 0u);
-        QCOMPARE(loader.statistics().askedPastInterimHeads, quint64(tiles.size()));
-        QCOMPARE(m_server.requestCount(), 2 * int(tiles.size()));
-        QCOMPARE(serverLines(log),
-                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+        QCOMPARE(serverLines(log), QStringList());
     }
 
     // An interim head is the server answering: tiles whose answers never
@@ -1076,68 +1000,10 @@ private slots:
         for (const MapTileId &tile : std::as_const(tiles))
             QVERIFY(cache.memory().pausedUntil(source().tileAddress(tile), now) > now);
         QVERIFY(!cache.memory().isAway(m_server.baseUrl().chopped(1)));
-        QCOMPARE(serverLines(log),
-                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+        QCOMPARE(serverLines(log), QStringList());
     }
 
-    // Qt takes an interim head for the answer and keeps its connection, the
-    // answer behind it unread, when the head came alone. Every request Qt
-    // has out to the server and not begun is let go once one of them met
-    // such a head, and asked through libcurl at once; none of Qt's
-    // connections to the server stays open (a server of the test's own:
-    // Qt keeps its connections by host and port). Each row: how the answer
-    // follows its interim head, and how many tiles are on screen.
-    void interimHeadsLeaveNoConnectionOfQtOpen_data()
-    {
-        QTest::addColumn<int>("leadMs");
-        QTest::addColumn<int>("count");
-        QTest::newRow("103-alone-then-the-answer") << 300 << 1;
-        QTest::newRow("103-alone-then-the-answer-six-tiles") << 300 << 6;
-        QTest::newRow("103-and-the-answer-at-once-six-tiles") << 0 << 6;
-    }
-    void interimHeadsLeaveNoConnectionOfQtOpen()
-    {
-        QFETCH(int, leadMs);
-        QFETCH(int, count);
-        LoopbackHttpServer server;
-        QVERIFY(server.listen());
-        server.onPathsUnder("GET", "/tiles/", [leadMs](const RecordedRequest &r) {
-            return tileAnswer(r).afterInterim(103).hintedAhead(leadMs);
-        });
-        MapTileCache cache(cacheFolder());
-        MapTileLoader loader(MapTileSource(server.baseUrl() + u"tiles/{z}/{x}/{y}.png"_qs, u"Test tiles"_qs), &cache);
-        QList<MapTileId> tiles;
-        for (int x = 0; x < count; ++x)
-            tiles.append(MapTileId{3, x, 0});
-        loader.setWantedTiles(tiles, int(tiles.size()));
-        QTRY_VERIFY(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) {
-            return !loader.cachedTile(t).isNull();
-        }));
-        // Qt's requests went out first, on connections of their own.
-        const QList<RecordedRequest> requests = server.requests();
-        QVERIFY(!requests.isEmpty());
-        QSet<int> qts, curls;
-        for (const RecordedRequest &request : requests) {
-            // Qt says it keeps a connection alive; libcurl, over HTTP/1.1, need not.
-            (request.header("Connection").has_value() ? qts : curls).insert(request.connection);
-        }
-        QVERIFY2(!qts.isEmpty() && !curls.isEmpty(), qPrintable(QStringLiteral("%1 of Qt's, %2 of libcurl's")
-                                                                      .arg(qts.size())
-                                                                      .arg(curls.size())));
-        QCOMPARE(loader.statistics().askedPastInterimHeads, quint64(count));
-        // Qt's connections close (at once, well within its two minutes);
-        // libcurl's may be kept for the next tiles.
-        const auto qtOpen = [&server, &qts] {
-            const QList<int> open = server.openConnections();
-            return std::count_if(open.cbegin(), open.cend(), [&qts](int id) { return qts.contains(id); });
-        };
-        QTRY_COMPARE(qtOpen(), 0);
-        for (const int open : server.openConnections())
-            QVERIFY2(curls.contains(open), qPrintable(QStringLiteral("connection %1 open, of no one's").arg(open)));
-        LOOPBACK_VERIFY_NO_UNEXPECTED(server);
-    }
-
-    // The same over TLS: the loader's own requests go over TLS to an https
+    // Over TLS, past interim heads: the fetch goes over TLS to an https
     // server, trusting what Qt's default configuration trusts, so only a
     // certificate the system trusts, of the server's own name and within
     // its dates, is let speak; a redirect
@@ -1214,9 +1080,8 @@ private slots:
         QTRY_VERIFY(loader.pendingCount() == 0);
         QCOMPARE(!loader.cachedTile(tile).isNull(), drawn);
         QCOMPARE(loader.statistics().networkFailures, drawn ? 0u : 1u);
-        // Asked for by Qt, then through libcurl (where TLS let it).
         const QList<RecordedRequest> asked = origin.requests("GET", "/tiles/1/0/0.png");
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.size(), 1);
         const QList<RecordedRequest> moved = m_tls.requests("GET", "/moved/1/0/0.png");
         QCOMPARE(moved.size(), drawn && !redirect.isEmpty() ? 1 : 0);
         QCOMPARE(m_expiredTls.requestCount(), 0);
@@ -1224,16 +1089,24 @@ private slots:
         static const QRegularExpression refusedLine(
             QStringLiteral("^zuvel\\.platform\\.map: a map tile server's certificate was refused: \\S"));
         QCOMPARE(log.text().split(u'\n').filter(refusedLine).size(), certificateRefused ? 1 : 0);
-        QCOMPARE(serverLines(log),
-                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+        QCOMPARE(serverLines(log), QStringList());
     }
 
-    // Past interim heads, the loader's own requests keep their connections
-    // alive: a second view of 20 tiles comes on fewer connections than
+    // The loader's requests keep their connections alive, interim heads or
+    // none: a second view of 20 tiles comes on fewer connections than
     // tiles, each of a lane's requests taking one freed by the last.
-    void tilesPastInterimHeadsShareConnections()
+    void tilesShareConnections_data()
     {
-        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &r) { return tileAnswer(r).afterInterim(103); });
+        QTest::addColumn<bool>("interim");
+        QTest::newRow("plain") << false;
+        QTest::newRow("103-first") << true;
+    }
+    void tilesShareConnections()
+    {
+        QFETCH(bool, interim);
+        m_server.onPathsUnder("GET", "/tiles/", [interim](const RecordedRequest &r) {
+            return interim ? tileAnswer(r).afterInterim(103) : tileAnswer(r);
+        });
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
         const auto view = [](int z) {
@@ -1344,34 +1217,38 @@ private slots:
         QCOMPARE(mapLines(log).size(), logged);
     }
 
-    // The loader's own deadline counts from when the request goes out, for
-    // the whole answer across every redirect (Qt's transfer time-out
-    // restarts with each byte and is not carried over to a redirected
-    // request). An answer not begun by then (no head came: the network may
-    // be away), or one that trickles (a few bytes a second), is dropped
-    // and asked for again after the retry pause, the trickle with one line
-    // in the log.
+    // An answer not begun on a connection made (no final head came, across
+    // every redirect) is waited for the deadline and TCP's recovery of its
+    // first segment (five tries from the connection's time-out, 200 ms on
+    // loopback), whichever is longer: the server has the request, or TCP
+    // resends. Then it is dropped and asked for again after the retry
+    // pause. One that trickles (a few bytes a second) goes after a
+    // deadline, with one line in the log.
     void answerPastTheDeadlineIsDropped_data()
     {
         QTest::addColumn<QByteArray>("elsewhere");  // where the first answer redirects to, if it does
         QTest::addColumn<ScriptedAnswer>("answer");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<int>("patienceMs");
 
+        constexpr int deadlineMs = 2000;
+        const int recovery = int(std::max<qint64>(deadlineMs, MapTileSchedule::tcpRecovery(200)));
         const ScriptedAnswer tile = ScriptedAnswer::raw(200, tilePng(4, 1, 1), "image/png");
-        QTest::newRow("never-answered") << QByteArray() << ScriptedAnswer::silence() << QString();
-        // Two bytes a second keep Qt's transfer time-out from ending it.
+        QTest::newRow("never-answered") << QByteArray() << ScriptedAnswer::silence() << QString() << recovery;
         QTest::newRow("trickling") << QByteArray() << tile.inParts(int(tile.body.size()), 500)
-                                   << u"zuvel.platform.map: a map tile answer that trickled was dropped"_qs;
+                                   << u"zuvel.platform.map: a map tile answer that trickled was dropped"_qs << deadlineMs;
         QTest::newRow("redirected-to-a-server-that-never-answers")
-            << QByteArray("http") << ScriptedAnswer() << QString();
+            << QByteArray("http") << ScriptedAnswer() << QString() << recovery;
+        // TCP's handshake made, TLS's never answered.
         QTest::newRow("redirected-to-https-on-a-plain-http-port")
-            << QByteArray("https") << ScriptedAnswer() << QString();
+            << QByteArray("https") << ScriptedAnswer() << QString() << recovery;
     }
     void answerPastTheDeadlineIsDropped()
     {
         QFETCH(QByteArray, elsewhere);
         QFETCH(ScriptedAnswer, answer);
         QFETCH(QString, logged);
+        QFETCH(int, patienceMs);
         const MapTileId tile{4, 1, 1};
         if (!elsewhere.isEmpty()) {
             if (elsewhere == "https" && !QSslSocket::supportsSsl())
@@ -1384,11 +1261,10 @@ private slots:
         LogCapture log;
         MapTileCache cache(cacheFolder());
         MapTileLoader loader(source(), &cache);
-        constexpr int deadlineMs = 2000;
-        loader.setTimeout(deadlineMs);
+        loader.setTimeout(2000);
         loader.setRetryPause(30);
         const auto failures = TimerBounds::look(
-            deadlineMs, [&loader] { return loader.statistics().networkFailures; },
+            patienceMs, [&loader] { return loader.statistics().networkFailures; },
             [&loader, tile] { loader.setWantedTiles({tile}, 1); });
         QVERIFY(failures);
         QCOMPARE(failures->atEarliest, 0u);
@@ -1399,11 +1275,10 @@ private slots:
     }
 
     // A host that takes no connection (its queue of connections full, as a
-    // network that drops what is sent to it): Qt tells only the first tile's
-    // reply that connections are being made, and holds the others for
-    // them. All eight fail one deadline after they were asked for, not when
-    // the system gives up connecting minutes later.
-    void tilesOfAHostThatTakesNoConnectionFailByTheDeadline()
+    // network that drops what is sent to it): each request waits on TCP's
+    // handshake, which gives the connection up in its own time (some two
+    // minutes), and is asked once; no deadline of the map's cuts it short.
+    void tilesOfAHostThatTakesNoConnectionWaitOnTcp()
     {
         QTcpServer host;
         host.setListenBacklogSize(1);
@@ -1429,21 +1304,19 @@ private slots:
         QList<MapTileId> tiles;
         for (int x = 0; x < 8; ++x)
             tiles.append(MapTileId{5, x, 0});
-        const auto failures = TimerBounds::look(
-            deadlineMs, [&loader] { return loader.statistics().networkFailures; },
-            [&loader, &tiles] { loader.setWantedTiles(tiles, int(tiles.size())); });
-        QVERIFY(failures);
-        QCOMPARE(failures->atEarliest, 0u);
-        QCOMPARE(failures->atLatest, 8u);
-        QCOMPARE(loader.pendingCount(), 0);
+        loader.setWantedTiles(tiles, int(tiles.size()));
+        // Three deadlines, and TCP's recovery were they made.
+        QTest::qWait(int(std::max<qint64>(3 * deadlineMs, MapTileSchedule::tcpRecovery(200) + deadlineMs)));
+        QCOMPARE(loader.statistics().networkFailures, 0u);
+        QCOMPARE(loader.statistics().networkRequests, quint64(tiles.size()));
+        QCOMPARE(loader.pendingCount(), int(tiles.size()));
     }
 
-    // Each answer held past its deadline lets go of its connection: with
+    // An answer silent a deadline lends its place to a tile on screen: with
     // every connection of the tiles' two lanes held by a redirected answer
     // that never comes, a thirteenth tile waits for none beyond their
-    // deadline. Twelve tiles unanswered look like a server away: the next
-    // tile asked is its probe, and once it answers, the others are asked
-    // for again at once.
+    // deadline, and none of them is let go for it. Each is no answer past
+    // its patience, and asked again after the retry pause.
     void answersPastTheDeadlineFreeTheirConnections()
     {
         m_elsewhere.onPathsUnder("GET", "/held/", [](const RecordedRequest &) { return ScriptedAnswer::silence(); });
@@ -1469,11 +1342,14 @@ private slots:
         QVERIFY(m_elsewhere.waitForRequests(lanes, 10000));
         const MapTileId last = tiles.constLast();
         QTRY_VERIFY_WITH_TIMEOUT(!loader.cachedTile(last).isNull(), 15000);
-        // The deadline, a pace and some room for a busy machine.
-        QVERIFY2(clock.elapsed() <= deadlineMs + paceMs + 1500, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(loader.statistics().networkFailures, quint64(lanes));
+        // The deadline and some room for a busy machine.
+        QVERIFY2(clock.elapsed() <= deadlineMs + 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(loader.statistics().networkFailures, 0u);
         QCOMPARE(m_elsewhere.requests("GET", "/tiles/5/12/0.png").size(), 1);
-        QTRY_VERIFY(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) { return !loader.cachedTile(t).isNull(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(tiles.cbegin(), tiles.cend(), [&loader](const MapTileId &t) {
+            return !loader.cachedTile(t).isNull();
+        }), 20000);
+        QCOMPARE(loader.statistics().networkFailures, quint64(lanes));
         QCOMPARE(m_elsewhere.requests().size(), 2 * lanes + 1);
     }
 

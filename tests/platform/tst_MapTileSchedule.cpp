@@ -16,37 +16,45 @@
 // queue of 5 s; or of 50 to 500 KB/s), over which every request and answer
 // goes by a model of TCP (TcpLinkModel, calibrated against a link the
 // kernel shapes: segments, connections served in turns, slow start,
-// losses and time-outs), its delay, interim heads before each answer;
+// losses, time-outs that back off, the map's keep-alive probes and TCP's
+// giving a connection up), its delay, interim heads before each answer;
 // tiles good, missing, broken for good, trickling at any rate and claimed
 // size, stalling, failing with a page that trickles, or refused; outages
 // of seconds to an hour in which connections are refused, go unanswered or
 // are answered 503, some flapping. And a person: pans, bursts of pans by
-// keys, zooms, leaving and coming back to the same map or a new one. Each
-// mix asserts what the person waits on:
+// keys, zooms, leaving and coming back to the same map or a new one. The
+// schedule is told each request's connection as TCP makes it (with TCP's
+// time-out on it) and what the connection carries, as the loader tells it.
+// Each mix asserts what the person waits on:
 // - a good tile on screen is whole within the link's own time for what it
 //   carried meanwhile, as TCP carries it (but for the good answers the map
-//   threw away), and about a deadline, of being wanted (after an outage,
-//   of the server's return);
-// - nothing of an honest link is thrown away, nor a request to it given up;
+//   threw away), the time the link carried nothing (TCP waiting on its
+//   time-outs), and about a deadline, of being wanted (after an outage, of
+//   the server's return);
+// - nothing of an honest link is let go, whatever its rate and loss, and
+//   nothing thrown away;
 // - the server is taken for away only when nothing asked of it is still to
-//   be answered, and seldom while it answers;
+//   be answered, never on failures none of which came with its status (but
+//   those of requests asked in an outage), and seldom while it answers;
 // - a server away costs about two requests a minute, besides one for each
 //   place the person looks at that was not tried yet;
 // - a tile the server does not serve is asked for no more often than its
 //   growing pause allows, and again within its longest pause;
 // - a standing view asks nothing;
-// - no lane is asked more than it holds.
+// - no lane is asked more than it holds, nor lends more places.
 // And each mix holds every rule the schedule's header states where it acts,
 // for every answer and every tile:
-// - an answer not begun is let go no sooner than its deadline and its
-//   patience, nor kept past them; one silent once begun likewise, or a
-//   quarter of a deadline where a tile on screen takes its connection; a
-//   patience no longer than stated (thirty turns, a turn bounded by the
-//   answers out, the largest arrival lately and the fastest tile; half as
-//   long again as a silence lately; TCP's back-off; what answers let go may
-//   still hold), missingPauseMs at most;
-// - an answer whose bytes still come, fewer than minimumBytesPerSecond over
-//   a deadline since its head, is let go as a trickle, and no other;
+// - a request still making its connection, or an answer begun, is never
+//   let go for its silence, but one begun and silent past TCP's give-up;
+// - an answer not begun on its connection is let go no sooner than its
+//   deadline, TCP's recovery of its first segment and its patience, nor
+//   kept past them; a patience no longer than stated (thirty turns, a turn
+//   bounded by the answers out, the largest arrival lately and the fastest
+//   tile; half as long again as a silence lately; TCP's back-off),
+//   missingPauseMs at most, or TCP's recovery;
+// - an answer whose bytes still come in bits, fewer than
+//   minimumBytesPerSecond over a deadline since its head, is let go as a
+//   trickle, and no other;
 // - a failure's page is let come a sixteenth of a deadline only where it
 //   says it is short;
 // - each fault pauses its tile the retry pause, doubled for each further
@@ -56,18 +64,20 @@
 // - the server is taken for away only on the stated count of failures in a
 //   row, with nothing asked as late answered, none known to fail alone,
 //   nothing to come; and as soon as those hold; anything it answers brings
-//   it back, and what went into its silence is asked again;
+//   it back, and what went into its silence, its connection not made, is
+//   asked again;
 // - a probe goes a retry pause after, and two after the last failed, or
 //   when someone looks again, and asks first for a tile the server sent;
-// - a tile waits only while no connection of its lane is free, and goes in
-//   the queue's order; an answer gives way to a tile on screen only far
-//   slower, come a while, not about to end, the slowest first;
-// - a request unanswered when a later one is answered is asked again only
-//   when the link went silent meanwhile, and then always.
+// - a tile waits only while no connection of its lane is free and no
+//   answer silent a deadline may lend it its place (the longest silent
+//   first), and goes in the queue's order; an answer gives way to a tile
+//   on screen only far slower, come a while, not about to end, the slowest
+//   first.
 //
 // Rules the mixes meet seldom (a pause's cap, a patience capped, the
-// victim of a takeover, a server's probes, 408 and 429) are each held by a
-// short drive of the schedule of its own: MapScheduleScenarios.
+// victim of a takeover, a server's probes, 408 and 429, a link without
+// room, TCP's give-up) are each held by a short drive of the schedule of
+// its own: MapScheduleScenarios.
 //
 // The suite runs the same mixes every time, so that a run passes or fails
 // whatever machine it is on, spread over the machine's cores; a failing mix

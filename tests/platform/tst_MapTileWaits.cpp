@@ -163,9 +163,8 @@ private slots:
     // gives its connection to a good tile waiting) or the size it claims.
     // Tiles over a slow link that every connection shares come as fast as
     // it brings them, however long past the deadline, each asked for once,
-    // more of them than the tiles' lanes hold too; an answer that stalls
-    // half-way is dropped a deadline after its last bytes, and the tile
-    // comes at the next request, after the retry pause. The deadline (2 s) and the retry pause (1.5 s) stand
+    // more of them than the tiles' lanes hold too. The deadline (2 s) and
+    // the retry pause (1.5 s) stand
     // for 20 s and 15 s, and the tiles are a tenth of a map's (1.5-3 KB for
     // 15-30 KB), so each link keeps its rate. Each row says when the good
     // tiles come, from when they were asked for: none before notBefore, all
@@ -178,7 +177,6 @@ private slots:
         QTest::addColumn<int>("claimed");       // bytes each trickle announces
         QTest::addColumn<int>("goodAfterMs");   // the good tiles asked for this long after the trickles; -1: before them
         QTest::addColumn<QList<int>>("sizes");  // of the good tiles' answers
-        QTest::addColumn<bool>("stallOnce");    // each good tile's first answer stalls half-way
         QTest::addColumn<int>("notBefore");     // ms
         QTest::addColumn<int>("within");        // ms
         QTest::addColumn<QStringList>("logged"); // what lines of the log may say
@@ -188,18 +186,17 @@ private slots:
         constexpr int retryPause = 1500;
         const QString trickled = u"zuvel.platform.map: a map tile answer that trickled was dropped"_qs;
         const QString heldUp = u"zuvel.platform.map: a map tile answer that held other tiles up was dropped"_qs;
-        const QString stalled = u"zuvel.platform.map: a map tile answer that stalled was dropped"_qs;
         const QList<int> eight(8, 2000);
         QTest::newRow("good-tiles-with-8-trickling-at-2-Bps")
-            << 0 << 8 << 2 << 2000 << 0 << eight << false << 0 << deadline + deadline / 2 << QStringList{trickled} << deadline;
+            << 0 << 8 << 2 << 2000 << 0 << eight << 0 << deadline + deadline / 2 << QStringList{trickled} << deadline;
         for (const int rate : {16, 40, 64, 100}) {
             for (const int claimed : {30'000, int(MapTileLoader::maximumTileBytes)}) {
                 const QString trickle = u"trickles-of-%1-Bps-claiming-%2-KB"_qs.arg(rate).arg(claimed / 1000);
                 QTest::newRow(qPrintable(u"good-tiles-before-"_qs + trickle))
-                    << 0 << 8 << rate << claimed << -1 << eight << false << 0 << deadline / 2
+                    << 0 << 8 << rate << claimed << -1 << eight << 0 << deadline / 2
                     << QStringList{trickled, heldUp} << deadline;
                 QTest::newRow(qPrintable(u"good-tiles-after-"_qs + trickle))
-                    << 0 << 8 << rate << claimed << 500 << eight << false << 0 << deadline + deadline / 2
+                    << 0 << 8 << rate << claimed << 500 << eight << 0 << deadline + deadline / 2
                     << QStringList{trickled, heldUp} << deadline;
             }
         }
@@ -209,7 +206,7 @@ private slots:
             // a quarter more for its turns, and a deadline.
             const int linkMs = int((std::accumulate(nine.cbegin(), nine.cend(), 0) + 9 * 200) * 1000LL / rate);
             QTest::newRow(qPrintable(u"slow-link-of-%1-KBps"_qs.arg(rate / 1000)))
-                << rate << 0 << 0 << 0 << 0 << nine << false << 0 << linkMs + linkMs / 4 + deadline << QStringList() << deadline;
+                << rate << 0 << 0 << 0 << 0 << nine << 0 << linkMs + linkMs / 4 + deadline << QStringList() << deadline;
         }
         // More tiles than the tiles' lanes hold, as a desktop window shows:
         // those waiting for a connection take none from an honest answer.
@@ -222,13 +219,8 @@ private slots:
             const int bytes = std::accumulate(sizes.cbegin(), sizes.cend(), 0) + count * 200;
             const int linkMs = int(bytes * 1000LL / rate);
             QTest::newRow(qPrintable(u"slow-link-of-%1-KBps-carrying-%2-tiles"_qs.arg(rate / 1000).arg(count)))
-                << rate << 0 << 0 << 0 << 0 << sizes << false << 0 << linkMs + linkMs / 4 + 5000 << QStringList() << 5000;
+                << rate << 0 << 0 << 0 << 0 << sizes << 0 << linkMs + linkMs / 4 + 5000 << QStringList() << 5000;
         }
-        // The three stall together, with nothing else answered: the server
-        // may be the one failing, and each may wait two retry pauses.
-        QTest::newRow("one-stall-then-recovery")
-            << 0 << 0 << 0 << 0 << 0 << QList<int>(3, 2000) << true << deadline
-            << deadline + 2 * retryPause + deadline / 2 << QStringList{stalled} << deadline;
     }
     void tilesComeAsTheLinkAllows()
     {
@@ -238,7 +230,6 @@ private slots:
         QFETCH(int, claimed);
         QFETCH(int, goodAfterMs);
         QFETCH(QList<int>, sizes);
-        QFETCH(bool, stallOnce);
         QFETCH(int, notBefore);
         QFETCH(int, within);
         QFETCH(QStringList, logged);
@@ -254,8 +245,6 @@ private slots:
             const ScriptedAnswer answer = ScriptedAnswer::raw(200, png + QByteArray(sizes.at(x) - png.size(), '\0'),
                                                               "image/png");
             const QByteArray path = "/tiles/7/" + QByteArray::number(x) + "/1.png";
-            if (stallOnce)
-                m_server.on("GET", path, answer.stalled(), 1);
             m_server.on("GET", path, answer);
         }
         // A tenth of a second's bytes at a time, the tile itself first.
@@ -299,7 +288,7 @@ private slots:
         for (const MapTileId &tile : std::as_const(good)) {
             first = std::min(first, cameAt.value(tile) - goodAskedAt);
             last = std::max(last, cameAt.value(tile) - goodAskedAt);
-            QCOMPARE(tileRequests(m_server, tile), stallOnce ? 2 : 1);
+            QCOMPARE(tileRequests(m_server, tile), 1);
         }
         const QByteArray when = "from " + QByteArray::number(first) + " to " + QByteArray::number(last) + " ms";
         // A coarse timer may end 5 % early.
@@ -311,9 +300,8 @@ private slots:
     }
 
     // A server that sends interim heads (103 Early Hints) before each
-    // answer, which Qt 6.4 stops at: the view is drawn within a moment all
-    // the same, each tile asked for twice at most (by Qt, then through
-    // libcurl) and none of it taken for a failure; the log says so once.
+    // answer: the view is drawn within a moment all the same, each tile
+    // asked for once and none of it taken for a failure.
     void viewBehindInterimHeadsComesAtOnce_data()
     {
         QTest::addColumn<int>("interimHeads");
@@ -348,11 +336,53 @@ private slots:
         // Its slowest body, and room for a busy machine.
         QVERIFY2(clock.elapsed() <= (parts - 1) * 100 + 2500, qPrintable(QString::number(clock.elapsed())));
         for (const MapTileId &tile : std::as_const(view))
-            QVERIFY(tileRequests(m_server, tile) <= 2);
+            QCOMPARE(tileRequests(m_server, tile), 1);
         QCOMPARE(loader.statistics().networkFailures, 0u);
         QCOMPARE(mapLines(log), QStringList());
-        QCOMPARE(serverLines(log),
-                 QStringList{u"zuvel.platform.map: the map tile server sends interim heads; its tiles are asked for through libcurl"_qs});
+        QCOMPARE(serverLines(log), QStringList());
+    }
+
+    // Answers that stop half-way, their connections kept open (a server
+    // that hangs): each is TCP's, kept, never asked again nor taken for a
+    // failure; once silent a deadline, each lends its place to a tile on
+    // screen, which comes.
+    void stalledAnswersLendTheirPlaces()
+    {
+        constexpr int deadlineMs = 2000;
+        constexpr int lanes = 2 * MapTileLoader::connectionsPerHost;
+        QList<MapTileId> stalled, waiting;
+        for (int x = 0; x < lanes; ++x) {
+            stalled.append(MapTileId{7, x, 2});
+            const QByteArray path = "/tiles/7/" + QByteArray::number(x) + "/2.png";
+            m_server.on("GET", path, [](const RecordedRequest &r) { return tileAnswer(r).stalled(); });
+        }
+        for (int x = 0; x < 4; ++x)
+            waiting.append(MapTileId{7, x, 3});
+        m_server.onPathsUnder("GET", "/tiles/7/", [](const RecordedRequest &r) { return tileAnswer(r); });
+        LogCapture log;
+        MapTileCache cache(cacheFolder());
+        MapTileLoader loader(source(), &cache);
+        loader.setTimeout(deadlineMs);
+        loader.setRetryPause(1500);
+        QElapsedTimer clock;
+        clock.start();
+        loader.setWantedTiles(stalled + waiting, int(stalled.size() + waiting.size()));
+        QVERIFY(m_server.waitForRequests(lanes));
+        const auto came = [&] {
+            return std::all_of(waiting.cbegin(), waiting.cend(), [&](const MapTileId &t) { return !loader.cachedTile(t).isNull(); });
+        };
+        QVERIFY2(QTest::qWaitFor(came, 20'000), "the tiles waiting never came");
+        // A deadline of silence, and room for a busy machine.
+        QVERIFY2(clock.elapsed() >= deadlineMs - deadlineMs / 20 - 10 && clock.elapsed() <= deadlineMs + 2500,
+                 qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(3 * deadlineMs);
+        for (const MapTileId &tile : std::as_const(stalled)) {
+            QVERIFY(loader.cachedTile(tile).isNull());
+            QCOMPARE(tileRequests(m_server, tile), 1);
+        }
+        QCOMPARE(loader.statistics().networkFailures, 0u);
+        QCOMPARE(loader.statistics().abortedRequests, 0u);
+        QCOMPARE(mapLines(log), QStringList());
     }
 
     // A view that stands still costs nothing, whatever size its server

@@ -5,6 +5,7 @@
 #include "platform/kits/map/WebMercator.h"
 #include "support/KeyRuns.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TextFitInspector.h"
 #include "support/TileImages.h"
 #include "support/TimerBounds.h"
 
@@ -28,6 +29,8 @@
 namespace {
 
 const QColor neutral(0xE8, 0xE6, 0xE1);
+const QString keyHelp = u"Arrow keys move the map; plus and minus zoom in and out."_qs;
+const QString awayLine = u"The map cannot be loaded right now."_qs;
 
 // What the map reported, in order: "will-move gesture", "will-move code",
 // "changed", "idle", "my-location".
@@ -140,13 +143,32 @@ private:
         m_delegate = RecordingDelegate();
     }
 
-    void serveTiles()
+    static void serveTiles(LoopbackHttpServer &server)
     {
-        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &request) {
+        server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &request) {
             const std::optional<TilePath> tile = tilePathOf(request.path);
             return tile ? ScriptedAnswer::raw(200, tilePng(tile->z, tile->x, tile->y), "image/png")
                         : ScriptedAnswer::raw(404, "no tile");
         });
+    }
+    void serveTiles() { serveTiles(m_server); }
+
+    // An address on 127.0.0.1 where nothing listens: every connection is
+    // refused.
+    static QString refusingBase()
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return QString();
+        const QString base = u"http://127.0.0.1:%1/"_qs.arg(probe.serverPort());
+        probe.close();
+        return base;
+    }
+
+    static QLabel *awayLabel(const MapView &view) { return view.findChild<QLabel *>(u"serverAwayLabel"_qs); }
+    static QString description(MapView &view)
+    {
+        return QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Description);
     }
 
     QColor pixelAt(const QPoint &point) const { return m_view->grab().toImage().pixelColor(point); }
@@ -935,6 +957,126 @@ private slots:
         view.hide();
         QCOMPARE(view.tileLoader()->pendingCount(), 0);
         QVERIFY(view.tileLoader()->statistics().abortedRequests > 0);
+    }
+
+    // A tile server that answers nothing (every connection refused) is
+    // taken for away after a few failures, and a short line across the top
+    // of the map says so, the map's description with it, however the map
+    // is moved meanwhile, until the server answers again.
+    void serverAwayIsShownUntilItAnswers()
+    {
+        LoopbackHttpServer tiles;
+        QVERIFY(tiles.listen());
+        tiles.refuseConnections();
+        MapView &view = makeView(QSize(375, 667), tiles.baseUrl());
+        view.tileLoader()->setRetryPause(300);
+        QLabel *line = awayLabel(view);
+        QVERIFY(line);
+        QTRY_VERIFY_WITH_TIMEOUT(line->isVisible(), 10000);
+        QVERIFY(view.tileLoader()->isServerAway());
+        QCOMPARE(line->text(), awayLine);
+        QCOMPARE(description(view), awayLine + u' ' + keyHelp);
+        // What the screen says of the place comes first.
+        view.setAccessibleStatus(u"Al Matar Street. We deliver here."_qs);
+        QCOMPARE(description(view), u"Al Matar Street. We deliver here. "_qs + awayLine + u' ' + keyHelp);
+
+        // Moved, and its probes refused again: it stays as it was.
+        const quint64 failures = view.tileLoader()->statistics().networkFailures;
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(200, 300));
+        QTest::mouseMove(&view, QPoint(100, 300));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, 300));
+        QTest::keyClick(&view, Qt::Key_Minus);
+        QTRY_VERIFY_WITH_TIMEOUT(view.tileLoader()->statistics().networkFailures > failures + 1, 10000);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->geometry().top(), 12);
+
+        // Back: the line goes with the first answer, and the tiles come.
+        serveTiles(tiles);
+        QVERIFY(tiles.listenAgain());
+        QTRY_VERIFY_WITH_TIMEOUT(line->isHidden(), 10000);
+        QVERIFY(!view.tileLoader()->isServerAway());
+        QCOMPARE(description(view), u"Al Matar Street. We deliver here. "_qs + keyHelp);
+        QTRY_COMPARE_WITH_TIMEOUT(view.tileLoader()->pendingCount(), 0, 10000);
+        QVERIFY(pixelAt(QPoint(10, 10)) != neutral);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(tiles);
+    }
+
+    // The line lies inside the control margins, clear of the buttons and
+    // the attribution, its words whole, at the phone widths the app
+    // supports and on a map too short for a line across the top.
+    void serverAwayLineFits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("acrossTheTop");
+        QTest::newRow("320") << QSize(320, 568) << true;
+        QTest::newRow("375") << QSize(375, 667) << true;
+        QTest::newRow("414") << QSize(414, 736) << true;
+        QTest::newRow("320-short") << QSize(320, 230) << false;
+    }
+    void serverAwayLineFits()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, acrossTheTop);
+        const QString refusing = refusingBase();
+        QVERIFY(!refusing.isEmpty());
+        MapView &view = makeView(size, refusing);
+        // As the location screen has it: its search bar over the top.
+        const QMargins margins(0, 64, 0, 0);
+        view.setControlMargins(margins);
+        view.setSettings(MapView::Settings{true, true, true, true});
+        QLabel *line = awayLabel(view);
+        QTRY_VERIFY_WITH_TIMEOUT(line->isVisible(), 10000);
+
+        const QRect area = view.rect().marginsRemoved(margins);
+        QVERIFY2(area.contains(line->geometry()), qPrintable(u"%1,%2 %3x%4"_qs.arg(line->x()).arg(line->y())
+                                                                 .arg(line->width()).arg(line->height())));
+        QCOMPARE(line->geometry().top(), area.top() + 12);
+        for (const QString &name : {u"zoomInButton"_qs, u"zoomOutButton"_qs, u"myLocationButton"_qs,
+                                     u"attributionLabel"_qs}) {
+            const auto *other = view.findChild<QWidget *>(name);
+            QVERIFY2(other && other->isVisible(), qPrintable(name));
+            QVERIFY2(!line->geometry().intersects(other->geometry()), qPrintable(name));
+        }
+        const int middle = line->geometry().center().x();
+        QCOMPARE(std::abs(middle - area.center().x()) <= 1, acrossTheTop);
+        const QStringList faults = TextFit::faults(&view);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_qs)));
+    }
+
+    // What is known of the server is every map's: a map made while it is
+    // away shows the line from the start, and a map of another server does
+    // not. Two maps on screen both lose it when the server answers one.
+    void aMapMadeWhileTheServerIsAwayShowsTheLineAtOnce()
+    {
+        LoopbackHttpServer tiles;
+        QVERIFY(tiles.listen());
+        tiles.refuseConnections();
+        const MapTileSource source(tiles.baseUrl() + u"tiles/{z}/{x}/{y}.png"_qs, u"© Test tiles"_qs, 0, 18);
+        MapView &first = makeView(QSize(375, 667), tiles.baseUrl());
+        first.tileLoader()->setRetryPause(300);
+        QTRY_VERIFY_WITH_TIMEOUT(awayLabel(first)->isVisible(), 10000);
+
+        MapView second(source, m_cache.get());
+        QVERIFY(!awayLabel(second)->isHidden());
+        QCOMPARE(description(second), awayLine + u' ' + keyHelp);
+        second.resize(320, 568);
+        second.setCamera(CameraPosition{QGeoCoordinate(23.7, 58.5), 13.0});
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(awayLabel(second)->isVisible());
+        QCOMPARE(awayLabel(second)->geometry().top(), 12);
+        QVERIFY(awayLabel(second)->width() > 0);
+
+        serveTiles();
+        MapView other(MapTileSource(m_server.baseUrl() + u"tiles/{z}/{x}/{y}.png"_qs, QString(), 0, 18), m_cache.get());
+        QVERIFY(awayLabel(other)->isHidden());
+        QCOMPARE(description(other), keyHelp);
+
+        serveTiles(tiles);
+        QVERIFY(tiles.listenAgain());
+        QTRY_VERIFY_WITH_TIMEOUT(awayLabel(first)->isHidden() && awayLabel(second)->isHidden(), 10000);
+        QCOMPARE(description(second), keyHelp);
+        LOOPBACK_VERIFY_NO_UNEXPECTED(tiles);
     }
 
     void attributionIsShownSmallInACorner()

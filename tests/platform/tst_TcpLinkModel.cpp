@@ -38,6 +38,8 @@
 // slowest rates, shorter at faster ones; the map's rules are held to the
 // kernel's own links in platform.MapTileKernelLink.
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Kernel
@@ -121,6 +123,71 @@ private slots:
                                 .arg(silenceS)
                                 .arg(silenceFromS)
                                 .arg(silenceToS)));
+    }
+
+    // The client's TCP as Linux gives a connection up, set as the map's
+    // connections are (keep-alive probes after 15 s, then every 15 s, and a
+    // user time-out of some fifteen minutes): once its peer answered
+    // nothing at all, not even the probes, for the user time-out past the
+    // last it heard; with its own data out and unacknowledged, the user
+    // time-out after its first time-out. A peer that answers the probes
+    // keeps the connection however long its answer is silent. Each row:
+    // what happens after the server's answer began (its program stops
+    // writing; the link goes down; the link goes down before the request
+    // is acknowledged), and when the client gives up, -1 for never within
+    // an hour.
+    void givesUpAsLinuxDoes_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<qint64>("giveUpAtMs");
+        QTest::newRow("server-silent-link-up") << u"silent"_s << qint64(-1);
+        QTest::newRow("link-down-after-the-head") << u"down"_s << qint64(1023 * 200 + 6 * 120'000);
+        QTest::newRow("link-down-before-the-request") << u"down-early"_s << qint64(1023 * 200 + 6 * 120'000);
+    }
+    void givesUpAsLinuxDoes()
+    {
+        QFETCH(QString, what);
+        QFETCH(qint64, giveUpAtMs);
+        struct Ends : TcpLinkModel::Listener
+        {
+            qint64 heardAtMs = -1;
+            qint64 gaveUpAtMs = -1;
+            void clientReceived(TcpLinkModel::Connection, qint64 nowMs, qint64) override { heardAtMs = nowMs; }
+            void clientTimedOut(TcpLinkModel::Connection, qint64 nowMs) override { gaveUpAtMs = nowMs; }
+        } ends;
+        TcpLinkModel::Settings settings;
+        settings.bytesPerMs = 3;
+        settings.keepAliveIdleMs = 15'000;
+        settings.keepAliveIntervalMs = 15'000;
+        settings.userTimeoutMs = 1023 * 200 + 6 * 120'000;
+        TcpLinkModel link(settings, ends);
+        const TcpLinkModel::Connection connection = link.connect(0);
+        link.runUntil(1000);
+        if (what == u"down-early") {
+            // Down before the request goes: it is sent, and sent again.
+            link.setDown(true);
+            link.clientWrite(connection, 1000, 300);
+            link.runUntil(3600 * 1000);
+            QVERIFY2(ends.gaveUpAtMs >= 1000 + giveUpAtMs && ends.gaveUpAtMs <= 1000 + giveUpAtMs + 125'000,
+                     qPrintable(QString::number(ends.gaveUpAtMs)));
+            return;
+        }
+        link.clientWrite(connection, 1000, 300);
+        link.runUntil(5000);
+        link.serverWrite(connection, 5000, 200);
+        link.runUntil(10'000);
+        QVERIFY(ends.heardAtMs > 0);
+        if (what == u"down")
+            link.setDown(true);
+        link.runUntil(3600 * 1000);
+        if (giveUpAtMs < 0) {
+            QCOMPARE(ends.gaveUpAtMs, -1);
+            QVERIFY(link.isOpen(connection));
+            return;
+        }
+        // A probe's timer falls on the idle time's and interval's steps.
+        QVERIFY2(ends.gaveUpAtMs >= ends.heardAtMs + giveUpAtMs && ends.gaveUpAtMs <= ends.heardAtMs + giveUpAtMs + 15'000,
+                 qPrintable(QStringLiteral("heard last at %1 ms, gave up at %2 ms").arg(ends.heardAtMs).arg(ends.gaveUpAtMs)));
     }
 };
 

@@ -232,6 +232,13 @@ ScriptedAnswer ScriptedAnswer::flooded(const QByteArray &piece, int piecesPerWri
     return copy;
 }
 
+ScriptedAnswer ScriptedAnswer::headFlooded(const QByteArray &piece, int piecesPerWrite, qint64 pieces) const
+{
+    ScriptedAnswer copy = flooded(piece, piecesPerWrite, pieces);
+    copy.floodInHead = true;
+    return copy;
+}
+
 ScriptedAnswer ScriptedAnswer::untilClose() const
 {
     ScriptedAnswer copy = *this;
@@ -635,6 +642,10 @@ void LoopbackHttpServer::write(QTcpSocket *socket, const ScriptedAnswer &answer)
         out += "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     else
         out += answer.statusLine + "\r\n";
+    if (answer.floodInHead) {
+        flood(socket, out, answer);
+        return;
+    }
     bool hasLength = false;
     for (const auto &[name, value] : answer.headers) {
         out += name + ": " + value + "\r\n";

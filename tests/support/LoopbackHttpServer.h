@@ -81,6 +81,7 @@ struct ScriptedAnswer
     int floodPiecesPerWrite = 1;
     qint64 floodPieces = -1;      // -1: without end
     QByteArray floodEnding;       // after the last piece, as is
+    bool floodInHead = false;     // the pieces go right after the status line (see headFlooded())
 
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonDocument &document);
     [[nodiscard]] static ScriptedAnswer json(int status, const QJsonObject &object) { return json(status, QJsonDocument(object)); }
@@ -146,6 +147,9 @@ struct ScriptedAnswer
     // client has closed it.
     [[nodiscard]] ScriptedAnswer flooded(const QByteArray &piece, int piecesPerWrite, qint64 pieces = -1,
                                          const QByteArray &ending = {}) const;
+    // The same, the pieces sent right after the final status line, as lines
+    // of its head (its fields and the rest never go): a head that floods.
+    [[nodiscard]] ScriptedAnswer headFlooded(const QByteArray &piece, int piecesPerWrite, qint64 pieces = -1) const;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 at a random port for tests. It keeps

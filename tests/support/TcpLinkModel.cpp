@@ -15,6 +15,10 @@ constexpr int synAckTries = 6;
 // Bytes acknowledged above a segment that make it lost, as three duplicate
 // acknowledgements would.
 constexpr int dupThreshold = 3;
+// How long after its first time-out TCP gives up retransmitting: Linux's
+// tcp_retries2 (15) reckoned from its least time-out, 200 ms doubled up to
+// 120 s a try.
+constexpr qint64 retransmissionGiveUpMs = 1023 * 200 + 6 * 120'000;
 
 } // namespace
 
@@ -85,6 +89,20 @@ qint64 TcpLinkModel::serverUnsent(Connection connection) const
 {
     const auto it = m_connections.find(connection);
     return it == m_connections.end() ? 0 : it->second.down.written - it->second.down.rcvNxt;
+}
+
+qint64 TcpLinkModel::clientRtoMs(Connection connection) const
+{
+    const auto it = m_connections.find(connection);
+    if (it == m_connections.end() || it->second.client != State::Established)
+        return -1;
+    const Direction &up = it->second.up;
+    return std::min(up.rtoMs << std::min(up.backoff, 10), maximumRtoMs);
+}
+
+qint64 TcpLinkModel::idleMs(qint64 nowMs) const
+{
+    return qint64(m_idleMs + std::max(0.0, double(nowMs) - m_linkFreeAtMs));
 }
 
 qint64 TcpLinkModel::nextEventAt() const
@@ -158,6 +176,10 @@ void TcpLinkModel::runUntil(qint64 nowMs)
                 sendSynAck(event.atMs, event.connection);
             }
             break;
+        case EventKind::KeepAlive:
+            if (conn.client == State::Established && conn.keepAliveGeneration == event.generation)
+                onKeepAlive(event.atMs, event.connection);
+            break;
         }
     }
     m_nowMs = std::max(m_nowMs, nowMs);
@@ -179,6 +201,8 @@ bool TcpLinkModel::transmit(qint64 nowMs, Packet packet, qint64 wireBytes)
         ++m_statistics.dropped;
         return false;
     }
+    if (double(nowMs) > m_linkFreeAtMs)
+        m_idleMs += double(nowMs) - m_linkFreeAtMs;
     m_linkFreeAtMs = std::max(double(nowMs), m_linkFreeAtMs) + double(wireBytes) / m_settings.bytesPerMs;
     ++m_statistics.packets;
     m_statistics.wireBytes += wireBytes;
@@ -264,6 +288,10 @@ void TcpLinkModel::arrive(qint64 nowMs, const Packet &packet)
             }
             if (conn.handshakeLost)
                 conn.up.cwnd = double(m_settings.mss);
+            conn.heardAtMs = nowMs;
+            if (m_settings.keepAliveIdleMs > 0)
+                schedule(nowMs + m_settings.keepAliveIdleMs, EventKind::KeepAlive, packet.connection, true,
+                         ++conn.keepAliveGeneration);
             m_listener.connected(packet.connection, nowMs);
         }
         // The handshake's last acknowledgement; the request, if written,
@@ -290,17 +318,27 @@ void TcpLinkModel::arrive(qint64 nowMs, const Packet &packet)
     case Kind::Ack:
         break;
     }
-    // Past the handshake: either end may be gone.
+    // Past the handshake: either end may be gone. A server that no longer
+    // has the connection answers with a reset.
     if (packet.toServer) {
-        if (!conn.serverOpen)
+        if (!conn.serverOpen) {
+            if (conn.serverEstablished)
+                transmit(nowMs, Packet{packet.connection, false, Kind::Reset}, resetBytes);
             return;
+        }
         establishServer(nowMs, conn);
     } else if (conn.client != State::Established) {
         return;
+    } else {
+        conn.heardAtMs = nowMs;
+        conn.probesOut = 0;
     }
     Direction &sender = packet.toServer ? conn.down : conn.up;
     if (packet.kind == Kind::Ack) {
         onAck(nowMs, conn, sender, packet);
+        // A keep-alive probe is acknowledged at once.
+        if (packet.probe)
+            sendAck(nowMs, packet.connection, false);
         return;
     }
     onData(nowMs, conn, packet);
@@ -413,6 +451,7 @@ void TcpLinkModel::onAck(qint64 nowMs, Conn &conn, Direction &sender, const Pack
         }
         sender.rtoFiredAtMs = -1;
         sender.backoff = 0;
+        sender.retransmittingSinceMs = -1;
         sender.segments.erase(std::remove_if(sender.segments.begin(), sender.segments.end(),
                                              [&packet](const Segment &s) { return s.end <= packet.ack; }),
                               sender.segments.end());
@@ -583,6 +622,14 @@ void TcpLinkModel::onRto(qint64 nowMs, Connection connection, bool toServer)
         return;
     if (toServer ? conn.client != State::Established : !conn.serverOpen)
         return;
+    if (sender.retransmittingSinceMs < 0)
+        sender.retransmittingSinceMs = nowMs;
+    if (toServer
+        && nowMs - sender.retransmittingSinceMs
+               >= (m_settings.userTimeoutMs > 0 ? m_settings.userTimeoutMs : retransmissionGiveUpMs)) {
+        giveUp(nowMs, connection);
+        return;
+    }
     ++m_statistics.timeouts;
     if (sender.rtoFiredAtMs < 0) {
         sender.cwndBeforeRto = sender.cwnd;
@@ -604,4 +651,44 @@ void TcpLinkModel::onRto(qint64 nowMs, Connection connection, bool toServer)
     trySend(nowMs, connection, !toServer);
     if (sender.rtoAtMs < 0)
         armRto(nowMs, sender, connection, toServer);
+}
+
+void TcpLinkModel::onKeepAlive(qint64 nowMs, Connection connection)
+{
+    Conn &conn = m_connections.at(connection);
+    const auto again = [&](qint64 inMs) {
+        schedule(nowMs + inMs, EventKind::KeepAlive, connection, true, ++conn.keepAliveGeneration);
+    };
+    // Data of its own out or waiting: its retransmissions watch the peer.
+    if (conn.up.una < conn.up.nxt || conn.up.written > conn.up.nxt) {
+        again(m_settings.keepAliveIdleMs);
+        return;
+    }
+    const qint64 elapsed = nowMs - conn.heardAtMs;
+    if (elapsed < m_settings.keepAliveIdleMs) {
+        again(m_settings.keepAliveIdleMs - elapsed);
+        return;
+    }
+    if (m_settings.userTimeoutMs > 0 ? conn.probesOut > 0 && elapsed >= m_settings.userTimeoutMs
+                                     : conn.probesOut >= m_settings.keepAliveProbes) {
+        giveUp(nowMs, connection);
+        return;
+    }
+    ++conn.probesOut;
+    Packet probe{connection, true, Kind::Ack};
+    probe.ack = conn.down.rcvNxt;
+    probe.tsecr = conn.down.tsRecent;
+    probe.probe = true;
+    transmit(nowMs, std::move(probe), m_settings.headerBytes);
+    again(m_settings.keepAliveIntervalMs);
+}
+
+void TcpLinkModel::giveUp(qint64 nowMs, Connection connection)
+{
+    Conn &conn = m_connections.at(connection);
+    conn.client = State::Closed;
+    ++conn.keepAliveGeneration;
+    // Linux tells the peer with a reset as it gives up.
+    transmit(nowMs, Packet{connection, true, Kind::Reset}, resetBytes);
+    m_listener.clientTimedOut(connection, nowMs);
 }

@@ -16,7 +16,11 @@
 // over it: the handshake and its retries, slow start from ten segments,
 // congestion avoidance, losses found by selective acknowledgements and
 // retransmitted, retransmission time-outs that double, delayed
-// acknowledgements, Nagle's rule, and slow start again after an idle spell.
+// acknowledgements, Nagle's rule, slow start again after an idle spell, the
+// client's keep-alive probes, and a connection given up as Linux gives it
+// up (its probes unanswered, or its data's retransmissions past
+// tcp_retries2's time), the peer answering a segment of a connection it
+// no longer has with a reset.
 // So a slow link shared by many connections serves each one a segment now
 // and then, seconds apart, with longer silences after losses, as the
 // kernel's does; the model is calibrated against one.
@@ -46,6 +50,15 @@ public:
         // drops is lost.
         bool localQueue = true;
         int tsqPackets = 2;
+        // The client's keep-alive: a probe once nothing came for the idle
+        // time, then every interval; the connection given up once that many
+        // went unanswered, or, with a user time-out, once nothing came for
+        // that long (TCP_USER_TIMEOUT, which also bounds how long its data
+        // goes unacknowledged). An idle time of 0: none.
+        qint64 keepAliveIdleMs = 0;
+        qint64 keepAliveIntervalMs = 0;
+        int keepAliveProbes = 9;
+        qint64 userTimeoutMs = 0;
     };
 
     using Connection = int;
@@ -62,6 +75,9 @@ public:
         virtual void clientReceived(Connection, qint64 /*nowMs*/, qint64 /*bytes*/) {}
         // The server reset the connection.
         virtual void clientReset(Connection, qint64 /*nowMs*/) {}
+        // The client's TCP gave the connection up: its keep-alive probes, or
+        // its data's retransmissions, went unanswered.
+        virtual void clientTimedOut(Connection, qint64 /*nowMs*/) {}
     };
 
     struct Statistics
@@ -95,6 +111,11 @@ public:
     [[nodiscard]] bool isOpen(Connection connection) const;
     // Bytes written by the server that the client has not had yet.
     [[nodiscard]] qint64 serverUnsent(Connection connection) const;
+    // The client's retransmission time-out on the connection, as TCP_INFO
+    // says it (backed off); -1 before the connection is made.
+    [[nodiscard]] qint64 clientRtoMs(Connection connection) const;
+    // How long the bottleneck carried nothing, up to nowMs.
+    [[nodiscard]] qint64 idleMs(qint64 nowMs) const;
 
     // When the next event is due; -1 when none is.
     [[nodiscard]] qint64 nextEventAt() const;
@@ -144,6 +165,9 @@ private:
         qint64 rtoFiredAtMs = -1;
         double cwndBeforeRto = 0;
         double ssthreshBeforeRto = 0;
+        // The first time-out since the last acknowledgement that took data:
+        // TCP gives up retransmitting some fifteen minutes after it.
+        qint64 retransmittingSinceMs = -1;
         // Receiver.
         qint64 rcvNxt = 0;
         std::vector<Range> outOfOrder;
@@ -165,6 +189,11 @@ private:
         int synAckTries = 0;
         quint64 synAckGeneration = 0;
         bool handshakeLost = false;
+        // The client's keep-alive: when it last heard from the server, the
+        // probes out since, the timer's generation.
+        qint64 heardAtMs = 0;
+        int probesOut = 0;
+        quint64 keepAliveGeneration = 0;
         Direction up;    // client to server
         Direction down;  // server to client
     };
@@ -186,8 +215,9 @@ private:
         // acknowledgement echoes.
         qint64 tsval = 0;
         qint64 tsecr = 0;
+        bool probe = false;  // a keep-alive probe, which the peer acknowledges at once
     };
-    enum class EventKind { Arrive, Depart, Retry, Rto, DelayedAck, SynTimer, SynAckTimer };
+    enum class EventKind { Arrive, Depart, Retry, Rto, DelayedAck, SynTimer, SynAckTimer, KeepAlive };
     struct Event
     {
         qint64 atMs;
@@ -217,6 +247,9 @@ private:
     void sendSyn(qint64 nowMs, Connection connection);
     void sendSynAck(qint64 nowMs, Connection connection);
     void establishServer(qint64 nowMs, Conn &conn);
+    void onKeepAlive(qint64 nowMs, Connection connection);
+    // The client's TCP gives the connection up.
+    void giveUp(qint64 nowMs, Connection connection);
     [[nodiscard]] double pipe(const Direction &sender) const;
 
     Settings m_settings;
@@ -227,6 +260,7 @@ private:
     quint64 m_order = 0;
     Connection m_next = 1;
     double m_linkFreeAtMs = 0;
+    double m_idleMs = 0;  // up to m_linkFreeAtMs
     bool m_down = false;
     bool m_refusing = false;
     qint64 m_nowMs = 0;

@@ -6,13 +6,13 @@
 #include <curl/curl.h>
 
 // libcurl, opened when the first transfer needs it (a change sent, a map
-// tile past an interim head), as Qt opens OpenSSL: "libcurl.so.4" loaded
+// tile), as Qt opens OpenSSL: "libcurl.so.4" loaded
 // with dlopen, the few functions the app calls resolved once into this
 // table, curl_global_init() run once. Only curl's header is used when the
 // app is built; the app does not link libcurl. Linked, libcurl and the
 // libraries it brings (its TLS, SSH, LDAP, RTMP and IDN libraries, 19 in
 // all) were loaded and set up before main on every start, whether or not a
-// change was ever sent.
+// change was ever sent or a map shown.
 //
 // A session's worker opens it (CurlSession), never the thread that made the
 // session: what that costs (libcurl and its 19 libraries loaded and set up,

@@ -132,11 +132,13 @@ public:
         m_watches.clear();
     }
 
-    // In one of curl's callbacks: transfer handed something over.
+    // In one of curl's callbacks: transfer handed something over. Curl may
+    // call one as it lets a transfer go, once it has left the session.
     void handedOver(Transfer *transfer)
     {
-        if (!std::exchange(transfer->m_dirty, true))
-            m_dirty.append(m_transfers.value(transfer->m_easy));
+        std::shared_ptr<Transfer> held = m_transfers.value(transfer->m_easy);
+        if (held && !std::exchange(transfer->m_dirty, true))
+            m_dirty.append(std::move(held));
     }
 
 private:

@@ -15,7 +15,6 @@ namespace {
 QPointer<QNetworkAccessManager> g_installed;
 QPointer<QNetworkAccessManager> g_builtIn;
 QPointer<QNetworkAccessManager> g_oneShot;
-QPointer<QNetworkAccessManager> g_mapTiles[NetworkAccess::mapTileLanes];
 
 // The cookies of the shared manager, whichever jar it holds at the moment
 // (signing out replaces it). Called on the thread of the replies: the main one.
@@ -40,8 +39,6 @@ public:
 // and a quit could crash.
 void dropManagers()
 {
-    for (QPointer<QNetworkAccessManager> &lane : g_mapTiles)
-        delete lane.data();
     delete g_oneShot.data();
     delete g_builtIn.data();
 }
@@ -132,16 +129,6 @@ QNetworkAccessManager *NetworkAccess::oneShot()
         g_oneShot->setCookieJar(new SharedCookies(g_oneShot));
     }
     return g_oneShot;
-}
-
-QNetworkAccessManager *NetworkAccess::mapTiles(int lane)
-{
-    if (g_installed)
-        return g_installed;
-    QPointer<QNetworkAccessManager> &manager = g_mapTiles[qBound(0, lane, mapTileLanes - 1)];
-    if (!manager)
-        manager = makeManager();
-    return manager;
 }
 
 void NetworkAccess::askPlainly(QNetworkRequest &request)

@@ -26,15 +26,6 @@ public:
     // installed manager serves these requests too.
     [[nodiscard]] static QNetworkAccessManager *oneShot();
 
-    // The managers for map tiles, each with connections of its own (Qt
-    // opens six to a host per manager): what a tile server does with its
-    // answers never holds the connections of the API's requests. Lanes 0
-    // and 1 carry the tiles; the last carries the tiles of an experiment
-    // that tells a slow link from a server that trickles (see
-    // MapTileSchedule). An installed manager serves them all.
-    static constexpr int mapTileLanes = 3;
-    [[nodiscard]] static QNetworkAccessManager *mapTiles(int lane);
-
     // Redirects a request of the app follows at most: enough for a service
     // that moved, while one that sends a request round in circles fails at
     // once rather than after Qt's own 50.

@@ -4,6 +4,7 @@
 #include "core/LocationManager.h"
 #include "core/LogPrinter.h"
 #include "core/Zuvel_Keys.h"
+#include "kit/AppColors.h"
 #include "kit/CustomAlertView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/LocationProvider.h"
@@ -11,6 +12,7 @@
 #include "platform/kits/map/MapView.h"
 #include "scenes/ScheduleLocationSelection/ScheduleLocationSelectionLogging.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -43,6 +45,12 @@ void LocationMapView::initializeMapView()
     settings.myLocationButton = true;
     m_userMapView->setSettings(settings);
     m_userMapView->setMyLocationEnabled(true);
+    // The line the map shows while its tiles cannot be had: in the colour
+    // of the app's other messages, on white as the search bar over it.
+    QLabel *away = m_userMapView->serverAwayLabel();
+    away->setStyleSheet(
+        QStringLiteral("QLabel { background: white; color: %1; border: 1px solid %2; border-radius: 3px; }")
+            .arg(AppColors::appThemeColor().name(), AppColors::appLightGreyColor().name()));
 
     // The user's position follows the location service while it is allowed.
     LocationManager &locations = LocationManager::shared();

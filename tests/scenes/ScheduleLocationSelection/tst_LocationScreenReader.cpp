@@ -13,6 +13,7 @@
 #include "kit/AppNavigationController.h"
 #include "kit/MVButton.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/kits/map/MapTileSource.h"
 #include "platform/kits/map/MapView.h"
 #include "platform/ui/Accessibility.h"
 #include "scenes/ScheduleLocationSelection/LocationMapView.h"
@@ -56,11 +57,15 @@ private slots:
         QVERIFY2(HeardEvents::bridgeUp(), "run through tests/support/with-screen-reader-session");
         QVERIFY(SceneTest::startApi(m_server, m_documents));
         installServices(m_server);
+        // The map's tiles from a server that has none: one that answered
+        // nothing would have the map's line of it heard besides.
+        MapTileSource::setDefaultUrlTemplateForTesting(m_server.baseUrl() + u"tiles/{z}/{x}/{y}.png"_s);
     }
 
     void init()
     {
         m_server.reset();
+        m_server.onPathsUnder("GET", "/tiles/", [](const RecordedRequest &) { return ScriptedAnswer::empty(404); });
         SceneTest::resetState();
         locationSource()->status = LocationProvider::AuthorizationStatus::Denied;
         setServedCountries(QList<Served>{{QStringLiteral("OM"), true}});

@@ -3,6 +3,7 @@
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/CurlSession.h"
 #include "platform/http/HttpIdentity.h"
+#include "platform/kits/map/MapTileSchedule.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -10,8 +11,15 @@
 #include <QSslConfiguration>
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
+
+#include <arpa/inet.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMapTileFetch, "zuvel.platform.map")
 
@@ -70,6 +78,110 @@ QByteArray joined(const Fields &fields, const QByteArray &name)
     return value;
 }
 
+// The sockets curl opened for tiles, with their ends once known: a transfer
+// finds the one its request goes out on by the ends curl names as it is
+// made or taken (kept alive, it was opened by another transfer), and asks
+// TCP about it there. Curl opens and closes them on the sessions' workers.
+class TileSockets
+{
+public:
+    static void opened(curl_socket_t socket)
+    {
+        const QMutexLocker locker(&s_lock);
+        s_ends.insert(socket, Ends{});
+    }
+    static void closed(curl_socket_t socket)
+    {
+        const QMutexLocker locker(&s_lock);
+        s_ends.remove(socket);
+    }
+    // The socket between those ends; CURL_SOCKET_BAD when none is known.
+    static curl_socket_t between(const char *localIp, int localPort, const char *peerIp, int peerPort)
+    {
+        const QMutexLocker locker(&s_lock);
+        for (auto it = s_ends.begin(); it != s_ends.end(); ++it) {
+            if (!it->known)
+                it->known = read(it.key(), *it);
+            if (it->known && it->localPort == localPort && it->peerPort == peerPort && it->localIp == localIp
+                && it->peerIp == peerIp)
+                return it.key();
+        }
+        return CURL_SOCKET_BAD;
+    }
+
+private:
+    struct Ends
+    {
+        bool known = false;
+        QByteArray localIp;
+        int localPort = 0;
+        QByteArray peerIp;
+        int peerPort = 0;
+    };
+
+    // Once connected: the address and port of each end, written as curl
+    // writes them.
+    static bool read(curl_socket_t socket, Ends &ends)
+    {
+        sockaddr_storage local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (getsockname(socket, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
+            || getpeername(socket, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+            return false;
+        return write(local, ends.localIp, ends.localPort) && write(peer, ends.peerIp, ends.peerPort);
+    }
+    static bool write(const sockaddr_storage &address, QByteArray &ip, int &port)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET) {
+            const auto &v4 = reinterpret_cast<const sockaddr_in &>(address);
+            port = ntohs(v4.sin_port);
+            ip = inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        } else if (address.ss_family == AF_INET6) {
+            const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(address);
+            port = ntohs(v6.sin6_port);
+            ip = inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        } else {
+            return false;
+        }
+        return !ip.isEmpty();
+    }
+
+    static inline QMutex s_lock;
+    static inline QHash<curl_socket_t, Ends> s_ends;
+};
+
+// What TCP says of a connection: whether it is made, the bytes it
+// delivered, and its retransmission time-out.
+struct TcpState
+{
+    bool established = false;
+    qint64 received = 0;
+    qint64 rtoMs = -1;
+};
+
+std::optional<TcpState> tcpStateOf(curl_socket_t socket)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (socket == CURL_SOCKET_BAD || getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
+        || length < socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
+        return std::nullopt;
+    // TCP_ESTABLISHED, as <netinet/tcp.h> numbers the states.
+    constexpr int established = 1;
+    return TcpState{info.tcpi_state == established, qint64(info.tcpi_bytes_received), qint64(info.tcpi_rto / 1000)};
+}
+
+} // namespace
+
+namespace {
+
+int socketClosing(void *, curl_socket_t socket)
+{
+    TileSockets::closed(socket);
+    return close(socket);
+}
+
 } // namespace
 
 // Curl's callbacks are given this, on the session's worker; the fetch reads
@@ -85,17 +197,36 @@ public:
         qint64 length = -1;
     };
 
-    Transfer(CURL *easy, curl_slist *fields, const QUrl &url, int redirects, int mostRedirects, qint64 bufferBytes)
-        : CurlSession::Transfer(easy, fields)
-        , m_url(url)
+    // What the worker sets the transfer up with, read on the owner's
+    // thread.
+    struct Request
+    {
+        QUrl url;
+        QByteArray address;
+        QList<QByteArray> fields;  // "Name: value"
+        QNetworkProxy proxy;
+        QSslConfiguration tls;
+    };
+
+    Transfer(Request request, int redirects, int mostRedirects, qint64 bufferBytes)
+        : m_request(std::move(request))
+        , m_url(m_request.url)
         , m_redirects(redirects)
         , m_mostRedirects(mostRedirects)
         , m_bufferBytes(bufferBytes)
     {
     }
 
+    curl_slist *setUp(const CurlLibrary &curl, CURL *easy) override;
+
     static size_t headArrived(char *bytes, size_t size, size_t count, void *transfer);
     static size_t bodyArrived(char *bytes, size_t size, size_t count, void *transfer);
+    // The request's connection is made or taken, between these ends.
+    static int prepared(void *transfer, char *peerIp, char *localIp, int peerPort, int localPort);
+    // Curl read or wrote something of the transfer, or waits on it.
+    static int progressed(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // Curl made a socket for its connection (it may try more than one).
+    void madeSocket(curl_socket_t socket) { m_made.append(socket); }
 
     // What curl says of a failure; read by the fetch once ended.
     char error[CURL_ERROR_SIZE] = {};
@@ -109,24 +240,46 @@ public:
     QByteArray body;
     // Under lock(): the interim heads read and not told yet.
     int interimHeads = 0;
+    // Under lock(): its connection is made, with TCP's time-out on it then
+    // (-1 where TCP does not say); what the connection carried for it.
+    bool connected = false;
+    qint64 rtoMs = -1;
+    qint64 carried = 0;
     // Under lock(): of the body, what came and the fetch's reader has not
     // read, here and in the fetch; whether the transfer waits for it.
     qint64 unread = 0;
     bool paused = false;
 
 private:
+    // What the connection carried for it, as TCP counts it where it can
+    // say, else its head and body; false when that is past the bound.
+    bool carry(qint64 counted);
+    // Its connection is made (TCP's handshake, on the socket given): told
+    // once, with TCP's time-out on it.
+    void madeConnection(curl_socket_t socket);
     // False when the line breaks a rule; refusal then says which.
     bool takeHeadLine(QByteArray line);
     bool takeStatusLine(const QByteArray &line);
     bool takeField(const QByteArray &line);
     bool headEnded();
 
+    const Request m_request;
+    CURL *m_handle = nullptr;  // the worker's, once set up
+    bool m_proxied = false;
     const QUrl m_url;
     const int m_redirects;  // followed before this request
     const int m_mostRedirects;
     const qint64 m_bufferBytes;
 
-    // The worker's alone: the heads read so far of this request.
+    // The worker's alone: its connection's socket and what TCP had
+    // delivered on it before; its head and body as curl handed them over.
+    QList<curl_socket_t> m_made;  // the sockets curl made for it
+    bool m_connectionMade = false;
+    curl_socket_t m_socket = CURL_SOCKET_BAD;
+    qint64 m_receivedBefore = 0;
+    qint64 m_counted = 0;
+    qint64 m_carried = 0;
+    // The heads read so far of this request.
     qint64 m_headBytes = 0;
     int m_headLines = 0;
     int m_interimHeads = 0;
@@ -139,6 +292,8 @@ size_t MapTileCurlFetch::Transfer::headArrived(char *bytes, size_t size, size_t 
 {
     auto *self = static_cast<Transfer *>(transfer);
     const size_t length = size * count;
+    if (!self->carry(qint64(length)))
+        return 0;
     return self->takeHeadLine(QByteArray(bytes, qsizetype(length))) ? length : 0;
 }
 
@@ -158,7 +313,129 @@ size_t MapTileCurlFetch::Transfer::bodyArrived(char *bytes, size_t size, size_t 
     self->body.append(bytes, qsizetype(length));
     self->unread += qint64(length);
     self->handedOver();
+    self->m_counted += qint64(length);
     return length;
+}
+
+int MapTileCurlFetch::socketMade(void *transfer, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        TileSockets::opened(socket);
+        static_cast<Transfer *>(transfer)->madeSocket(socket);
+        // Curl sets the probes' idle time and interval; TCP gives the
+        // connection up as it gives up its own data.
+        const unsigned int giveUpMs = MapTileSchedule::tcpGiveUpMs;
+        setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &giveUpMs, sizeof giveUpMs);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+curl_slist *MapTileCurlFetch::Transfer::setUp(const CurlLibrary &curl, CURL *easy)
+{
+    m_handle = easy;
+    curl.easy_setopt(easy, CURLOPT_URL, m_request.address.constData());
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    m_proxied = CurlSession::useProxy(easy, m_request.url, m_request.proxy);
+    // A tunnel's own head is the proxy's, no answer of the server's.
+    curl.easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Redirects are followed by the fetch, by its rules.
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // Nothing inflated: the bytes are the answer's own.
+    curl.easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_slist *fields = nullptr;
+    for (const QByteArray &field : m_request.fields)
+        fields = curl.slist_append(fields, field.constData());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
+    if (m_request.url.scheme() == u"https")
+        CurlSession::trust(easy, m_request.tls);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headArrived);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::prepared);
+    curl.easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressed);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    // Its sockets known by their ends, and kept alive by TCP's probes.
+    curl.easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &MapTileCurlFetch::socketMade);
+    curl.easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    curl.easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &socketClosing);
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, long(keepAliveIdleSeconds));
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, long(keepAliveIntervalSeconds));
+    return fields;
+}
+
+int MapTileCurlFetch::Transfer::prepared(void *transfer, char *peerIp, char *localIp, int peerPort, int localPort)
+{
+    // Made here, or kept alive and made by another transfer: the request
+    // goes out now, whatever the head and framing of its connection's
+    // last answer carried.
+    auto *self = static_cast<Transfer *>(transfer);
+    const curl_socket_t socket = TileSockets::between(localIp, localPort, peerIp, peerPort);
+    self->madeConnection(socket);
+    self->m_socket = socket;
+    const std::optional<TcpState> tcp = tcpStateOf(socket);
+    self->m_receivedBefore = tcp ? tcp->received : 0;
+    return CURL_PREREQFUNC_OK;
+}
+
+void MapTileCurlFetch::Transfer::madeConnection(curl_socket_t socket)
+{
+    if (std::exchange(m_connectionMade, true))
+        return;
+    const std::optional<TcpState> tcp = tcpStateOf(socket);
+    const QMutexLocker locker(&lock());
+    connected = true;
+    rtoMs = tcp ? tcp->rtoMs : -1;
+    handedOver();
+}
+
+int MapTileCurlFetch::Transfer::progressed(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *self = static_cast<Transfer *>(transfer);
+    // TCP's handshake done, whatever follows it (TLS, a proxy's tunnel):
+    // from here the silence is an answer's, not TCP's.
+    if (!self->m_connectionMade) {
+        curl_off_t connectedUs = 0;
+        CurlLibrary::load()->easy_getinfo(self->m_handle, CURLINFO_CONNECT_TIME_T, &connectedUs);
+        if (connectedUs > 0) {
+            for (const curl_socket_t socket : std::as_const(self->m_made)) {
+                if (const std::optional<TcpState> tcp = tcpStateOf(socket); tcp && tcp->established) {
+                    self->madeConnection(socket);
+                    break;
+                }
+            }
+        }
+    }
+    // Curl reads framing it hands over nowhere (chunk extensions) as it
+    // reads the rest: TCP's count sees it.
+    return self->carry(0) ? 0 : 1;
+}
+
+bool MapTileCurlFetch::Transfer::carry(qint64 counted)
+{
+    m_counted += counted;
+    qint64 carried = m_counted;
+    if (const std::optional<TcpState> tcp = tcpStateOf(m_socket))
+        carried = std::max(carried, tcp->received - m_receivedBefore);
+    if (carried <= m_carried)
+        return true;
+    m_carried = carried;
+    {
+        const QMutexLocker locker(&lock());
+        this->carried = carried;
+        handedOver();
+    }
+    if (carried > maximumCarriedBytes) {
+        refusal = QStringLiteral("whose framing is longer than any tile's");
+        return false;
+    }
+    return true;
 }
 
 bool MapTileCurlFetch::Transfer::takeHeadLine(QByteArray line)
@@ -219,6 +496,14 @@ bool MapTileCurlFetch::Transfer::takeField(const QByteArray &line)
 
 bool MapTileCurlFetch::Transfer::headEnded()
 {
+    // A proxy that asks for the app's credentials is answered by curl with
+    // the request again: no answer yet. One that refuses them for good ends
+    // the transfer with no answer.
+    if (m_status == 407 && m_proxied) {
+        m_status = 0;
+        m_fields.clear();
+        return true;
+    }
     if (m_status < 200) {
         // An interim head: no answer yet.
         if (++m_interimHeads > maximumInterimHeads) {
@@ -331,48 +616,34 @@ QByteArray MapTileCurlFetch::read(qint64 most)
 
 void MapTileCurlFetch::start(const QUrl &url)
 {
+    m_carriedBefore = m_carried;
     stop();
-    if (!m_session || !m_session->library()) {
+    if (!m_session) {
         end(End::Failed);
         return;
     }
-    const CurlLibrary &curl = *m_session->library();
     m_url = url;
     m_status = 0;
     m_told = false;
     m_fields.clear();
     m_length = -1;
 
-    CURL *easy = curl.easy_init();
-    const QByteArray address = url.toEncoded();
-    curl.easy_setopt(easy, CURLOPT_URL, address.constData());
-    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    CurlSession::useProxy(easy, url);
-    // Redirects are followed here, by this fetch's rules.
-    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    // Nothing inflated: the bytes are the answer's own.
-    curl.easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_slist *fields = nullptr;
+    // What the worker sets the transfer up with, read here, where Qt's
+    // stack would read it.
+    Transfer::Request request;
+    request.url = url;
+    request.address = url.toEncoded();
     for (const QByteArray &name : m_request.rawHeaderList()) {
         if (name.compare("Host", Qt::CaseInsensitive) != 0 && name.compare("Connection", Qt::CaseInsensitive) != 0)
-            fields = curl.slist_append(fields, QByteArray(name + ": " + m_request.rawHeader(name)).constData());
+            request.fields.append(name + ": " + m_request.rawHeader(name));
     }
-    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, fields);
-    if (url.scheme() == u"https") {
-        // What Qt's default configuration trusts.
-        CurlSession::trust(easy, QSslConfiguration::defaultConfiguration());
-    }
-    const auto transfer = std::make_shared<Transfer>(easy, fields, url, m_redirects,
-                                                     m_request.maximumRedirectsAllowed(), m_bufferBytes);
-    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headArrived);
-    curl.easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyArrived);
-    curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    m_transfer = transfer;
-    m_session->add(transfer, [this] { heard(); });
+    request.proxy = CurlSession::proxyFor(url);
+    // What Qt's default configuration trusts.
+    if (url.scheme() == u"https")
+        request.tls = QSslConfiguration::defaultConfiguration();
+    m_transfer = std::make_shared<Transfer>(std::move(request), m_redirects, m_request.maximumRedirectsAllowed(),
+                                            m_bufferBytes);
+    m_session->add(m_transfer, [this] { heard(); });
 }
 
 void MapTileCurlFetch::stop()
@@ -391,8 +662,14 @@ void MapTileCurlFetch::heard()
     int interimHeads = 0;
     bool ended = false;
     CURLcode result = CURLE_OK;
+    bool made = false;
+    qint64 carried = 0;
     {
         const QMutexLocker locker(&m_transfer->lock());
+        made = m_transfer->connected;
+        if (made && !m_connected)
+            m_rtoMs = m_transfer->rtoMs;
+        carried = m_carriedBefore + m_transfer->carried;
         interimHeads = std::exchange(m_transfer->interimHeads, 0);
         head = std::exchange(m_transfer->head, std::nullopt);
         bytes = std::exchange(m_transfer->body, QByteArray());
@@ -400,6 +677,13 @@ void MapTileCurlFetch::heard()
         result = m_transfer->result();
     }
     const QPointer<MapTileCurlFetch> alive(this);
+    if (made && !std::exchange(m_connected, true)) {
+        emit connected();
+        if (!alive || m_done)
+            return;
+    }
+    const bool carriedMore = carried > m_carried;
+    m_carried = std::max(m_carried, carried);
     for (; interimHeads > 0; --interimHeads) {
         emit interimHeadCame();
         if (!alive || m_done)
@@ -415,7 +699,7 @@ void MapTileCurlFetch::heard()
             return;
     }
     // Every byte is told before the end.
-    if (!bytes.isEmpty()) {
+    if (!bytes.isEmpty() || carriedMore) {
         if (m_body.isEmpty())
             m_body = std::move(bytes);
         else

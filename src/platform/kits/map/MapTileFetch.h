@@ -4,12 +4,15 @@
 #include <QObject>
 #include <QString>
 
-// One request for a map tile and its answer, as MapTileLoader reads it,
-// whichever way it was asked for (MapTileReplyFetch, MapTileCurlFetch):
-// the final head only (a redirect followed, or an interim head, is none),
+// One request for a map tile and its answer, as MapTileLoader reads it: its
+// connection made (or one kept alive taken), with TCP's retransmission
+// time-out on it then; the final head only (a redirect followed, or an
+// interim head, is none; an interim head read past is told as it comes);
 // then the bytes as they come, then the end, every byte handed over with a
-// bytesCame() before it; an interim head read past is told as it comes. Deleted, it stops at once and signals nothing
-// more.
+// bytesCame() before it. What its connection carried for it (head, framing
+// and body, as TCP delivered them) is told with the body's bytes: how the
+// answer comes is judged by that, whatever the body is. Deleted, it stops at
+// once and signals nothing more.
 class MapTileFetch : public QObject
 {
     Q_OBJECT
@@ -18,8 +21,6 @@ public:
         Whole,    // every byte of the answer came
         Failed,   // no answer, or one cut off: the network's fault as likely as the server's
         Refused,  // the server's fault; refusal() says how
-        // Qt read an interim head for the answer and nothing past it.
-        InterimHead,
     };
 
     using QObject::QObject;
@@ -33,6 +34,11 @@ public:
     // The field's value, several fields of the name joined by ", "; empty
     // when it has none.
     [[nodiscard]] virtual QByteArray header(const QByteArray &name) const = 0;
+    // What its connection carried for it so far: head, framing and body.
+    [[nodiscard]] virtual qint64 carriedBytes() const = 0;
+    // TCP's retransmission time-out on its connection as it was made or
+    // taken; -1 before, or where TCP does not say.
+    [[nodiscard]] virtual qint64 retransmissionTimeoutMs() const = 0;
     // The answer's bytes that came and are not read yet.
     [[nodiscard]] virtual qint64 bytesAvailable() const = 0;
     [[nodiscard]] virtual QByteArray read(qint64 most) = 0;
@@ -53,9 +59,13 @@ public:
     }
 
 signals:
+    // Its connection is made, or one kept alive is taken: the request goes
+    // out.
+    void connected();
     // An interim head (1xx) came, and the final head is still to come.
     void interimHeadCame();
     void headCame();
+    // Body bytes came, or its connection carried more for it.
     void bytesCame();
     void ended();
 

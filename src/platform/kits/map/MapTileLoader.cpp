@@ -6,12 +6,10 @@
 #include "platform/kits/map/MapTileCache.h"
 #include "platform/kits/map/MapTileCurlFetch.h"
 #include "platform/kits/map/MapTileDecoder.h"
-#include "platform/kits/map/MapTileReplyFetch.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
@@ -42,8 +40,8 @@ QString oversized()
 }
 
 // Whether the answer ended with its connection: no length announced, nor
-// chunks, whose last one says the body is whole. There Qt 6.4 takes a reset
-// for the answer's end, so a body the network cut reads as whole.
+// chunks, whose last one says the body is whole. There the connection's
+// close is the answer's end, which a proxy or a middlebox may have made.
 bool endedWithItsConnection(const MapTileFetch *fetch)
 {
     return fetch->announcedLength() < 0 && !fetch->header("Transfer-Encoding").toLower().contains("chunked");
@@ -87,7 +85,7 @@ MapTileSchedule::Settings scheduleSettings()
     settings.deadlineMs = MapTileLoader::timeoutMs;
     settings.retryPauseMs = MapTileLoader::defaultRetryPauseMs;
     settings.missingPauseMs = MapTileLoader::missingTilePauseMs;
-    settings.lanes = NetworkAccess::mapTileLanes - 1;
+    settings.lanes = MapTileLoader::tileLanes - 1;
     settings.connectionsPerLane = MapTileLoader::connectionsPerHost;
     settings.minimumBytesPerSecond = MapTileLoader::minimumBytesPerSecond;
     settings.maximumTileBytes = MapTileLoader::maximumTileBytes;
@@ -229,10 +227,12 @@ void MapTileLoader::apply(const MapTileSchedule::Actions &actions)
         }
     }
     for (const MapTileSchedule::News news : actions.news) {
-        if (news == MapTileSchedule::News::ServerAway)
+        const bool away = news == MapTileSchedule::News::ServerAway;
+        if (away)
             qCInfo(lcMapTiles) << "the map tile server does not answer; one tile at a time is asked until it does";
         else
             qCInfo(lcMapTiles) << "the map tile server answers again";
+        emit serverAwayChanged(away);
     }
     m_statistics.networkFailures += quint64(actions.failures);
     for (const MapTileSchedule::Ask &ask : actions.asks)
@@ -247,44 +247,27 @@ void MapTileLoader::apply(const MapTileSchedule::Actions &actions)
 void MapTileLoader::send(const MapTileSchedule::Ask &ask)
 {
     ++m_statistics.networkRequests;
-    const QNetworkRequest request = this->request(ask.tile, ask.urgent);
-    const MapTileMemory::Host *host = m_cache->memory().findHost(m_host);
-    MapTileFetch *fetch = nullptr;
-    if (host && host->sendsInterimHeads)
-        fetch = curlFetch(request);
-    else
-        fetch = new MapTileReplyFetch(NetworkAccess::mapTiles(ask.lane)->get(request), fetchBufferBytes, this);
-    m_fetches.insert(ask.answer, Fetch{ask.tile, ask.urgent, fetch, false, 0, {}});
+    if (!m_curl)
+        m_curl = new CurlSession(this);
+    MapTileFetch *fetch = new MapTileCurlFetch(request(ask.tile), fetchBufferBytes, m_curl, this);
+    m_fetches.insert(ask.answer, Fetch{ask.tile, ask.urgent, fetch, false, 0, 0, {}});
     watch(ask.answer, fetch);
 }
 
-QNetworkRequest MapTileLoader::request(const MapTileId &tile, bool urgent) const
+QNetworkRequest MapTileLoader::request(const MapTileId &tile) const
 {
     QNetworkRequest request(m_source.tileUrl(tile));
     request.setRawHeader("Accept", "image/png,image/*;q=0.8");
     // The app's identity (its name, as the tile servers' policies ask) too.
     NetworkAccess::askPlainly(request);
-    // Tiles go to the tile cache, never to the manager's own cache.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setPriority(urgent ? QNetworkRequest::HighPriority : QNetworkRequest::LowPriority);
-    // Over HTTP/1.1: a lane is its manager's six connections to the host,
-    // and the schedule never asks more of it, so nothing waits in Qt's queue.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // Qt 6.4 keeps a connection on which it took an interim head for the
-    // answer, the answer behind it unread, for as long as it keeps any
-    // (two minutes), and nothing it offers closes that one alone: until
-    // the server is seen to answer without them, its connections close
-    // once none of its requests is out on their lane.
-    const MapTileMemory::Host *host = m_cache->memory().findHost(m_host);
-    if (!host || !host->answersWithoutInterimHeads)
-        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     return request;
 }
 
 void MapTileLoader::watch(AnswerId id, MapTileFetch *fetch)
 {
+    connect(fetch, &MapTileFetch::connected, this, [this, id, fetch] {
+        apply(m_schedule.connected(now(), id, fetch->retransmissionTimeoutMs()));
+    });
     connect(fetch, &MapTileFetch::interimHeadCame, this, [this, id] { apply(m_schedule.interim(now(), id)); });
     connect(fetch, &MapTileFetch::headCame, this, [this, id] { checkHead(id); });
     connect(fetch, &MapTileFetch::bytesCame, this, [this, id] { readFetched(id); });
@@ -300,9 +283,6 @@ void MapTileLoader::checkHead(AnswerId id)
     const int status = fetch->status();
     it->headTold = true;
     it->status = status;
-    // Qt would have stopped at an interim head.
-    if (qobject_cast<const MapTileReplyFetch *>(fetch))
-        m_cache->memory().host(m_host).answersWithoutInterimHeads = true;
     const qint64 announced = fetch->announcedLength();
     if (status == 200) {
         // Compressed, the answer's bytes say nothing of the size it would
@@ -332,9 +312,13 @@ void MapTileLoader::readFetched(AnswerId id)
     const bool tile = it->status == 200;
     const QByteArray arrived = tile ? fetch->read(maximumTileBytes + 1 - it->body.size()) : fetch->readAll();
     m_statistics.bytesReceived += arrived.size();
-    if (!arrived.isEmpty())
+    // How the answer comes is judged by what its connection carried.
+    const qint64 carried = std::max(fetch->carriedBytes(), it->carriedTold + arrived.size());
+    if (carried > it->carriedTold) {
         ++m_statistics.byteReports;
-    m_schedule.bytes(now(), id, arrived.size());
+        m_statistics.bytesCarried += quint64(carried - it->carriedTold);
+        m_schedule.bytes(now(), id, carried - std::exchange(it->carriedTold, carried));
+    }
     if (!tile)
         return;
     const qsizetype before = it->body.size();
@@ -360,9 +344,6 @@ void MapTileLoader::finishFetch(AnswerId id)
     case MapTileFetch::End::Refused:
         refuse(id, fetch->refusal());
         return;
-    case MapTileFetch::End::InterimHead:
-        askPastInterimHeads(id);
-        return;
     case MapTileFetch::End::Whole:
     case MapTileFetch::End::Failed:
         break;
@@ -374,44 +355,6 @@ void MapTileLoader::finishFetch(AnswerId id)
     apply(m_schedule.ended(now(), id, ended.headTold && whole));
     if (ended.headTold && ended.status == 200 && whole)
         decode(ended.tile, ended.body, fetch);
-}
-
-void MapTileLoader::askPastInterimHeads(AnswerId id)
-{
-    // Qt 6.4 skips an interim 100 only: any other 1xx is its final status,
-    // and the answer behind it is left unread. libcurl reads past it.
-    MapTileMemory::Host &host = m_cache->memory().host(m_host);
-    if (!host.sendsInterimHeads) {
-        host.sendsInterimHeads = true;
-        qCInfo(lcMapTiles) << "the map tile server sends interim heads; its tiles are asked for through libcurl";
-    }
-    apply(m_schedule.interim(now(), id));
-    // Every answer of the server not begun over Qt is asked for anew through
-    // libcurl at once, this one first: Qt would stop at their interim heads
-    // too. What the server sends on Qt's connections is let go with them.
-    QList<AnswerId> moving{id};
-    for (auto it = m_fetches.cbegin(); it != m_fetches.cend(); ++it) {
-        if (it.key() != id && !it->headTold && qobject_cast<const MapTileReplyFetch *>(it->fetch.data()))
-            moving.append(it.key());
-    }
-    for (const AnswerId answer : std::as_const(moving)) {
-        const auto it = m_fetches.find(answer);
-        if (it == m_fetches.end() || !it->fetch)
-            continue;
-        drop(it->fetch);
-        ++m_statistics.networkRequests;
-        ++m_statistics.askedPastInterimHeads;
-        it->fetch = curlFetch(request(it->tile, it->urgent));
-        watch(answer, it->fetch);
-        apply(m_schedule.askedAnew(now(), answer));
-    }
-}
-
-MapTileFetch *MapTileLoader::curlFetch(const QNetworkRequest &request)
-{
-    if (!m_curl)
-        m_curl = new CurlSession(this);
-    return new MapTileCurlFetch(request, fetchBufferBytes, m_curl, this);
 }
 
 void MapTileLoader::decode(const MapTileId &tile, const QByteArray &bytes, const MapTileFetch *fetch)

@@ -26,23 +26,14 @@ class QNetworkRequest;
 //
 // Which tile is asked for when, and which answer is let go, is the
 // schedule's (MapTileSchedule, whose rules it states); the loader is its Qt
-// side: it sends what the schedule asks on the lanes of
-// NetworkAccess::mapTiles(), tells it of each answer's head, bytes and end,
-// and wakes it when it says. The loader keeps the decoder's bounds of the
-// answers themselves: a tile comes only with a 200 whose bytes are a
-// picture a tile can be, within maximumTileBytes, in no encoding; anything
-// else is refused.
-//
-// Tiles go through Qt's network access (MapTileReplyFetch) unless their
-// server sends interim heads (103 Early Hints), which Qt 6.4 takes for the
-// answer: once it is seen to, every tile of that server not begun over Qt
-// is asked for anew through libcurl at once (MapTileCurlFetch, on the
-// loader's one session of kept-alive connections), and every later one
-// goes there, for the process. Either is a MapTileFetch, read the same
-// way. Until a server is seen to answer over Qt with no interim head, Qt's
-// connections to it close once none of its requests is out on their lane:
-// Qt keeps one on which it took an interim head for the answer, the answer
-// behind it unread, for as long as it keeps connections.
+// side: it sends what the schedule asks, each request a MapTileCurlFetch
+// on the loader's one libcurl session of kept-alive connections (the
+// schedule never asks more at once than its lanes hold), tells the
+// schedule of each request's connection, its head, what its connection
+// carried and its end, and wakes it when it says. The loader keeps the
+// decoder's bounds of the answers themselves: a tile comes only with a 200
+// whose bytes are a picture a tile can be, within maximumTileBytes, in no
+// encoding; anything else is refused.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
@@ -54,14 +45,16 @@ public:
         quint64 diskLoads = 0;        // tiles found on disk
         quint64 decodes = 0;          // tiles decoded, from disk or from the network
         quint64 networkRequests = 0;  // tiles asked of the server
-        quint64 askedPastInterimHeads = 0;  // of those, asked again through libcurl past an interim head
         quint64 networkFailures = 0;  // requests that brought no tile
         quint64 abortedRequests = 0;  // requests let go as no longer needed
         // Answer bytes the network handed over: those read, and those still
         // unread in a reply let go.
         quint64 bytesReceived = 0;
-        // Times answer bytes were told to the schedule: once for each read
-        // of a fetch that brought any, however many pieces it held.
+        // What the connections carried for the answers (heads, framing and
+        // bodies), and the times it was told to the schedule: once for each
+        // read of a fetch whose connection carried more, however many
+        // pieces it held.
+        quint64 bytesCarried = 0;
         quint64 byteReports = 0;
 
         [[nodiscard]] double hitRate() const { return lookups ? double(memoryHits) / double(lookups) : 0.0; }
@@ -75,9 +68,9 @@ public:
     // A tile the server has spoken on (404, 410 or another refusal, or an
     // answer that is no tile) is asked for again only after this long.
     static constexpr int missingTilePauseMs = 10 * 60 * 1000;
-    // The deadline: an answer not begun this long after its request went
-    // out, or silent this long once begun, is let go. Redirects do not
-    // begin an answer, so the deadline holds across them.
+    // The deadline: the least an answer not begun is waited for once its
+    // request went out (MapTileSchedule says how long more). Redirects do
+    // not begin an answer, so it holds across them.
     static constexpr int timeoutMs = 20000;
     // A rate no link that works comes near: a link of 1 KB/s shared by
     // eighteen connections gives each some 55 B/s, while a server that
@@ -96,12 +89,13 @@ public:
     // the log, and asked for again only after missingTilePauseMs, as the
     // server would most likely send the same. But a picture cut short in
     // an answer that ended with its connection (no length announced, no
-    // chunks) fails in passing, neither drawn nor kept: Qt 6.4 takes a
-    // reset there for the answer's end, so the network may have cut it.
+    // chunks) fails in passing, neither drawn nor kept: the connection's
+    // close ended it, which a proxy or a middlebox may have done.
     static constexpr qint64 maximumTileBytes = MapTileDecoder::maximumTileBytes;
-    // The requests Qt sends at once to one host on one manager, as its
-    // documentation says: a lane's connections.
+    // The connections of a lane of tiles, as a browser opens to one host;
+    // two lanes carry the tiles, a third the experiment's (MapTileSchedule).
     static constexpr int connectionsPerHost = 6;
+    static constexpr int tileLanes = 3;
     // The side tiles are kept at unless set.
     static constexpr int defaultKeptSide = 256;
 
@@ -144,8 +138,14 @@ public:
     [[nodiscard]] const Statistics &statistics() const { return m_statistics; }
     void resetStatistics() { m_statistics = {}; }
 
+    // Whether the tiles' server is taken for away: it answers nothing, and
+    // one tile at a time is asked until it does (MapTileSchedule).
+    [[nodiscard]] bool isServerAway() const { return m_schedule.isServerAway(); }
+
 signals:
     void tileLoaded(const MapTileId &tile);
+    // The tiles' server was taken for away, or answers again.
+    void serverAwayChanged(bool away);
 
 private:
     using AnswerId = MapTileSchedule::AnswerId;
@@ -156,6 +156,7 @@ private:
         QPointer<MapTileFetch> fetch;
         bool headTold = false;  // the schedule knows its final status
         int status = 0;
+        qint64 carriedTold = 0;  // what the schedule knows its connection carried
         QByteArray body;        // what a 200 brought so far, at most maximumTileBytes + 1
     };
 
@@ -166,13 +167,9 @@ private:
     void load(const MapTileId &tile);
     void apply(const MapTileSchedule::Actions &actions);
     void send(const MapTileSchedule::Ask &ask);
-    [[nodiscard]] QNetworkRequest request(const MapTileId &tile, bool urgent) const;
+    [[nodiscard]] QNetworkRequest request(const MapTileId &tile) const;
     // Reads the answer's fetch from now on.
     void watch(AnswerId id, MapTileFetch *fetch);
-    // Qt read an interim head for the answer: its server's tiles go
-    // through libcurl from now on, this one at once.
-    void askPastInterimHeads(AnswerId id);
-    [[nodiscard]] MapTileFetch *curlFetch(const QNetworkRequest &request);
     void checkHead(AnswerId id);
     void readFetched(AnswerId id);
     void finishFetch(AnswerId id);
@@ -193,7 +190,7 @@ private:
     QSet<MapTileId> m_loading;  // read from disk
     QHash<AnswerId, Fetch> m_fetches;
     QTimer m_wakeTimer;
-    // Made when the first tile goes through libcurl.
+    // Made when the first tile is asked for.
     CurlSession *m_curl = nullptr;
     bool m_watching = false;
     int m_keptSide = defaultKeptSide;

@@ -115,20 +115,10 @@ public:
             bool silent;  // with no failure's status: none came, or its bytes stopped
         };
         QHash<QString, Failure> failedSinceAnswer;
-        // It sends interim heads, which Qt cannot read past: its tiles are
-        // asked for through libcurl.
-        bool sendsInterimHeads = false;
-        // A final head of it came over Qt with no interim head before it:
-        // Qt's connections to it are worth keeping between views.
-        bool answersWithoutInterimHeads = false;
         // What the link to it is like, as every map's answers found it:
         // silences of answers that came on afterwards while the link
-        // brought the others' bytes (the latest last), and, while answers
-        // let go as they came may still fill it unseen, the patience their
-        // link called for.
+        // brought the others' bytes (the latest last).
         std::deque<std::pair<qint64, qint64>> silences;
-        qint64 drainUntilMs = 0;
-        qint64 drainPatienceMs = 0;
         // The most its answers brought together lately, and the size their
         // bytes came in, as a map last saw them then: what a new map
         // expects of the link.

@@ -110,15 +110,16 @@ MapTileSchedule::Actions MapTileSchedule::head(qint64 nowMs, AnswerId id, int st
 {
     account(nowMs);
     const auto it = m_answers.find(id);
-    if (it == m_answers.end() || it->began)
+    if (it == m_answers.end() || it->status != 0)
         return finish(nowMs);
-    it->began = true;
-    it->beganAtMs = nowMs;
+    if (!it->began) {
+        it->began = true;
+        it->beganAtMs = nowMs;
+        noteSilence(nowMs, it->lastBytesAtMs);
+        it->lastBytesAtMs = nowMs;
+    }
     it->status = status;
     it->announced = announced;
-    noteSilence(nowMs, it->lastBytesAtMs);
-    it->lastBytesAtMs = nowMs;
-    it->patienceMs = linkPatience(nowMs);
     // What follows may let other answers go: the iterator is not used past
     // this point.
     const Answer answer = *it;
@@ -158,31 +159,22 @@ MapTileSchedule::Actions MapTileSchedule::interim(qint64 nowMs, AnswerId id)
         // long as one just asked. No outcome of the request yet: only news
         // of the server.
         const qint64 fromNow = std::max(m_settings.deadlineMs, linkPatience(nowMs));
-        hinted->patienceMs = std::max(hinted->patienceMs, nowMs - hinted->askedAtMs + fromNow);
+        if (hinted->connectedAtMs < 0)
+            hinted->connectedAtMs = nowMs;
+        hinted->patienceMs = std::max(hinted->patienceMs, nowMs - hinted->connectedAtMs + fromNow);
         heard(nowMs, *hinted);
     }
     return finish(nowMs);
 }
 
-MapTileSchedule::Actions MapTileSchedule::askedAnew(qint64 nowMs, AnswerId id)
+MapTileSchedule::Actions MapTileSchedule::connected(qint64 nowMs, AnswerId id, qint64 rtoMs)
 {
     account(nowMs);
-    if (const auto moved = m_answers.find(id); moved != m_answers.end() && !moved->began) {
-        // What the server sent on the first request is let go unseen, and
-        // may fill the link for the patience the link calls for, a deadline
-        // at most (a deadline while it calls for none yet): the requests
-        // asked meanwhile go out behind it, and are given their deadline
-        // past it.
-        const qint64 deadline = m_settings.deadlineMs;
-        const qint64 calledFor = linkPatience(nowMs);
-        const qint64 drain = calledFor > 0 ? std::min(calledFor, deadline) : deadline;
-        MapTileMemory::Host &host = m_memory.host(m_host);
-        if (nowMs + drain > host.drainUntilMs) {
-            host.drainUntilMs = nowMs + drain;
-            host.drainPatienceMs = std::max(calledFor, drain + deadline);
-        }
-        moved->askedAtMs = moved->lastBytesAtMs = m_lastAskAtMs = nowMs;
-        moved->patienceMs = linkPatience(nowMs);
+    if (const auto it = m_answers.find(id); it != m_answers.end() && it->connectedAtMs < 0 && !it->began) {
+        // Until now its silence was TCP's handshake, which ends on its own.
+        it->connectedAtMs = it->lastBytesAtMs = nowMs;
+        it->rtoMs = rtoMs;
+        it->patienceMs = std::max(it->patienceMs, tcpRecovery(rtoMs));
     }
     return finish(nowMs);
 }
@@ -215,7 +207,6 @@ void MapTileSchedule::bytes(qint64 nowMs, AnswerId id, qint64 count)
     ++m_arrivalsCame;
     while (!m_arrivals.empty() && m_arrivals.front().atMs < nowMs - 2 * m_settings.deadlineMs)
         m_arrivals.pop_front();
-    it->patienceMs = linkPatience(nowMs);
 }
 
 void MapTileSchedule::noteSilence(qint64 nowMs, qint64 sinceMs)
@@ -352,7 +343,7 @@ std::optional<MapTileId> MapTileSchedule::tileOf(AnswerId id) const
 qint64 MapTileSchedule::patienceOf(AnswerId id) const
 {
     const auto it = m_answers.constFind(id);
-    return it == m_answers.cend() ? -1 : it->patienceMs;
+    return it == m_answers.cend() || it->began ? -1 : it->patienceMs;
 }
 
 bool MapTileSchedule::isUrgent(const MapTileId &tile) const
@@ -409,8 +400,9 @@ void MapTileSchedule::judge(qint64 nowMs)
                                     / double(std::max<qint64>(m_arrivalsCame - oldest.arrivalsBefore, 1));
         }
     }
-    // A silence is the link's sharing while it brings the others' bytes:
-    // judged by the patience it called for as it began, or calls for now.
+    // An answer not begun on its connection is judged by the patience it
+    // called for as its request went out, or the link calls for now; one
+    // begun, or still making its connection, by TCP alone.
     const qint64 patienceNow = linkPatience(nowMs);
     const qint64 coming = stillComing(nowMs);
     const QList<AnswerId> ids = m_answers.keys();
@@ -426,7 +418,13 @@ void MapTileSchedule::judge(qint64 nowMs)
             continue;
         }
         if (!answer.began) {
-            if (quietFor(nowMs, answer.askedAtMs, std::max(answer.patienceMs, patienceNow), deadline)) {
+            // The most the link called for while it waited holds: a link
+            // seen slow stays slow for it, though answers ended meanwhile.
+            answer.patienceMs = std::max(answer.patienceMs, patienceNow);
+            // Still making its connection: TCP's handshake ends it.
+            const bool connecting = answer.connectedAtMs < 0;
+            if (!connecting
+                && quietFor(nowMs, answer.connectedAtMs, std::max(answer.patienceMs, patienceNow), deadline)) {
                 const Answer gone = answer;
                 letGo(id, Why::NoAnswer);
                 ++m_out.failures;
@@ -434,7 +432,10 @@ void MapTileSchedule::judge(qint64 nowMs)
             }
             continue;
         }
-        if (quietFor(nowMs, answer.lastBytesAtMs, std::max(answer.patienceMs, patienceNow), deadline)) {
+        // Silent longer than TCP keeps any connection silent: had its server
+        // anything in flight, TCP would have given the connection up, and
+        // said so to the keep-alive probes. The server stopped.
+        if (quietFor(nowMs, answer.lastBytesAtMs, tcpGiveUpMs, 0)) {
             const Answer stalled = answer;
             letGo(id, Why::Stalled);
             ++m_out.failures;
@@ -446,10 +447,11 @@ void MapTileSchedule::judge(qint64 nowMs)
         if (nowMs - answer.beganAtMs < deadline / 4)
             continue;
         const double bytesPerMs = rate(answer, nowMs);
-        // Bytes still coming, too few: an answer that stopped is the
-        // stall's to judge, as the server or the network may have gone.
+        // Bytes still coming, too few, and in bits no TCP segment is: the
+        // server's writing. A share of a slow link comes a segment at a
+        // time, and an answer that stopped is TCP's.
         if (nowMs - answer.beganAtMs >= deadline && nowMs - answer.lastBytesAtMs < deadline / 4
-            && bytesPerMs * 1000 < m_settings.minimumBytesPerSecond) {
+            && bytesPerMs * 1000 < m_settings.minimumBytesPerSecond && comesInBits(answer)) {
             const MapTileId tile = answer.tile;
             letGo(id, Why::Trickled);
             ++m_out.failures;
@@ -599,6 +601,7 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
     const int lanes = m_settings.lanes;
     QList<MapTileId> waiting, others;
     std::optional<QList<Victim>> slow;  // the answers that give way, once looked for
+    std::optional<QList<AnswerId>> silent;  // the answers that lend their places, once looked for
     bool onScreenWaits = false;
     const QList<MapTileId> queued = queue(nowMs);
     for (qsizetype at = 0; at < queued.size(); ++at) {
@@ -608,7 +611,7 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
         if (serverAway && !isFresh(tile, nowMs))
             continue;
         // Every connection taken and none to be given: what is left waits.
-        if (slow && slow->isEmpty() && !hasRoom()) {
+        if (slow && slow->isEmpty() && silent && silent->isEmpty() && !hasRoom()) {
             if (onScreenWaits) {
                 for (const MapTileId &rest : queued.mid(at)) {
                     if (!serverAway || isFresh(rest, nowMs))
@@ -632,6 +635,22 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
             others.append(tile);
             continue;
         }
+        // A silent answer's connection carries nothing: its place is the
+        // tile's, and the answer is kept for TCP to end.
+        if (!silent)
+            silent = lenders(nowMs);
+        if (!silent->isEmpty()) {
+            const AnswerId id = silent->takeFirst();
+            Answer &lender = m_answers[id];
+            lender.lent = true;
+            --m_outOnLane[lender.lane];
+            ++m_lentOnLane[lender.lane];
+            // Another of its lane may lend no more than it holds.
+            if (m_lentOnLane[lender.lane] >= m_settings.connectionsPerLane)
+                silent->removeIf([this, lane = lender.lane](AnswerId other) { return m_answers.value(other).lane == lane; });
+            ask(nowMs, tile, lender.lane, false, id);
+            continue;
+        }
         // A tile that was too slow before takes its turn after a slow
         // answer has had a deadline of its own.
         const bool slowBefore = standingOf(tile, nowMs).slow;
@@ -641,15 +660,11 @@ void MapTileSchedule::assign(qint64 nowMs, bool serverAway)
                                          [slowBefore](const Victim &v) { return !slowBefore || v.hadTurn; });
         if (victim != slow->end()) {
             const AnswerId id = victim->answer;
-            const bool stopped = victim->stopped;
             slow->erase(victim);
             const Answer given = m_answers.value(id);
-            letGo(id, stopped ? Why::Stalled : Why::HeldUp);
+            letGo(id, Why::HeldUp);
             ++m_out.failures;
-            if (stopped)
-                failedInPassing(nowMs, given);
-            else
-                faulted(nowMs, given.tile, MapTileMemory::Fault::Slow);
+            faulted(nowMs, given.tile, MapTileMemory::Fault::Slow);
             ask(nowMs, tile, given.lane, false);
             continue;
         }
@@ -672,11 +687,11 @@ void MapTileSchedule::experiment(qint64 nowMs, const QList<MapTileId> &queued)
     const int lane = m_settings.lanes;
     const int free = m_settings.connectionsPerLane - outOn(lane);
     // Every connection of the tiles' lanes is held by an answer that has
-    // come all through the span looked at, and still comes: one that
-    // stopped is the stall's to judge.
+    // come all through the span looked at, and still comes: one silent is
+    // TCP's, and says nothing of the link's sharing.
     const qint64 span = judgingSpan(nowMs);
     for (const Answer &answer : std::as_const(m_answers)) {
-        if (answer.lane < lane
+        if (answer.lane < lane && !answer.lent
             && (!answer.began || answer.pageUntilMs >= 0 || nowMs - answer.beganAtMs < span
                 || nowMs - answer.lastBytesAtMs >= span / 4))
             return;
@@ -734,23 +749,16 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
     // Over a link without room, an answer slow beside the server's best is
     // slow by its share of the link.
     const bool room = linkHasRoom(nowMs);
-    const qint64 patienceNow = linkPatience(nowMs);
     const qint64 coming = stillComing(nowMs);
     const Rates rates = ratesOut(nowMs);
     QList<Victim> slow;
     for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
         const Answer &answer = *it;
-        if (!answer.carriesTile() || answer.probe)
+        if (!answer.carriesTile() || answer.probe || answer.lent)
             continue;
         const qint64 out = nowMs - answer.askedAtMs;
         if (out < deadline / 8 || msToDone(answer, nowMs) < double(deadline) / 4)
             continue;
-        // One that stopped coming is no slow answer but maybe a stalled
-        // one, and may be the server's or the network's doing.
-        if (quietFor(nowMs, answer.lastBytesAtMs, std::max(answer.patienceMs, patienceNow), deadline / 4)) {
-            slow.append(Victim{0, it.key(), out >= deadline, true});
-            continue;
-        }
         const double bytesPerMs = rate(answer, nowMs);
         // Slow is an answer whose bytes still come, too few; one silent
         // for a turn or two waits its turn of the link, and is judged by
@@ -762,11 +770,36 @@ QList<MapTileSchedule::Victim> MapTileSchedule::victims(qint64 nowMs) const
                            || (cameAWhile && room && best > 0 && bytesPerMs * farSlower < best)
                            || (cameAWhile && perAnswer && rates.slowBeside(bytesPerMs));
         if (gives)
-            slow.append(Victim{bytesPerMs, it.key(), out >= deadline, false});
+            slow.append(Victim{bytesPerMs, it.key(), out >= deadline});
     }
     // The slowest first.
     std::stable_sort(slow.begin(), slow.end(), [](const Victim &a, const Victim &b) { return a.bytesPerMs < b.bytesPerMs; });
     return slow;
+}
+
+QList<MapTileSchedule::AnswerId> MapTileSchedule::lenders(qint64 nowMs) const
+{
+    QList<std::pair<qint64, AnswerId>> silent;
+    for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
+        const Answer &answer = *it;
+        if (answer.lent || answer.pageUntilMs >= 0 || answer.lane >= m_settings.lanes
+            || m_lentOnLane.value(answer.lane) >= m_settings.connectionsPerLane)
+            continue;
+        const qint64 since = silentSince(answer);
+        if (nowMs - since >= m_settings.deadlineMs)
+            silent.append({since, it.key()});
+    }
+    // The longest silent first.
+    std::stable_sort(silent.begin(), silent.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<AnswerId> ids;
+    for (const auto &[since, id] : std::as_const(silent))
+        ids.append(id);
+    return ids;
+}
+
+qint64 MapTileSchedule::silentSince(const Answer &answer)
+{
+    return answer.began ? answer.lastBytesAtMs : answer.connectedAtMs >= 0 ? answer.connectedAtMs : answer.askedAtMs;
 }
 
 QList<MapTileId> MapTileSchedule::needed() const
@@ -842,20 +875,23 @@ qint64 MapTileSchedule::nextWake(qint64 nowMs) const
             sooner(answer.pageUntilMs);
             continue;
         }
-        sooner(answer.askedAtMs + deadline);
+        // A tile waits for a connection: a silent answer may lend its place.
+        if (tileWaits && !answer.lent)
+            sooner(silentSince(answer) + deadline);
         if (!answer.began) {
-            sooner(answer.askedAtMs + std::max({deadline, answer.patienceMs, patienceNow}));
+            if (answer.connectedAtMs >= 0)
+                sooner(answer.connectedAtMs + std::max({deadline, answer.patienceMs, patienceNow}));
             continue;
         }
-        sooner(answer.lastBytesAtMs + std::max({deadline, answer.patienceMs, patienceNow}));
+        sooner(answer.askedAtMs + deadline);
+        sooner(answer.beganAtMs + deadline);
+        sooner(answer.lastBytesAtMs + tcpGiveUpMs);
         if (nowMs - answer.askedAtMs >= deadline)
             sooner(nowMs + look);
         // A tile waits for a connection: the answers that may give theirs.
         if (tileWaits) {
             sooner(answer.askedAtMs + deadline / 8);
             sooner(answer.askedAtMs + deadline / 4);
-            sooner(answer.beganAtMs + deadline / 4);
-            sooner(answer.lastBytesAtMs + std::max({deadline / 4, answer.patienceMs, patienceNow}));
             sooner(answer.beganAtMs + deadline / 4);
         }
     }
@@ -869,7 +905,7 @@ qint64 MapTileSchedule::nextWake(qint64 nowMs) const
     return next;
 }
 
-void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool probe)
+void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool probe, AnswerId lentBy)
 {
     const AnswerId id = m_nextAnswer++;
     Answer answer;
@@ -886,7 +922,7 @@ void MapTileSchedule::ask(qint64 nowMs, const MapTileId &tile, int lane, bool pr
     m_answers.insert(id, answer);
     ++m_outOnLane[lane];
     m_askedFor.insert(tile, id);
-    m_out.asks.append(Ask{id, tile, lane, answer.urgent});
+    m_out.asks.append(Ask{id, tile, lane, answer.urgent, lentBy});
 }
 
 void MapTileSchedule::letGo(AnswerId id, Why why)
@@ -895,18 +931,11 @@ void MapTileSchedule::letGo(AnswerId id, Why why)
     if (it == m_answers.cend())
         return;
     if (it->carriesTile() && it->received > 0 && m_accountedToMs - it->lastBytesAtMs < stillComing(m_accountedToMs)) {
+        // The link carries what it had under way of it for a while yet,
+        // unseen.
         m_letGoRates.emplace_back(m_accountedToMs, rate(*it, m_accountedToMs));
         while (m_letGoRates.front().first <= m_accountedToMs - m_settings.deadlineMs)
             m_letGoRates.pop_front();
-        // The link carries what it had under way of it for a while yet,
-        // unseen, as it would have: the answers asked meanwhile wait as
-        // long as they would have beside it.
-        const qint64 patience = linkPatience(m_accountedToMs);
-        MapTileMemory::Host &host = m_memory.host(m_host);
-        if (patience > 0 && m_accountedToMs + std::min(patience, m_settings.deadlineMs) > host.drainUntilMs) {
-            host.drainUntilMs = m_accountedToMs + std::min(patience, m_settings.deadlineMs);
-            host.drainPatienceMs = patience;
-        }
     }
     take(id);
     m_out.letGo.append(LetGo{id, why});
@@ -917,7 +946,7 @@ MapTileSchedule::Answer MapTileSchedule::take(AnswerId id)
     const Answer answer = m_answers.take(id);
     if (m_askedFor.value(answer.tile) == id)
         m_askedFor.remove(answer.tile);
-    --m_outOnLane[answer.lane];
+    --(answer.lent ? m_lentOnLane : m_outOnLane)[answer.lane];
     return answer;
 }
 
@@ -1002,33 +1031,19 @@ void MapTileSchedule::heard(qint64 nowMs, const Answer &answer)
             ++it;
         }
     }
-    if (!host.away) {
-        // A request asked well before this one and still unanswered went
-        // out into a silence that has ended (an outage too short to be
-        // taken for one): it is asked again, not waited for. Where the
-        // link brought the others' bytes all along, there was no silence:
-        // its connection waits out TCP's back-off, and is left to.
-        const qint64 quarter = m_settings.deadlineMs / 4;
-        QList<AnswerId> lost;
-        for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
-            if (!it->began && !it->probe && answer.askedAtMs - it->askedAtMs >= std::max(quarter, it->patienceMs)
-                && !broughtThroughout(it->askedAtMs, nowMs))
-                lost.append(it.key());
-        }
-        for (const AnswerId id : std::as_const(lost))
-            letGo(id, Why::AskedAgain);
+    if (!host.away)
         return;
-    }
     host.away = false;
     host.probeOutSinceMs = -1;
     host.probesOut = 0;
     host.probesLeft = 0;
     // The probes still out are answers like any other now. Requests asked
-    // while it was away and still unanswered went out into its silence:
-    // they are asked again, as the others are.
+    // while it was away and whose connections are still not made went out
+    // into its silence, their handshakes backing off: they are asked again
+    // now, as the others are. A connection made is TCP's.
     QList<AnswerId> lost;
     for (auto it = m_answers.begin(); it != m_answers.end(); ++it) {
-        if (!it->began && !it->probe && it->askedAtMs < answer.askedAtMs)
+        if (!it->began && it->connectedAtMs < 0 && !it->probe && it->askedAtMs < answer.askedAtMs)
             lost.append(it.key());
         it->probe = false;
     }
@@ -1041,7 +1056,7 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
 {
     MapTileMemory::Host &host = m_memory.host(m_host);
     if (answer.probe && host.away) {
-        if (answer.began && (host.awayBySilence || standingOf(answer.tile, nowMs).silentWithServer)) {
+        if (answer.status != 0 && (host.awayBySilence || standingOf(answer.tile, nowMs).silentWithServer)) {
             // A status where nothing came: the server is back, failing
             // this tile alone.
             answered(nowMs, answer);
@@ -1081,9 +1096,9 @@ void MapTileSchedule::failedInPassing(qint64 nowMs, const Answer &answer)
         return;
     }
     if (host.away)
-        m_memory.excuse(at, before, !answer.began || stopped, nowMs);
+        m_memory.excuse(at, before, answer.status == 0 || stopped, nowMs);
     else if (!host.failedSinceAnswer.contains(at))
-        host.failedSinceAnswer.insert(at, MapTileMemory::Host::Failure{answer.askedAtMs, before, !answer.began || stopped});
+        host.failedSinceAnswer.insert(at, MapTileMemory::Host::Failure{answer.askedAtMs, before, answer.status == 0 || stopped});
 }
 
 bool MapTileSchedule::cameOnAfter(const Answer &stopped) const
@@ -1269,10 +1284,9 @@ double MapTileSchedule::busyRate(qint64 nowMs) const
 qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
 {
     const MapTileMemory::Host *host = m_memory.findHost(m_host);
-    const qint64 draining = host && nowMs < host->drainUntilMs ? host->drainPatienceMs : 0;
     const double turn = turnMs(nowMs);
     if (turn <= 0 || !host)
-        return draining;
+        return 0;
     qint64 longest = 0;
     for (const auto &[atMs, silence] : host->silences) {
         if (atMs > nowMs - totalsMemoryMs)
@@ -1286,7 +1300,17 @@ qint64 MapTileSchedule::linkPatience(qint64 nowMs) const
     const bool grounded = arrivalsKept() >= 2 * std::max<qsizetype>(m_answers.size(), 1);
     const qint64 backOff = grounded && byTurns >= m_settings.deadlineMs ? backOffMs : 0;
     return std::min(m_settings.missingPauseMs,
-                    std::max({draining, backOff, byTurns, qint64(1.5 * double(longest))}));
+                    std::max({backOff, byTurns, qint64(1.5 * double(longest))}));
+}
+
+qint64 MapTileSchedule::tcpRecovery(qint64 rtoMs)
+{
+    if (rtoMs <= 0)
+        return 0;
+    qint64 total = 0;
+    for (int i = 0; i < firstSegmentTries; ++i)
+        total += std::min(rtoMs << i, longestRetransmissionWaitMs);
+    return total;
 }
 
 bool MapTileSchedule::comesInBits(const Answer &answer) const

@@ -15,57 +15,57 @@
 
 // When one map asks its tile server for which tile, and when it lets an
 // answer go: the map's rules in one place, with no network and no clock of
-// its own. It is told what happens (the tiles wanted, an answer's head, its
-// bytes, its end, the time) and answers with what to do (ask, let go, wake
-// at); MapTileLoader is its Qt side. What it learns of tiles and servers
-// goes into a MapTileMemory that every map shares.
+// its own. It is told what happens (the tiles wanted, a request's
+// connection, an answer's head, what its connection carried, its end, the
+// time) and answers with what to do (ask, let go, wake at);
+// MapTileLoader is its Qt side. What it learns of tiles and servers goes
+// into a MapTileMemory that every map shares.
 //
 // Each request goes out at once, on a lane of connections of its own (a
-// lane being one network manager, which opens connectionsPerLane to a
-// host): the schedule never asks more than its lanes hold, so no request
-// waits in Qt's queue, and it decides which tile goes next.
+// lane holds connectionsPerLane): the schedule never asks more than its
+// lanes hold, so no request waits for a connection, and it decides which
+// tile goes next.
 //
 // - The queue. Tiles on screen go first, then those about to be; of each,
 //   a tile never yet failed before one asked again, and one whose answer
 //   was too slow last.
-// - Each answer is judged by how its bytes come, from when it was asked
-//   for: one not begun within the deadline is no answer; one whose bytes
-//   stop for a deadline has stalled; one whose bytes still come, fewer
-//   than minimumBytesPerSecond over a deadline since its head, trickles.
-//   Each is let go. An interim head (103 Early Hints) is the server
-//   answering, though the answer begins only with its final head: from it
-//   the answer may stay silent as long as one just asked.
-// - A request asked again another way at once, for Qt cannot read past its
-//   interim head, is a new request, judged from then, on a link that may
-//   still carry, unseen, what the server sent behind the head: as for
-//   answers let go as they came (below), for the patience the link calls
-//   for, a deadline at most, and a deadline while it calls for none yet.
-//   The requests asked meanwhile are given their deadline past that.
-// - Silence is judged against what the link gives each of its
-//   connections. A link shared by many connections serves each a segment
-//   now and then, seconds apart at a few KB/s, and TCP's losses and
-//   time-outs leave one silent for many such turns while the others come.
-//   So while the link serves the server's answers (it brought or was asked
-//   something within four turns), an answer may stay silent, unbegun or
-//   begun, for thirty turns, or half as long again as any answer of the
-//   server stayed silent and came on while the others came, whichever is
-//   longer, missingPauseMs at most (the patience): a turn is the answers
-//   out times the size their
-//   bytes come in, over what the link can bring (the most the server's
-//   answers brought together lately, or one alone, as any map saw it). The
-//   patience an answer's silence called for as it began holds for it,
-//   and answers let go as they came leave the link busy, unseen, for the
-//   patience it called for, a deadline at most. The deadline, and for a
-//   tile waiting a quarter of it, are the least. On loopback a turn is a
-//   moment: those alone count. Where the link plainly serves by turns
-//   (thirty of them past a deadline, once it brought a few arrivals for
-//   each answer out), the patience is a minute and a half at least: a
-//   link that drops what it cannot hold has TCP back a connection off,
-//   doubling, for each retransmission or handshake lost.
-// - A request still unanswered when one asked well after it is answered
-//   went out into a silence that has ended, and is asked again: but only
-//   where the link did go silent meanwhile. While it brought the others'
-//   bytes all along, that connection is waiting out TCP, and is left to.
+// - Silence is TCP's to end. A request whose connection is still being
+//   made waits on TCP's handshake, and an answer that has begun (its final
+//   head came) on TCP's retransmissions, however long they keep it silent:
+//   neither is let go for its silence, but for an answer silent longer
+//   than TCP keeps any connection silent (tcpGiveUpMs, some fifteen
+//   minutes): its server stopped, and it fails in passing. What the connection
+//   reports ends it: refused, reset, never made, given up by TCP (its
+//   keep-alive probes unanswered). Only an answer that has not begun on a
+//   connection made is judged by a clock: the server has the request, or
+//   TCP is resending it or the answer's first segment. It may stay silent
+//   for the deadline, for TCP's retransmissions of that segment
+//   (tcpRecovery() of the connection's time-out), and for the most patience
+//   the link called for (below) since its request went out, whichever is
+//   longest; past that it is no answer. An interim head (103 Early Hints) is the server answering,
+//   though the answer begins only with its final head: from it the answer
+//   may stay silent as long as one just connected.
+// - The link's patience. A link shared by many connections serves each a
+//   segment now and then, seconds apart at a few KB/s, and TCP's losses
+//   and time-outs leave one silent for many such turns while the others
+//   come. So while the link serves the server's answers (it brought or
+//   was asked something within four turns), the patience is thirty turns,
+//   or half as long again as any answer of the server stayed silent and
+//   came on while the others came, whichever is longer, missingPauseMs at
+//   most: a turn is the answers out times the size their bytes come in,
+//   over what the link can bring (the most the server's answers brought
+//   together lately, or one alone, as any map saw it). On loopback a turn
+//   is a moment. Where the link plainly serves by turns (thirty of them
+//   past a deadline, once it brought a few arrivals for each answer out),
+//   the patience is a minute and a half at least: a link that drops what
+//   it cannot hold has TCP back a connection off, doubling, for each
+//   retransmission or handshake lost.
+// - Slowness that is the server's. An answer whose bytes come in bits
+//   smaller than any TCP segment (under 536 bytes an arrival, on average)
+//   is written so by its server: one of those that brought fewer than
+//   minimumBytesPerSecond over a deadline since it began, its bytes still
+//   coming, trickles, and is let go. A share of a slow link comes a
+//   segment at a time, and is never taken for a trickle.
 // - The status speaks first. Only a 200 brings a tile. A 5xx, 408 or 429
 //   is a failure that passes, whatever page comes with it; any other status
 //   is the server's verdict on the tile, asked for again only after
@@ -81,39 +81,46 @@
 //   nothing asked as late answered, none of them known to fail alone, as
 //   many in a row as would be unlikely by how often its tiles failed while
 //   it answered, and nothing asked of it is still to come. Those failures
-//   are then the server's, not the tiles'. While it is away, tiles never
-//   tried are still asked for; the others wait for its probe: a tile it
-//   sent lately first, a retry pause after it went away, then every two;
-//   a few tiles at once when the map is shown again or the network is
-//   back. When it answers anything (any status, where it went away in
-//   silence), the view is asked for at once, and requests that went out
-//   into its silence are asked again.
-// - What a tile on screen waits on is bounded. A tile on screen that finds
-//   every connection taken is given one whose answer is far slower than
-//   the server can be, while the link has room (what the answers bring
-//   together, and those let go lately may still bring, is under half of
-//   what the server can bring, and most answers out still come): one
+//   are then the server's, not the tiles'; none is a silence of its own
+//   clock shorter than TCP's, so a server that answers is never away.
+//   While it is away, tiles never tried are still asked for; the others
+//   wait for its probe: a tile it sent lately first, a retry pause after it
+//   went away, then every two; a few tiles at once when the map is shown
+//   again or the network is back. When it answers anything (any status,
+//   where it went away in silence), the view is asked for at once, and
+//   requests asked into its silence whose connections are still not made
+//   are asked again.
+// - What a tile on screen waits on. A tile on screen that finds every
+//   connection of its lanes taken is given the place of the answer whose
+//   connection has carried nothing for it longest, a deadline at least
+//   (since its last bytes, its connection's making, or its asking): a
+//   silent connection carries nothing, so the link serves the tile beside
+//   it, and the answer is kept for TCP to end. It no longer counts among
+//   its lane's, and a lane lends no more places than it holds. Else the
+//   tile is given the connection of an answer that comes in bits far slower
+//   than the server can be, while the link has room (what the answers
+//   bring together, and those let go lately may still bring, is under half
+//   of what the server can bring, and most answers out still come): one
 //   whose bytes still come, once they have come a quarter of a deadline,
 //   at under a thirty-second of the fastest answer of the last minute; the
 //   answer of a tile too slow before, once out an eighth of one, while it
-//   is slow beside the others; one about to end never. One silent for
-//   its patience, at least a quarter of a deadline, gives way as stalled.
-//   A tile too slow before takes only an answer that has had a deadline of
-//   its own. When no answer is plainly so and every connection has
-//   brought bytes over the span judged (a quarter of a deadline, or two
-//   turns), what they bring together tells a slow link from a server that
-//   trickles: where the link has room, each answer comes at a rate of its
-//   own; else, unless what was let go lately may still fill it, the tiles
-//   waiting go on a lane of their own, the experiment's, and the total is
-//   looked at again after the longer of a quarter deadline and four turns,
-//   beside how many answers carried bytes (too few more tell nothing; with
-//   no room on that lane, the last verdict stands). A link that every
-//   connection shares brings no more for more answers, and its answers are
-//   left to end: nothing of an honest slow link is thrown away. A server that
-//   sends each answer at a rate of its own has its slow answers (far below
-//   the fastest, or all, where all are about as slow) give way to the
-//   tiles waiting, each after a quarter of a deadline, so the good tiles
-//   among them come.
+//   is slow beside the others; one about to end never. A tile too slow
+//   before takes only an answer that has had a deadline of its own. When
+//   no answer is plainly so and every connection has brought bytes over
+//   the span judged (a quarter of a deadline, or two turns), what they
+//   bring together tells a slow link from a server that trickles: where
+//   the link has room, each answer comes at a rate of its own; else, unless
+//   what was let go lately may still fill it, the tiles waiting go on a
+//   lane of their own, the experiment's, and the total is looked at again
+//   after the longer of a quarter deadline and four turns, beside how many
+//   answers carried bytes (too few more tell nothing; with no room on that
+//   lane, the last verdict stands). A link that every connection shares
+//   brings no more for more answers, and its answers are left to end:
+//   nothing of an honest slow link is let go. A server that sends each
+//   answer at a rate of its own has its slow answers (far below the
+//   fastest, or all, where all are about as slow) give way to the tiles
+//   waiting, each after a quarter of a deadline, so the good tiles among
+//   them come. An answer silent is TCP's, and gives way to none.
 class MapTileSchedule
 {
 public:
@@ -132,6 +139,18 @@ public:
         qint64 shortPageBytes = 64 * 1024;
     };
 
+    // TCP waits twice as long for each retransmission of a segment lost,
+    // from the connection's time-out, at most this long a try (Linux's
+    // TCP_RTO_MAX).
+    static constexpr qint64 longestRetransmissionWaitMs = 120'000;
+    // The tries of an answer's first segment that an answer not begun is
+    // waited for: its server may have sent it, and TCP be resending it.
+    static constexpr int firstSegmentTries = 5;
+    // The longest TCP keeps a connection silent by its retransmissions
+    // before it gives the connection up: Linux's tcp_retries2 (15)
+    // reckoned from its least time-out, 200 ms doubled up to 120 s a try.
+    static constexpr qint64 tcpGiveUpMs = 1023 * 200 + 6 * 120'000;
+
     using AnswerId = quint64;
     struct Ask
     {
@@ -139,15 +158,18 @@ public:
         MapTileId tile;
         int lane;
         bool urgent;  // on screen
+        // The silent answer whose place on the lane it took, which is kept;
+        // 0 for none.
+        AnswerId lentBy = 0;
     };
     enum class Why {
         NoLongerWanted,
-        NoAnswer,       // nothing came within the deadline
-        Stalled,
+        NoAnswer,       // not begun on its connection within its patience
+        Stalled,        // begun, then silent longer than TCP keeps any connection so
         Trickled,
         HeldUp,         // gave way to a tile on screen
         PageNotAtOnce,  // a failure's page that did not come at once, or is long
-        AskedAgain,     // asked of a server away, now back, and not answered yet
+        AskedAgain,     // asked of a server away, now back, and not connected yet
     };
     struct LetGo
     {
@@ -182,11 +204,13 @@ public:
     // An interim head came for the answer (103 Early Hints): the server has
     // its request and answers. Its final head is still to come.
     Actions interim(qint64 nowMs, AnswerId answer);
-    // The answer, not begun, is asked for again another way at once (Qt
-    // cannot read past an interim head), what the server sent behind the
-    // head let go unseen: a new request.
-    Actions askedAnew(qint64 nowMs, AnswerId answer);
-    // More of the answer came; what to do changes only as time passes.
+    // The answer's connection is made (or one kept alive taken): its
+    // request goes out. rtoMs: TCP's retransmission time-out on it then,
+    // -1 where TCP does not say.
+    Actions connected(qint64 nowMs, AnswerId answer, qint64 rtoMs);
+    // Its connection carried more for the answer (head, framing or body);
+    // what to do changes only as time passes. Bytes before its final head
+    // (a head that comes slowly, interim heads) do not begin it.
     void bytes(qint64 nowMs, AnswerId answer, qint64 count);
     // The answer ended: whole, or cut off (or never begun) by a failure of
     // the connection. A 200 ended whole is to be decoded.
@@ -215,10 +239,16 @@ public:
     [[nodiscard]] int pendingCount() const;
     [[nodiscard]] bool isServerAway() const;
     [[nodiscard]] std::optional<MapTileId> tileOf(AnswerId answer) const;
-    // The patience the answer's silence called for as it began (see
-    // linkPatience()): it is let go silent no sooner than that, nor than
-    // the deadline. -1 for an answer not followed.
+    // The patience an answer not begun called for as its request went out
+    // on its connection (see linkPatience() and tcpRecovery()): it is let
+    // go silent no sooner than that, nor than the deadline, from its
+    // connection's making. -1 for one begun, or not followed.
     [[nodiscard]] qint64 patienceOf(AnswerId answer) const;
+    // How long TCP may keep an answer's first segment coming, resent
+    // firstSegmentTries times from the connection's time-out rtoMs, each
+    // wait twice the last and two minutes at most; 0 when rtoMs is not
+    // known.
+    [[nodiscard]] static qint64 tcpRecovery(qint64 rtoMs);
     [[nodiscard]] bool isUrgent(const MapTileId &tile) const;
 
 private:
@@ -234,21 +264,28 @@ private:
         bool urgent = false;
         bool probe = false;
         qint64 askedAtMs = 0;
+        // Its connection made (-1 before): its request went out then.
+        qint64 connectedAtMs = -1;
+        qint64 rtoMs = -1;  // TCP's retransmission time-out on it then
+        // Its final head came.
         bool began = false;
         qint64 beganAtMs = 0;
-        int status = 0;
+        int status = 0;  // of its head, once it came
         qint64 announced = -1;
         qint64 received = 0;
         int arrivalCount = 0;
         qint64 lastBytesAtMs = 0;
-        // How long the link's sharing may keep it silent, judged as its
-        // silence began (see linkPatience()).
+        // How long it may stay silent not begun on its connection (see
+        // patienceOf()).
         qint64 patienceMs = 0;
         std::deque<Arrival> arrivals;  // of the last deadline, and the one before; one a millisecond
         // Its status has spoken: only its short page is still let come.
         qint64 pageUntilMs = -1;
         // Seen far slower than the server can be.
         bool slowSeen = false;
+        // Its place on its lane was given to a tile on screen as it was
+        // silent: it no longer counts among the lane's.
+        bool lent = false;
         // Its status was a 200, and its tile's bytes come.
         [[nodiscard]] bool carriesTile() const { return began && status == 200 && pageUntilMs < 0; }
     };
@@ -270,7 +307,6 @@ private:
         double bytesPerMs;
         AnswerId answer;
         bool hadTurn;  // out a deadline
-        bool stopped;  // its bytes stopped coming
     };
     // The rates of the answers out (bytes a millisecond).
     struct Rates
@@ -288,6 +324,12 @@ private:
     [[nodiscard]] Rates ratesOut(qint64 nowMs) const;
     // The answers that give way to a tile on screen, slowest first.
     [[nodiscard]] QList<Victim> victims(qint64 nowMs) const;
+    // The answers silent a deadline that may lend their places to a tile on
+    // screen, the longest silent first.
+    [[nodiscard]] QList<AnswerId> lenders(qint64 nowMs) const;
+    // Since when the answer's connection carried nothing for it: its last
+    // bytes, else its making, else its asking.
+    [[nodiscard]] static qint64 silentSince(const Answer &answer);
     [[nodiscard]] QList<MapTileId> queue(qint64 nowMs) const;
     // The tiles needed, most wanted first.
     [[nodiscard]] QList<MapTileId> needed() const;
@@ -297,7 +339,7 @@ private:
 
     // The tile's address; a reference valid until the next call.
     [[nodiscard]] const QString &address(const MapTileId &tile) const;
-    void ask(qint64 nowMs, const MapTileId &tile, int lane, bool probe);
+    void ask(qint64 nowMs, const MapTileId &tile, int lane, bool probe, AnswerId lentBy = 0);
     void letGo(AnswerId answer, Why why);
     // Takes the answer out of those the schedule follows.
     Answer take(AnswerId answer);
@@ -397,7 +439,8 @@ private:
     // Tiles being decoded, with the answers that brought them.
     QHash<MapTileId, Answer> m_decoding;
     QMap<AnswerId, Answer> m_answers;  // in the order asked, so that ties fall alike each run
-    QHash<int, int> m_outOnLane;  // answers out on each lane
+    QHash<int, int> m_outOnLane;   // answers out on each lane, those lent their places aside
+    QHash<int, int> m_lentOnLane;  // answers on each lane that lent their places
     AnswerId m_nextAnswer = 1;
 
     struct Sample

@@ -4,10 +4,13 @@
 #include "platform/kits/map/MapTileLoader.h"
 #include "platform/kits/map/MapViewDelegate.h"
 #include "platform/kits/map/WebMercator.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/UIFont.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcMapView, "zuvel.platform.map")
 
@@ -191,8 +195,27 @@ MapView::MapView(const MapTileSource &source, MapTileCache *cache, QWidget *pare
         QStringLiteral("QLabel { background: rgba(255, 255, 255, 190); color: #333333; padding: 1px 4px; }"));
     m_attributionLabel->setVisible(!source.attribution().isEmpty());
 
+    m_serverAwayLabel = new QLabel(this);
+    m_serverAwayLabel->setObjectName(QStringLiteral("serverAwayLabel"));
+    m_serverAwayLabel->setTextFormat(Qt::PlainText);
+    m_serverAwayLabel->setText(localized(QStringLiteral("MAP_UNAVAILABLE_MSG")));
+    m_serverAwayLabel->setWordWrap(true);
+    m_serverAwayLabel->setAlignment(Qt::AlignCenter);
+    m_serverAwayLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_serverAwayLabel->setFont(UIFont::systemFont(14));
+    m_serverAwayLabel->setContentsMargins(10, 6, 10, 6);
+    // As the buttons beside it.
+    m_serverAwayLabel->setStyleSheet(QStringLiteral(
+        "QLabel { background: white; color: #333333; border: 1px solid rgba(0, 0, 0, 50); border-radius: 6px; }"));
+    m_serverAwayLabel->hide();
+    connect(m_loader, &MapTileLoader::serverAwayChanged, this, &MapView::showServerAway);
+    // A tile that came says the server answers, whichever map heard it first.
+    connect(m_loader, &MapTileLoader::tileLoaded, this, &MapView::showServerAway);
+
     updateControls();
     layoutControls();
+    // The server may be away already, taken so by another map.
+    showServerAway();
 }
 
 MapView::~MapView() = default;
@@ -292,7 +315,37 @@ void MapView::setAccessibleStatus(const QString &status)
     if (status == m_accessibleStatus)
         return;
     m_accessibleStatus = status;
-    setAccessibleDescription(status.isEmpty() ? keyHelp() : status + u' ' + keyHelp());
+    updateDescription();
+}
+
+void MapView::updateDescription()
+{
+    // The place first: it is what the person chooses.
+    QStringList parts;
+    if (!m_accessibleStatus.isEmpty())
+        parts << m_accessibleStatus;
+    if (!m_serverAwayLabel->isHidden())
+        parts << m_serverAwayLabel->text();
+    parts << keyHelp();
+    setAccessibleDescription(parts.join(u' '));
+}
+
+void MapView::showServerAway()
+{
+    const bool away = m_loader->isServerAway();
+    if (away == m_serverAwayLabel->isHidden()) {
+        m_serverAwayLabel->setHidden(!away);
+        if (!away)
+            m_serverAwayHeard = false;
+        layoutControls();
+        updateDescription();
+    }
+    // Said as it appears where it can be seen: now, or as the map shows.
+    // Not again while it stays: a pan or a repaint changes nothing of it.
+    if (away && !m_serverAwayHeard && isVisible()) {
+        m_serverAwayHeard = true;
+        Accessibility::announce(this, m_serverAwayLabel->text());
+    }
 }
 
 void MapView::moveTo(const CameraPosition &camera, Cause cause)
@@ -721,6 +774,10 @@ void MapView::resizeEvent(QResizeEvent *event)
 void MapView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Another map may have taken the server for away, or heard it back,
+    // while this one was hidden; and the line may have been dressed anew.
+    showServerAway();
+    layoutControls();
     updateWantedTiles();
 }
 
@@ -746,14 +803,45 @@ void MapView::layoutControls()
     const QRect area = rect().marginsRemoved(m_controlMargins);
     const int right = area.right() - controlEdge - controlSide + 1;
     int bottom = area.bottom() - controlEdge + 1;
+    // The top of the column of buttons.
+    int buttonsTop = std::numeric_limits<int>::max();
     if (m_settings.myLocationButton) {
         m_myLocationButton->setGeometry(right, bottom - controlSide, controlSide, controlSide);
+        buttonsTop = bottom - controlSide;
         bottom -= controlSide + controlGap;
     }
     if (m_settings.zoomButtons) {
         m_zoomOutButton->setGeometry(right, bottom - controlSide, controlSide, controlSide);
         m_zoomInButton->setGeometry(right, bottom - 2 * controlSide - 2, controlSide, controlSide);
+        buttonsTop = m_zoomInButton->y();
     }
     m_attributionLabel->adjustSize();
     m_attributionLabel->move(area.left(), area.bottom() - m_attributionLabel->height() + 1);
+
+    if (m_serverAwayLabel->isHidden())
+        return;
+    // Across the top, as wide as its words; in a view too short for that,
+    // left of the buttons.
+    const int top = area.top() + controlEdge;
+    int width = fitServerAwayLine(area.width() - 2 * controlEdge);
+    int left = area.left() + (area.width() - width) / 2;
+    if (top + m_serverAwayLabel->heightForWidth(width) + controlGap > buttonsTop && left + width + controlGap > right) {
+        left = area.left() + controlEdge;
+        width = fitServerAwayLine(right - controlGap - left);
+    }
+    m_serverAwayLabel->setGeometry(left, top, width, m_serverAwayLabel->heightForWidth(width));
+}
+
+int MapView::fitServerAwayLine(int room) const
+{
+    room = std::max(0, room);
+    // The words as the label breaks them within room: its width is their
+    // longest line's, unless that would break them further.
+    m_serverAwayLabel->ensurePolished();
+    const int chrome = m_serverAwayLabel->width() - m_serverAwayLabel->contentsRect().width();
+    const QRect words = QFontMetrics(m_serverAwayLabel->font())
+                            .boundingRect(QRect(0, 0, std::max(0, room - chrome), QWIDGETSIZE_MAX),
+                                          Qt::AlignCenter | Qt::TextWordWrap, m_serverAwayLabel->text());
+    const int width = std::min(room, words.width() + chrome);
+    return m_serverAwayLabel->heightForWidth(width) > m_serverAwayLabel->heightForWidth(room) ? room : width;
 }

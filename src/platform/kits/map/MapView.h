@@ -31,6 +31,15 @@ struct MapTileId;
 // shown small in the bottom-left corner. Camera moves are reported to the
 // delegate and as signals (see MapViewDelegate).
 //
+// While its loader takes the tile server for away (MapTileLoader::
+// isServerAway(), kept for every map of the process, so a map made then
+// shows it from the start), a short line across the top of the map says
+// the map cannot be loaded; it goes as soon as the server answers. It lies
+// within the control margins, clear of the buttons and the attribution.
+// A screen reader hears it once as it appears (as the map shows, for a map
+// hidden then), not again until it has gone and come back, and reads it
+// in the map's description while it shows.
+//
 // From the keyboard the map takes the focus: the arrow keys pan it (a
 // sixth of the view a press, half of it with Shift), + and − zoom one level
 // about the centre; its buttons are reached by Tab. Each press moves the
@@ -106,7 +115,8 @@ public:
 
     // What a screen reader is told of the place the map shows, before the
     // map's keys (the address under a marker and whether it is served);
-    // empty while the screen has nothing to say of it.
+    // empty while the screen has nothing to say of it. The line of a server
+    // away comes after it.
     [[nodiscard]] QString accessibleStatus() const { return m_accessibleStatus; }
     void setAccessibleStatus(const QString &status);
 
@@ -129,6 +139,10 @@ public:
     // The level whose tiles are drawn at the current zoom.
     [[nodiscard]] int tileZoom() const;
     [[nodiscard]] MapTileLoader *tileLoader() const { return m_loader; }
+    // The line shown while the tile server is away (hidden otherwise), for
+    // the embedding screen to dress in its theme (font, style sheet) before
+    // the map shows; its place and size are the map's.
+    [[nodiscard]] QLabel *serverAwayLabel() const { return m_serverAwayLabel; }
 
 signals:
     void cameraWillMove(bool gesture);
@@ -190,6 +204,12 @@ private:
     void drawStandIn(QPainter &painter, const QRect &target, const MapTileId &tile) const;
     void layoutControls();
     void updateControls();
+    // Shows or hides the line of a server away as the loader says, and has
+    // it heard once as it appears.
+    void showServerAway();
+    // The width the line takes within room.
+    [[nodiscard]] int fitServerAwayLine(int room) const;
+    void updateDescription();
 
     MapTileLoader *m_loader = nullptr;
     MapViewDelegate *m_delegate = nullptr;
@@ -216,4 +236,8 @@ private:
     QToolButton *m_zoomOutButton = nullptr;
     QToolButton *m_myLocationButton = nullptr;
     QLabel *m_attributionLabel = nullptr;
+    QLabel *m_serverAwayLabel = nullptr;
+    // The line has had its turn to be said since it last appeared, whether
+    // or not a screen reader listened then.
+    bool m_serverAwayHeard = false;
 };
