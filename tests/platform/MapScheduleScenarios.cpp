@@ -204,6 +204,21 @@ public:
         end(tile, true);
         take(schedule->decoded(now, tile, MapTileSchedule::Decode::Usable));
     }
+    // A tile of 20 kB that comes in 5 s from 0 ms: the server brought
+    // 4 B/ms, the fastest of late.
+    void fourKilobytesASecond()
+    {
+        const MapTileId first = tileAt(100);
+        look({first}, 1);
+        runTo(100);
+        head(first, 200, 20'000);
+        for (qint64 t = 1000; t <= 5000; t += 1000) {
+            runTo(t);
+            bytes(first, 4000);
+        }
+        end(first, true);
+        take(schedule->decoded(now, first, MapTileSchedule::Decode::Usable));
+    }
     // A tile of 20 kB that comes in 20 ms: the server and link are quick.
     void quickTile(const MapTileId &tile)
     {
@@ -1011,17 +1026,7 @@ QString takeoverOnlyFarSlower()
 {
     Drive d;
     d.memory.fault(addressOf(tileAt(5)), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
-    // A tile of 20 kB in 5 s: the server brought 4 B/ms.
-    const MapTileId first = tileAt(100);
-    d.look({first}, 1);
-    d.runTo(100);
-    d.head(first, 200, 20'000);
-    for (qint64 t = 1000; t <= 5000; t += 1000) {
-        d.runTo(t);
-        d.bytes(first, 4000);
-    }
-    d.end(first, true);
-    d.take(d.schedule->decoded(d.now, first, MapTileSchedule::Decode::Usable));
+    d.fourKilobytesASecond();
     const QList<MapTileId> view = tilesAt(1, 12);
     const MapTileId onScreen = tileAt(50);
     d.runTo(6000);
@@ -1056,17 +1061,7 @@ QString noRoomNoTakeover()
         const qint64 deadline = d.settings().deadlineMs;
         const MapTileId slowBefore = tileAt(1);
         d.memory.fault(addressOf(slowBefore), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
-        // A tile of 20 kB in 5 s: the server brought 4 B/ms at its best.
-        const MapTileId first = tileAt(100);
-        d.look({first}, 1);
-        d.runTo(100);
-        d.head(first, 200, 20'000);
-        for (qint64 t = 1000; t <= 5000; t += 1000) {
-            d.runTo(t);
-            d.bytes(first, 4000);
-        }
-        d.end(first, true);
-        d.take(d.schedule->decoded(d.now, first, MapTileSchedule::Decode::Usable));
+        d.fourKilobytesASecond();
         const QList<MapTileId> view = tilesAt(1, 12);
         const MapTileId onScreen = tileAt(50);
         d.runTo(6000);
