@@ -13,10 +13,8 @@
 // share both.
 //
 // enter() must run before the process starts any thread, first thing in
-// main(), before QCoreApplication: a namespace is the calling thread's
-// alone, and a user namespace (where the process has no right to the others
-// without one) is only made by a process of one thread. Where the system
-// allows neither, failure() says why.
+// main(), before QCoreApplication (ProcessNamespaces.h says why). Where the
+// system allows no such namespace, failure() says why.
 class PrivateNetwork
 {
 public:

@@ -1,5 +1,7 @@
 #include "support/ShapedLoopback.h"
 
+#include "support/ProcessNamespaces.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -13,14 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,77 +43,6 @@ State &state()
 {
     static State s;
     return s;
-}
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Counted from the kernel's own list: Qt's QThread knows only its own.
-int threadCount()
-{
-    DIR *tasks = ::opendir("/proc/self/task");
-    if (!tasks)
-        return -1;
-    int count = 0;
-    while (const dirent *entry = ::readdir(tasks)) {
-        if (entry->d_name[0] != '.')
-            ++count;
-    }
-    ::closedir(tasks);
-    return count;
-}
-
-bool writeText(const char *file, const char *text)
-{
-    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const ssize_t length = ssize_t(std::strlen(text));
-    const bool written = ::write(fd, text, size_t(length)) == length;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return written;
-}
-
-// The process is root in its user namespace, standing for this user and
-// group outside it: tc, run as a child, then keeps the rights it needs
-// over the namespace's network.
-QString mapIds(uid_t uid, gid_t gid)
-{
-    const QByteArray uidMap = "0 " + QByteArray::number(uid) + " 1";
-    const QByteArray gidMap = "0 " + QByteArray::number(gid) + " 1";
-    if (!writeText("/proc/self/setgroups", "deny"))
-        return QStringLiteral("cannot deny setgroups in the user namespace: ") + errnoText(errno);
-    if (!writeText("/proc/self/uid_map", uidMap.constData()))
-        return QStringLiteral("cannot map the user in the user namespace: ") + errnoText(errno);
-    if (!writeText("/proc/self/gid_map", gidMap.constData()))
-        return QStringLiteral("cannot map the group in the user namespace: ") + errnoText(errno);
-    return {};
-}
-
-QString loopbackUp()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return QStringLiteral("no socket to set loopback up with: ") + errnoText(errno);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    QString failure;
-    request.ifr_mtu = ShapedLoopback::mtu;
-    if (::ioctl(fd, SIOCSIFMTU, &request) != 0) {
-        failure = QStringLiteral("cannot set loopback's MTU: ") + errnoText(errno);
-    } else if (::ioctl(fd, SIOCGIFFLAGS, &request) != 0) {
-        failure = QStringLiteral("cannot read loopback's flags: ") + errnoText(errno);
-    } else {
-        request.ifr_flags = short(request.ifr_flags | IFF_UP | IFF_RUNNING);
-        if (::ioctl(fd, SIOCSIFFLAGS, &request) != 0)
-            failure = QStringLiteral("cannot bring loopback up: ") + errnoText(errno);
-    }
-    ::close(fd);
-    return failure;
 }
 
 QString iproute2Program(const QString &name)
@@ -204,32 +127,12 @@ bool ShapedLoopback::enter()
     State &s = state();
     if (s.entered)
         return true;
-    const int threads = threadCount();
-    if (threads != 1) {
-        s.failure = threads < 0 ? QStringLiteral("cannot count the process's threads (no /proc/self/task)")
-                                : QStringLiteral("the process has %1 threads already: a namespace must be entered "
-                                                 "before any thread starts")
-                                      .arg(threads);
-        return false;
-    }
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWNET) != 0) {
-        const int alone = errno;
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-            s.failure = QStringLiteral("no network namespace of its own: %1; nor with a user namespace: %2")
-                            .arg(errnoText(alone), errnoText(errno));
-            return false;
-        }
-        s.failure = mapIds(uid, gid);
-        if (!s.failure.isEmpty())
-            return false;
-    }
-    s.failure = loopbackUp();
+    s.failure = ProcessNamespaces::enter(CLONE_NEWNET, mtu);
     if (!s.failure.isEmpty())
         return false;
-    if (!writeText("/proc/sys/net/ipv4/tcp_no_metrics_save", "1")) {
-        s.failure = QStringLiteral("cannot keep the kernel from saving connections' metrics: ") + errnoText(errno);
+    if (!ProcessNamespaces::writeText("/proc/sys/net/ipv4/tcp_no_metrics_save", "1")) {
+        s.failure = QStringLiteral("cannot keep the kernel from saving connections' metrics: ")
+                    + ProcessNamespaces::errnoText(errno);
         return false;
     }
     s.entered = true;

@@ -26,10 +26,8 @@
 // as on a real path: the default.
 //
 // enter() must run before the process starts any thread, first thing in
-// main(), before QCoreApplication: a network namespace is the calling
-// thread's alone, and a user namespace (where the process has no right to
-// a network namespace of its own without one) is only made by a process
-// of one thread. The rest runs later, on the thread that entered.
+// main(), before QCoreApplication (ProcessNamespaces.h says why). The rest
+// runs later, on the thread that entered.
 //
 // Other links may run beside the first (twin()): the packets to and from
 // one server's port go through a filter of their own, set alike, so that

@@ -15,11 +15,9 @@
 // goes with the process.
 //
 // enter() must run before the process starts any thread, first thing in
-// main(), before QCoreApplication: namespaces are the calling thread's,
-// and a user namespace (where the process has no right to the others
-// without one) is only made by a process of one thread. A child process
-// started later shares them (its enter() finds itself there): one of the
-// two listens at a time.
+// main(), before QCoreApplication (ProcessNamespaces.h says why). A child
+// process started later shares the namespaces (its enter() finds itself
+// there): one of the two listens at a time.
 //
 // Where the system allows no such namespace, failure() says why; a test
 // then fails with it where CI is set (a CI machine runs as root) and skips
