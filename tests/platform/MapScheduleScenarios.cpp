@@ -219,6 +219,24 @@ public:
         end(first, true);
         take(schedule->decoded(now, first, MapTileSchedule::Decode::Usable));
     }
+
+    // A fault of a tile too slow before, its pause long over.
+    void slowBefore(const MapTileId &tile)
+    {
+        memory.fault(addressOf(tile), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
+    }
+
+    // After a tile of 4 kB/s, a view of twelve asked at 6000 ms, each head
+    // come at 6100 ms announcing its length.
+    void twelveHeadsAfterFourKilobytes(const QList<MapTileId> &view, qint64 length)
+    {
+        fourKilobytesASecond();
+        runTo(6000);
+        look(view, 12);
+        runTo(6100);
+        for (const MapTileId &tile : view)
+            head(tile, 200, length);
+    }
     // A tile of 20 kB that comes in 20 ms: the server and link are quick.
     void quickTile(const MapTileId &tile)
     {
@@ -927,7 +945,7 @@ QString queueOrder()
     for (const MapTileId &tile : {screenFailed, nearFailed})
         d.memory.fault(addressOf(tile), MapTileMemory::Fault::Passing, true, -100 * second, 15 * second, 10 * minute);
     for (const MapTileId &tile : {screenSlow, nearSlow})
-        d.memory.fault(addressOf(tile), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
+        d.slowBefore(tile);
     d.look({screenSlow, screenFailed, screenFresh, screenFresh2, nearSlow, nearFailed, nearFresh}, 4);
     // Each answer ends in the order asked.
     for (std::size_t done = 0; done < d.asked.size() && done < 16; ++done) {
@@ -961,7 +979,7 @@ QString takeoverSlowest()
     d.quickTile(tileAt(100));
     const QList<MapTileId> view = tilesAt(1, 12);
     const MapTileId onScreen = tileAt(50), slowBefore = tileAt(51);
-    d.memory.fault(addressOf(slowBefore), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
+    d.slowBefore(slowBefore);
     d.runTo(1000);
     d.look(view, 12);
     d.runTo(1100);
@@ -1025,15 +1043,10 @@ QString takeoverSlowest()
 QString takeoverOnlyFarSlower()
 {
     Drive d;
-    d.memory.fault(addressOf(tileAt(5)), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
-    d.fourKilobytesASecond();
+    d.slowBefore(tileAt(5));
     const QList<MapTileId> view = tilesAt(1, 12);
     const MapTileId onScreen = tileAt(50);
-    d.runTo(6000);
-    d.look(view, 12);
-    d.runTo(6100);
-    for (const MapTileId &tile : view)
-        d.head(tile, 200, 30'000);
+    d.twelveHeadsAfterFourKilobytes(view, 30'000);
     // 150 B/s each: a little over a thirty-second of 4 B/ms.
     for (qint64 t = 6500; t <= 12'000; t += 500) {
         d.runTo(t);
@@ -1060,15 +1073,10 @@ QString noRoomNoTakeover()
         Drive d;
         const qint64 deadline = d.settings().deadlineMs;
         const MapTileId slowBefore = tileAt(1);
-        d.memory.fault(addressOf(slowBefore), MapTileMemory::Fault::Slow, true, -100 * second, 15 * second, 10 * minute);
-        d.fourKilobytesASecond();
+        d.slowBefore(slowBefore);
         const QList<MapTileId> view = tilesAt(1, 12);
         const MapTileId onScreen = tileAt(50);
-        d.runTo(6000);
-        d.look(view, 12);
-        d.runTo(6100);
-        for (const MapTileId &tile : view)
-            d.head(tile, 200, 2'000'000);
+        d.twelveHeadsAfterFourKilobytes(view, 2'000'000);
         // Together 2.2 B/ms (no room), or 1.1 (room); the slow one's a
         // quarter of the others', each in bits.
         const qint64 piece = room ? 50 : 100;
