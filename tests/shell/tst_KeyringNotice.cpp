@@ -110,6 +110,22 @@ private slots:
         QVERIFY(alerts(window()).isEmpty());
     }
 
+    // What is cleared before a sign-in (the password a reset while signed
+    // out leaves empty) keeps nothing for the run: the sign-in is still told.
+    void aClearedValueIsNotToldInPlaceOfTheSignIn()
+    {
+        Keychain::setBackend(std::make_shared<RefusingKeyring>());
+        launchTo(m_delegate, m_server, false);
+        MVDataHandler::shared().setUserPassword(QString());
+        settle();
+        QVERIFY(alerts(window()).isEmpty());
+        QVERIFY(shownScreen<SignInViewController>(window()));
+
+        signIn(false);
+        QTRY_COMPARE(alerts(window()).size(), 1);
+        QCOMPARE(alerts(window()).constFirst()->message(), StringHelpers::localized(QStringLiteral("SIGN_IN_NOT_REMEMBERED_MSG")));
+    }
+
     void aKeyringThatKeepsSaysNothing()
     {
         auto keeping = std::make_shared<InMemoryKeychainBackend>();

@@ -245,7 +245,9 @@ bool Keychain::set(const QString &key, const QString &value)
         else
             forget(key);
         QMutexLocker lock(&backendMutex());
-        forThisRunOnly = kept && inPlaceOfKeyring();
+        // An empty value clears what was kept (a password reset while signed
+        // out stores one): nothing is lost with the run, so nothing is told.
+        forThisRunOnly = kept && inPlaceOfKeyring() && !value.isEmpty();
     }
     if (forThisRunOnly)
         tellKeptForThisRunOnly();

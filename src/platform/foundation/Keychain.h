@@ -17,9 +17,10 @@
 // likewise replaced by memory for the rest of the process, with one warning
 // line that gives the keyring's reason: what the app stores is always read
 // back, so a sign-in does not undo itself because the keyring said no.
-// Either way, the first text stored in memory in place of the keyring is
-// told once per process to the handler of setKeptForThisRunOnlyHandler(),
-// so the person can learn that it will not outlive the run.
+// Either way, the first text stored in memory in place of the keyring (an
+// empty one clears, and is not counted) is told once per process to the
+// handler of setKeptForThisRunOnlyHandler(), so the person can learn that
+// it will not outlive the run.
 // Tests install their own backend with setBackend().
 //
 // What has been read, stored or deleted is remembered in memory, so the
