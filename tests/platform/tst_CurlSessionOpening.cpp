@@ -1,9 +1,12 @@
 // A session's worker opens libcurl, never the thread that makes the
 // session, and a transfer added before it is open waits for it. libcurl is
 // made slow to open here (GatedLibcurl.cpp): its opener waits at a gate
-// the test holds, and says which thread it is. A process of its own:
+// the test holds, and says which thread it is; a session that gave up
+// waiting for it opens it for its next transfer. A process of its own:
 // libcurl is opened once per process.
 #include <QtTest>
+
+#include "support/LogCapture.h"
 
 #include <QElapsedTimer>
 
@@ -67,11 +70,29 @@ private slots:
         QCOMPARE(m_server.requestCount(), 0);
         QVERIFY(!ended);
 
+        // A second session, whose worker waits its bound for the opening
+        // and gives up on it: not for good, as libcurl opens later.
+        LogCapture log;
+        CurlSession late;
+        QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(u"libcurl was not opened in time"),
+                                 CurlLibrary::openingBoundMs + 10'000);
+
         QCOMPARE(::write(m_gate[1], "", 1), ssize_t(1));
         QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
         QCOMPARE(transfer->result(), CURLE_OK);
         QCOMPARE(transfer->status(), 204L);
         QCOMPARE(m_server.requestCount(), 1);
+
+        const auto afterwards = CurlTestTransfer::make(late, m_server.baseUrl().toUtf8() + "schedule/",
+                                                       CurlTestTransfer::SetUpBy::Worker);
+        bool afterwardsEnded = false;
+        late.add(afterwards, [&] {
+            const QMutexLocker locker(&afterwards->lock());
+            afterwardsEnded = afterwards->hasEnded();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(afterwardsEnded, 10000);
+        QCOMPARE(afterwards->result(), CURLE_OK);
+        QCOMPARE(afterwards->status(), 204L);
         // Open now, for owners that make their handles themselves too.
         QVERIFY(session.library());
     }

@@ -53,10 +53,13 @@ public:
     }
 
     // First of all: the library opened (here, once per process) and the
-    // multi handle made. Without them every transfer fails as it comes.
+    // multi handle made. Without them a transfer fails as it comes; the
+    // next one tries again, as an opening this worker gave up waiting for
+    // may have ended since.
     void open()
     {
-        m_curl = CurlLibrary::load();
+        if (!m_curl)
+            m_curl = CurlLibrary::load();
         if (!m_curl)
             return;
         m_multi = m_curl->multi_init();
@@ -71,6 +74,8 @@ public:
     void add(const std::shared_ptr<Transfer> &transfer)
     {
         transfer->m_worker = this;
+        if (!m_multi)
+            open();
         if (m_multi && !transfer->m_easy) {
             if (CURL *easy = m_curl->easy_init()) {
                 transfer->m_easy = easy;

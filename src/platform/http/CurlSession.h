@@ -29,15 +29,18 @@ struct CurlLibrary;
 // Its transfers share its connections, kept alive between them, unless a
 // transfer forbids it. Made, it starts its worker, which opens libcurl
 // (CurlLibrary) if no session did before: the thread that makes a session
-// never opens it. A transfer added before the worker has it waits for it;
-// where libcurl cannot be opened, every transfer ends at once, failed
+// never opens it. A transfer added before the worker has it waits for it
+// (CurlLibrary::openingBoundMs at most, the next one tries again); where
+// libcurl cannot be opened, every transfer ends at once, failed
 // (CURLE_FAILED_INIT), and the log says why once.
 //
 // A transfer (Transfer) is made on the owner's thread and handed to the
-// worker, which makes its easy handle and sets it up (Transfer::setUp), or
-// takes one the owner made (with library()): from then on only the worker
-// touches the handle, in curl's callbacks, which hand over what came under
-// the transfer's lock; the owner hears of it on its own thread, once for
+// worker, which makes its easy handle and sets it up (Transfer::setUp);
+// every transfer of the app is made so. (A handle the owner made with
+// library() is taken too: the benchmarks and tests measure and hold the
+// worker's way against it.) From then on only the worker touches the
+// handle, in curl's callbacks, which hand over what came under the
+// transfer's lock; the owner hears of it on its own thread, once for
 // all that was handed over meanwhile (at most once a socket event), so
 // that what the owner does grows with the bytes, not with the pieces curl
 // handed them in. Removed, ended or left when the session goes, the handle
