@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(log.text().count(u"libcurl could not be loaded"), 1);
     }
 
-    void aTilePastInterimHeadsFails()
+    void aTileFails()
     {
         CurlSession curl;
         QVERIFY(!curl.library());

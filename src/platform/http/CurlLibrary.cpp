@@ -53,7 +53,7 @@ CurlLibrary open()
     CurlLibrary curl;
     void *handle = dlopen(QFile::encodeName(fileName()).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        qCWarning(lcHttp).noquote() << "libcurl could not be loaded; what goes through it (changes, some map tiles) fails:" << dlerror();
+        qCWarning(lcHttp).noquote() << "libcurl could not be loaded; what goes through it (changes, map tiles) fails:" << dlerror();
         return curl;
     }
     const bool whole = resolve(handle, "curl_global_init", curl.global_init)

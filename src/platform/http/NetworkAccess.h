@@ -10,7 +10,8 @@ class QNetworkRequest;
 // first use on the calling (main) thread; the application or a test may
 // install another one before that. Each manager made here sends every
 // request with the app's identity (HttpIdentity): its header fields, its
-// proxy (Qt asks the application's proxy factory), its authorities.
+// proxy (a proxy factory of the manager's own, HttpIdentity::proxyFactory(),
+// which the web engine cannot replace), its authorities.
 class NetworkAccess
 {
 public:

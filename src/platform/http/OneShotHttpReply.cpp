@@ -522,9 +522,10 @@ void OneShotHttpReply::transferDone(CURLcode result)
         qCDebug(lcHttp) << "one-shot transfer failed" << int(result);
     switch (result) {
     case CURLE_FAILED_INIT:
-        // Nothing left (curl never had it, where libcurl could not be
-        // opened): the request is as one that could not connect.
-        end(UnknownNetworkError, text.isEmpty() ? QStringLiteral("libcurl could not be loaded") : text);
+        // Nothing left (curl never had it: libcurl could not be opened, or
+        // made no handle for it): the request is as one that could not
+        // connect.
+        end(UnknownNetworkError, text.isEmpty() ? QStringLiteral("libcurl could not take the request") : text);
         return;
     case CURLE_OK:
         if (m_told)
