@@ -195,8 +195,9 @@ void SplashViewController::viewDidLoad()
     m_animationView->setLoopAnimation(true);
     m_animationView->play();
 
-    // A start-up that stopped for the user (a failed country list, the store
-    // opened for an update) goes on when the user comes back to the app.
+    // A start-up that stopped for the user (a failed country list told with
+    // the app before the user, the store opened for an update) goes on when
+    // the user comes back to the app.
     UIApplication *application = UIApplication::shared();
     connect(application, &UIApplication::willEnterForeground, this, &SplashViewController::resumeAfterReturn);
     connect(application, &UIApplication::didBecomeActive, this, &SplashViewController::resumeAfterReturn);
@@ -601,8 +602,8 @@ void SplashViewController::stopOnFailure(const AppError &error)
 {
     // Said, not swallowed: the user learns why the app does not go on, and
     // has a way on where the alert leaves the keyboard, Try again. Coming
-    // back to the app tries again too, and so does the network's return
-    // when no answer came.
+    // back to the app tries again too when the failure was told with the
+    // app in sight, and so does the network's return when no answer came.
     releaseStartUpWait();
     m_stop = error.isTransportFailure() ? Stop::NoNetwork : Stop::RequestFailed;
     m_stopToldInSight = isActiveWindow();

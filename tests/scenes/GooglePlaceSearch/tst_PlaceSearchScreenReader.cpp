@@ -274,15 +274,29 @@ private slots:
     // nothing.
     void returnWithNoPlaceSaysWhy()
     {
-        m_server.on("GET", kSuggest, places(0));
+        const auto holdBack = std::make_shared<bool>(false);
+        m_server.on("GET", kSuggest, [holdBack](const RecordedRequest &) {
+            return *holdBack ? places(0).heldBack() : places(0);
+        });
         openSearch();
         QWindow *window = SceneTest::window()->windowHandle();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_search->searchTextField()));
         HeardEvents heard;
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(heard.announcements(), QStringList());
+        // Typed, its rows not answered yet: nothing to say.
+        *holdBack = true;
         for (const char c : QByteArrayLiteral("zzz"))
             QTest::keyClick(window, c);
+        // The last text's request has come (those before it may have been
+        // let go of before they left).
+        QTRY_VERIFY(!m_server.requests("GET", kSuggest).isEmpty()
+                    && m_server.requests("GET", kSuggest).constLast().queryItems().value(u"q"_s) == u"zzz"_s);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(heard.announcements(), QStringList());
+        QVERIFY(m_server.release() >= 1);
         const QString none = text("No_Places_Found");
         QTRY_COMPARE(heard.announcements(), QStringList{none});
         QTest::keyClick(window, Qt::Key_Return);
