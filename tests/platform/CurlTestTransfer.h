@@ -10,8 +10,8 @@
 #include "platform/http/CurlSession.h"
 
 // A GET of an address through a CurlSession, its body dropped, its status
-// kept: set up by the session's worker (as a change is), or by its owner
-// with the session's library() (as a map tile is). With a hold, it stops in
+// kept: set up by the session's worker (as every transfer of the app is),
+// or by its owner with the session's library(). With a hold, it stops in
 // curl's first header callback, on the worker, until the hold is opened:
 // the worker is then held in a callback.
 class CurlTestTransfer final : public CurlSession::Transfer

@@ -927,6 +927,30 @@ QString silentAnswerLendsItsPlace()
                      .arg(e.asked.size())
                      .arg(e.gone.size()));
     }
+    // An answer not begun is silent since the last its connection carried
+    // for it (an interim head), not since it was made.
+    {
+        MapTileSchedule::Settings settings;
+        settings.lanes = 1;
+        settings.connectionsPerLane = 1;
+        Drive e(settings);
+        e.connectAtOnce = false;
+        const MapTileId hinted = tileAt(1), waiting = tileAt(2);
+        e.look({hinted}, 1);
+        // A slow path: TCP's recovery keeps it minutes.
+        e.connect(e.answerOf(hinted), 10 * second);
+        e.runTo(15 * second);
+        e.take(e.schedule->interim(e.now, e.answerOf(hinted)));
+        e.bytes(hinted, 100);
+        e.runTo(16 * second);
+        e.look({hinted, waiting}, 2);
+        e.tickTo(60 * second, second / 2);
+        const Drive::Asked *lent = e.askOf(waiting);
+        e.expect(lent && lent->atMs == 15 * second + deadline && lent->ask.lentBy == e.answerOf(hinted),
+                 QStringLiteral("an interim head at 15 s, a tile on screen waiting from 16 s: asked at %1 ms")
+                     .arg(lent ? lent->atMs : -1));
+        d.failures << e.failures;
+    }
     return d.outcome();
 }
 
@@ -1772,6 +1796,58 @@ QString interimHeadIsTheServerAnswering()
     }
     const qint64 away = d.newsAt(News::ServerAway);
     d.expect(away < 0, QStringLiteral("the server, heard at %1 ms, taken for away at %2 ms").arg(hintAt).arg(away));
+    // On a connection whose time-out is 10 s, TCP's recovery of the answer's
+    // first segment is waited for from the interim head, as from a
+    // connection just made.
+    {
+        Drive e;
+        e.quickTile(tileAt(100));
+        e.connectAtOnce = false;
+        const MapTileId tile = tileAt(1);
+        e.look({tile}, 1);
+        e.connect(e.answerOf(tile), 10 * second);
+        e.runTo(200 * second);
+        e.take(e.schedule->interim(e.now, e.answerOf(tile)));
+        e.tickTo(20 * minute, second);
+        const qint64 recovery = (10 + 20 + 40 + 80 + 120) * second;
+        const Drive::Gone *g = e.goneOf(tile);
+        e.expect(g && g->why == Why::NoAnswer && g->atMs - 200 * second >= recovery
+                     && g->atMs - 200 * second <= recovery + deadline / 8,
+                 QStringLiteral("an interim head at 200 s on a connection whose time-out is 10 s: %1; TCP's recovery %2 ms")
+                     .arg(e.goneText(g))
+                     .arg(recovery));
+        d.failures << e.failures;
+    }
+    return d.outcome();
+}
+
+// A redirect followed is a request anew: its patience starts anew when its
+// connection is made, with TCP's recovery on that one.
+QString redirectConnectsAnew()
+{
+    Drive d;
+    const qint64 deadline = d.settings().deadlineMs;
+    d.quickTile(tileAt(100));
+    d.connectAtOnce = false;
+    const MapTileId tile = tileAt(1);
+    d.runTo(1000);
+    d.look({tile}, 1);
+    d.connect(d.answerOf(tile), 200);
+    // The redirect's head, which is no final head.
+    d.runTo(1100);
+    d.bytes(tile, 300);
+    // Its own connection, to another server, on a slower path.
+    d.runTo(16 * second);
+    d.connect(d.answerOf(tile), 10 * second);
+    d.tickTo(20 * minute, second);
+    const qint64 recovery = (10 + 20 + 40 + 80 + 120) * second;
+    const Drive::Gone *g = d.goneOf(tile);
+    d.expect(g && g->why == Why::NoAnswer && g->atMs - 16 * second >= recovery
+                 && g->atMs - 16 * second <= recovery + deadline / 8,
+             QStringLiteral("redirected, its request's connection made at 16 s with a time-out of 10 s: %1; TCP's "
+                            "recovery %2 ms")
+                 .arg(d.goneText(g))
+                 .arg(recovery));
     return d.outcome();
 }
 
@@ -1816,5 +1892,6 @@ QList<MapScheduleScenarios::Scenario> MapScheduleScenarios::all()
         {QStringLiteral("probe-any-status-after-silence"), probeAnyStatusAfterSilence},
         {QStringLiteral("not-asked-again-while-it-answers"), notAskedAgainWhileItAnswers},
         {QStringLiteral("interim-head-is-the-server-answering"), interimHeadIsTheServerAnswering},
+        {QStringLiteral("redirect-connects-anew"), redirectConnectsAnew},
     };
 }

@@ -78,46 +78,107 @@ QByteArray joined(const Fields &fields, const QByteArray &name)
     return value;
 }
 
+// What TCP says of a connection: whether it is made, the bytes it
+// delivered, and its retransmission time-out.
+struct TcpState
+{
+    bool established = false;
+    qint64 received = 0;
+    qint64 rtoMs = -1;
+};
+
+// A socket curl opened for tiles, named apart from any other that takes
+// its number once it is closed.
+struct TileSocket
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    quint64 serial = 0;
+};
+
 // The sockets curl opened for tiles, with their ends once known: a transfer
 // finds the one its request goes out on by the ends curl names as it is
 // made or taken (kept alive, it was opened by another transfer), and asks
-// TCP about it there. Curl opens and closes them on the sessions' workers.
+// TCP about it here, while it is still that socket: a number closed may
+// be another connection's at once, on any thread. Curl opens and closes
+// them on the sessions' workers.
 class TileSockets
 {
 public:
-    static void opened(curl_socket_t socket)
+    static TileSocket opened(curl_socket_t socket)
     {
-        const QMutexLocker locker(&s_lock);
-        s_ends.insert(socket, Ends{});
+        Registry &r = registry();
+        const QMutexLocker locker(&r.lock);
+        const TileSocket made{socket, ++r.lastSerial};
+        Ends ends;
+        ends.serial = made.serial;
+        r.ends.insert(socket, ends);
+        return made;
     }
+    // Before the socket is closed: from then on TCP is asked nothing of it.
     static void closed(curl_socket_t socket)
     {
-        const QMutexLocker locker(&s_lock);
-        s_ends.remove(socket);
+        Registry &r = registry();
+        const QMutexLocker locker(&r.lock);
+        r.ends.remove(socket);
     }
-    // The socket between those ends; CURL_SOCKET_BAD when none is known.
-    static curl_socket_t between(const char *localIp, int localPort, const char *peerIp, int peerPort)
+    // The socket between those ends; none (CURL_SOCKET_BAD) when none is
+    // known.
+    static TileSocket between(const char *localIp, int localPort, const char *peerIp, int peerPort)
     {
-        const QMutexLocker locker(&s_lock);
-        for (auto it = s_ends.begin(); it != s_ends.end(); ++it) {
+        Registry &r = registry();
+        const QMutexLocker locker(&r.lock);
+        for (auto it = r.ends.begin(); it != r.ends.end(); ++it) {
             if (!it->known)
                 it->known = read(it.key(), *it);
             if (it->known && it->localPort == localPort && it->peerPort == peerPort && it->localIp == localIp
                 && it->peerIp == peerIp)
-                return it.key();
+                return TileSocket{it.key(), it->serial};
         }
-        return CURL_SOCKET_BAD;
+        return {};
+    }
+    // What TCP says of it; nothing once it is closed, or where TCP does not
+    // say.
+    static std::optional<TcpState> tcpState(const TileSocket &tile)
+    {
+        Registry &r = registry();
+        const QMutexLocker locker(&r.lock);
+        const auto it = r.ends.constFind(tile.socket);
+        if (it == r.ends.cend() || it->serial != tile.serial)
+            return std::nullopt;
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (getsockopt(tile.socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
+            || length < socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
+            return std::nullopt;
+        // TCP_ESTABLISHED, as <netinet/tcp.h> numbers the states.
+        constexpr int established = 1;
+        return TcpState{info.tcpi_state == established, qint64(info.tcpi_bytes_received), qint64(info.tcpi_rto / 1000)};
     }
 
 private:
     struct Ends
     {
+        quint64 serial = 0;
         bool known = false;
         QByteArray localIp;
         int localPort = 0;
         QByteArray peerIp;
         int peerPort = 0;
     };
+    struct Registry
+    {
+        QMutex lock;
+        QHash<curl_socket_t, Ends> ends;
+        quint64 lastSerial = 0;
+    };
+
+    // Never destroyed: a worker that ends alone may close its sockets
+    // after main() has returned.
+    static Registry &registry()
+    {
+        static Registry *const r = new Registry;
+        return *r;
+    }
 
     // Once connected: the address and port of each end, written as curl
     // writes them.
@@ -146,31 +207,7 @@ private:
         }
         return !ip.isEmpty();
     }
-
-    static inline QMutex s_lock;
-    static inline QHash<curl_socket_t, Ends> s_ends;
 };
-
-// What TCP says of a connection: whether it is made, the bytes it
-// delivered, and its retransmission time-out.
-struct TcpState
-{
-    bool established = false;
-    qint64 received = 0;
-    qint64 rtoMs = -1;
-};
-
-std::optional<TcpState> tcpStateOf(curl_socket_t socket)
-{
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (socket == CURL_SOCKET_BAD || getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
-        || length < socklen_t(offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received))
-        return std::nullopt;
-    // TCP_ESTABLISHED, as <netinet/tcp.h> numbers the states.
-    constexpr int established = 1;
-    return TcpState{info.tcpi_state == established, qint64(info.tcpi_bytes_received), qint64(info.tcpi_rto / 1000)};
-}
 
 } // namespace
 
@@ -226,7 +263,7 @@ public:
     // Curl read or wrote something of the transfer, or waits on it.
     static int progressed(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     // Curl made a socket for its connection (it may try more than one).
-    void madeSocket(curl_socket_t socket) { m_made.append(socket); }
+    void madeSocket(const TileSocket &socket) { m_made.append(socket); }
 
     // What curl says of a failure; read by the fetch once ended.
     char error[CURL_ERROR_SIZE] = {};
@@ -256,7 +293,7 @@ private:
     bool carry(qint64 counted);
     // Its connection is made (TCP's handshake, on the socket given): told
     // once, with TCP's time-out on it.
-    void madeConnection(curl_socket_t socket);
+    void madeConnection(const TileSocket &socket);
     // False when the line breaks a rule; refusal then says which.
     bool takeHeadLine(QByteArray line);
     bool takeStatusLine(const QByteArray &line);
@@ -273,9 +310,9 @@ private:
 
     // The worker's alone: its connection's socket and what TCP had
     // delivered on it before; its head and body as curl handed them over.
-    QList<curl_socket_t> m_made;  // the sockets curl made for it
+    QList<TileSocket> m_made;  // the sockets curl made for it
     bool m_connectionMade = false;
-    curl_socket_t m_socket = CURL_SOCKET_BAD;
+    TileSocket m_socket;
     qint64 m_receivedBefore = 0;
     qint64 m_counted = 0;
     qint64 m_carried = 0;
@@ -320,8 +357,7 @@ size_t MapTileCurlFetch::Transfer::bodyArrived(char *bytes, size_t size, size_t 
 int MapTileCurlFetch::socketMade(void *transfer, curl_socket_t socket, curlsocktype purpose)
 {
     if (purpose == CURLSOCKTYPE_IPCXN) {
-        TileSockets::opened(socket);
-        static_cast<Transfer *>(transfer)->madeSocket(socket);
+        static_cast<Transfer *>(transfer)->madeSocket(TileSockets::opened(socket));
         // Curl sets the probes' idle time and interval; TCP gives the
         // connection up as it gives up its own data.
         const unsigned int giveUpMs = MapTileSchedule::tcpGiveUpMs;
@@ -376,19 +412,19 @@ int MapTileCurlFetch::Transfer::prepared(void *transfer, char *peerIp, char *loc
     // goes out now, whatever the head and framing of its connection's
     // last answer carried.
     auto *self = static_cast<Transfer *>(transfer);
-    const curl_socket_t socket = TileSockets::between(localIp, localPort, peerIp, peerPort);
+    const TileSocket socket = TileSockets::between(localIp, localPort, peerIp, peerPort);
     self->madeConnection(socket);
     self->m_socket = socket;
-    const std::optional<TcpState> tcp = tcpStateOf(socket);
+    const std::optional<TcpState> tcp = TileSockets::tcpState(socket);
     self->m_receivedBefore = tcp ? tcp->received : 0;
     return CURL_PREREQFUNC_OK;
 }
 
-void MapTileCurlFetch::Transfer::madeConnection(curl_socket_t socket)
+void MapTileCurlFetch::Transfer::madeConnection(const TileSocket &socket)
 {
     if (std::exchange(m_connectionMade, true))
         return;
-    const std::optional<TcpState> tcp = tcpStateOf(socket);
+    const std::optional<TcpState> tcp = TileSockets::tcpState(socket);
     const QMutexLocker locker(&lock());
     connected = true;
     rtoMs = tcp ? tcp->rtoMs : -1;
@@ -404,8 +440,8 @@ int MapTileCurlFetch::Transfer::progressed(void *transfer, curl_off_t, curl_off_
         curl_off_t connectedUs = 0;
         CurlLibrary::load()->easy_getinfo(self->m_handle, CURLINFO_CONNECT_TIME_T, &connectedUs);
         if (connectedUs > 0) {
-            for (const curl_socket_t socket : std::as_const(self->m_made)) {
-                if (const std::optional<TcpState> tcp = tcpStateOf(socket); tcp && tcp->established) {
+            for (const TileSocket &socket : std::as_const(self->m_made)) {
+                if (const std::optional<TcpState> tcp = TileSockets::tcpState(socket); tcp && tcp->established) {
                     self->madeConnection(socket);
                     break;
                 }
@@ -421,7 +457,7 @@ bool MapTileCurlFetch::Transfer::carry(qint64 counted)
 {
     m_counted += counted;
     qint64 carried = m_counted;
-    if (const std::optional<TcpState> tcp = tcpStateOf(m_socket))
+    if (const std::optional<TcpState> tcp = TileSockets::tcpState(m_socket))
         carried = std::max(carried, tcp->received - m_receivedBefore);
     if (carried <= m_carried)
         return true;
@@ -431,7 +467,7 @@ bool MapTileCurlFetch::Transfer::carry(qint64 counted)
         this->carried = carried;
         handedOver();
     }
-    if (carried > maximumCarriedBytes) {
+    if (carried > (m_request.url.scheme() == u"https" ? maximumCarriedBytesOverTls : maximumCarriedBytes)) {
         refusal = QStringLiteral("whose framing is longer than any tile's");
         return false;
     }
@@ -625,6 +661,8 @@ void MapTileCurlFetch::start(const QUrl &url)
     m_url = url;
     m_status = 0;
     m_told = false;
+    // A redirect's request goes out on a connection it makes or takes anew.
+    m_connected = false;
     m_fields.clear();
     m_length = -1;
 

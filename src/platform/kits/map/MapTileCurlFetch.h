@@ -30,16 +30,18 @@ class CurlSession;
 // nothing and reads a chunked body within bounds of its own (one it cannot
 // read is malformed); another transfer coding was not asked for. What the
 // connection carries for one answer (head, framing and body, as TCP counts
-// what it delivered) is at most maximumCarriedBytes: framing without end
-// (a chunk extension that never ends) costs no more. Of the body the fetch
+// what it delivered) is at most maximumCarriedBytes (over TLS,
+// maximumCarriedBytesOverTls): framing without end (a chunk extension that
+// never ends) costs no more. Of the body the fetch
 // holds at most bufferBytes unread (and one write of curl's past it),
 // pausing the transfer until it is read. A 301, 302, 303, 307 or 308 with a
 // Location is followed as a new transfer, at most the request's
 // maximumRedirectsAllowed() times, never from https to http nor to another
 // scheme. What breaks these rules is the server's fault: the fetch ends
-// refused, saying how. A reset, an answer cut short of its announced length
-// or its last chunk, a certificate refused, a connection TCP gave up on: failed, in passing (a server's
-// certificate refused is logged, once a session).
+// refused, saying how. A reset, an answer cut short of its announced
+// length or its last chunk, a certificate refused, a connection TCP gave up
+// on: failed, in passing (a server's certificate refused is logged, once a
+// session).
 //
 // Silence is TCP's to end: the fetch sets no time-out of its own. Its
 // connections send TCP's keep-alive probes once nothing came for
@@ -65,8 +67,11 @@ public:
     static constexpr int maximumHeadLines = 100;
     static constexpr int maximumInterimHeads = 4;
     // A tile at its largest (MapTileDecoder::maximumTileBytes) in one-byte
-    // chunks, six bytes for each, and its head.
+    // chunks, six bytes for each, and its head; over TLS five times that,
+    // as each chunk may come in a record of its own, which adds up to 29
+    // bytes (TLS 1.2 with AES-GCM; 22 with 1.3).
     static constexpr qint64 maximumCarriedBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maximumCarriedBytesOverTls = 5 * maximumCarriedBytes;
     static constexpr int keepAliveIdleSeconds = 15;
     static constexpr int keepAliveIntervalSeconds = 15;
 

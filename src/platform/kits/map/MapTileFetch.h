@@ -36,8 +36,9 @@ public:
     [[nodiscard]] virtual QByteArray header(const QByteArray &name) const = 0;
     // What its connection carried for it so far: head, framing and body.
     [[nodiscard]] virtual qint64 carriedBytes() const = 0;
-    // TCP's retransmission time-out on its connection as it was made or
-    // taken; -1 before, or where TCP does not say.
+    // TCP's retransmission time-out on its connection (a redirect's, once
+    // followed) as it was made or taken; -1 before, or where TCP does not
+    // say.
     [[nodiscard]] virtual qint64 retransmissionTimeoutMs() const = 0;
     // The answer's bytes that came and are not read yet.
     [[nodiscard]] virtual qint64 bytesAvailable() const = 0;
@@ -60,7 +61,7 @@ public:
 
 signals:
     // Its connection is made, or one kept alive is taken: the request goes
-    // out.
+    // out. Told again for each redirect followed.
     void connected();
     // An interim head (1xx) came, and the final head is still to come.
     void interimHeadCame();

@@ -250,7 +250,7 @@ void MapTileLoader::send(const MapTileSchedule::Ask &ask)
     if (!m_curl)
         m_curl = new CurlSession(this);
     MapTileFetch *fetch = new MapTileCurlFetch(request(ask.tile), fetchBufferBytes, m_curl, this);
-    m_fetches.insert(ask.answer, Fetch{ask.tile, ask.urgent, fetch, false, 0, 0, {}});
+    m_fetches.insert(ask.answer, Fetch{ask.tile, fetch, false, 0, 0, {}});
     watch(ask.answer, fetch);
 }
 

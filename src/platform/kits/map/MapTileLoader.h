@@ -152,7 +152,6 @@ private:
     struct Fetch
     {
         MapTileId tile;
-        bool urgent = false;
         QPointer<MapTileFetch> fetch;
         bool headTold = false;  // the schedule knows its final status
         int status = 0;

@@ -158,7 +158,7 @@ MapTileSchedule::Actions MapTileSchedule::interim(qint64 nowMs, AnswerId id)
         // News of the answer, under way: from now it may stay silent as
         // long as one just asked. No outcome of the request yet: only news
         // of the server.
-        const qint64 fromNow = std::max(m_settings.deadlineMs, linkPatience(nowMs));
+        const qint64 fromNow = std::max({m_settings.deadlineMs, linkPatience(nowMs), tcpRecovery(hinted->rtoMs)});
         if (hinted->connectedAtMs < 0)
             hinted->connectedAtMs = nowMs;
         hinted->patienceMs = std::max(hinted->patienceMs, nowMs - hinted->connectedAtMs + fromNow);
@@ -170,11 +170,14 @@ MapTileSchedule::Actions MapTileSchedule::interim(qint64 nowMs, AnswerId id)
 MapTileSchedule::Actions MapTileSchedule::connected(qint64 nowMs, AnswerId id, qint64 rtoMs)
 {
     account(nowMs);
-    if (const auto it = m_answers.find(id); it != m_answers.end() && it->connectedAtMs < 0 && !it->began) {
+    if (const auto it = m_answers.find(id); it != m_answers.end() && !it->began) {
         // Until now its silence was TCP's handshake, which ends on its own.
+        // Told again (a redirect's request), its patience starts anew from
+        // there, as one just asked.
+        const bool again = it->connectedAtMs >= 0;
         it->connectedAtMs = it->lastBytesAtMs = nowMs;
         it->rtoMs = rtoMs;
-        it->patienceMs = std::max(it->patienceMs, tcpRecovery(rtoMs));
+        it->patienceMs = std::max(again ? linkPatience(nowMs) : it->patienceMs, tcpRecovery(rtoMs));
     }
     return finish(nowMs);
 }
@@ -799,7 +802,8 @@ QList<MapTileSchedule::AnswerId> MapTileSchedule::lenders(qint64 nowMs) const
 
 qint64 MapTileSchedule::silentSince(const Answer &answer)
 {
-    return answer.began ? answer.lastBytesAtMs : answer.connectedAtMs >= 0 ? answer.connectedAtMs : answer.askedAtMs;
+    // Set as it is asked and its connection made, and as bytes come.
+    return answer.lastBytesAtMs;
 }
 
 QList<MapTileId> MapTileSchedule::needed() const

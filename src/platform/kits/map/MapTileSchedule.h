@@ -42,9 +42,12 @@
 //   for the deadline, for TCP's retransmissions of that segment
 //   (tcpRecovery() of the connection's time-out), and for the most patience
 //   the link called for (below) since its request went out, whichever is
-//   longest; past that it is no answer. An interim head (103 Early Hints) is the server answering,
-//   though the answer begins only with its final head: from it the answer
-//   may stay silent as long as one just connected.
+//   longest; past that it is no answer. An interim head (103 Early Hints)
+//   is the server answering, though the answer begins only with its final
+//   head: from it the answer may stay silent as long as one just
+//   connected. A redirect followed is a request anew: its patience starts
+//   anew once its connection is made or taken (the making waits out the
+//   patience of the last).
 // - The link's patience. A link shared by many connections serves each a
 //   segment now and then, seconds apart at a few KB/s, and TCP's losses
 //   and time-outs leave one silent for many such turns while the others
@@ -205,8 +208,8 @@ public:
     // its request and answers. Its final head is still to come.
     Actions interim(qint64 nowMs, AnswerId answer);
     // The answer's connection is made (or one kept alive taken): its
-    // request goes out. rtoMs: TCP's retransmission time-out on it then,
-    // -1 where TCP does not say.
+    // request goes out; told again for each redirect followed. rtoMs:
+    // TCP's retransmission time-out on it then, -1 where TCP does not say.
     Actions connected(qint64 nowMs, AnswerId answer, qint64 rtoMs);
     // Its connection carried more for the answer (head, framing or body);
     // what to do changes only as time passes. Bytes before its final head
