@@ -54,10 +54,14 @@ public:
             m_process.kill();
     }
 
-    // Waits for the "listening" line; false when the server did not come up.
+    // Waits for the "listening" line and the whole line after it, which says
+    // where the server keeps its state: written a moment later, it is not
+    // there yet for a test that reads it as soon as the port is told. False
+    // when the server did not come up.
     bool waitUntilListening()
     {
-        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
+        static const QRegularExpression listening(
+            QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/\n[^\n]*accounts, sessions and orders[^\n]*\n"));
         (void)QTest::qWaitFor([&] { return listening.match(m_output).hasMatch() || m_process.state() == QProcess::NotRunning; }, 10000);
         const QRegularExpressionMatch match = listening.match(m_output);
         if (!match.hasMatch())

@@ -177,6 +177,10 @@ int main(int argc, char *argv[])
         if (stateFile)
             stateFile->answered();
     });
+    // Before the port is told: whoever reads that line may tell it to end
+    // at once, and it must still save its state and end cleanly. A signal
+    // that comes before the event loop runs ends it as soon as it does.
+    QuitSignals::install();
     if (!server.listen(QHostAddress::LocalHost, quint16(port)))
         return fail(u"cannot listen on 127.0.0.1:%1: %2"_s.arg(port).arg(server.errorString()));
 
@@ -197,7 +201,6 @@ int main(int argc, char *argv[])
     Console::line(u"devserver listening on http://127.0.0.1:%1/"_s.arg(server.port()));
     Console::line(stateLine);
     introduceAccounts(store);
-    QuitSignals::install();
     const int status = QCoreApplication::exec();
     if (stateFile)
         (void)stateFile->save();
