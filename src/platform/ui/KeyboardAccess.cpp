@@ -23,80 +23,66 @@
 
 namespace {
 
-// The escape action of a widget; a child of the widget.
+// What the keyboard keeps on a widget is a child of it with a name of its
+// own. These classes have no meta-object of their own: found by name and type.
+template<typename Kept>
+Kept *keptOn(const QWidget *widget, const QString &name)
+{
+    return dynamic_cast<Kept *>(widget->findChild<QObject *>(name, Qt::FindDirectChildrenOnly));
+}
+
+// The escape action of a widget.
 class EscapeAction : public QObject
 {
 public:
     EscapeAction(QWidget *widget, std::function<void()> action)
         : QObject(widget), run(std::move(action))
     {
-        setObjectName(QStringLiteral("keyboardEscapeAction"));
+        setObjectName(name());
     }
+    static QString name() { return QStringLiteral("keyboardEscapeAction"); }
     const std::function<void()> run;
 };
 
 EscapeAction *escapeActionOf(const QWidget *widget)
 {
-    // EscapeAction has no meta-object of its own: find it by name and type.
-    return dynamic_cast<EscapeAction *>(
-        widget->findChild<QObject *>(QStringLiteral("keyboardEscapeAction"), Qt::FindDirectChildrenOnly));
+    return keptOn<EscapeAction>(widget, EscapeAction::name());
 }
 
-// The main button of a screen or overlay; a child of it.
-class MainButton : public QObject
+// A widget that another leads to, kept on the other; Tag tells the kinds
+// of lead apart, so that a lookup by name finds its own kind alone.
+template<typename Target, typename Tag>
+class Lead : public QObject
 {
 public:
-    MainButton(QWidget *holder, QWidget *button)
-        : QObject(holder), button(button)
+    Lead(QObject *holder, Target *target)
+        : QObject(holder), target(target)
     {
-        setObjectName(QStringLiteral("keyboardMainButton"));
+        setObjectName(Tag::name());
     }
-    const QPointer<QWidget> button;
+    static Lead *of(const QWidget *holder) { return keptOn<Lead>(holder, Tag::name()); }
+    const QPointer<Target> target;
 };
 
-MainButton *mainButtonOf(const QWidget *widget)
+// The main button of a screen or overlay.
+struct MainButtonTag
 {
-    return dynamic_cast<MainButton *>(
-        widget->findChild<QObject *>(QStringLiteral("keyboardMainButton"), Qt::FindDirectChildrenOnly));
-}
-
-// A search field's list of results, a child of the field; and the field
-// whose results a list holds, a child of the list.
-class SearchResults : public QObject
-{
-public:
-    SearchResults(QLineEdit *field, UITableView *list)
-        : QObject(field)
-        , list(list)
-    {
-        setObjectName(QStringLiteral("keyboardSearchResults"));
-    }
-    const QPointer<UITableView> list;
+    static QString name() { return QStringLiteral("keyboardMainButton"); }
 };
+using MainButton = Lead<QWidget, MainButtonTag>;
 
-class SearchField : public QObject
+// A search field's list of results; and the field whose results a list
+// holds.
+struct SearchResultsTag
 {
-public:
-    SearchField(UITableView *list, QLineEdit *field)
-        : QObject(list)
-        , field(field)
-    {
-        setObjectName(QStringLiteral("keyboardSearchField"));
-    }
-    const QPointer<QLineEdit> field;
+    static QString name() { return QStringLiteral("keyboardSearchResults"); }
 };
-
-SearchResults *searchResultsOf(const QWidget *field)
+struct SearchFieldTag
 {
-    return dynamic_cast<SearchResults *>(
-        field->findChild<QObject *>(QStringLiteral("keyboardSearchResults"), Qt::FindDirectChildrenOnly));
-}
-
-SearchField *searchFieldOf(const QWidget *list)
-{
-    return dynamic_cast<SearchField *>(
-        list->findChild<QObject *>(QStringLiteral("keyboardSearchField"), Qt::FindDirectChildrenOnly));
-}
+    static QString name() { return QStringLiteral("keyboardSearchField"); }
+};
+using SearchResults = Lead<UITableView, SearchResultsTag>;
+using SearchField = Lead<QLineEdit, SearchFieldTag>;
 
 std::optional<IndexPath> firstRowOf(UITableView *list)
 {
@@ -130,8 +116,8 @@ bool enterSearchResults(QWidget *field)
 bool leaveSearchResults(QWidget *receiver)
 {
     auto *list = qobject_cast<UITableView *>(receiver);
-    const SearchField *link = list ? searchFieldOf(list) : nullptr;
-    QLineEdit *field = link ? link->field.data() : nullptr;
+    const SearchField *link = list ? SearchField::of(list) : nullptr;
+    QLineEdit *field = link ? link->target.data() : nullptr;
     if (!field || !KeyboardAccess::canTakeFocus(field))
         return false;
     const std::optional<IndexPath> current = list->currentRow();
@@ -449,7 +435,7 @@ void KeyboardAccess::setMainButton(QWidget *holder, QWidget *button)
 {
     if (!holder)
         return;
-    delete mainButtonOf(holder);
+    delete MainButton::of(holder);
     if (button)
         new MainButton(holder, button);
 }
@@ -457,8 +443,8 @@ void KeyboardAccess::setMainButton(QWidget *holder, QWidget *button)
 QWidget *KeyboardAccess::mainButton(const QWidget *widget)
 {
     for (const QWidget *current = widget; current; current = current->parentWidget()) {
-        if (const MainButton *main = mainButtonOf(current))
-            return main->button;
+        if (const MainButton *main = MainButton::of(current))
+            return main->target;
         if (current->isWindow())
             break;
     }
@@ -470,14 +456,14 @@ void KeyboardAccess::setSearchResults(QLineEdit *field, UITableView *list)
     if (!field || !list)
         return;
     // Each of the two leads to the other alone.
-    if (SearchResults *old = searchResultsOf(field)) {
-        if (old->list)
-            delete searchFieldOf(old->list);
+    if (SearchResults *old = SearchResults::of(field)) {
+        if (old->target)
+            delete SearchField::of(old->target);
         delete old;
     }
-    if (SearchField *old = searchFieldOf(list)) {
-        if (old->field)
-            delete searchResultsOf(old->field);
+    if (SearchField *old = SearchField::of(list)) {
+        if (old->target)
+            delete SearchResults::of(old->target);
         delete old;
     }
     new SearchResults(field, list);
@@ -486,8 +472,8 @@ void KeyboardAccess::setSearchResults(QLineEdit *field, UITableView *list)
 
 UITableView *KeyboardAccess::searchResults(const QWidget *field)
 {
-    const SearchResults *link = field ? searchResultsOf(field) : nullptr;
-    return link ? link->list.data() : nullptr;
+    const SearchResults *link = field ? SearchResults::of(field) : nullptr;
+    return link ? link->target.data() : nullptr;
 }
 
 void KeyboardAccess::resignFocus(QWidget *widget)
