@@ -43,10 +43,10 @@
 
 namespace {
 
-// A view's time at most, for TCP's own time beside it: the slower of
+// A view's time at most, for TCP's own time beside it: the slowest of
 // tcpRuns plain fetches.
 constexpr double boundTimesTcp = 1.4;
-constexpr std::size_t tcpRuns = 2;
+constexpr std::size_t tcpRuns = 3;
 
 QString seconds(qint64 ms)
 {
@@ -178,8 +178,10 @@ private slots:
 // connection lay silent mid-answer for up to 278 s while the others came.
 // A bound made of the slowest of them let a view half again as slow as
 // TCP beside it pass. One made of a single plain run beside the view fails
-// an honest view now and then, one run lucky, the other not: the slower of
-// tcpRuns is TCP's own time here.
+// an honest view now and then, one run lucky, the other not; against the
+// slower of two, 37 honest views came to 0.70-1.38 times it, too near the
+// bound to be green every time: the slowest of tcpRuns is TCP's own time
+// here.
 //
 // The map waits on TCP as TCP waits: a silence on a connection made and
 // begun is TCP's to end (its keep-alive probes tell a peer gone), a
@@ -214,7 +216,7 @@ void tst_MapTileKernelLink::honestLink()
     view.serveOn(server, [interim](const ScriptedAnswer &answer) {
         return interim ? answer.afterInterim(103).hintedAhead(100) : answer;
     });
-    // TCP beside the map, twice: each a plain fetch over as many
+    // TCP beside the map, tcpRuns times: each a plain fetch over as many
     // connections as the map's two lanes, on a twin link of its own.
     std::array<LoopbackHttpServer, tcpRuns> plainServers;
     std::vector<ShapedLoopback::Statistics> tcpBefore;
@@ -287,7 +289,7 @@ void tst_MapTileKernelLink::honestLink()
     const MapTileLoader::Statistics statistics = map.loader().statistics();
     // Every request asked again, as one was cut (or never began).
     const int cut = int(statistics.networkRequests) - int(view.tiles.size());
-    say(QStringLiteral("%1 of %2 tiles drawn by %3 s, %4 times the slower of TCP's own %5 s beside it (bound %6 s); the bytes' time "
+    say(QStringLiteral("%1 of %2 tiles drawn by %3 s, %4 times the slowest of TCP's own %5 s beside it (bound %6 s); the bytes' time "
                        "%7 s; drawn at %8 s; %9 answers cut, %10 failed (%11 asked by the map, %18 by the "
                        "server), %12 bytes received of the view's %13, %19 more on the link than TCP's; %14 connections "
                        "open at the end; %15; link %16; TCP's links %17")
@@ -313,7 +315,7 @@ void tst_MapTileKernelLink::honestLink()
         QVERIFY2(wholeAt >= bytesMs, qPrintable(QStringLiteral("whole at %1 s, before the bytes' time %2 s: the link "
                                                                "was not shaped")
                                                     .arg(seconds(wholeAt), seconds(bytesMs))));
-    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s, the slower of TCP's own times beside it %4 s")
+    QVERIFY2(whole, qPrintable(QStringLiteral("%1 of %2 tiles within %3 s, the slowest of TCP's own times beside it %4 s")
                                    .arg(map.drawnOf(view.tiles))
                                    .arg(view.tiles.size())
                                    .arg(seconds(boundMs), seconds(tcpMs))));
