@@ -52,9 +52,11 @@ public:
         QString https;    // for https addresses
         QString noProxy;  // hosts reached directly: comma-separated
 
-        // As curl and browsers read them: each name in lower case first,
-        // then in upper case (http_proxy, HTTP_PROXY; https_proxy,
-        // HTTPS_PROXY; no_proxy, NO_PROXY).
+        // Each name in lower case first, then, when that is unset or empty,
+        // in upper case (http_proxy, HTTP_PROXY; https_proxy, HTTPS_PROXY;
+        // no_proxy, NO_PROXY). Unlike curl, the app takes HTTP_PROXY: it is
+        // no server program, where a request's Proxy header reaches the
+        // environment under that name.
         [[nodiscard]] static ProxySettings fromEnvironment(const QProcessEnvironment &environment);
     };
 
